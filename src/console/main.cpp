@@ -1,0 +1,2 @@
+// Process entry of brixc.
+int main() { return 0; }

@@ -1,0 +1,119 @@
+// Runs the built brixc as a child process.
+#include "support/CliHarness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+
+namespace brix::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ReadBoth(int outFd, int errFd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? out : err).append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string DefaultDataFolder(const TempTree& tree) {
+  return tree.Path("home/.config/Tambolo/Brixley 4/Data/");
+}
+
+CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args,
+                   const CliOptions& options) {
+  std::string exe = BRIXC_EXECUTABLE;
+  if (!options.ExecutableDir.empty()) {
+    tree.MakeDir(options.ExecutableDir);
+    std::string copy = tree.Path(options.ExecutableDir) + "/brixc";
+    fs::copy_file(exe, copy, fs::copy_options::overwrite_existing);
+    exe = copy;
+  }
+  std::string workDir = tree.Path(options.WorkDir);
+  tree.MakeDir(options.WorkDir);
+
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LC_ALL=C", "TZ=" + options.TimeZone};
+  if (!options.NoHome) {
+    env.push_back("HOME=" + tree.Path("home"));
+    env.push_back("XDG_CONFIG_HOME=" + tree.Path("home/.config"));
+  }
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = getenv(name)) env.push_back(std::string(name) + "=" + v);
+  for (const std::string& e : options.Environment) env.push_back(e);
+
+  std::vector<char*> argv{exe.data()};
+  std::vector<std::string> argsCopy = args;
+  for (std::string& a : argsCopy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int outPipe[2], errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (rc != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    throw std::runtime_error("cannot start " + exe);
+  }
+  CliResult result;
+  ReadBoth(outPipe[0], errPipe[0], result.Output, result.Errors);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.Files = tree.List();
+  return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace brix::testing

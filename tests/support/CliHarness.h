@@ -1,0 +1,43 @@
+// Black-box runs of the built brixc: each run happens in a temporary tree
+// with its own home folder, LC_ALL=C and a fixed time zone, and returns what
+// the program printed, the files it left and its exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/TempTree.h"
+
+namespace brix::testing {
+
+struct CliResult {
+  std::string Output;               // standard output
+  std::string Errors;               // standard error
+  int ExitCode = -1;                // -1 when the process did not exit normally
+  std::vector<std::string> Files;   // TempTree::List() after the run
+};
+
+struct CliOptions {
+  // Folder (relative to the tree) the program runs in; "" is the tree's root.
+  std::string WorkDir;
+  // Run a copy of brixc placed in this folder of the tree (for files that
+  // live next to the executable); "" runs the built program itself.
+  std::string ExecutableDir;
+  std::string TimeZone = "UTC";
+  // Extra "NAME=value" entries for the environment.
+  std::vector<std::string> Environment;
+  // Leave HOME unset (the program then finds no home folder).
+  bool NoHome = false;
+};
+
+// HOME is <root>/home and XDG_CONFIG_HOME <root>/home/.config.
+CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args,
+                   const CliOptions& options = {});
+
+// The data folder that a run with the default options uses.
+std::string DefaultDataFolder(const TempTree& tree);
+
+// Splits text into lines at "\n" (a final line end adds no empty line).
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace brix::testing

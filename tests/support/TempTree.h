@@ -1,0 +1,36 @@
+// A temporary folder for one test, removed with everything in it when the
+// object goes out of scope.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brix::testing {
+
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  // The folder itself, without a trailing "/".
+  const std::string& Root() const { return root_; }
+  // Root() + "/" + relative.
+  std::string Path(const std::string& relative) const;
+
+  // Creates the file (and its folders) with the given bytes.
+  void WriteFile(const std::string& relative, const std::string& content = "") const;
+  void MakeDir(const std::string& relative) const;
+  std::string ReadFile(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+
+  // Every entry below the root (folders with a trailing "/"), relative and
+  // sorted by name; links are listed, not followed.
+  std::vector<std::string> List() const;
+
+ private:
+  std::string root_;
+};
+
+}  // namespace brix::testing
