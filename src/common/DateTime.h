@@ -13,8 +13,8 @@ constexpr TDateTime kNullDate = 0.0;
 
 // False (result untouched) when the fields do not form a valid date and time
 // (years 1 to 9999, hours 0 to 23, minutes and seconds 0 to 59, ms 0 to 999).
-bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                       int millisecond, TDateTime& result);
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                       TDateTime& result);
 
 struct TDateTimeFields {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,11 +70,10 @@ bool TPlatformUtils::ForceDirectories(const std::string& path) {
 }
 
 std::string TPlatformUtils::HomeDir() {
+  // Only $HOME counts: a program run without one (a service, a cron job with
+  // a cleared environment) must not pick a folder behind the user's back.
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return home;
-  struct passwd* pw = getpwuid(getuid());
-  if (pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] != '\0') return pw->pw_dir;
-  return "";
+  return (home != nullptr && home[0] != '\0') ? std::string(home) : std::string();
 }
 
 std::string TPlatformUtils::ConfigHome() {
@@ -110,9 +108,7 @@ bool TPlatformUtils::ReadDirectory(const std::string& folder, std::vector<TDirEn
         continue;  // vanished while we looked
       }
     }
-    entry.Kind = type == DT_REG ? TEntryKind::File
-                 : type == DT_DIR ? TEntryKind::Folder
-                                  : TEntryKind::System;
+    entry.Kind = type == DT_REG ? TEntryKind::File : type == DT_DIR ? TEntryKind::Folder : TEntryKind::System;
     entries.push_back(std::move(entry));
   }
   closedir(dir);
@@ -132,8 +128,8 @@ std::string TPlatformUtils::ReadFile(const std::string& path) {
   }
   if (!S_ISREG(st.st_mode)) {
     close(fd);
-    throw EFileError("Unable to open file \"" + path + "\": " +
-                     (S_ISDIR(st.st_mode) ? ErrorText(EISDIR) : std::string("Not a regular file")));
+    throw EFileError("Unable to open file \"" + path +
+                     "\": " + (S_ISDIR(st.st_mode) ? ErrorText(EISDIR) : std::string("Not a regular file")));
   }
   std::string data;
   char buffer[65536];

@@ -39,7 +39,7 @@ class TPlatformUtils {
   // Creates the folder and every missing folder above it; true when it exists
   // afterwards.
   static bool ForceDirectories(const std::string& path);
-  // $HOME, else the password database's home folder; "" when neither.
+  // $HOME; "" when it is unset or empty.
   static std::string HomeDir();
   // $XDG_CONFIG_HOME when absolute, else HomeDir() + "/.config"; "" without a home.
   static std::string ConfigHome();

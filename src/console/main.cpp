@@ -1,2 +1,4 @@
 // Process entry of brixc.
-int main() { return 0; }
+#include "console/BrixConsole.h"
+
+int main(int argc, char** argv) { return brix::ProgramMain(argc, argv); }

@@ -39,6 +39,12 @@ class TRenInfo {
   // Status text: the code's message (none is defined) followed by ": " and
   // the item's own message when it has one.
   std::string GetErrorText() const { return ErrorMessage.empty() ? std::string() : ": " + ErrorMessage; }
+  // The new folder with its trailing "/" and the new name; the new name alone
+  // when there is no new folder.
+  std::string GetNewFullName() const {
+    if (NewPath.empty()) return NewName;
+    return NewPath.back() == '/' ? NewPath + NewName : NewPath + "/" + NewName;
+  }
   // The metadata value for a field; items carry no metadata reader yet.
   std::string GetMetaValue(const std::string& /*key*/) const { return std::string(); }
 };

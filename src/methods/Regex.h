@@ -35,6 +35,8 @@ class TRegex {
   void Compile();
 
   // Searches the input from its start; keeps a copy of the input for ExecNext.
+  // Compiles first when needed. An expression that exhausts the engine's
+  // match limits throws ERegexError with the engine's text (no prefix).
   bool Exec(const std::string& input);
   // Searches again from the end of the last match; after an empty match the
   // search starts one byte further on, so a walk always ends.
@@ -46,6 +48,8 @@ class TRegex {
   std::size_t MatchPos(int group = 0) const;
   std::size_t MatchLen(int group = 0) const;
   std::string Match(int group = 0) const;
+  // The highest group that took part in the last match (0 when only the
+  // whole expression did); -1 after a failed search.
   int SubExprMatchCount() const;
 
  private:

@@ -1,7 +1,7 @@
 // Natural text order.
-#include "common/NaturalCompare.h"
-
 #include <gtest/gtest.h>
+
+#include "common/NaturalCompare.h"
 
 namespace brix {
 namespace {
@@ -18,7 +18,7 @@ TEST(NaturalCompare, OrdersTable) {
       {"file2", "file10", -1},
       {"a9b", "a10a", -1},
       {"x", "X", 0},
-      {"007b", "7a", 1},          // equal numbers: the rests decide
+      {"007b", "7a", 1},  // equal numbers: the rests decide
       {"a007", "a7", 0},
       {"abc10", "ABC9", -1},      // prefixes differ in case: whole texts, case folded
       {"a_", "aa", 1},            // folding is to upper case: "_" sorts after letters

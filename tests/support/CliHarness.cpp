@@ -46,8 +46,7 @@ std::string DefaultDataFolder(const TempTree& tree) {
   return tree.Path("home/.config/Tambolo/Brixley 4/Data/");
 }
 
-CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args,
-                   const CliOptions& options) {
+CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args, const CliOptions& options) {
   std::string exe = BRIXC_EXECUTABLE;
   if (!options.ExecutableDir.empty()) {
     tree.MakeDir(options.ExecutableDir);

@@ -11,10 +11,10 @@
 namespace brix::testing {
 
 struct CliResult {
-  std::string Output;               // standard output
-  std::string Errors;               // standard error
-  int ExitCode = -1;                // -1 when the process did not exit normally
-  std::vector<std::string> Files;   // TempTree::List() after the run
+  std::string Output;              // standard output
+  std::string Errors;              // standard error
+  int ExitCode = -1;               // -1 when the process did not exit normally
+  std::vector<std::string> Files;  // TempTree::List() after the run
 };
 
 struct CliOptions {

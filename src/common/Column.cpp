@@ -1,0 +1,216 @@
+// List columns and item sorting; see Column.h.
+#include "common/Column.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "common/Exceptions.h"
+#include "common/NaturalCompare.h"
+#include "engine/RenInfo.h"
+
+namespace brix {
+
+namespace {
+
+constexpr std::int32_t kMinWidth = 30;
+constexpr std::int32_t kMaxWidth = 1000;
+constexpr std::int32_t kDefaultJSONWidth = 100;
+
+struct TColumnTypeInfo {
+  const char* Caption;  // nullptr: the type has no caption of its own
+  bool Orderable;
+};
+
+constexpr TColumnTypeInfo kColumnTypes[kColumnTypeLast + 1] = {
+    {nullptr, true},               // 0
+    {nullptr, false},              // 1
+    {nullptr, false},              // 2
+    {nullptr, true},               // 3 metadata: the caption is the field
+    {"Error", false},              // 4
+    {"Filename", true},            // 5
+    {"New Filename", false},       // 6
+    {"Path", true},                // 7
+    {"New Path", false},           // 8
+    {"Size", true},                // 9
+    {"Created Date", true},        // 10
+    {"New Created Date", false},   // 11
+    {"Modified Date", true},       // 12
+    {"New Modified Date", false},  // 13
+    {"Extension", true},           // 14
+    {"Index", true},               // 15
+};
+
+}  // namespace
+
+bool JSONToInt32(const nlohmann::json& value, std::int32_t& result) {
+  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+  if (value.is_number_unsigned()) {
+    auto v = value.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(hi)) return false;
+    result = static_cast<std::int32_t>(v);
+    return true;
+  }
+  if (value.is_number_integer()) {
+    auto v = value.get<std::int64_t>();
+    if (v < lo || v > hi) return false;
+    result = static_cast<std::int32_t>(v);
+    return true;
+  }
+  if (value.is_number_float()) {
+    double v = std::trunc(value.get<double>());
+    // NaN fails both tests.
+    if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi))) return false;
+    result = static_cast<std::int32_t>(v);
+    return true;
+  }
+  return false;
+}
+
+std::unique_ptr<TColumn> TColumn::Create() { return std::make_unique<TColumn>(); }
+
+std::unique_ptr<TColumn> TColumn::CreateWithType(TColumnType type, const std::string& field) {
+  std::unique_ptr<TColumn> column = Create();
+  column->SetColumnType(type);
+  column->SetField(field);
+  return column;
+}
+
+void TColumn::SetColumnType(TColumnType type) {
+  ColumnType = type;
+  Orderable = type <= kColumnTypeLast && kColumnTypes[type].Orderable;
+  UpdateCaption();
+}
+
+void TColumn::SetField(const std::string& field) {
+  Field = field;
+  UpdateCaption();
+}
+
+void TColumn::UpdateCaption() {
+  if (ColumnType == kColumnMetadata) {
+    Caption = Field;
+  } else if (ColumnType <= kColumnTypeLast && kColumnTypes[ColumnType].Caption != nullptr) {
+    Caption = kColumnTypes[ColumnType].Caption;
+  } else {
+    Caption.clear();
+  }
+}
+
+void TColumn::SetWidth(std::int32_t width) { Width = std::clamp(width, kMinWidth, kMaxWidth); }
+
+std::string TColumn::GetValue(const TRenInfo& item) const {
+  switch (ColumnType) {
+    case kColumnMetadata: return item.GetMetaValue(Field);
+    case kColumnError: return item.GetErrorText();
+    case kColumnName: return item.isFile ? item.Name + item.Extension : item.Name;
+    case kColumnNewName: return item.Checked ? item.NewName : std::string();
+    case kColumnPath: return item.Path;
+    case kColumnNewPath: return item.Checked ? item.NewPath : std::string();
+    case kColumnSize: return item.SizeText;
+    case kColumnCreatedDate: return item.CreatedDateText;
+    case kColumnNewCreatedDate: return item.Checked ? item.NewCreatedDateText : std::string();
+    case kColumnModifiedDate: return item.ModifiedDateText;
+    case kColumnNewModifiedDate: return item.Checked ? item.NewModifiedDateText : std::string();
+    case kColumnExtension: return item.Extension;
+    case kColumnIndex: return std::to_string(static_cast<std::int64_t>(item.Index) + 1);
+    default: return std::string();
+  }
+}
+
+std::string TColumn::GetSortValue(const TRenInfo& item) const {
+  if (ColumnType == kColumnSize) return std::to_string(item.Size);
+  return GetValue(item);
+}
+
+void TColumn::LoadFromJSON(const nlohmann::json& object) {
+  if (!object.is_object()) throw EInvalidCast("Invalid type cast");
+  std::int32_t type = -1;
+  auto it = object.find("type");
+  if (it != object.end() && !JSONToInt32(*it, type)) type = -1;
+  if (type < 0 || type > kColumnTypeLast) throw Exception("Invalid column type: " + std::to_string(type));
+  SetColumnType(static_cast<TColumnType>(type));
+
+  std::string field;
+  it = object.find("field");
+  if (it != object.end() && it->is_string()) field = it->get<std::string>();
+  SetField(field);
+
+  std::int32_t width = kDefaultJSONWidth;
+  it = object.find("width");
+  if (it != object.end() && !JSONToInt32(*it, width)) width = kDefaultJSONWidth;
+  SetWidth(width);
+
+  it = object.find("align");
+  // Compared exactly: "Right" is left-aligned.
+  Align = (it != object.end() && it->is_string() && it->get<std::string>() == "right") ? taRightJustify
+                                                                                       : taLeftJustify;
+}
+
+std::unique_ptr<TColumnList> TColumnList::CreateDefault(bool folders) {
+  auto list = std::make_unique<TColumnList>();
+  auto add = [&list](TColumnType type) { list->Add(TColumn::CreateWithType(type)); };
+  add(kColumnName);
+  add(kColumnNewName);
+  add(kColumnPath);
+  add(kColumnNewPath);
+  add(kColumnError);
+  if (!folders) add(kColumnExtension);
+  add(kColumnCreatedDate);
+  add(kColumnNewCreatedDate);
+  add(kColumnModifiedDate);
+  add(kColumnNewModifiedDate);
+  add(kColumnIndex);
+  if (!folders) {
+    std::unique_ptr<TColumn> size = TColumn::CreateWithType(kColumnSize);
+    size->Align = taRightJustify;
+    list->Add(std::move(size));
+  }
+  return list;
+}
+
+std::unique_ptr<TColumnList> TColumnList::CreateBasic() {
+  auto list = std::make_unique<TColumnList>();
+  list->ResetToDefault();
+  return list;
+}
+
+void TColumnList::ResetToDefault() {
+  Clear();
+  for (TColumnType type : {kColumnName, kColumnNewName, kColumnPath, kColumnError})
+    Add(TColumn::CreateWithType(type));
+}
+
+void TColumnList::LoadFromJSON(const nlohmann::json* array) {
+  if (array == nullptr) return;
+  if (!array->is_array()) throw EInvalidCast("Invalid type cast");
+  // Built aside so that a faulty element leaves the list as it was.
+  std::vector<std::unique_ptr<TColumn>> columns;
+  for (const nlohmann::json& element : *array) {
+    std::unique_ptr<TColumn> column = TColumn::Create();
+    column->LoadFromJSON(element);
+    columns.push_back(std::move(column));
+  }
+  columns_ = std::move(columns);
+}
+
+bool SortItemsByColumn(std::vector<TRenInfo*>& items, const TColumn& column, bool descending) {
+  if (!column.Orderable) return false;
+  // Each sort value is computed once: a metadata or size text can be costly
+  // to build and the comparisons ask for it many times.
+  std::vector<std::pair<std::string, TRenInfo*>> keyed;
+  keyed.reserve(items.size());
+  for (TRenInfo* item : items) keyed.emplace_back(column.GetSortValue(*item), item);
+  // Stable, because the natural order is not a strict weak order and items
+  // with equal values should keep the order in which they were gathered.
+  std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
+    int c = NaturalCompare(a.first, b.first);
+    return descending ? c > 0 : c < 0;
+  });
+  for (std::size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
+  return true;
+}
+
+}  // namespace brix

@@ -1,0 +1,317 @@
+// The settings file; see Config.h.
+#include "common/Config.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "common/Exceptions.h"
+#include "common/PlatformUtils.h"
+#include "common/StrUtils.h"
+
+namespace brix {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kInvalidNameChars = "<>:\"/\\|*?";
+constexpr std::int32_t kPopulationMin = 1000;
+constexpr std::int32_t kPopulationMax = 1000000;
+
+enum class TSettingKind { Boolean, Integer, Text };
+
+struct TWindowKey {
+  const char* Key;
+  TSettingKind Kind;
+  std::int32_t Number;  // default of a Boolean (0/1) or an integer
+  const char* Text;     // default of a text
+};
+
+// Settings of the window-based edition, in the order they are read; the
+// first group comes before the metadata settings, the second after them.
+constexpr TWindowKey kWindowKeysBefore[] = {
+    {"main.list.grid", TSettingKind::Boolean, 0, ""},
+    {"main.list.limit", TSettingKind::Integer, 0, ""},
+    {"main.helpgettingstarted", TSettingKind::Boolean, 1, ""},
+    {"main.checkforupdates", TSettingKind::Boolean, 1, ""},
+    {"main.methodquickadd", TSettingKind::Boolean, 1, ""},
+    {"main.startbuttonleft", TSettingKind::Boolean, 0, ""},
+    {"main.skipprerenaming", TSettingKind::Boolean, 0, ""},
+    {"main.addfilesafterbatch", TSettingKind::Boolean, 0, ""},
+    {"main.dragdrop.sort", TSettingKind::Boolean, 1, ""},
+    {"main.menu.groupnames", TSettingKind::Boolean, 1, ""},
+    {"main.menu.position", TSettingKind::Integer, 0, ""},
+    {"main.menu.sizing", TSettingKind::Integer, 0, ""},
+    {"main.menu.sizing2", TSettingKind::Integer, 0, ""},
+    {"main.leftpanel.width", TSettingKind::Integer, 250, ""},
+    {"main.foldermode", TSettingKind::Boolean, 0, ""},
+    {"main.methods.folder", TSettingKind::Text, 0, ""},
+    {"main.folderpanel.path", TSettingKind::Text, 0, ""},
+    {"main.folderpanel.showfiles", TSettingKind::Boolean, 0, ""},
+    {"main.extensionchangewarning", TSettingKind::Boolean, 1, ""},
+    // "colormode" has a field of its own.
+    {"script.editor.tabsize", TSettingKind::Integer, 2, ""},
+    {"script.editor.fontsize", TSettingKind::Integer, 10, ""},
+    {"script.editor.scrollpasteol", TSettingKind::Boolean, 0, ""},
+};
+
+constexpr TWindowKey kWindowKeysAfter[] = {
+    {"adddir.subfolders", TSettingKind::Boolean, 0, ""},
+    {"adddir.path", TSettingKind::Text, 0, ""},
+    {"adddir.mask", TSettingKind::Text, 0, "*.*"},
+    {"adddir.regex", TSettingKind::Text, 0, ""},
+    {"adddir.notmatching", TSettingKind::Boolean, 0, ""},
+    {"inserttag.pageindex", TSettingKind::Integer, 0, ""},
+    {"undo.listview.columns.width", TSettingKind::Text, 0, ""},
+    {"addfolderchoice.files", TSettingKind::Boolean, 1, ""},
+    {"addfolderchoice.subfolders", TSettingKind::Boolean, 0, ""},
+    {"addfolderchoice.mask", TSettingKind::Text, 0, "*.*"},
+    {"addfolderchoice.regex", TSettingKind::Text, 0, ""},
+    {"addfolderchoice.notmatching", TSettingKind::Boolean, 0, ""},
+    {"addfolderchoice.addrootfolders", TSettingKind::Boolean, 1, ""},
+    {"addfolderchoice.addsubfolders", TSettingKind::Boolean, 0, ""},
+    {"csvimport.basefolder", TSettingKind::Text, 0, ""},
+    {"csvimport.separator", TSettingKind::Text, 0, ","},
+    {"csvimport.header", TSettingKind::Boolean, 0, ""},
+    {"csvimport.column.original", TSettingKind::Integer, 0, ""},
+    {"csvimport.column.new", TSettingKind::Integer, 1, ""},
+    {"csvimport.encoding", TSettingKind::Integer, 0, ""},
+    {"csvsettings.encoding", TSettingKind::Integer, 0, ""},
+    {"csvsettings.separator", TSettingKind::Text, 0, ","},
+    {"csvsettings.header", TSettingKind::Boolean, 0, ""},
+    {"csvsettings.quote", TSettingKind::Text, 0, "\""},
+    {"csvsettings.quoteall", TSettingKind::Boolean, 0, ""},
+    {"jsconsole.filter.index", TSettingKind::Integer, 0, ""},
+    {"jsconsole.filter.match", TSettingKind::Text, 0, ""},
+    {"jsconsole.filter.matchindex", TSettingKind::Integer, 0, ""},
+    // "language" has a field of its own.
+};
+
+struct TDateFieldName {
+  const char* Name;
+  std::int32_t Field;
+};
+
+// The first name of each number is the one DateFieldToName gives.
+constexpr TDateFieldName kDateFieldNames[] = {
+    {"datetaken", 0},        {"datedigitized", 1},        {"timedigitized", 1},
+    {"datetimeoriginal", 2}, {"dateoriginal", 2},         {"exiftool_datetimeoriginal", 2},
+    {"gpsdatetime", 3},      {"exiftool_gpsdatetime", 3}, {"modifydate", 4},
+    {"datecreated", 5},      {"createdate", 6},
+};
+
+// The member, or null when it is absent. Names are exact (case-sensitive).
+const json* Member(const json& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// A scalar of another JSON type counts as absent: the value stays.
+void ReadText(const json& root, const char* key, std::string& value) {
+  const json* v = Member(root, key);
+  if (v != nullptr && v->is_string()) value = v->get<std::string>();
+}
+
+void ReadBool(const json& root, const char* key, bool& value) {
+  const json* v = Member(root, key);
+  if (v != nullptr && v->is_boolean()) value = v->get<bool>();
+}
+
+void ReadInt(const json& root, const char* key, std::int32_t& value) {
+  const json* v = Member(root, key);
+  std::int32_t n = 0;
+  if (v != nullptr && JSONToInt32(*v, n)) value = n;
+}
+
+TSettingValue DefaultOf(const TWindowKey& key) {
+  switch (key.Kind) {
+    case TSettingKind::Boolean: return key.Number != 0;
+    case TSettingKind::Integer: return key.Number;
+    case TSettingKind::Text: break;
+  }
+  return std::string(key.Text);
+}
+
+template <size_t N>
+void SetWindowDefaults(const TWindowKey (&keys)[N],
+                       std::map<std::string, TSettingValue, std::less<>>& values) {
+  for (const TWindowKey& key : keys) values[key.Key] = DefaultOf(key);
+}
+
+template <size_t N>
+void ReadWindowKeys(const json& root, const TWindowKey (&keys)[N],
+                    std::map<std::string, TSettingValue, std::less<>>& values) {
+  for (const TWindowKey& key : keys) {
+    TSettingValue& value = values[key.Key];
+    std::visit(
+        [&](auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, bool>)
+            ReadBool(root, key.Key, v);
+          else if constexpr (std::is_same_v<T, std::int32_t>)
+            ReadInt(root, key.Key, v);
+          else
+            ReadText(root, key.Key, v);
+        },
+        value);
+  }
+}
+
+bool IsJSONWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::unique_ptr<TConfig>& Instance() {
+  static std::unique_ptr<TConfig> instance;
+  return instance;
+}
+
+}  // namespace
+
+TConfig::TConfig()
+    : GlobalSettings(std::make_unique<TGlobalSettings>()),
+      FileColumns(std::make_unique<TColumnList>()),
+      FolderColumns(std::make_unique<TColumnList>()) {
+  SetDefaults();
+}
+
+void TConfig::SetDefaults() {
+  ReplaceChar = "-";
+  IncNrZeroPadding = true;
+  IncNrSkipUnchecked = false;
+  WordSeparator = " .,_-()[]{}!";
+  PairRename = true;
+  DateField = 0;
+  DontAnalyzeImage = false;
+  DontAnalyzeVideo = false;
+  DontAnalyzeMusic = false;
+  DontAnalyzeDocument = false;
+  GpsPopulationMin = kPopulationMin;
+  Language = "en";
+  ColorMode = "auto";
+  SetWindowDefaults(kWindowKeysBefore, WindowSettings);
+  SetWindowDefaults(kWindowKeysAfter, WindowSettings);
+  FileColumns->ResetToDefault();
+  FolderColumns->ResetToDefault();
+  WindowSizes.clear();
+  MethodDefaults.clear();
+  RecentMethods.clear();
+}
+
+std::string TConfig::DateFieldToName(std::int32_t field) {
+  for (const TDateFieldName& entry : kDateFieldNames)
+    if (entry.Field == field) return entry.Name;
+  return kDateFieldNames[0].Name;
+}
+
+std::int32_t TConfig::DateFieldFromName(const std::string& name) {
+  for (const TDateFieldName& entry : kDateFieldNames)
+    if (name == entry.Name) return entry.Field;
+  return 0;
+}
+
+void TConfig::LoadStringList(std::vector<std::string>& list, const json* array) {
+  list.clear();
+  if (array == nullptr) return;
+  if (!array->is_array()) throw EInvalidCast("Invalid type cast");
+  for (const json& element : *array)
+    list.push_back(element.is_string() ? element.get<std::string>() : element.dump());
+}
+
+json TConfig::ReadConfigFile() {
+  std::string path = GetPath(TPathKind::ConfigFile);
+  // A folder of that name is not a missing file: ReadFile reports it.
+  if (!TPlatformUtils::FileExists(path) && !TPlatformUtils::DirectoryExists(path)) return json::object();
+  std::string text = TPlatformUtils::ReadFile(path);
+  std::string_view body = text;
+  if (StartsWith(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
+  // A file with no JSON value at all (left empty by an editor or a full
+  // disk) is taken as no settings rather than as a broken start-up.
+  bool blank = true;
+  for (char c : body) blank = blank && IsJSONWhiteSpace(c);
+  if (blank) return json::object();
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::exception& e) {
+    throw EJSONError(e.what());
+  }
+  if (!root.is_object()) throw EInvalidCast("Invalid type cast");
+  return root;
+}
+
+void TConfig::LoadScalars(const json& root) {
+  ReadText(root, "language", Language);
+
+  ReadText(root, "rename.replacechar", ReplaceChar);
+  // A replacement made only of invalid characters would put them back into
+  // the names; "" stays, as an empty needle never matches.
+  if (ContainsText(kInvalidNameChars, ReplaceChar)) ReplaceChar = "_";
+  ReadBool(root, "rename.incnr.zeropadding", IncNrZeroPadding);
+  ReadBool(root, "rename.incnr.skipunchecked", IncNrSkipUnchecked);
+  ReadText(root, "rename.wordseparator", WordSeparator);
+  ReadBool(root, "rename.pairrename", PairRename);
+
+  ReadWindowKeys(root, kWindowKeysBefore, WindowSettings);
+  ReadText(root, "colormode", ColorMode);
+
+  if (const json* v = Member(root, "image.datefield"); v != nullptr && v->is_string())
+    DateField = DateFieldFromName(LowerCaseASCII(v->get<std::string>()));
+  ReadBool(root, "image.dontanalyze", DontAnalyzeImage);
+  ReadBool(root, "video.dontanalyze", DontAnalyzeVideo);
+  ReadBool(root, "music.dontanalyze", DontAnalyzeMusic);
+  ReadBool(root, "document.dontanalyze", DontAnalyzeDocument);
+  ReadInt(root, "image.gps.population.min", GpsPopulationMin);
+  GpsPopulationMin = std::clamp(GpsPopulationMin, kPopulationMin, kPopulationMax);
+
+  ReadWindowKeys(root, kWindowKeysAfter, WindowSettings);
+}
+
+void TConfig::LoadStructured(const json& root) {
+  FileColumns->LoadFromJSON(Member(root, "columns.files"));
+  FolderColumns->LoadFromJSON(Member(root, "columns.folders"));
+
+  if (const json* sizes = Member(root, "windowsizes")) {
+    if (!sizes->is_object()) throw EInvalidCast("Invalid type cast");
+    for (const auto& [name, value] : sizes->items()) {
+      if (!value.is_object()) throw EInvalidCast("Invalid type cast");
+      TWindowSize& size = WindowSizes[name];
+      ReadInt(value, "width", size.Width);
+      ReadInt(value, "height", size.Height);
+      ReadInt(value, "left", size.Left);
+      ReadInt(value, "top", size.Top);
+      ReadInt(value, "monitors", size.Monitors);
+      ReadBool(value, "maximized", size.Maximized);
+    }
+  }
+
+  if (const json* defaults = Member(root, "methods.defaults")) {
+    if (!defaults->is_object()) throw EInvalidCast("Invalid type cast");
+    for (const auto& [id, value] : defaults->items()) {
+      if (!value.is_object()) throw EInvalidCast("Invalid type cast");
+      MethodDefaults[id] = value;
+    }
+  }
+
+  LoadStringList(RecentMethods, Member(root, "methods.recent"));
+  LoadStringList(Patterns, Member(root, "patterns"));
+  LoadStringList(FavTags, Member(root, "fav_tags"));
+}
+
+void TConfig::Load() {
+  GlobalSettings->EnsureLoaded();
+  TPlatformUtils::ForceDirectories(GetPath(TPathKind::DataFolder));
+  TPlatformUtils::ForceDirectories(GetPath(TPathKind::UndoListsFolder));
+  json root = ReadConfigFile();
+  LoadScalars(root);
+  LoadStructured(root);
+  Loaded = true;
+}
+
+TConfig& Config() {
+  std::unique_ptr<TConfig>& instance = Instance();
+  if (!instance) instance = std::make_unique<TConfig>();
+  return *instance;
+}
+
+void ResetConfig() { Instance() = std::make_unique<TConfig>(); }
+
+}  // namespace brix

@@ -1,0 +1,168 @@
+// File-mask matching: the mask is parsed into tokens once, names are decoded
+// character by character while they are matched. The star backtrack keeps
+// only the last "*", so matching is O(name x mask) at worst, never exponential.
+#include "common/FileMask.h"
+
+#include <utf8proc.h>
+
+namespace brix {
+
+namespace {
+
+// Bytes that are not valid UTF-8 become characters outside Unicode's range,
+// so they can equal only the same byte.
+constexpr std::uint32_t kInvalidByte = 0x80000000u;
+
+bool IsCont(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Decodes one character at pos (strict UTF-8: no overlong forms, surrogates
+// or values above U+10FFFF) and moves pos past it.
+std::uint32_t NextChar(std::string_view s, std::size_t& pos) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + pos;
+  const std::size_t left = s.size() - pos;
+  const unsigned char b0 = p[0];
+  if (b0 < 0x80) {
+    pos += 1;
+    return b0;
+  }
+  if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && IsCont(p[1])) {
+    pos += 2;
+    return (std::uint32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF && left >= 3 && IsCont(p[1]) && IsCont(p[2])) {
+    const bool ok = b0 == 0xE0 ? p[1] >= 0xA0 : b0 == 0xED ? p[1] <= 0x9F : true;
+    if (ok) {
+      pos += 3;
+      return (std::uint32_t(b0 & 0x0F) << 12) | (std::uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+    }
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4 && left >= 4 && IsCont(p[1]) && IsCont(p[2]) && IsCont(p[3])) {
+    const bool ok = b0 == 0xF0 ? p[1] >= 0x90 : b0 == 0xF4 ? p[1] <= 0x8F : true;
+    if (ok) {
+      pos += 4;
+      return (std::uint32_t(b0 & 0x07) << 18) | (std::uint32_t(p[1] & 0x3F) << 12) |
+             (std::uint32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+    }
+  }
+  pos += 1;
+  return kInvalidByte | b0;
+}
+
+// Simple (one-to-one) case folding. utf8proc's full folding can give several
+// characters (German sharp s gives "ss"); a mask compares one character with
+// one, so those fall back to the lower-case mapping.
+std::uint32_t Fold(std::uint32_t ch) {
+  if (ch < 0x80) return (ch >= 'A' && ch <= 'Z') ? ch + ('a' - 'A') : ch;
+  if ((ch & kInvalidByte) != 0) return ch;
+  utf8proc_int32_t out[4];
+  utf8proc_int32_t boundClass = 0;
+  utf8proc_ssize_t n =
+      utf8proc_decompose_char(static_cast<utf8proc_int32_t>(ch), out, 4, UTF8PROC_CASEFOLD, &boundClass);
+  if (n == 1) return static_cast<std::uint32_t>(out[0]);
+  return static_cast<std::uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(ch)));
+}
+
+}  // namespace
+
+TFileMask::TFileMask(std::string_view mask) {
+  std::size_t pos = 0;
+  while (pos < mask.size()) {
+    const char c = mask[pos];
+    if (c == '*') {
+      ++pos;
+      if (tokens_.empty() || tokens_.back().Kind != TKind::Star) tokens_.push_back({TKind::Star});
+      continue;
+    }
+    if (c == '?') {
+      ++pos;
+      tokens_.push_back({TKind::Any});
+      continue;
+    }
+    if (c == '[') {
+      std::size_t start = pos + 1;
+      TSet set;
+      if (start < mask.size() && mask[start] == '!') {
+        set.Negated = true;
+        ++start;
+      }
+      // The set ends at the first "]" ("[]" is an empty set that matches
+      // nothing, "[!]" any one character). A "[" without a closing "]" is a
+      // literal "[" and the rest of the mask is read as usual.
+      const std::size_t close = mask.find(']', start);
+      if (close != std::string_view::npos) {
+        std::string_view body = mask.substr(start, close - start);
+        std::size_t i = 0;
+        while (i < body.size()) {
+          std::uint32_t low = NextChar(body, i);
+          std::uint32_t high = low;
+          // "a-z" is a range; a "-" first or last in the set is itself. A
+          // reversed range ("z-a") holds nothing.
+          if (i + 1 < body.size() && body[i] == '-') {
+            ++i;
+            high = NextChar(body, i);
+          }
+          set.Ranges.push_back({low, high, Fold(low), Fold(high)});
+        }
+        sets_.push_back(std::move(set));
+        tokens_.push_back({TKind::Set, 0, sets_.size() - 1});
+        pos = close + 1;
+        continue;
+      }
+    }
+    tokens_.push_back({TKind::Char, Fold(NextChar(mask, pos))});
+  }
+}
+
+bool TFileMask::TokenMatches(const TToken& token, std::uint32_t ch, std::uint32_t folded) const {
+  switch (token.Kind) {
+    case TKind::Any: return true;
+    case TKind::Char: return token.Folded == folded;
+    case TKind::Set: {
+      const TSet& set = sets_[token.Set];
+      bool in = false;
+      for (const TRange& r : set.Ranges) {
+        if ((ch >= r.Low && ch <= r.High) || (folded >= r.FoldedLow && folded <= r.FoldedHigh)) {
+          in = true;
+          break;
+        }
+      }
+      return in != set.Negated;
+    }
+    case TKind::Star: break;
+  }
+  return false;
+}
+
+bool TFileMask::Matches(std::string_view name) const {
+  const std::size_t m = tokens_.size();
+  std::size_t ti = 0, ni = 0;
+  // The last "*" seen and the name position it has absorbed up to.
+  std::size_t starToken = m, starName = 0;
+  while (ni < name.size()) {
+    if (ti < m && tokens_[ti].Kind == TKind::Star) {
+      starToken = ti++;
+      starName = ni;
+      continue;
+    }
+    if (ti < m) {
+      std::size_t next = ni;
+      const std::uint32_t ch = NextChar(name, next);
+      if (TokenMatches(tokens_[ti], ch, Fold(ch))) {
+        ++ti;
+        ni = next;
+        continue;
+      }
+    }
+    if (starToken == m) return false;
+    // Let the last "*" take one more character and retry after it.
+    NextChar(name, starName);
+    ni = starName;
+    ti = starToken + 1;
+  }
+  while (ti < m && tokens_[ti].Kind == TKind::Star) ++ti;
+  return ti == m;
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) { return TFileMask(mask).Matches(name); }
+
+}  // namespace brix

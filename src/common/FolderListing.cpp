@@ -1,0 +1,158 @@
+// Folder listings and per-folder counts. Trees are walked with an explicit
+// stack, so a very deep tree cannot exhaust the call stack, and linked folders
+// are never entered, so a link loop cannot make a walk run for ever.
+#include "common/FolderListing.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "common/FileMask.h"
+#include "common/NaturalCompare.h"
+#include "common/PlatformUtils.h"
+#include "common/StrUtils.h"
+#include "methods/Regex.h"
+
+namespace brix {
+
+namespace {
+
+bool IsHidden(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+bool IsListable(const TDirEntry& entry) { return entry.Kind != TEntryKind::System && !IsHidden(entry.Name); }
+
+// Masks see a name without any "." with one appended, so that "*.*" also
+// takes names that have no extension.
+bool MatchesFirstMask(const std::string& name, const std::vector<TFileMask>& masks) {
+  std::string dotted;
+  const std::string* tested = &name;
+  if (name.find('.') == std::string::npos) {
+    dotted = name + ".";
+    tested = &dotted;
+  }
+  for (const TFileMask& mask : masks)
+    if (mask.Matches(*tested)) return true;
+  return false;
+}
+
+}  // namespace
+
+void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
+               const std::vector<std::string>& masks, const std::string& expression, bool invert) {
+  std::vector<TFileMask> parsedMasks;
+  parsedMasks.reserve(masks.size());
+  for (const std::string& mask : masks) parsedMasks.emplace_back(mask);
+  std::unique_ptr<TRegex> regex;
+  if (!expression.empty()) {
+    regex = std::make_unique<TRegex>(expression);
+    regex->Compile();
+  }
+
+  // Folders still to list, each with its trailing "/"; the top of the stack
+  // is the next one, so sub-folders are pushed in reverse.
+  std::vector<std::string> pending{IncludeTrailingPathDelimiter(folder)};
+  std::vector<TDirEntry> entries;
+  std::vector<std::string> names;
+  std::vector<std::string> subFolders;
+  while (!pending.empty()) {
+    const std::string dir = std::move(pending.back());
+    pending.pop_back();
+    if (!TPlatformUtils::ReadDirectory(dir, entries)) continue;
+    names.clear();
+    subFolders.clear();
+    for (TDirEntry& entry : entries) {
+      if (!IsListable(entry)) continue;
+      if (entry.Kind == TEntryKind::Folder) {
+        if (recursive && !entry.IsLink) subFolders.push_back(dir + entry.Name + "/");
+        continue;
+      }
+      if (IsShortcutFile(entry.Name)) continue;
+      if (!MatchesFirstMask(entry.Name, parsedMasks)) continue;
+      if (regex && regex->Exec(entry.Name) == invert) continue;
+      names.push_back(std::move(entry.Name));
+    }
+    // NaturalCompare is not a strict weak order; a stable sort of the
+    // byte-ordered names keeps the result well defined.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return NaturalCompare(a, b) < 0; });
+    output.reserve(output.size() + names.size());
+    for (const std::string& name : names) output.push_back(dir + name);
+    for (auto it = subFolders.rbegin(); it != subFolders.rend(); ++it) pending.push_back(std::move(*it));
+  }
+}
+
+void ListFolders(const std::string& folder, std::vector<std::string>& output, bool recursive) {
+  struct TPending {
+    std::string Path;  // without a trailing "/"
+    bool IsLink;
+  };
+  std::vector<TPending> pending;
+  std::vector<TDirEntry> entries;
+  // Pushes the sub-folders of dir (with its trailing "/") so that the first
+  // one in byte order comes off the stack first.
+  auto pushSubFolders = [&](const std::string& dir) {
+    if (!TPlatformUtils::ReadDirectory(dir, entries)) return;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+      if (it->Kind == TEntryKind::Folder && !IsHidden(it->Name))
+        pending.push_back({dir + it->Name, it->IsLink});
+  };
+  pushSubFolders(IncludeTrailingPathDelimiter(folder));
+  while (!pending.empty()) {
+    TPending next = std::move(pending.back());
+    pending.pop_back();
+    output.push_back(next.Path);
+    if (recursive && !next.IsLink) pushSubFolders(next.Path + "/");
+  }
+}
+
+std::string FirstFileIn(const std::string& folder) {
+  std::vector<std::string> files;
+  ListFiles(folder, false, files, {"*"}, "", false);
+  return files.empty() ? std::string() : std::move(files.front());
+}
+
+bool IsShortcutFile(const std::string& name) {
+  return name.size() >= 4 && SameTextASCII(std::string_view(name).substr(name.size() - 4), ".lnk");
+}
+
+void FilterByRegex(std::vector<std::string>& list, const std::string& expression) {
+  TRegex regex(expression);
+  regex.Compile();
+  std::erase_if(list, [&regex](const std::string& entry) { return !regex.Exec(entry); });
+}
+
+void CountFilesAndFolders(const std::string& folder, std::int64_t& files, std::int64_t& folders) {
+  files = 0;
+  folders = 0;
+  std::vector<TDirEntry> entries;
+  if (!TPlatformUtils::ReadDirectory(IncludeTrailingPathDelimiter(folder), entries)) return;
+  for (const TDirEntry& entry : entries) {
+    if (!IsListable(entry)) continue;
+    if (entry.Kind == TEntryKind::Folder)
+      ++folders;
+    else
+      ++files;
+  }
+}
+
+namespace {
+
+std::unordered_map<std::string, TItemCount>& ItemCountCache() {
+  static std::unordered_map<std::string, TItemCount> cache;
+  return cache;
+}
+
+}  // namespace
+
+void InitItemCountCache() { ItemCountCache().clear(); }
+
+void ClearItemCounts() { ItemCountCache().clear(); }
+
+TItemCount GetItemCount(const std::string& folder) {
+  auto [it, inserted] = ItemCountCache().try_emplace(folder);
+  if (inserted) CountFilesAndFolders(folder, it->second.Files, it->second.Folders);
+  return it->second;
+}
+
+}  // namespace brix

@@ -1,0 +1,58 @@
+// Turning folders into item names: the files of a folder (masks, an optional
+// regular expression, optionally recursive) in natural order, its sub-folders,
+// the regular-expression filter over a name list, and the per-folder file and
+// folder counts with their process-wide cache.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brix {
+
+// Appends the full paths of the folder's files. A file is taken when its name
+// matches the first mask that matches it at all (a name without "." is tested
+// with "." appended, so "*.*" takes it too) and, when the expression is not
+// empty, when the expression finds a match in the name (none with invert).
+// Each folder's files come in natural order, followed by the results of its
+// sub-folders in byte order. Hidden ("." first) and system entries are
+// skipped, ".lnk" files are never taken, linked folders are never entered,
+// unreadable folders are skipped. Throws ERegexError for an invalid expression.
+void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
+               const std::vector<std::string>& masks, const std::string& expression, bool invert);
+
+// Appends the full paths of the folder's sub-folders in byte order; with
+// recursive, each one is followed by its own sub-folders. A linked folder is
+// listed but never entered.
+void ListFolders(const std::string& folder, std::vector<std::string>& output, bool recursive);
+
+// The first file that ListFiles gives for the folder with the mask "*"; ""
+// when there is none.
+std::string FirstFileIn(const std::string& folder);
+
+// The name ends with ".lnk", ignoring ASCII case.
+bool IsShortcutFile(const std::string& name);
+
+// Removes every entry in which the expression (case-sensitive) finds no match.
+// Throws ERegexError for an invalid expression, before touching the list.
+void FilterByRegex(std::vector<std::string>& list, const std::string& expression);
+
+// Counts the entries directly inside the folder: every non-hidden, non-system
+// entry that is a folder (a link to one included) counts as a folder, every
+// other one as a file (".lnk" files included). 0 and 0 when it is unreadable.
+void CountFilesAndFolders(const std::string& folder, std::int64_t& files, std::int64_t& folders);
+
+struct TItemCount {
+  std::int64_t Folders = 0;
+  std::int64_t Files = 0;
+};
+
+// The process-wide count cache, keyed by the folder text exactly as given
+// (for a file item its folder with a trailing "/", for a folder item its own
+// path). Each folder is counted once until the cache is cleared.
+void InitItemCountCache();
+void ClearItemCounts();
+// The cached counts of the folder, counting it on first use.
+TItemCount GetItemCount(const std::string& folder);
+
+}  // namespace brix

@@ -1,0 +1,96 @@
+// Program and data folders and the globalsettings file; see GlobalSettings.h.
+#include "common/GlobalSettings.h"
+
+#include "common/Exceptions.h"
+#include "common/IniFile.h"
+#include "common/PlatformUtils.h"
+
+namespace brix {
+
+namespace {
+
+constexpr const char* kGlobalSettingsSection = "globalsettings";
+constexpr const char* kLocationKey = "location";
+
+// Filled on first use and kept until the process ends (or a test resets them).
+std::string gProgramFolder;
+std::string gDataFolder;
+std::string gProgramFolderOverride;
+
+const std::string& ProgramFolder() {
+  if (gProgramFolder.empty()) {
+    gProgramFolder = gProgramFolderOverride.empty() ? ExtractFilePath(TPlatformUtils::ExecutablePath())
+                                                    : IncludeTrailingPathDelimiter(gProgramFolderOverride);
+  }
+  return gProgramFolder;
+}
+
+std::string UserProfileFolder() {
+  std::string home = TPlatformUtils::HomeDir();
+  if (home.empty()) throw Exception("Cannot find the user's home folder: HOME is not set");
+  home = IncludeTrailingPathDelimiter(home);
+  TPlatformUtils::ForceDirectories(home);
+  return home;
+}
+
+}  // namespace
+
+std::string DataFolderFor(std::int32_t location) {
+  if (location == 1) return ProgramFolder() + "BrixData/";
+  std::string base = TPlatformUtils::ConfigHome();
+  // Building the folder from an empty base would scatter the settings
+  // relative to whatever the current folder happens to be.
+  if (base.empty()) throw Exception("Cannot find the user's configuration folder: HOME is not set");
+  return IncludeTrailingPathDelimiter(base) + "Tambolo/Brixley 4/Data/";
+}
+
+std::string GetDataFolder() {
+  TIniFile ini(GetPath(TPathKind::GlobalSettingsFile));
+  std::string folder = DataFolderFor(ini.ReadInteger(kGlobalSettingsSection, kLocationKey, 0));
+  TPlatformUtils::ForceDirectories(folder);
+  return folder;
+}
+
+std::string GetPath(TPathKind kind) {
+  const std::string& program = ProgramFolder();
+  // GetDataFolder asks for the globalsettings file itself: that request must
+  // not compute the data folder again.
+  if (gDataFolder.empty() && kind != TPathKind::GlobalSettingsFile) gDataFolder = GetDataFolder();
+  switch (kind) {
+    case TPathKind::DataFolder: return gDataFolder;
+    case TPathKind::UndoListsFolder: return gDataFolder + "UndoLists/";
+    case TPathKind::LanguageFolder: return program + "Lang/";
+    case TPathKind::GlobalSettingsFile: return program + "globalsettings";
+    case TPathKind::BatchMethodsFolder: return program + "BatchMethods/";
+    case TPathKind::DefaultMethodListFile: return gDataFolder + "methods.brix";
+    case TPathKind::UpdateFile: return gDataFolder + "update";
+    case TPathKind::WriteTestFile: return program + "writeable.txt";
+    case TPathKind::DataWriteTestFile: return gDataFolder + "wtst";
+    case TPathKind::ProgramFolder: return program;
+    case TPathKind::UserProfileFolder: return UserProfileFolder();
+    case TPathKind::ConfigFile: return gDataFolder + "config.json";
+  }
+  throw Exception("Unknown file type");
+}
+
+void ResetPathCaches() {
+  gProgramFolder.clear();
+  gDataFolder.clear();
+}
+
+void SetProgramFolderForTesting(const std::string& folder) {
+  gProgramFolderOverride = folder;
+  gProgramFolder.clear();
+}
+
+void TGlobalSettings::EnsureLoaded() {
+  if (!Loaded) Load();
+}
+
+void TGlobalSettings::Load() {
+  TIniFile ini(GetPath(TPathKind::GlobalSettingsFile));
+  Location = ini.ReadInteger(kGlobalSettingsSection, kLocationKey, 0);
+  Loaded = true;
+}
+
+}  // namespace brix

@@ -1,0 +1,113 @@
+// The console controller; see ConsoleController.h.
+#include "console/ConsoleController.h"
+
+#include <ostream>
+
+#include "common/Column.h"
+#include "common/Config.h"
+#include "common/FolderListing.h"
+#include "common/LogFile.h"
+#include "common/PlatformUtils.h"
+#include "common/StrUtils.h"
+#include "common/TextEncoding.h"
+#include "console/BatchRunnerConsole.h"
+#include "engine/BatchList.h"
+
+namespace brix {
+
+std::string OrderColumnKey(const std::string& caption) {
+  std::string key;
+  for (char c : LowerCaseASCII(caption))
+    if (c != ' ') key += c;
+  return key;
+}
+
+TConsoleController::TConsoleController(std::ostream& out) : out_(out) {
+  Config().Load();
+  batchList_ = std::make_unique<TBatchList>();
+  runner_ = std::make_unique<TBatchRunnerConsole>();
+  runner_->OnOutput = [this](const std::string& line) { WriteOutput(line); };
+  runner_->BatchList = batchList_.get();
+}
+
+TConsoleController::~TConsoleController() {
+  // The log file closes first, then the items, the list and the runner.
+  logFile_.reset();
+  batchList_.reset();
+  runner_.reset();
+}
+
+void TConsoleController::WriteOutput(const std::string& line) {
+  out_ << line << '\n';
+  if (logFile_) logFile_->Append(line + "\r\n");
+}
+
+void TConsoleController::Validate() const {
+  const TConsoleOptions& o = Options;
+  if (o.MethodListFile.empty()) throw EInvalidInputParam("No method list file");
+  if (!TPlatformUtils::FileExists(o.MethodListFile))
+    throw EInvalidInputParam("Method list file not found: " + o.MethodListFile);
+  if (!o.ItemsFile.empty() && !TPlatformUtils::FileExists(o.ItemsFile))
+    throw EInvalidInputParam("Items file not found: " + o.ItemsFile);
+  if (!o.FolderPath.empty() && !TPlatformUtils::DirectoryExists(o.FolderPath))
+    throw EInvalidInputParam("Folder path not found: " + o.FolderPath);
+  if (o.ItemsFile.empty() && o.FolderPath.empty() && o.FilesList.empty())
+    throw EInvalidInputParam("No items file, folder path, or files list supplied");
+  if (o.BatchMode != kBatchModeRename && o.DestinationFolder.empty())
+    throw EInvalidInputParam("Destination folder needed when using the copy or move batch mode");
+}
+
+std::vector<std::string> TConsoleController::GatherItems() const {
+  const TConsoleOptions& o = Options;
+  std::vector<std::string> paths;
+  if (!o.ItemsFile.empty()) {
+    // Lines are made full paths as "-f" entries are; an empty line stays an
+    // empty path (it fails as an item with an empty name).
+    for (std::string& line : SplitLines(DecodeText(TPlatformUtils::ReadFile(o.ItemsFile))))
+      paths.push_back(line.empty() ? line : TPlatformUtils::ExpandFileName(line));
+  } else if (!o.FilesList.empty()) {
+    // An empty entry ("a.txt;" or ";;") is skipped: it must never turn into
+    // the current folder as an item.
+    for (const std::string& entry : SplitStrict(o.FilesList, ';'))
+      if (!entry.empty()) paths.push_back(TPlatformUtils::ExpandFileName(entry));
+  } else if (o.Folders) {
+    ListFolders(o.FolderPath, paths, o.Subs);
+  } else {
+    std::vector<std::string> masks = SplitStrict(o.Mask.empty() ? std::string("*.*") : o.Mask, ';');
+    ListFiles(o.FolderPath, o.Subs, paths, masks, "", false);
+  }
+  if (!o.Regex.empty()) FilterByRegex(paths, o.Regex);
+  return paths;
+}
+
+std::unique_ptr<TColumn> TConsoleController::FindOrderColumn() const {
+  std::unique_ptr<TColumnList> columns = TColumnList::CreateDefault(false);
+  if (Options.OrderColumn.empty()) return std::make_unique<TColumn>(columns->Item(0));
+  for (std::size_t i = 0; i < columns->Count(); ++i) {
+    const TColumn& column = columns->Item(i);
+    if (OrderColumnKey(column.Caption) == Options.OrderColumn) return std::make_unique<TColumn>(column);
+  }
+  return TColumn::CreateWithType(kColumnMetadata, Options.OrderColumn);
+}
+
+void TConsoleController::Run() {
+  try {
+    // The log opens before the checks, so their message reaches it too.
+    if (!Options.LogFile.empty()) logFile_ = std::make_unique<TLogFile>(Options.LogFile);
+    Validate();
+    runner_->FilesMode = !Options.Folders;
+    runner_->BatchMode = Options.BatchMode;
+    // Method-list files, items and the batch run itself are the next steps
+    // of the engine; until they exist a run ends here with an error rather
+    // than report success for work it did not do.
+    throw Exception("Reading method-list files is not supported by this build yet");
+  } catch (const EInvalidInputParam& e) {
+    WriteOutput(e.what());
+    exitCode_ = 2;
+  } catch (const std::exception& e) {
+    WriteOutput(std::string("Error: ") + e.what());
+    exitCode_ = 1;
+  }
+}
+
+}  // namespace brix

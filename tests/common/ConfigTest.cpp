@@ -1,0 +1,286 @@
+// The settings file: defaults, load rules, structured keys and the errors of
+// a malformed config.json.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "common/Config.h"
+#include "common/Exceptions.h"
+#include "support/TempTree.h"
+
+namespace brix {
+namespace {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::vector<std::string> Captions(const TColumnList& list) {
+  std::vector<std::string> captions;
+  for (std::size_t i = 0; i < list.Count(); ++i) captions.push_back(list.Item(i).Caption);
+  return captions;
+}
+
+const std::vector<std::string> kBasicCaptions = {"Filename", "New Filename", "Path", "Error"};
+
+// The data folder is the portable one in a temporary program folder.
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPathCaches();
+    SetProgramFolderForTesting(tree_.Path("prog"));
+    tree_.WriteFile("prog/globalsettings", "[globalsettings]\nlocation=1\n");
+  }
+  void TearDown() override {
+    ResetPathCaches();
+    SetProgramFolderForTesting("");
+    ResetConfig();
+  }
+  void WriteConfig(const std::string& text) { tree_.WriteFile("prog/BrixData/config.json", text); }
+  // A fresh settings object loaded from the given config.json text.
+  std::unique_ptr<TConfig> LoadFrom(const std::string& text) {
+    WriteConfig(text);
+    auto config = std::make_unique<TConfig>();
+    config->Load();
+    return config;
+  }
+
+  testing::TempTree tree_;
+  ScopedEnv home_{"HOME", tree_.Path("home").c_str()};
+};
+
+TEST_F(ConfigTest, MissingFileKeepsDefaultsAndCreatesTheFolders) {
+  TConfig config;
+  EXPECT_FALSE(config.Loaded);
+  config.Load();
+  EXPECT_TRUE(config.Loaded);
+  EXPECT_TRUE(config.GlobalSettings->Loaded);
+  EXPECT_EQ(config.GlobalSettings->Location, 1);
+  EXPECT_TRUE(tree_.Exists("prog/BrixData/UndoLists"));
+  EXPECT_FALSE(tree_.Exists("prog/BrixData/config.json"));  // never written
+
+  EXPECT_EQ(config.ReplaceChar, "-");
+  EXPECT_TRUE(config.IncNrZeroPadding);
+  EXPECT_FALSE(config.IncNrSkipUnchecked);
+  EXPECT_EQ(config.WordSeparator, " .,_-()[]{}!");
+  EXPECT_TRUE(config.PairRename);
+  EXPECT_EQ(config.DateField, 0);
+  EXPECT_FALSE(config.DontAnalyzeImage || config.DontAnalyzeVideo || config.DontAnalyzeMusic ||
+               config.DontAnalyzeDocument);
+  EXPECT_EQ(config.GpsPopulationMin, 1000);
+  EXPECT_EQ(config.Language, "en");
+  EXPECT_EQ(config.ColorMode, "auto");
+  EXPECT_EQ(Captions(*config.FileColumns), kBasicCaptions);
+  EXPECT_EQ(Captions(*config.FolderColumns), kBasicCaptions);
+  EXPECT_TRUE(config.WindowSizes.empty() && config.MethodDefaults.empty());
+  EXPECT_TRUE(config.RecentMethods.empty() && config.Patterns.empty() && config.FavTags.empty());
+}
+
+TEST_F(ConfigTest, BlankFileCountsAsMissing) {
+  for (const char* text : {"", "  \r\n\t\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF \n"}) {
+    auto config = LoadFrom(text);
+    EXPECT_TRUE(config->Loaded);
+    EXPECT_EQ(config->ReplaceChar, "-");
+  }
+}
+
+TEST_F(ConfigTest, ScalarLoadRules) {
+  struct Case {
+    const char* json;
+    std::function<void(const TConfig&)> check;
+  };
+  const Case cases[] = {
+      // Population limits.
+      {R"({"image.gps.population.min": 50})", [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
+      {R"({"image.gps.population.min": -5})", [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
+      {R"({"image.gps.population.min": 5000000})",
+       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000000); }},
+      {R"({"image.gps.population.min": 1000})",
+       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
+      {R"({"image.gps.population.min": 1000000})",
+       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000000); }},
+      {R"({"image.gps.population.min": 25000.9})",
+       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 25000); }},  // fraction truncated
+      {R"({"image.gps.population.min": 3e12})",
+       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},  // out of range: ignored
+      {R"({"image.gps.population.min": 5000000000})",
+       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
+      {R"({"image.gps.population.min": "20000"})",
+       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
+      // Date field: lower-cased, then looked up.
+      {R"({"image.datefield": "DateTimeOriginal"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 2); }},
+      {R"({"image.datefield": "exiftool_gpsdatetime"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 3); }},
+      {R"({"image.datefield": "TIMEDIGITIZED"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 1); }},
+      {R"({"image.datefield": "createdate"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 6); }},
+      {R"({"image.datefield": "lunarphase"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 0); }},
+      {R"({"image.datefield": 4})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 0); }},
+      // Replacement character: a run of the invalid characters becomes "_".
+      {R"({"rename.replacechar": "*"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": ":\""})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "<>"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "\"<"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "\"<"); }},
+      {R"({"rename.replacechar": "x"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "x"); }},
+      {R"({"rename.replacechar": "~~"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "~~"); }},
+      {R"({"rename.replacechar": ""})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, ""); }},
+      // Booleans take true/false only; keys are case-sensitive.
+      {R"({"rename.incnr.zeropadding": 0})", [](const TConfig& c) { EXPECT_TRUE(c.IncNrZeroPadding); }},
+      {R"({"rename.incnr.zeropadding": false})", [](const TConfig& c) { EXPECT_FALSE(c.IncNrZeroPadding); }},
+      {R"({"Rename.PairRename": false})", [](const TConfig& c) { EXPECT_TRUE(c.PairRename); }},
+      {R"({"rename.pairrename": "false"})", [](const TConfig& c) { EXPECT_TRUE(c.PairRename); }},
+      {R"({"rename.pairrename": false})", [](const TConfig& c) { EXPECT_FALSE(c.PairRename); }},
+      {R"({"rename.incnr.skipunchecked": true, "image.dontanalyze": true, "video.dontanalyze": true,
+           "music.dontanalyze": true, "document.dontanalyze": true})",
+       [](const TConfig& c) {
+         EXPECT_TRUE(c.IncNrSkipUnchecked && c.DontAnalyzeImage && c.DontAnalyzeVideo && c.DontAnalyzeMusic &&
+                     c.DontAnalyzeDocument);
+       }},
+      {R"({"rename.wordseparator": " -", "language": "de", "colormode": "dark"})",
+       [](const TConfig& c) {
+         EXPECT_EQ(c.WordSeparator, " -");
+         EXPECT_EQ(c.Language, "de");
+         EXPECT_EQ(c.ColorMode, "dark");
+       }},
+      {R"({"language": 7, "colormode": null})",
+       [](const TConfig& c) {
+         EXPECT_EQ(c.Language, "en");
+         EXPECT_EQ(c.ColorMode, "auto");
+       }},
+      // Settings of the window-based edition are kept by type.
+      {R"({"main.leftpanel.width": 320, "adddir.mask": "*.jpg", "main.list.grid": "yes",
+           "jsconsole.filter.matchindex": 2})",
+       [](const TConfig& c) {
+         EXPECT_EQ(std::get<std::int32_t>(c.WindowSettings.at("main.leftpanel.width")), 320);
+         EXPECT_EQ(std::get<std::string>(c.WindowSettings.at("adddir.mask")), "*.jpg");
+         EXPECT_FALSE(std::get<bool>(c.WindowSettings.at("main.list.grid")));
+         EXPECT_EQ(std::get<std::int32_t>(c.WindowSettings.at("jsconsole.filter.matchindex")), 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    c.check(*LoadFrom(c.json));
+  }
+}
+
+TEST_F(ConfigTest, DateFieldNames) {
+  const std::pair<std::int32_t, const char*> names[] = {
+      {0, "datetaken"},   {1, "datedigitized"}, {2, "datetimeoriginal"},
+      {3, "gpsdatetime"}, {4, "modifydate"},    {5, "datecreated"},
+      {6, "createdate"},  {7, "datetaken"},     {-1, "datetaken"},
+  };
+  for (const auto& [field, name] : names) EXPECT_EQ(TConfig::DateFieldToName(field), name) << field;
+  EXPECT_EQ(TConfig::DateFieldFromName("dateoriginal"), 2);
+  EXPECT_EQ(TConfig::DateFieldFromName("exiftool_datetimeoriginal"), 2);
+  EXPECT_EQ(TConfig::DateFieldFromName("DateOriginal"), 0);  // exact: the loader lower-cases first
+}
+
+TEST_F(ConfigTest, StructuredKeys) {
+  auto config = LoadFrom(R"({
+    "columns.files": [{"type": 9, "width": 80, "align": "right"}, {"type": 3, "field": "artist"}],
+    "windowsizes": {"main": {"width": 800, "height": 600, "maximized": true, "left": "x"}},
+    "methods.defaults": {"replace": {"find": "a"}},
+    "methods.recent": ["Replace", 5, true],
+    "patterns": ["<Name>"],
+    "fav_tags": []
+  })");
+  ASSERT_EQ(config->FileColumns->Count(), 2u);
+  EXPECT_EQ(config->FileColumns->Item(0).Caption, "Size");
+  EXPECT_EQ(config->FileColumns->Item(0).Width, 80);
+  EXPECT_EQ(config->FileColumns->Item(0).Align, taRightJustify);
+  EXPECT_EQ(config->FileColumns->Item(1).Caption, "artist");
+  EXPECT_EQ(Captions(*config->FolderColumns), kBasicCaptions);  // absent: unchanged
+
+  const TWindowSize& main = config->WindowSizes.at("main");
+  EXPECT_EQ(main.Width, 800);
+  EXPECT_EQ(main.Height, 600);
+  EXPECT_EQ(main.Left, -1);  // wrong type: default
+  EXPECT_EQ(main.Top, -1);
+  EXPECT_EQ(main.Monitors, 1);
+  EXPECT_TRUE(main.Maximized);
+
+  EXPECT_EQ(config->MethodDefaults.at("replace").at("find"), "a");
+  EXPECT_EQ(config->RecentMethods, (std::vector<std::string>{"Replace", "5", "true"}));
+  EXPECT_EQ(config->Patterns, (std::vector<std::string>{"<Name>"}));
+  EXPECT_TRUE(config->FavTags.empty());
+}
+
+TEST_F(ConfigTest, MalformedFileRaises) {
+  struct Case {
+    const char* json;
+    const char* className;
+    const char* message;  // nullptr: the parser's own text
+  };
+  const Case cases[] = {
+      {"not json", "EJSONError", nullptr},
+      {"{\"a\": 1,}", "EJSONError", nullptr},
+      {"{\"language\": \"\xFF\"}", "EJSONError", nullptr},  // invalid UTF-8
+      {"[1, 2]", "EInvalidCast", "Invalid type cast"},
+      {"\"text\"", "EInvalidCast", "Invalid type cast"},
+      {R"({"columns.files": "Filename"})", "EInvalidCast", "Invalid type cast"},
+      {R"({"columns.folders": {"type": 5}})", "EInvalidCast", "Invalid type cast"},
+      {R"({"columns.files": [5]})", "EInvalidCast", "Invalid type cast"},
+      {R"({"columns.files": [{"type": 16}]})", "Exception", "Invalid column type: 16"},
+      {R"({"columns.files": [{"width": 100}]})", "Exception", "Invalid column type: -1"},
+      {R"({"columns.files": [{"type": "5"}]})", "Exception", "Invalid column type: -1"},
+      {R"({"windowsizes": []})", "EInvalidCast", "Invalid type cast"},
+      {R"({"windowsizes": {"main": 5}})", "EInvalidCast", "Invalid type cast"},
+      {R"({"methods.defaults": {"replace": [1]}})", "EInvalidCast", "Invalid type cast"},
+      {R"({"methods.recent": "Replace"})", "EInvalidCast", "Invalid type cast"},
+      {R"({"fav_tags": {}})", "EInvalidCast", "Invalid type cast"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    WriteConfig(c.json);
+    TConfig config;
+    try {
+      config.Load();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.ClassName(), c.className);
+      if (c.message != nullptr)
+        EXPECT_STREQ(e.what(), c.message);
+      else
+        EXPECT_TRUE(std::string(e.what()).starts_with("[json.exception.parse_error")) << e.what();
+    }
+    EXPECT_FALSE(config.Loaded);
+  }
+}
+
+TEST_F(ConfigTest, ConfigFileThatIsAFolderRaises) {
+  tree_.MakeDir("prog/BrixData/config.json");
+  TConfig config;
+  EXPECT_THROW(config.Load(), EFileError);
+}
+
+TEST_F(ConfigTest, ProgramWideInstance) {
+  ResetConfig();
+  Config().ReplaceChar = "+";
+  EXPECT_EQ(Config().ReplaceChar, "+");
+  ResetConfig();
+  EXPECT_EQ(Config().ReplaceChar, "-");
+  WriteConfig(R"({"rename.replacechar": "="})");
+  Config().Load();
+  EXPECT_TRUE(Config().Loaded);
+  EXPECT_EQ(Config().ReplaceChar, "=");
+}
+
+}  // namespace
+}  // namespace brix

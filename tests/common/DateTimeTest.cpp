@@ -1,0 +1,206 @@
+// Date-time values: encoding and decoding to the millisecond, the negative-day
+// convention, and local/UTC/Unix conversions with the offset in force at the
+// date (checked in a zone with daylight saving).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <string>
+
+#include "common/DateTime.h"
+
+namespace brix {
+namespace {
+
+// Central European time: UTC+1 in winter, UTC+2 from the last Sunday of
+// March to the last Sunday of October.
+constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* zone) {
+    const char* old = std::getenv("TZ");
+    hadZone_ = old != nullptr;
+    if (hadZone_) oldZone_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneGuard() {
+    if (hadZone_) {
+      setenv("TZ", oldZone_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool hadZone_ = false;
+  std::string oldZone_;
+};
+
+TDateTime Encode(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  TDateTime value = -12345;
+  EXPECT_TRUE(TryEncodeDateTime(y, mo, d, h, mi, s, ms, value)) << y << "-" << mo << "-" << d;
+  return value;
+}
+
+std::string Text(const TDateTimeFields& f) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.Year, f.Month, f.Day, f.Hour,
+                f.Minute, f.Second, f.Millisecond);
+  return buffer;
+}
+
+TEST(DateTime, EncodesKnownDayNumbers) {
+  struct Case {
+    int y, mo, d, h, mi;
+    double expected;
+  };
+  const Case cases[] = {
+      {1899, 12, 30, 0, 0, 0.0},     {1900, 1, 1, 0, 0, 2.0},
+      {1970, 1, 1, 0, 0, 25569.0},   {2000, 2, 29, 18, 0, 36585.75},
+      {2024, 1, 1, 12, 0, 45292.5},  {1899, 12, 29, 6, 0, -1.25},  // time stays the fraction
+      {1600, 3, 1, 0, 0, -109511.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(Encode(c.y, c.mo, c.d, c.h, c.mi), c.expected) << c.y << "-" << c.mo;
+  }
+}
+
+TEST(DateTime, RejectsInvalidFieldsAndLeavesResult) {
+  struct Case {
+    int y, mo, d, h, mi, s, ms;
+  };
+  const Case cases[] = {
+      {2023, 2, 29, 0, 0, 0, 0}, {1900, 2, 29, 0, 0, 0, 0}, {2024, 13, 1, 0, 0, 0, 0},
+      {2024, 0, 1, 0, 0, 0, 0},  {2024, 4, 31, 0, 0, 0, 0}, {2024, 1, 0, 0, 0, 0, 0},
+      {0, 1, 1, 0, 0, 0, 0},     {10000, 1, 1, 0, 0, 0, 0}, {2024, 1, 1, 24, 0, 0, 0},
+      {2024, 1, 1, 0, 60, 0, 0}, {2024, 1, 1, 0, 0, 60, 0}, {2024, 1, 1, 0, 0, 0, 1000},
+      {2024, 1, 1, -1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TDateTime value = 7.5;
+    EXPECT_FALSE(TryEncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms, value))
+        << c.y << "-" << c.mo << "-" << c.d << " " << c.h << ":" << c.mi << ":" << c.s;
+    EXPECT_EQ(value, 7.5);
+  }
+  TDateTime value = 0;
+  EXPECT_TRUE(TryEncodeDateTime(2000, 2, 29, 23, 59, 59, 999, value));
+}
+
+TEST(DateTime, RoundTripsEveryFieldToTheMillisecond) {
+  struct Case {
+    int y, mo, d, h, mi, s, ms;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 0, 0, 0, 0},           {1899, 12, 29, 23, 59, 59, 999}, {1899, 12, 30, 0, 0, 0, 1},
+      {1970, 1, 1, 0, 0, 0, 0},        {2024, 2, 29, 12, 34, 56, 789},  {2024, 12, 31, 23, 59, 59, 999},
+      {9999, 12, 31, 23, 59, 59, 999}, {1850, 6, 15, 8, 30, 0, 500},
+  };
+  for (const Case& c : cases) {
+    TDateTimeFields f = DecodeDateTime(Encode(c.y, c.mo, c.d, c.h, c.mi, c.s, c.ms));
+    EXPECT_EQ(f.Year, c.y);
+    EXPECT_EQ(f.Month, c.mo);
+    EXPECT_EQ(f.Day, c.d);
+    EXPECT_EQ(f.Hour, c.h);
+    EXPECT_EQ(f.Minute, c.mi);
+    EXPECT_EQ(f.Second, c.s);
+    EXPECT_EQ(f.Millisecond, c.ms) << Text(f);
+  }
+  // Every millisecond of a minute near the end of a day, far from the epoch.
+  for (int ms = 0; ms < 60000; ++ms) {
+    const TDateTimeFields f = DecodeDateTime(Encode(2087, 7, 4, 23, 59, ms / 1000, ms % 1000));
+    ASSERT_EQ(f.Second * 1000 + f.Millisecond, ms) << Text(f);
+    ASSERT_EQ(f.Day, 4);
+  }
+}
+
+TEST(DateTime, DecodeRoundsArithmeticResultsToTheMillisecond) {
+  // Sums of fractions are never exact; they must not show as 59.999 seconds.
+  const TDateTime start = Encode(2024, 3, 10);
+  EXPECT_EQ(Text(DecodeDateTime(start + 59.0 / 86400)), "2024-03-10 00:00:59.000");
+  EXPECT_EQ(Text(DecodeDateTime(start + 1.0 / 24 * 13 + 1.0 / 1440 * 7)), "2024-03-10 13:07:00.000");
+  EXPECT_EQ(Text(DecodeDateTime(start + 0.1 + 0.2)), "2024-03-10 07:12:00.000");
+  EXPECT_EQ(Text(DecodeDateTime(-0.5)), "1899-12-30 12:00:00.000");
+}
+
+TEST(DateTime, DayOfWeekStartsOnSunday) {
+  EXPECT_EQ(DecodeDateTime(0).DayOfWeek, 7);  // 1899-12-30, a Saturday
+  EXPECT_EQ(DecodeDateTime(Encode(2024, 1, 1)).DayOfWeek, 2);
+  EXPECT_EQ(DecodeDateTime(Encode(2024, 3, 31, 23, 59)).DayOfWeek, 1);
+  EXPECT_EQ(DecodeDateTime(Encode(1899, 12, 29, 6)).DayOfWeek, 6);
+}
+
+TEST(DateTime, UnixTimesInUtc) {
+  ZoneGuard zone("UTC0");
+  EXPECT_DOUBLE_EQ(UnixToLocalDateTime(0), 25569.0);
+  EXPECT_EQ(Text(DecodeDateTime(UnixToLocalDateTime(1704110400, 250000000))), "2024-01-01 12:00:00.250");
+  // Nanoseconds out of range carry into the seconds.
+  EXPECT_EQ(Text(DecodeDateTime(UnixToLocalDateTime(10, -1000000))), "1970-01-01 00:00:09.999");
+  EXPECT_EQ(LocalDateTimeToUnix(Encode(2024, 1, 1, 12)), 1704110400);
+  EXPECT_EQ(LocalDateTimeToUnix(Encode(1960, 1, 1)), -315619200);
+  const TDateTime value = Encode(2024, 7, 1, 8, 9, 10, 11);
+  EXPECT_DOUBLE_EQ(UniversalToLocal(value), value);
+  EXPECT_DOUBLE_EQ(LocalToUniversal(value), value);
+}
+
+TEST(DateTime, ConversionsUseTheOffsetInForceAtThatDate) {
+  ZoneGuard zone(kCentralEurope);
+  struct Case {
+    TDateTime utc;
+    const char* local;
+  };
+  const Case cases[] = {
+      {Encode(2024, 1, 15, 12, 0, 0, 125), "2024-01-15 13:00:00.125"},
+      {Encode(2024, 7, 15, 12, 0, 0, 125), "2024-07-15 14:00:00.125"},
+      {Encode(2024, 3, 31, 0, 59, 59), "2024-03-31 01:59:59.000"},   // last second of winter time
+      {Encode(2024, 3, 31, 1, 0, 0), "2024-03-31 03:00:00.000"},     // first of summer time
+      {Encode(2024, 10, 27, 0, 30, 0), "2024-10-27 02:30:00.000"},   // before the change
+      {Encode(2024, 12, 31, 23, 30, 0), "2025-01-01 00:30:00.000"},  // across the year
+  };
+  for (const Case& c : cases) {
+    const TDateTime local = UniversalToLocal(c.utc);
+    EXPECT_EQ(Text(DecodeDateTime(local)), c.local);
+    EXPECT_EQ(Text(DecodeDateTime(LocalToUniversal(local))), Text(DecodeDateTime(c.utc)));
+  }
+  EXPECT_EQ(LocalDateTimeToUnix(Encode(2024, 7, 1, 14)), 1719835200);  // 12:00 UTC
+  EXPECT_EQ(LocalDateTimeToUnix(Encode(2024, 1, 1, 13)), 1704110400);  // 12:00 UTC
+  EXPECT_EQ(Text(DecodeDateTime(UnixToLocalDateTime(1719835200))), "2024-07-01 14:00:00.000");
+  EXPECT_EQ(Text(DecodeDateTime(UnixToLocalDateTime(1704110400))), "2024-01-01 13:00:00.000");
+}
+
+TEST(DateTime, NowIsTheCurrentLocalTime) {
+  ZoneGuard zone(kCentralEurope);
+  const std::int64_t before = std::time(nullptr);
+  const TDateTime now = Now();
+  const std::int64_t after = std::time(nullptr);
+  const std::int64_t unixNow = LocalDateTimeToUnix(now);
+  EXPECT_GE(unixNow, before);
+  EXPECT_LE(unixNow, after);
+  // Whole milliseconds: re-encoding the decoded fields gives the same value.
+  const TDateTimeFields f = DecodeDateTime(now);
+  TDateTime again = 0;
+  ASSERT_TRUE(TryEncodeDateTime(f.Year, f.Month, f.Day, f.Hour, f.Minute, f.Second, f.Millisecond, again));
+  EXPECT_DOUBLE_EQ(again, now);
+}
+
+TEST(DateTime, OutOfRangeValuesDoNotFault) {
+  const double odd[] = {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity()};
+  for (double v : odd) {
+    const TDateTimeFields f = DecodeDateTime(v);
+    EXPECT_GE(f.Month, 1);
+    EXPECT_LE(f.Month, 12);
+    (void)UniversalToLocal(v);
+    (void)LocalToUniversal(v);
+  }
+  (void)UnixToLocalDateTime(INT64_MAX, INT64_MAX);
+  (void)UnixToLocalDateTime(INT64_MIN, INT64_MIN);
+}
+
+}  // namespace
+}  // namespace brix

@@ -1,0 +1,208 @@
+// Folder listings on real temporary trees: masks, the regular-expression
+// filter, natural and recursive order, entries that are never listed (hidden,
+// system, shortcuts, linked folders), odd names, and the per-folder counts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/FolderListing.h"
+#include "methods/Regex.h"
+#include "support/TempTree.h"
+
+namespace brix {
+namespace {
+
+using Names = std::vector<std::string>;
+using testing::TempTree;
+
+class FolderListing : public ::testing::Test {
+ protected:
+  // Paths relative to the tree, for readable expectations.
+  Names Relative(const Names& paths) const {
+    Names out;
+    const std::string prefix = tree.Root() + "/";
+    for (const std::string& p : paths)
+      out.push_back(p.compare(0, prefix.size(), prefix) == 0 ? p.substr(prefix.size()) : "!" + p);
+    return out;
+  }
+  Names Files(bool recursive, const Names& masks = {"*.*"}, const std::string& expression = "",
+              bool invert = false, const std::string& relative = "") const {
+    Names out;
+    ListFiles(tree.Path(relative), recursive, out, masks, expression, invert);
+    return Relative(out);
+  }
+  Names Folders(bool recursive) const {
+    Names out;
+    ListFolders(tree.Root(), out, recursive);
+    return Relative(out);
+  }
+  void Link(const std::string& target, const std::string& relative) const {
+    ASSERT_EQ(symlink(target.c_str(), tree.Path(relative).c_str()), 0) << relative;
+  }
+
+  TempTree tree;
+};
+
+TEST_F(FolderListing, MasksTable) {
+  for (const char* name : {"README", "A.JPG", "a.txt", "b.txt", "notes.md", "file"}) tree.WriteFile(name);
+  struct Case {
+    Names masks;
+    Names expected;
+  };
+  const Case cases[] = {
+      {{"*.*"}, {"A.JPG", "a.txt", "b.txt", "file", "notes.md", "README"}},
+      {{"*.jpg"}, {"A.JPG"}},
+      {{"*.txt", "a*"}, {"A.JPG", "a.txt", "b.txt"}},  // a.txt only once
+      {{"[!a]*.txt"}, {"b.txt"}},
+      {{"read*."}, {"README"}},  // the appended "." is matched too
+      {{"*.gif", ""}, {}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Files(false, c.masks), c.expected) << c.masks.size();
+}
+
+TEST_F(FolderListing, ExpressionTestsTheNameOnlyAndCanBeInverted) {
+  for (const char* name : {"fa.txt", "gb.txt", "sub/fc.txt"}) tree.WriteFile(name);
+  EXPECT_EQ(Files(true, {"*"}, "^f"), (Names{"fa.txt", "sub/fc.txt"}));
+  EXPECT_EQ(Files(true, {"*"}, "^f", true), (Names{"gb.txt"}));
+  // The first matching mask decides; a failed expression does not let a
+  // later mask take the file.
+  EXPECT_EQ(Files(false, {"g*", "*"}, "^f"), (Names{"fa.txt"}));
+  try {
+    Files(false, {"*"}, "(");
+    ADD_FAILURE() << "no error";
+  } catch (const ERegexError& e) {
+    EXPECT_EQ(std::string(e.what()), "TRegExpr compile: missing closing parenthesis");
+  }
+}
+
+TEST_F(FolderListing, NaturalOrderPerFolderThenSubFoldersInByteOrder) {
+  for (const char* name : {"file10.txt", "file2.txt", "b/file1.txt", "a/z.txt", "a/c/deep.txt", "a/B/x10.txt",
+                           "a/B/x9.txt", "a/c/e/f.txt"})
+    tree.WriteFile(name);
+  EXPECT_EQ(Files(false), (Names{"file2.txt", "file10.txt"}));
+  EXPECT_EQ(Files(true), (Names{"file2.txt", "file10.txt", "a/z.txt", "a/B/x9.txt", "a/B/x10.txt",
+                                "a/c/deep.txt", "a/c/e/f.txt", "b/file1.txt"}));
+  EXPECT_EQ(Folders(false), (Names{"a", "b"}));
+  EXPECT_EQ(Folders(true), (Names{"a", "a/B", "a/c", "a/c/e", "b"}));
+  // A trailing "/" on the folder gives the same paths, without a doubled "/".
+  Names withSlash;
+  ListFiles(tree.Root() + "/", false, withSlash, {"*"}, "", false);
+  EXPECT_EQ(Relative(withSlash), (Names{"file2.txt", "file10.txt"}));
+}
+
+TEST_F(FolderListing, SkipsHiddenSystemShortcutsAndNeverEntersLinkedFolders) {
+  tree.WriteFile("a.txt");
+  tree.WriteFile(".hidden.txt");
+  tree.WriteFile(".hid/in.txt");
+  tree.WriteFile("go.lnk");
+  tree.WriteFile("GO2.LNK");
+  tree.WriteFile("sub/s.txt");
+  ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);
+  Link("sub", "linkdir");
+  Link("..", "sub/up");  // a loop back to the root
+  Link("a.txt", "linked.txt");
+  Link("missing", "dangling.txt");
+
+  EXPECT_EQ(Files(true), (Names{"a.txt", "dangling.txt", "linked.txt", "sub/s.txt"}));
+  EXPECT_EQ(Folders(true), (Names{"linkdir", "sub", "sub/up"}));
+
+  std::int64_t files = -1, folders = -1;
+  CountFilesAndFolders(tree.Root(), files, folders);
+  EXPECT_EQ(files, 5);    // a.txt, dangling.txt, go.lnk, GO2.LNK, linked.txt
+  EXPECT_EQ(folders, 2);  // linkdir, sub
+}
+
+TEST_F(FolderListing, NamesThatAreNotUtf8) {
+  const std::string bad = "bad\xFF\xC3.txt";
+  tree.WriteFile(bad);
+  tree.WriteFile("dir\xFE/in.txt");
+  EXPECT_EQ(Files(true, {"*.txt"}), (Names{bad, "dir\xFE/in.txt"}));
+  EXPECT_EQ(Files(false, {"bad??.*"}), (Names{bad}));
+  EXPECT_EQ(Files(false, {"*"}, "txt$"), (Names{bad}));
+  EXPECT_EQ(Folders(true), (Names{"dir\xFE"}));
+}
+
+TEST_F(FolderListing, UnreadableOrMissingFoldersAreSkipped) {
+  Names out;
+  ListFiles(tree.Path("missing"), true, out, {"*"}, "", false);
+  ListFolders(tree.Path("missing"), out, true);
+  EXPECT_TRUE(out.empty());
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  tree.WriteFile("a.txt");
+  tree.WriteFile("locked/x.txt");
+  tree.WriteFile("open/y.txt");
+  ASSERT_EQ(chmod(tree.Path("locked").c_str(), 0), 0);
+  EXPECT_EQ(Files(true), (Names{"a.txt", "open/y.txt"}));
+}
+
+TEST_F(FolderListing, FirstFileIn) {
+  tree.MakeDir("empty");
+  tree.WriteFile("onlysubs/inner/x.txt");
+  tree.WriteFile("files/.hidden");
+  tree.WriteFile("files/file10");
+  tree.WriteFile("files/file2.txt");
+  EXPECT_EQ(FirstFileIn(tree.Path("empty")), "");
+  EXPECT_EQ(FirstFileIn(tree.Path("onlysubs")), "");
+  EXPECT_EQ(FirstFileIn(tree.Path("files")), tree.Path("files/file2.txt"));
+}
+
+TEST(FilterByRegex, KeepsMatchingEntriesInOrder) {
+  Names list{"/p/one.jpg", "/p/two.JPG", "/p/jpg/three.png", "line as written", "/p/four.jpg"};
+  FilterByRegex(list, "jpg$");
+  EXPECT_EQ(list, (Names{"/p/one.jpg", "/p/four.jpg"}));
+  list = {"/p/jpg/three.png", "x"};
+  FilterByRegex(list, "jpg");  // anywhere in the entry, folders included
+  EXPECT_EQ(list, (Names{"/p/jpg/three.png"}));
+  list = {"a\xFF", "b"};
+  FilterByRegex(list, "^a");
+  EXPECT_EQ(list, (Names{"a\xFF"}));
+}
+
+TEST(FilterByRegex, InvalidExpressionThrowsAndLeavesTheList) {
+  Names list{"a", "b"};
+  EXPECT_THROW(
+      {
+        try {
+          FilterByRegex(list, "[a");
+        } catch (const ERegexError& e) {
+          EXPECT_EQ(std::string(e.what()).rfind("TRegExpr compile: ", 0), 0u) << e.what();
+          throw;
+        }
+      },
+      ERegexError);
+  EXPECT_EQ(list, (Names{"a", "b"}));
+}
+
+TEST(IsShortcutFile, EndsWithLnkIgnoringCase) {
+  EXPECT_TRUE(IsShortcutFile("a.lnk"));
+  EXPECT_TRUE(IsShortcutFile("A.LnK"));
+  EXPECT_TRUE(IsShortcutFile(".lnk"));
+  EXPECT_FALSE(IsShortcutFile("lnk"));
+  EXPECT_FALSE(IsShortcutFile("a.lnk.txt"));
+}
+
+TEST(ItemCountCache, CountsEachFolderOnceUntilCleared) {
+  TempTree tree;
+  tree.WriteFile("one.txt");
+  tree.MakeDir("sub");
+  InitItemCountCache();
+  const std::string key = tree.Root() + "/";
+  TItemCount first = GetItemCount(key);
+  EXPECT_EQ(first.Files, 1);
+  EXPECT_EQ(first.Folders, 1);
+
+  tree.WriteFile("two.txt");
+  EXPECT_EQ(GetItemCount(key).Files, 1);          // cached
+  EXPECT_EQ(GetItemCount(tree.Root()).Files, 2);  // another key text: counted anew
+
+  ClearItemCounts();
+  EXPECT_EQ(GetItemCount(key).Files, 2);
+  ClearItemCounts();
+}
+
+}  // namespace
+}  // namespace brix

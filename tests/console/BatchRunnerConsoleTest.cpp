@@ -1,0 +1,98 @@
+// The console's report of a batch: header, result lines and footer.
+#include <gtest/gtest.h>
+
+#include "console/BatchRunnerConsole.h"
+
+namespace brix {
+namespace {
+
+class NamedMethod : public TBatchMethod {
+ public:
+  explicit NamedMethod(std::string name) : name_(std::move(name)) {}
+  std::string GetMethodName() const override { return name_; }
+
+ private:
+  std::string name_;
+};
+
+struct Report {
+  TBatchList list;
+  TBatchMethodList methods;
+  TBatchRunnerConsole runner;
+  std::vector<std::string> lines;
+
+  Report() {
+    runner.BatchList = &list;
+    runner.Methods = &methods;
+    runner.OnOutput = [this](const std::string& line) { lines.push_back(line); };
+  }
+};
+
+TEST(BatchRunnerConsole, HeaderOfAFolderMoveBatchInTestMode) {
+  Report r;
+  for (int i = 0; i < 3; ++i) r.list.Add(std::make_unique<TRenInfo>());
+  r.methods.push_back(std::make_unique<NamedMethod>("newname"));
+  r.methods.push_back(std::make_unique<NamedMethod>("replace"));
+  r.runner.FilesMode = false;
+  r.runner.BatchMode = kBatchModeMove;
+  r.runner.TestMode = true;
+  r.runner.BatchStarted();
+  ASSERT_EQ(r.lines.size(), 7u);
+  EXPECT_EQ(r.lines[0].rfind("Brixley 4.08 - ", 0), 0u) << r.lines[0];
+  EXPECT_GT(r.lines[0].size(), std::string("Brixley 4.08 - ").size());
+  const std::vector<std::string> rest = {"Running batch in test mode", "",
+                                         "Items: 3 folders",           "Methods: 2 - newname, replace",
+                                         "Batch mode: Move",           ""};
+  EXPECT_EQ(std::vector<std::string>(r.lines.begin() + 1, r.lines.end()), rest);
+}
+
+TEST(BatchRunnerConsole, HeaderWithoutMethodsEndsInABlank) {
+  Report r;
+  r.runner.BatchStarted();
+  EXPECT_EQ(r.lines[1], "Running batch");
+  EXPECT_EQ(r.lines[3], "Items: 0 files");
+  EXPECT_EQ(r.lines[4], "Methods: 0 - ");
+  EXPECT_EQ(r.lines[5], "Batch mode: Rename");
+}
+
+TEST(BatchRunnerConsole, ResultLines) {
+  Report r;
+  TRenInfo ok;
+  ok.Filename = "/p/a.txt";
+  ok.NewPath = "/q/";
+  ok.NewName = "b.txt";
+  TRenInfo failed;
+  failed.Filename = "/p/c.txt";
+  failed.NewPath = "/p";
+  failed.NewName = "d.txt";
+  failed.ErrorCode = 101;
+  failed.ErrorMessage = "Error";
+  TRenInfo noFolder;
+  noFolder.Filename = "";
+  noFolder.NewName = "";
+  r.runner.ItemDone(ok);
+  r.runner.ItemDone(failed);
+  r.runner.ItemDone(noFolder);
+  const std::vector<std::string> expected = {
+      "Result: , \"/p/a.txt\" -> \"/q/b.txt\"",
+      "Result: : Error, \"/p/c.txt\" -> \"/p/d.txt\"",
+      "Result: , \"\" -> \"\"",
+  };
+  EXPECT_EQ(r.lines, expected);
+}
+
+TEST(BatchRunnerConsole, Footer) {
+  for (bool test : {false, true}) {
+    Report r;
+    r.runner.TestMode = test;
+    r.runner.OkCount = 100000;
+    r.runner.FailedCount = 2;
+    r.runner.BatchEnded();
+    const std::vector<std::string> expected = {"", test ? "Test batch ended" : "Batch ended", "OK: 100000",
+                                               "Failed: 2", ""};
+    EXPECT_EQ(r.lines, expected);
+  }
+}
+
+}  // namespace
+}  // namespace brix

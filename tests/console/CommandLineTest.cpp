@@ -1,0 +1,258 @@
+// Black-box tests of the command line: help texts, input checks, exit codes,
+// the log file and start-up with good and bad settings files.
+#include <gtest/gtest.h>
+
+#include "support/CliHarness.h"
+
+namespace brix::testing {
+namespace {
+
+const char* const kGeneralHelp =
+    "Brixley 4.08\n"
+    "\n"
+    "Syntax: brixc [options]\n"
+    "\n"
+    "Example: brixc -e batch.brix -p \"c:\\temp\" \n"
+    "\n"
+    " -h, -help                       Display help.\n"
+    " -v, -verify                     Verify results. Only test the batch.\n"
+    " -e, -execute <methodlist file>  Execute batch method list file.\n"
+    " -t, -type <files|folders>       Perform batch on files or folders.\n"
+    "                                 Default: files.\n"
+    " -p, -path <folder path>         Folder to perform batch on. \n"
+    "                                 Cannot be used with -i or -f.\n"
+    " -s, -subs                       Also add items from sub folders. Only with -p.\n"
+    " -i, -items <items file>         File containing files or folders to execute\n"
+    "                                 batch on. Cannot be used with -p or -f.\n"
+    " -f, -files <file1;file2...>     List of files (separated by ;) to perform the \n"
+    "                                 batch on. Cannot be used with -i or -p.\n"
+    " -o, -order <column>             Column to sort items by. Default: filename\n"
+    "                                 For more info type: brixc -help order\n"
+    " -od, -orderdesc                 Order in reverse order\n"
+    " -l, -log <log file>             File to output batch result to.\n"
+    " -m, -mode <rename|copy|move>    Batch mode. Default: rename.\n"
+    " -d, -destination <dest folder>  Destination folder when using -m copy or \n"
+    "                                 -m move.\n"
+    " -msk, -mask <mask1;mask2...>    Only perform batch on files matching this mask\n"
+    "                                 Only with -p.\n"
+    " -r, -regex                      Only perform batch on files matching this\n"
+    "                                 regular expression. Only with -p.\n"
+    "\n"
+    "More information at https://brixley.example.org/brixc\n";
+
+const char* const kOrderHelp =
+    "Brixley 4.08\n"
+    "Sorting columns.\n"
+    "\n"
+    "filename\n"
+    "path\n"
+    "extension\n"
+    "createddate\n"
+    "modifieddate\n"
+    "index\n"
+    "size\n"
+    "Or use any metadata field\n";
+
+TEST(CommandLine, GeneralHelpHasThirtyOneLines) { EXPECT_EQ(Lines(kGeneralHelp).size(), 31u); }
+
+TEST(CommandLine, HelpTexts) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, kGeneralHelp},
+      {{"-h"}, kGeneralHelp},
+      {{"-HELP"}, kGeneralHelp},
+      {{"-help", "order"}, kOrderHelp},
+      {{"-H", "order", "-e", "x.brix"}, kOrderHelp},
+      {{"-h", "ORDER"}, kGeneralHelp},  // values keep their case: no match
+      {{"help"}, kGeneralHelp},         // not an option: the first argument must start with "-"
+      {{"batch.brix", "-e", "x.brix", "-p", "."}, kGeneralHelp},
+      {{"/h", "order"}, kGeneralHelp},  // "/" starts a path, never an option
+      {{"-v", "-h"}, nullptr},          // "-h" anywhere but first is ignored
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    CliResult r = RunBrixc(tree, c.args);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    if (c.expected != nullptr) {
+      EXPECT_EQ(r.Output, c.expected) << shown;
+      EXPECT_EQ(r.ExitCode, 0) << shown;
+    } else {
+      EXPECT_EQ(r.Output, "No method list file\n") << shown;
+      EXPECT_EQ(r.ExitCode, 2) << shown;
+    }
+  }
+}
+
+TEST(CommandLine, InputErrorsGiveTheirMessageAndExitCode) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+    int exitCode;
+  };
+  // "m.brix" exists, "photos" is a folder, "items.txt" a file.
+  const Case cases[] = {
+      {{"-x"}, "No method list file", 2},
+      {{"-e"}, "Invalid batch method list file", 2},
+      {{"-e", "-v"}, "Invalid batch method list file", 2},
+      {{"-e", ""}, "Invalid batch method list file", 2},
+      {{"-t", "dirs"}, "Invalid item type: dirs", 2},
+      {{"-t", "BadWord", "-e", "m.brix"}, "Invalid item type: badword", 2},
+      {{"-t"}, "Invalid item type", 2},
+      {{"-p"}, "Invalid folder path", 2},
+      {{"-i", "-p", "x"}, "Invalid items file", 2},
+      {{"-l"}, "Invalid log file", 2},
+      {{"-f"}, "Invalid list of files", 2},
+      {{"-msk"}, "Invalid file mask", 2},
+      {{"-r"}, "Invalid regular expression mask", 2},
+      {{"-m", "Delete"}, "Invalid batch mode: delete", 2},
+      {{"-m"}, "Invalid batch mode", 2},
+      {{"-d"}, "Invalid destination folder", 2},
+      {{"-o"}, "Invalid order column", 2},
+      {{"-e", "missing.brix"}, "Method list file not found: missing.brix", 2},
+      {{"-e", "photos", "-p", "photos"}, "Method list file not found: photos", 2},
+      {{"-e", "m.brix"}, "No items file, folder path, or files list supplied", 2},
+      {{"-e", "m.brix", "-i", "nope.txt"}, "Items file not found: nope.txt", 2},
+      {{"-e", "m.brix", "-i", "photos"}, "Items file not found: photos", 2},
+      {{"-e", "m.brix", "-p", "items.txt"}, "Folder path not found: @/items.txt", 2},
+      {{"-e", "m.brix", "-p", "photos", "-m", "copy"},
+       "Destination folder needed when using the copy or move batch mode",
+       2},
+      {{"-E", "m.brix", "-P", "photos", "-M", "MOVE"},
+       "Destination folder needed when using the copy or move batch mode",
+       2},
+      // The short form wins over the long one.
+      {{"-execute", "m.brix", "-e", "other.brix"}, "Method list file not found: other.brix", 2},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.WriteFile("m.brix", "{}");
+    tree.WriteFile("items.txt", "a\n");
+    tree.MakeDir("photos");
+    CliResult r = RunBrixc(tree, c.args);
+    std::string expected = c.expected;
+    if (size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, tree.Root());
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(r.Output, expected + "\n") << shown;
+    EXPECT_EQ(r.ExitCode, c.exitCode) << shown;
+  }
+}
+
+TEST(CommandLine, AbsolutePathsAreValuesAndChecksPassThem) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  tree.MakeDir("photos");
+  CliResult r = RunBrixc(tree, {"-e", tree.Path("m.brix"), "-p", tree.Path("photos"), "-v"});
+  // Every check passed: the run goes on to the method list.
+  EXPECT_EQ(r.Output.rfind("Error: ", 0), 0u) << r.Output;
+  EXPECT_EQ(r.ExitCode, 1);
+}
+
+TEST(CommandLine, LogFileGetsTheLinesWithCrLf) {
+  TempTree tree;
+  CliResult r = RunBrixc(tree, {"-l", "run.log"});
+  EXPECT_EQ(r.Output, "No method list file\n");
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(tree.ReadFile("run.log"), "No method list file\r\n");
+
+  tree.WriteFile("m.brix", "{}");
+  r = RunBrixc(tree, {"-e", "m.brix", "-log", "run.log"});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(tree.ReadFile("run.log"),
+            "No method list file\r\nNo items file, folder path, or files list supplied\r\n");
+}
+
+TEST(CommandLine, LogFileThatCannotBeOpenedEndsTheRun) {
+  TempTree tree;
+  tree.MakeDir("adir");
+  struct Case {
+    std::string log;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing/run.log", "No such file or directory"},
+      {"adir", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    CliResult r = RunBrixc(tree, {"-l", c.log});
+    EXPECT_EQ(r.Output, "Error: Unable to open file \"" + tree.Path(c.log) + "\": " + c.reason + "\n");
+    EXPECT_EQ(r.ExitCode, 1);
+  }
+  EXPECT_FALSE(tree.Exists("missing"));
+}
+
+TEST(CommandLine, StartUpCreatesTheDataFolders) {
+  TempTree tree;
+  CliResult r = RunBrixc(tree, {"-h"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_TRUE(tree.Exists("home/.config/Tambolo/Brixley 4/Data/UndoLists"));
+}
+
+TEST(CommandLine, PortableDataFolderNextToTheProgram) {
+  TempTree tree;
+  tree.WriteFile("app/globalsettings", "[GlobalSettings]\nLocation=1\n");
+  CliOptions options;
+  options.ExecutableDir = "app";
+  CliResult r = RunBrixc(tree, {"-h"}, options);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_TRUE(tree.Exists("app/BrixData/UndoLists"));
+  EXPECT_FALSE(tree.Exists("home/.config/Tambolo"));
+}
+
+TEST(CommandLine, BadSettingsAreReportedBeforeAnythingElse) {
+  struct Case {
+    std::string config;
+    std::string className;
+  };
+  const Case cases[] = {
+      {"{ not json", "EJSONError"},
+      {"[1, 2]", "EInvalidCast"},
+      {"{\"columns.files\": \"text\"}", "EInvalidCast"},
+      {"{\"columns.files\": [{\"type\": 16}]}", "Exception"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"-e", "m.brix"}}) {
+      TempTree tree;
+      tree.WriteFile("home/.config/Tambolo/Brixley 4/Data/config.json", c.config);
+      CliResult r = RunBrixc(tree, args);
+      std::vector<std::string> lines = Lines(r.Output);
+      ASSERT_EQ(lines.size(), 2u) << c.config << "\n" << r.Output;
+      EXPECT_EQ(lines[0].rfind("Exception at ", 0), 0u) << lines[0];
+      EXPECT_TRUE(lines[0].ends_with(": " + c.className + ":")) << lines[0];
+      EXPECT_EQ(lines[1].back(), '.');
+      EXPECT_EQ(r.ExitCode, 1) << c.config;
+    }
+  }
+}
+
+TEST(CommandLine, ColumnTypeErrorNamesTheValue) {
+  TempTree tree;
+  tree.WriteFile("home/.config/Tambolo/Brixley 4/Data/config.json", "{\"columns.files\": [{\"type\": 16}]}");
+  CliResult r = RunBrixc(tree, {"-h"});
+  EXPECT_EQ(Lines(r.Output).at(1), "Invalid column type: 16.");
+}
+
+TEST(CommandLine, EmptySettingsFileCountsAsMissing) {
+  TempTree tree;
+  tree.WriteFile("home/.config/Tambolo/Brixley 4/Data/config.json", "  \n");
+  CliResult r = RunBrixc(tree, {"-h"});
+  EXPECT_EQ(r.Output, kGeneralHelp);
+  EXPECT_EQ(r.ExitCode, 0);
+}
+
+TEST(CommandLine, NoHomeFolderIsAClearStartUpError) {
+  TempTree tree;
+  CliOptions options;
+  options.NoHome = true;
+  CliResult r = RunBrixc(tree, {"-h"}, options);
+  EXPECT_EQ(r.Output.rfind("Exception at ", 0), 0u) << r.Output;
+  EXPECT_NE(r.Output.find("HOME"), std::string::npos) << r.Output;
+  EXPECT_EQ(r.ExitCode, 1);
+}
+
+}  // namespace
+}  // namespace brix::testing

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that brixc needs (when run as root), fetches
+# the pinned QuickJS sources and configures and builds the program and its
+# tests. Safe to run again: it installs only what is missing.
+#
+#   tools/setup.sh              build into build/
+#   tools/setup.sh --sanitize   build into build-asan/ with ASan and UBSan
+#   tools/setup.sh --format     also install clang-format (for the style check)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir="$root/build"
+cmake_args=()
+want_format=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) build_dir="$root/build-asan"; cmake_args+=(-DBRIXC_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+    --format) want_format=1 ;;
+    *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+packages=(g++ cmake ninja-build pkg-config git
+          libgtest-dev libgmock-dev
+          libpcre2-dev nlohmann-json3-dev libpugixml-dev libzip-dev
+          libssl-dev libcurl4-openssl-dev libutf8proc-dev)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+[ "$want_format" = 1 ] && packages+=(clang-format)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them as root (sudo apt-get install ${missing[*]}) and run this again." >&2
+    exit 1
+  fi
+fi
+
+cmake -S "$root" -B "$build_dir" -G Ninja "${cmake_args[@]}" >/dev/null
+cmake --build "$build_dir" -j "$(nproc)"
