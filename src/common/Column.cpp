@@ -109,11 +109,11 @@ std::string TColumn::GetValue(const TRenInfo& item) const {
     case kColumnNewName: return item.Checked ? item.NewName : std::string();
     case kColumnPath: return item.Path;
     case kColumnNewPath: return item.Checked ? item.NewPath : std::string();
-    case kColumnSize: return item.SizeText;
-    case kColumnCreatedDate: return item.CreatedDateText;
-    case kColumnNewCreatedDate: return item.Checked ? item.NewCreatedDateText : std::string();
-    case kColumnModifiedDate: return item.ModifiedDateText;
-    case kColumnNewModifiedDate: return item.Checked ? item.NewModifiedDateText : std::string();
+    case kColumnSize: return item.SizeText();
+    case kColumnCreatedDate: return item.CreatedDateText();
+    case kColumnNewCreatedDate: return item.Checked ? item.NewCreatedDateText() : std::string();
+    case kColumnModifiedDate: return item.ModifiedDateText();
+    case kColumnNewModifiedDate: return item.Checked ? item.NewModifiedDateText() : std::string();
     case kColumnExtension: return item.Extension;
     case kColumnIndex: return std::to_string(static_cast<std::int64_t>(item.Index) + 1);
     default: return std::string();

@@ -5,55 +5,19 @@
 
 #include <utf8proc.h>
 
+#include "common/Utf8Utils.h"
+
 namespace brix {
 
 namespace {
 
-// Bytes that are not valid UTF-8 become characters outside Unicode's range,
-// so they can equal only the same byte.
-constexpr std::uint32_t kInvalidByte = 0x80000000u;
-
-bool IsCont(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Decodes one character at pos (strict UTF-8: no overlong forms, surrogates
-// or values above U+10FFFF) and moves pos past it.
-std::uint32_t NextChar(std::string_view s, std::size_t& pos) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + pos;
-  const std::size_t left = s.size() - pos;
-  const unsigned char b0 = p[0];
-  if (b0 < 0x80) {
-    pos += 1;
-    return b0;
-  }
-  if (b0 >= 0xC2 && b0 <= 0xDF && left >= 2 && IsCont(p[1])) {
-    pos += 2;
-    return (std::uint32_t(b0 & 0x1F) << 6) | (p[1] & 0x3F);
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF && left >= 3 && IsCont(p[1]) && IsCont(p[2])) {
-    const bool ok = b0 == 0xE0 ? p[1] >= 0xA0 : b0 == 0xED ? p[1] <= 0x9F : true;
-    if (ok) {
-      pos += 3;
-      return (std::uint32_t(b0 & 0x0F) << 12) | (std::uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-    }
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4 && left >= 4 && IsCont(p[1]) && IsCont(p[2]) && IsCont(p[3])) {
-    const bool ok = b0 == 0xF0 ? p[1] >= 0x90 : b0 == 0xF4 ? p[1] <= 0x8F : true;
-    if (ok) {
-      pos += 4;
-      return (std::uint32_t(b0 & 0x07) << 18) | (std::uint32_t(p[1] & 0x3F) << 12) |
-             (std::uint32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-    }
-  }
-  pos += 1;
-  return kInvalidByte | b0;
-}
-
-// Simple (one-to-one) case folding. utf8proc's full folding can give several
+// Simple (one-to-one) case folding; invalid bytes (kUTF8InvalidByte) fold to
+// themselves. utf8proc's full folding can give several
 // characters (German sharp s gives "ss"); a mask compares one character with
 // one, so those fall back to the lower-case mapping.
 std::uint32_t Fold(std::uint32_t ch) {
   if (ch < 0x80) return (ch >= 'A' && ch <= 'Z') ? ch + ('a' - 'A') : ch;
-  if ((ch & kInvalidByte) != 0) return ch;
+  if ((ch & kUTF8InvalidByte) != 0) return ch;
   utf8proc_int32_t out[4];
   utf8proc_int32_t boundClass = 0;
   utf8proc_ssize_t n =
@@ -93,13 +57,13 @@ TFileMask::TFileMask(std::string_view mask) {
         std::string_view body = mask.substr(start, close - start);
         std::size_t i = 0;
         while (i < body.size()) {
-          std::uint32_t low = NextChar(body, i);
+          std::uint32_t low = UTF8NextChar(body, i);
           std::uint32_t high = low;
           // "a-z" is a range; a "-" first or last in the set is itself. A
           // reversed range ("z-a") holds nothing.
           if (i + 1 < body.size() && body[i] == '-') {
             ++i;
-            high = NextChar(body, i);
+            high = UTF8NextChar(body, i);
           }
           set.Ranges.push_back({low, high, Fold(low), Fold(high)});
         }
@@ -109,7 +73,7 @@ TFileMask::TFileMask(std::string_view mask) {
         continue;
       }
     }
-    tokens_.push_back({TKind::Char, Fold(NextChar(mask, pos))});
+    tokens_.push_back({TKind::Char, Fold(UTF8NextChar(mask, pos))});
   }
 }
 
@@ -146,7 +110,7 @@ bool TFileMask::Matches(std::string_view name) const {
     }
     if (ti < m) {
       std::size_t next = ni;
-      const std::uint32_t ch = NextChar(name, next);
+      const std::uint32_t ch = UTF8NextChar(name, next);
       if (TokenMatches(tokens_[ti], ch, Fold(ch))) {
         ++ti;
         ni = next;
@@ -155,7 +119,7 @@ bool TFileMask::Matches(std::string_view name) const {
     }
     if (starToken == m) return false;
     // Let the last "*" take one more character and retry after it.
-    NextChar(name, starName);
+    UTF8NextChar(name, starName);
     ni = starName;
     ti = starToken + 1;
   }

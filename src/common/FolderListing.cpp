@@ -107,9 +107,17 @@ void ListFolders(const std::string& folder, std::vector<std::string>& output, bo
 }
 
 std::string FirstFileIn(const std::string& folder) {
-  std::vector<std::string> files;
-  ListFiles(folder, false, files, {"*"}, "", false);
-  return files.empty() ? std::string() : std::move(files.front());
+  // What ListFiles with the mask "*" would give first, found in one scan that
+  // keeps the natural-order minimum instead of sorting the whole folder.
+  std::string dir = IncludeTrailingPathDelimiter(folder);
+  std::vector<TDirEntry> entries;
+  if (!TPlatformUtils::ReadDirectory(dir, entries)) return "";
+  const std::string* first = nullptr;
+  for (const TDirEntry& entry : entries) {
+    if (!IsListable(entry) || entry.Kind == TEntryKind::Folder || IsShortcutFile(entry.Name)) continue;
+    if (first == nullptr || NaturalCompare(entry.Name, *first) < 0) first = &entry.Name;
+  }
+  return first == nullptr ? std::string() : dir + *first;
 }
 
 bool IsShortcutFile(const std::string& name) {

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "common/DateTime.h"
 
 namespace brix {
 
@@ -19,6 +22,17 @@ struct TDirEntry {
   std::string Name;
   TEntryKind Kind = TEntryKind::File;
   bool IsLink = false;  // the entry itself is a symbolic link
+};
+
+// What the file system says about one entry. Times are Unix seconds and
+// nanoseconds (UTC).
+struct TFileInfo {
+  bool IsDirectory = false;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedSec = 0, ModifiedNsec = 0;
+  std::int64_t AccessedSec = 0, AccessedNsec = 0;
+  // The birth time where the file system keeps one, else the modification time.
+  std::int64_t CreatedSec = 0, CreatedNsec = 0;
 };
 
 class TPlatformUtils {
@@ -49,8 +63,58 @@ class TPlatformUtils {
   // left out.
   static bool ReadDirectory(const std::string& folder, std::vector<TDirEntry>& entries);
 
+  // Facts of an entry; a link counts as what it points to, a dangling link
+  // as itself. False when the entry does not exist.
+  static bool GetFileInfo(const std::string& path, TFileInfo& info);
+
+  // Opens a regular file for reading without ever blocking on a FIFO or a
+  // device; -1 when it cannot be opened or is no regular file.
+  static int OpenForReading(const std::string& path);
+  // Reads up to size bytes, retrying after interruptions; -1 on error.
+  static long ReadBytes(int fd, void* buffer, std::size_t size);
+  static void CloseFile(int fd);
+
   // Reads a whole regular file; throws EFileError with the system's reason.
   static std::string ReadFile(const std::string& path);
+
+  // Changing the disk. These return 0 on success, else the errno value of the
+  // failure; none of them ever replaces or overwrites an existing entry.
+
+  // Renames or moves an entry within its file system. An entry renamed to its
+  // own path (byte for byte) succeeds untouched when it exists. Where the file
+  // system lacks no-replace renames, a file is linked under the new name and
+  // then unlinked (the new link is removed again when the unlink fails); a
+  // folder then fails. EXDEV when the target lies on another file system.
+  static int RenameNoReplace(const std::string& source, const std::string& target);
+  // Moves a regular file (not a link, not a folder: EXDEV) to another file
+  // system: an exclusive copy with the source's times, then the source is
+  // removed. On any failure the source stays and no target is left behind.
+  static int MoveFileAcrossFileSystems(const std::string& source, const std::string& target);
+  // Copies the bytes of a regular file into a new file, which gets the
+  // source's permission bits (less the umask) and its access and
+  // modification times; a partial target is removed. The source is opened
+  // without blocking, so a FIFO fails at once.
+  static int CopyFileExclusive(const std::string& source, const std::string& target);
+  // Creates a new file holding the bytes (EEXIST when the name is taken); a
+  // partly written file is removed.
+  static int CreateFileExclusive(const std::string& path, std::string_view content);
+
+  // Sets the access and modification times of a file or folder (a link counts
+  // as what it points to) from local times, each converted with the offset in
+  // force at its date, to the millisecond. Linux has no settable creation
+  // time, so created is ignored. Throws Exception("Could not change timestamp").
+  static void SetFileTimes(const std::string& fileName, TDateTime created, TDateTime accessed,
+                           TDateTime modified);
+  // The same for the times given; a null time stays exactly as it is, to
+  // the nanosecond.
+  static void SetFileTimes(const std::string& fileName, const TDateTime* accessed, const TDateTime* modified);
+
+  // The file system (st_dev) that holds the entry itself (a link counts as
+  // itself); for a path that does not exist, the one where it would be
+  // created: that of its nearest existing folder, links followed. Relative
+  // paths count from the current folder.
+  static std::uint64_t DeviceOf(const std::string& path);
+  static bool SameFileSystem(const std::string& a, const std::string& b);
 
   // The system's text for an errno value.
   static std::string ErrorText(int error);

@@ -12,6 +12,9 @@
 #include "common/TextEncoding.h"
 #include "console/BatchRunnerConsole.h"
 #include "engine/BatchList.h"
+#include "engine/BatchMethodFilePersist.h"
+#include "engine/BatchMethod_OutputFolder.h"
+#include "engine/NameCollisionRule.h"
 
 namespace brix {
 
@@ -28,12 +31,15 @@ TConsoleController::TConsoleController(std::ostream& out) : out_(out) {
   runner_ = std::make_unique<TBatchRunnerConsole>();
   runner_->OnOutput = [this](const std::string& line) { WriteOutput(line); };
   runner_->BatchList = batchList_.get();
+  outputFolder_ = std::make_unique<TBatchMethodOutputFolder>();
+  runner_->OutputFolderMethod = outputFolder_.get();
 }
 
 TConsoleController::~TConsoleController() {
   // The log file closes first, then the items, the list and the runner.
   logFile_.reset();
   batchList_.reset();
+  outputFolder_.reset();
   runner_.reset();
 }
 
@@ -90,17 +96,53 @@ std::unique_ptr<TColumn> TConsoleController::FindOrderColumn() const {
   return TColumn::CreateWithType(kColumnMetadata, Options.OrderColumn);
 }
 
+void TConsoleController::AddItemsToBatch(const std::vector<std::string>& paths) {
+  if (Options.Folders)
+    batchList_->AddFolders(paths);
+  else
+    batchList_->AddFiles(paths);
+}
+
 void TConsoleController::Run() {
+  TBatchMethodList methods;
+  std::unique_ptr<TNameCollisionRule> rule;
+  // The runner only borrows the run's methods and rule.
+  struct TRelease {
+    TBatchRunnerConsole& Runner;
+    ~TRelease() {
+      Runner.Methods = nullptr;
+      Runner.CollisionRule = nullptr;
+    }
+  } release{*runner_};
   try {
     // The log opens before the checks, so their message reaches it too.
     if (!Options.LogFile.empty()) logFile_ = std::make_unique<TLogFile>(Options.LogFile);
     Validate();
+
+    const std::string commandLineDestination = Options.DestinationFolder;
+    const TBatchMode commandLineMode = Options.BatchMode;
+    TBatchMethodPersist::LoadFromFile(Options.MethodListFile, methods, rule, Options.BatchMode,
+                                      Options.DestinationFolder, Config().PairRename);
+    // The command line wins over the file.
+    if (!commandLineDestination.empty()) Options.DestinationFolder = commandLineDestination;
+    if (!Options.ModeText.empty()) Options.BatchMode = commandLineMode;
+    if (!rule) {
+      TNameCollisionRuleManager manager;
+      rule = manager.CreateRule(manager.SelectRule("fail"));
+    }
+    runner_->Methods = &methods;
+    runner_->CollisionRule = rule.get();
+
+    AddItemsToBatch(GatherItems());
     runner_->FilesMode = !Options.Folders;
     runner_->BatchMode = Options.BatchMode;
-    // Method-list files, items and the batch run itself are the next steps
-    // of the engine; until they exist a run ends here with an error rather
-    // than report success for work it did not do.
-    throw Exception("Reading method-list files is not supported by this build yet");
+    outputFolder_->Folder = Options.DestinationFolder;
+
+    std::unique_ptr<TColumn> column = FindOrderColumn();
+    SortItemsByColumn(batchList_->Items(), *column, Options.OrderDesc);
+
+    runner_->Run(Options.Verify);
+    if (runner_->FailedCount > 0) exitCode_ = 3;
   } catch (const EInvalidInputParam& e) {
     WriteOutput(e.what());
     exitCode_ = 2;

@@ -18,6 +18,7 @@ class TColumn;
 class TLogFile;
 class TBatchRunnerConsole;
 class TBatchList;
+class TBatchMethodOutputFolder;
 
 // The text that "-o" compares with a column: its caption lower-cased (ASCII)
 // with every blank removed ("Created Date" gives "createddate").
@@ -64,6 +65,8 @@ class TConsoleController {
   // The item paths of the run, from the items file, the file list or the
   // folder, filtered by the regular expression.
   std::vector<std::string> GatherItems() const;
+  // Adds the paths to the batch list as folders or files.
+  void AddItemsToBatch(const std::vector<std::string>& paths);
   // The column to sort by.
   std::unique_ptr<TColumn> FindOrderColumn() const;
   // Writes one line to standard output and, when open, to the log file.
@@ -76,6 +79,7 @@ class TConsoleController {
   std::ostream& out_;
   std::unique_ptr<TLogFile> logFile_;
   std::unique_ptr<TBatchList> batchList_;
+  std::unique_ptr<TBatchMethodOutputFolder> outputFolder_;
   std::unique_ptr<TBatchRunnerConsole> runner_;
   int exitCode_ = 0;
 };

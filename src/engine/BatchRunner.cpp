@@ -1,15 +1,360 @@
 // The batch engine; see BatchRunner.h.
 #include "engine/BatchRunner.h"
 
-#include "common/Exceptions.h"
+#include <algorithm>
+#include <memory>
+
+#include "common/Config.h"
+#include "common/FolderListing.h"
+#include "common/PlatformUtils.h"
+#include "common/Utf8Utils.h"
+#include "engine/BatchMethod_OutputFolder.h"
+#include "engine/FileOperations.h"
+#include "engine/NameCollisionRule.h"
+#include "engine/UndoList.h"
 
 namespace brix {
 
+TPublishedRun& PublishedRun() {
+  static TPublishedRun run;
+  return run;
+}
+
+void ResetPublishedRun() { PublishedRun() = TPublishedRun(); }
+
+std::string RemoveTrailingDotsAndControlChars(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == '.') --end;
+  std::string result;
+  result.reserve(end);
+  for (std::size_t i = 0; i < end; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 32) result += text[i];
+  return result;
+}
+
+struct TBatchRunner::TRunState {
+  std::vector<TRenInfo*> MainList;
+  std::vector<TFollower> Followers;
+  // New full name -> the first item that produced it.
+  std::unordered_map<std::string, TRenInfo*> NewPathIndex;
+  // New full name -> the items marked as colliding under it. Names can change
+  // after an item was filed (collision rules rename), so a lookup checks the
+  // item's current name.
+  std::unordered_map<std::string, std::vector<TRenInfo*>> Colliding;
+  // Old full path -> position in the batch list.
+  std::unordered_map<std::string, std::size_t> Positions;
+  bool CollisionSeen = false;
+  bool ExtensionChanged = false;
+  std::unique_ptr<TUndoList> Undo;
+  std::size_t OperationsDone = 0;
+};
+
+namespace {
+
+void FileColliding(std::unordered_map<std::string, std::vector<TRenInfo*>>& colliding, TRenInfo& item) {
+  std::vector<TRenInfo*>& bucket = colliding[item.GetNewFullName()];
+  if (std::find(bucket.begin(), bucket.end(), &item) == bucket.end()) bucket.push_back(&item);
+}
+
+// Another colliding item whose current new full name is name.
+bool HasOtherColliding(const std::unordered_map<std::string, std::vector<TRenInfo*>>& colliding,
+                       const std::string& name, const TRenInfo& item) {
+  auto it = colliding.find(name);
+  if (it == colliding.end()) return false;
+  for (const TRenInfo* other : it->second)
+    if (other != &item && other->InCollision && other->GetNewFullName() == name) return true;
+  return false;
+}
+
+bool ExtensionsDiffer(const std::string& a, const std::string& b) {
+  return a != b && UTF8UpperCase(a) != UTF8UpperCase(b);
+}
+
+}  // namespace
+
+void TBatchRunner::PrepareItems() {
+  for (TRenInfo* item : BatchList->Items()) {
+    item->SetErrorCode(kStatusOk);
+    item->NewName = ExtractFileName(item->Filename);
+    item->NewPath = ExtractFilePath(item->Filename);
+    item->NewAccessedDate = item->AccessedDate;
+    item->NewCreatedDate = item->CreatedDate;
+    item->NewModifiedDate = item->ModifiedDate;
+    item->ScriptLog.clear();
+    item->InCollision = false;
+  }
+}
+
+void TBatchRunner::BuildWorkLists(TRunState& state) {
+  const bool pairRename = Config().PairRename && FilesMode;
+  for (const TBatchGroup* group : BatchList->Groups()) {
+    const std::vector<TRenInfo*>& members = group->Members;
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      if (pairRename && members.size() > 1 && m > 0 && members[m]->isFile)
+        state.Followers.push_back({members[m], members[0]});
+      else
+        state.MainList.push_back(members[m]);
+    }
+  }
+  std::sort(state.MainList.begin(), state.MainList.end(),
+            [](const TRenInfo* a, const TRenInfo* b) { return a->Index < b->Index; });
+}
+
+void TBatchRunner::Follow(TRenInfo& follower, const TRenInfo& leader) {
+  follower.SetErrorCode(IsOkStatus(leader.ErrorCode) ? 128 : leader.ErrorCode);
+  follower.ScriptLog = leader.ScriptLog;
+  follower.NewName = leader.NewBasename() + follower.Extension;
+  follower.NewPath = leader.NewPath;
+  if (leader.NewCreatedDate != leader.CreatedDate) follower.NewCreatedDate = leader.NewCreatedDate;
+  if (leader.NewAccessedDate != leader.AccessedDate) follower.NewAccessedDate = leader.NewAccessedDate;
+  if (leader.NewModifiedDate != leader.ModifiedDate) follower.NewModifiedDate = leader.NewModifiedDate;
+}
+
+bool TBatchRunner::IsPathVacated(const TRunState& state, std::size_t index, const std::string& path) const {
+  auto it = state.Positions.find(path);
+  if (it == state.Positions.end() || it->second > index) return false;
+  const TRenInfo& holder = BatchList->GetItem(it->second);
+  return IsOkStatus(holder.ErrorCode) && holder.GetNewFullName() != holder.Filename;
+}
+
+bool TBatchRunner::TargetExists(const TRenInfo& item, const std::string& newFullName) const {
+  return item.isFile ? TPlatformUtils::FileExists(newFullName) : TPlatformUtils::DirectoryExists(newFullName);
+}
+
+void TBatchRunner::IndexNewPath(TRunState& state, TRenInfo& item) {
+  auto [it, added] = state.NewPathIndex.try_emplace(item.GetNewFullName(), &item);
+  if (!added) {
+    it->second->InCollision = true;
+    FileColliding(state.Colliding, *it->second);
+  }
+}
+
+void TBatchRunner::CheckItem(TRunState& state, std::size_t i) {
+  TRenInfo& item = BatchList->GetItem(i);
+  if (!IsOkStatus(item.ErrorCode)) return;
+  if (item.NewName.empty()) {
+    item.SetErrorCode(108);
+    return;
+  }
+  // A target on disk that nothing before this item moves away.
+  std::string target = item.GetNewFullName();
+  if (target != item.Filename && TargetExists(item, target) && !IsPathVacated(state, i, target)) {
+    state.CollisionSeen = true;
+    CollisionRule->Resolve(item, static_cast<std::int64_t>(i));
+    item.InCollision = true;
+    FileColliding(state.Colliding, item);
+    IndexNewPath(state, item);
+    target = item.GetNewFullName();
+  }
+  // Another item of the batch with the same new full name.
+  if (item.InCollision && HasOtherColliding(state.Colliding, target, item)) {
+    state.CollisionSeen = true;
+    CollisionRule->Resolve(item, static_cast<std::int64_t>(i));
+    target = item.GetNewFullName();
+    FileColliding(state.Colliding, item);
+    // The ignore and append-number rules rename later items as well: file
+    // the ones now marked under their new names.
+    for (std::size_t j = i + 1; j < BatchList->Count(); ++j)
+      if (BatchList->GetItem(j).InCollision) FileColliding(state.Colliding, BatchList->GetItem(j));
+  }
+  if (state.CollisionSeen && IsOkStatus(item.ErrorCode) && HasOtherColliding(state.Colliding, target, item))
+    item.SetErrorCode(109);
+
+  if (target == item.Filename) return;  // an unchanged path passes
+  if (item.NewName.find_first_of(kInvalidFileNameChars) != std::string::npos) item.SetErrorCode(102);
+  if (!IsOkStatus(item.ErrorCode)) return;
+  if (item.NewName.size() > kMaxNameLength) {
+    item.SetErrorCode(104);
+  } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename, target)) {
+    item.SetErrorCode(123);
+  } else if (TargetExists(item, target) && !IsPathVacated(state, i, target)) {
+    item.SetErrorCode(105);
+  } else if (item.isFile && ExtensionsDiffer(item.NewExt(), item.Extension)) {
+    item.SetErrorCode(115);
+    state.ExtensionChanged = true;
+  }
+}
+
+void TBatchRunner::CheckNewNames(TRunState& state) {
+  // Pass 1: clean the names and find the new full names that repeat.
+  for (TRenInfo* item : BatchList->Items()) {
+    item->InCollision = false;
+    if (IsOkStatus(item->ErrorCode)) item->NewName = RemoveTrailingDotsAndControlChars(item->NewName);
+    auto [it, added] = state.NewPathIndex.try_emplace(item->GetNewFullName(), item);
+    if (!added) {
+      item->InCollision = true;
+      it->second->InCollision = true;
+      FileColliding(state.Colliding, *item);
+      FileColliding(state.Colliding, *it->second);
+    }
+  }
+  // Pass 2: the checks, in list order.
+  for (std::size_t i = 0; i < BatchList->Count(); ++i) CheckItem(state, i);
+  KeepGroupsTogether(state);
+  FailedCount = 0;
+  for (const TRenInfo* item : BatchList->Items())
+    if (!IsOkStatus(item->ErrorCode)) ++FailedCount;
+}
+
+// A collision rule or a check may have renamed or failed a leader after its
+// followers took its result: they follow again, and a group whose follower
+// cannot go where its leader goes stays where it is as a whole, so a sidecar
+// is never separated from its photo.
+void TBatchRunner::KeepGroupsTogether(TRunState& state) {
+  if (state.Followers.empty()) return;
+  for (TFollower& f : state.Followers) {
+    TRenInfo& item = *f.Item;
+    const TRenInfo& leader = *f.Leader;
+    std::string expected = leader.NewBasename() + item.Extension;
+    bool moved = item.NewName != expected || item.NewPath != leader.NewPath;
+    if (moved || (IsOkStatus(item.ErrorCode) && !IsOkStatus(leader.ErrorCode))) {
+      Follow(item, leader);
+      if (!IsOkStatus(item.ErrorCode)) continue;
+      std::string target = item.GetNewFullName();
+      auto holder = state.NewPathIndex.find(target);
+      auto pos = state.Positions.find(item.Filename);
+      std::size_t index = pos == state.Positions.end() ? 0 : pos->second;
+      if (item.NewName.empty())
+        item.SetErrorCode(108);
+      else if (holder != state.NewPathIndex.end() && holder->second != &item &&
+               holder->second->GetNewFullName() == target)
+        item.SetErrorCode(109);
+      else if (item.NewName.find_first_of(kInvalidFileNameChars) != std::string::npos)
+        item.SetErrorCode(102);
+      else if (item.NewName.size() > kMaxNameLength)
+        item.SetErrorCode(104);
+      else if (target != item.Filename && TargetExists(item, target) && !IsPathVacated(state, index, target))
+        item.SetErrorCode(105);
+      else
+        state.NewPathIndex.try_emplace(target, &item);
+    }
+  }
+  // A follower that failed holds its leader back, and with it the group.
+  bool changed = false;
+  for (TFollower& f : state.Followers) {
+    if (!IsOkStatus(f.Item->ErrorCode) && IsOkStatus(f.Leader->ErrorCode)) {
+      f.Leader->SetErrorCode(f.Item->ErrorCode);
+      changed = true;
+    }
+  }
+  if (changed)
+    for (TFollower& f : state.Followers)
+      if (!IsOkStatus(f.Leader->ErrorCode) && IsOkStatus(f.Item->ErrorCode))
+        f.Item->SetErrorCode(f.Leader->ErrorCode);
+}
+
+bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item) {
+  if (ExecuteFileOperation(BatchMode, item.Filename, newFullName)) {
+    undo.Add(item.Filename, newFullName);
+    return true;
+  }
+  item.SetErrorCode(101);
+  item.ErrorMessage = "Error";
+  return false;
+}
+
+void TBatchRunner::ApplyNewTimestamps(TRenInfo& item, const std::string& newFullName) {
+  if (!IsOkStatus(item.ErrorCode)) return;
+  bool accessed = item.NewAccessedDate != item.AccessedDate;
+  bool modified = item.NewModifiedDate != item.ModifiedDate;
+  // Linux cannot set a creation time: a changed created date alone changes
+  // nothing on disk, and the times the batch did not change stay exactly.
+  if (!accessed && !modified) return;
+  try {
+    TPlatformUtils::SetFileTimes(newFullName, accessed ? &item.NewAccessedDate : nullptr,
+                                 modified ? &item.NewModifiedDate : nullptr);
+  } catch (const std::exception&) {
+    item.SetErrorCode(101);
+  }
+}
+
+void TBatchRunner::PerformOperations(TRunState& state) {
+  FailedCount = 0;
+  for (TRenInfo* item : BatchList->Items()) {
+    if (!TestMode && IsOkStatus(item->ErrorCode) && item->ErrorCode != 127) {
+      std::string target = item->GetNewFullName();
+      if (PerformFileOperation(*state.Undo, target, *item)) {
+        ++state.OperationsDone;
+        ApplyNewTimestamps(*item, target);
+      }
+    }
+    if (IsOkStatus(item->ErrorCode))
+      ++OkCount;
+    else
+      ++FailedCount;
+    ItemDone(*item);
+  }
+}
+
 void TBatchRunner::Run(bool testMode) {
   TestMode = testMode;
-  // Renaming, checking and moving items is not part of this build: refuse
-  // rather than report a run that did nothing as a success.
-  throw Exception("Running a batch is not supported by this build yet");
+  std::vector<TRenInfo*>& items = BatchList->Items();
+  for (std::size_t i = 0; i < items.size(); ++i) items[i]->Index = static_cast<std::int32_t>(i);
+
+  TRunState state;
+  BuildWorkLists(state);
+  FailedCount = 0;
+  OkCount = 0;
+  state.Undo = std::make_unique<TUndoList>(FilesMode ? kUndoTypeFiles : kUndoTypeFolders);
+
+  TPublishedRun& published = PublishedRun();
+  published.BatchItems = items;
+  published.BatchItemCount = static_cast<std::int64_t>(state.MainList.size());
+  published.BatchStartTime = Now();
+
+  state.NewPathIndex.reserve(items.size());
+  state.Positions.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) state.Positions.try_emplace(items[i]->Filename, i);
+  CollisionRule->SetItems(&items);
+
+  struct TCleanUp {
+    std::vector<TRenInfo*>& Items;
+    ~TCleanUp() {
+      for (TRenInfo* item : Items) item->OnFetchLocation = nullptr;
+      ClearItemCounts();
+    }
+  } cleanUp{items};
+
+  PrepareItems();
+  BatchStarted();
+
+  if (BatchMode == kBatchModeMove || BatchMode == kBatchModeCopy) {
+    if (OutputFolderMethod != nullptr) OutputFolderMethod->ApplyIfActive(items, TestMode);
+    AfterMethodApplied();
+  }
+  if (Methods != nullptr) {
+    for (const auto& method : *Methods) {
+      method->ApplyIfActive(state.MainList, TestMode);
+      AfterMethodApplied();
+    }
+  }
+  for (TFollower& f : state.Followers) Follow(*f.Item, *f.Leader);
+
+  CheckNewNames(state);
+
+  if (!TestMode) {
+    if (FailedCount > 0 && !ConfirmContinueWithErrors()) return;
+    if (state.ExtensionChanged && !ConfirmExtensionChange()) return;
+  }
+
+  try {
+    PerformOperations(state);
+  } catch (...) {
+    // Whatever was renamed stays renamed: its undo list must not be lost.
+    if (!TestMode && state.OperationsDone > 0) {
+      state.Undo->BatchMode = BatchMode;
+      try {
+        state.Undo->Save();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (!TestMode) {
+    state.Undo->BatchMode = BatchMode;
+    state.Undo->Save();
+  }
+  BatchEnded();
 }
 
 }  // namespace brix

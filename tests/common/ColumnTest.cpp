@@ -83,11 +83,10 @@ TEST(Column, ValuesOfAnItem) {
   file.NewName = "new.jpg";
   file.NewPath = "/out/";
   file.Size = 2048;
-  file.SizeText = "2 KB";
-  file.CreatedDateText = "2024-01-02 03:04:05";
-  file.NewCreatedDateText = "2025-01-02 03:04:05";
-  file.ModifiedDateText = "2024-06-07 08:09:10";
-  file.NewModifiedDateText = "2025-06-07 08:09:10";
+  ASSERT_TRUE(TryEncodeDateTime(2024, 1, 2, 3, 4, 5, 0, file.CreatedDate));
+  ASSERT_TRUE(TryEncodeDateTime(2025, 1, 2, 3, 4, 5, 0, file.NewCreatedDate));
+  ASSERT_TRUE(TryEncodeDateTime(2024, 6, 7, 8, 9, 10, 0, file.ModifiedDate));
+  ASSERT_TRUE(TryEncodeDateTime(2025, 6, 7, 8, 9, 10, 0, file.NewModifiedDate));
   file.Index = 4;
   file.ErrorMessage = "boom";
 
@@ -101,7 +100,7 @@ TEST(Column, ValuesOfAnItem) {
       {kColumnNewName, "new.jpg"},
       {kColumnPath, "/pics/"},
       {kColumnNewPath, "/out/"},
-      {kColumnSize, "2 KB"},
+      {kColumnSize, "2.0 kb"},
       {kColumnCreatedDate, "2024-01-02 03:04:05"},
       {kColumnNewCreatedDate, "2025-01-02 03:04:05"},
       {kColumnModifiedDate, "2024-06-07 08:09:10"},
@@ -234,12 +233,11 @@ TEST(ColumnList, LoadFromJSON) {
 // Items named by their index in a fixture table, so orders read as lists.
 class SortItems : public ::testing::Test {
  protected:
-  void Add(const std::string& name, std::int64_t size, const std::string& meta = std::string()) {
+  void Add(const std::string& name, std::int64_t size) {
     auto item = std::make_unique<TRenInfo>();
     item->Name = name;
     item->Extension = ".txt";
     item->Size = size;
-    item->SizeText = meta;
     items_.push_back(std::move(item));
     list_.push_back(items_.back().get());
   }
@@ -253,9 +251,9 @@ class SortItems : public ::testing::Test {
 };
 
 TEST_F(SortItems, BySizeInBytes) {
-  Add("ten", 10, "10 bytes");
-  Add("nine", 9, "9 bytes");
-  Add("big", 123456789012, "115 GB");
+  Add("ten", 10);
+  Add("nine", 9);
+  Add("big", 123456789012);
   Add("unknown", -1);
   std::unique_ptr<TColumn> size = TColumn::CreateWithType(kColumnSize);
   EXPECT_TRUE(SortItemsByColumn(list_, *size, false));

@@ -10,6 +10,11 @@ class NamedMethod : public TBatchMethod {
  public:
   explicit NamedMethod(std::string name) : name_(std::move(name)) {}
   std::string GetMethodName() const override { return name_; }
+  std::string GetDisplayName() const override { return name_; }
+  std::string GetSummary() const override { return ""; }
+  void Apply(TRenInfoList&, bool) override {}
+  void LoadFromStrings(const TKeyValueList&) override {}
+  void SaveToStrings(TKeyValueList&) const override {}
 
  private:
   std::string name_;
@@ -30,7 +35,7 @@ struct Report {
 
 TEST(BatchRunnerConsole, HeaderOfAFolderMoveBatchInTestMode) {
   Report r;
-  for (int i = 0; i < 3; ++i) r.list.Add(std::make_unique<TRenInfo>());
+  for (const char* path : {"/p/a", "/p/b", "/p/c"}) r.list.Add(std::make_unique<TRenInfo>(path, false));
   r.methods.push_back(std::make_unique<NamedMethod>("newname"));
   r.methods.push_back(std::make_unique<NamedMethod>("replace"));
   r.runner.FilesMode = false;

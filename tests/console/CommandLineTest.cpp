@@ -142,14 +142,13 @@ TEST(CommandLine, InputErrorsGiveTheirMessageAndExitCode) {
   }
 }
 
-TEST(CommandLine, AbsolutePathsAreValuesAndChecksPassThem) {
+TEST(CommandLine, AbsolutePathsAreValues) {
   TempTree tree;
   tree.WriteFile("m.brix", "{}");
   tree.MakeDir("photos");
   CliResult r = RunBrixc(tree, {"-e", tree.Path("m.brix"), "-p", tree.Path("photos"), "-v"});
-  // Every check passed: the run goes on to the method list.
-  EXPECT_EQ(r.Output.rfind("Error: ", 0), 0u) << r.Output;
-  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(Lines(r.Output).at(1), "Running batch in test mode") << r.Output;
+  EXPECT_EQ(r.ExitCode, 0);
 }
 
 TEST(CommandLine, LogFileGetsTheLinesWithCrLf) {

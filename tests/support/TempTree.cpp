@@ -46,6 +46,12 @@ void TempTree::WriteFile(const std::string& relative, const std::string& content
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
+void TempTree::WriteAt(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 void TempTree::MakeDir(const std::string& relative) const { fs::create_directories(Path(relative)); }
 
 std::string TempTree::ReadFile(const std::string& relative) const {

@@ -24,6 +24,8 @@ class TempTree {
   void MakeDir(const std::string& relative) const;
   std::string ReadFile(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
+  // Writes a file at an absolute path (its folder must exist).
+  static void WriteAt(const std::string& path, const std::string& content);
 
   // Every entry below the root (folders with a trailing "/"), relative and
   // sorted by name; links are listed, not followed.

@@ -1,0 +1,207 @@
+// The shared part of every method: activation, the shared keys of both stored
+// forms, the apply-to texts, the line-break escapes, and the decoder of the
+// key/value text. The decoder and the escapes run in linear time, since a
+// method text can carry long values.
+#include "engine/BatchMethod.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "common/Exceptions.h"
+#include "common/StrUtils.h"
+
+namespace brix {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::string_view kEscapedQuote = "$?$34$:$";
+constexpr std::string_view kEscapedSemicolon = "$?$59$:$";
+constexpr std::string_view kEscapedCR = "$?$13$:$";
+constexpr std::string_view kEscapedLF = "$?$10$:$";
+
+// Every occurrence of from, left to right and without overlaps, in one pass.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t hit = text.find(from, pos);
+    if (hit == std::string_view::npos) break;
+    result.append(text, pos, hit - pos);
+    result.append(to);
+    pos = hit + from.size();
+  }
+  result.append(text, pos, std::string_view::npos);
+  return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TKeyValueList
+
+std::string TKeyValueList::Value(const std::string& name) const {
+  const auto it = index_.find(LowerCaseASCII(name));
+  return it == index_.end() ? std::string() : pairs_[it->second].second;
+}
+
+bool TKeyValueList::Has(const std::string& name) const { return index_.count(LowerCaseASCII(name)) != 0; }
+
+void TKeyValueList::Set(const std::string& name, const std::string& value) {
+  const auto [it, added] = index_.try_emplace(LowerCaseASCII(name), pairs_.size());
+  if (added)
+    pairs_.emplace_back(name, value);
+  else
+    pairs_[it->second] = {name, value};
+}
+
+// ---------------------------------------------------------------------------
+// Decoder
+
+namespace {
+
+// Positions are 0-based byte offsets; text.find with a start at or past the
+// end finds nothing, so no position can run past the text.
+void DecodeKeyValueString(TKeyValueList& list, std::string_view text) {
+  constexpr std::string_view kOpener = ":\"";
+  constexpr std::string_view kCloser = "\";";
+  constexpr std::size_t npos = std::string_view::npos;
+  list.Clear();
+  const std::size_t length = text.size();
+  if (length <= 4) return;
+  // The last closer search: the starts of the searches only grow, so a closer
+  // found at or after a later start is still the first one, and none found
+  // stays none. This keeps a text full of openers without closers linear.
+  std::size_t closerFrom = 0;
+  std::size_t closerAt = text.find(kCloser, 0);
+  std::size_t p = 0;
+  bool more = true;
+  while (more) {
+    while (p + 1 < length && text[p] == ' ') ++p;
+    std::size_t e = text.find(kOpener, p);
+    if (e != npos && e > p) {
+      const std::string_view name = text.substr(p, e - p);
+      const std::size_t valueStart = e + 2;
+      if (valueStart < closerFrom || (closerAt != npos && closerAt < valueStart)) {
+        closerFrom = valueStart;
+        closerAt = text.find(kCloser, valueStart);
+      }
+      if (closerAt != npos) {
+        std::string value(text.substr(valueStart, closerAt - valueStart));
+        if (!value.empty()) {
+          value = ReplaceAll(value, kEscapedQuote, "\"");
+          value = ReplaceAll(value, kEscapedSemicolon, ";");
+          list.Set(std::string(name), value);
+        }
+        p = closerAt;
+      } else {
+        p = e;  // no closer: the pair is dropped
+      }
+      // An opener at the second byte (a one-byte first name) ends decoding
+      // after that pair, as does an empty name or no opener at all.
+      more = e >= 2;
+    } else {
+      more = false;
+    }
+    p += 2;
+  }
+}
+
+}  // namespace
+
+void DecodeKeyValueText(TKeyValueList& list, const std::string& text) { DecodeKeyValueString(list, text); }
+
+// ---------------------------------------------------------------------------
+// TBatchMethod
+
+TBatchMethod::TBatchMethod() : Condition(std::make_unique<TBatchMethodCondition>()) {}
+
+TBatchMethod::~TBatchMethod() = default;
+
+void TBatchMethod::ApplyIfActive(TRenInfoList& items, bool testMode) {
+  if (!items.empty() && Active) Apply(items, testMode);
+}
+
+void TBatchMethod::LoadFromText(const std::string& text) {
+  TKeyValueList list;
+  DecodeKeyValueText(list, text);
+  Description = list.Value("methoddescription");
+  const std::string active = list.Value("active");
+  Active = active.empty() || active == "1";
+  LoadFromStrings(list);
+}
+
+void TBatchMethod::LoadFromJSON(const json& object) {
+  const auto description = object.find("description");
+  Description = description != object.end() && description->is_string() ? description->get<std::string>()
+                                                                        : std::string();
+  const auto active = object.find("active");
+  Active = active != object.end() && active->is_boolean() ? active->get<bool>() : true;
+  const auto condition = object.find("condition");
+  if (condition != object.end() && condition->is_object()) Condition->LoadFromJSON(*condition);
+}
+
+json TBatchMethod::SaveToJSON() const {
+  json object = json::object();
+  object["methodname"] = GetMethodName();
+  if (!Description.empty()) object["description"] = Description;
+  object["active"] = Active;
+  if (Condition->Active()) object["condition"] = Condition->SaveToJSON();
+  return object;
+}
+
+std::string TBatchMethod::ApplyToToStr(int value) {
+  switch (value) {
+    case kApplyToName: return "name";
+    case kApplyToExtension: return "extension";
+    case kApplyToNameAndExtension: return "nameandextension";
+    default: break;
+  }
+  char message[64];
+  std::snprintf(message, sizeof message, "Unknown ApplyTo (%d)", value);
+  throw Exception(message);
+}
+
+TApplyTo TBatchMethod::StrToApplyTo(const std::string& text) {
+  const std::string lower = LowerCaseASCII(text);
+  if (lower.empty() || lower == "name") return kApplyToName;
+  if (lower == "extension") return kApplyToExtension;
+  if (lower == "nameandextension") return kApplyToNameAndExtension;
+  throw Exception("ApplyTo not recognized (" + lower + ")");
+}
+
+std::string TBatchMethod::EscapeLineBreaks(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (c == '\r')
+      result.append(kEscapedCR);
+    else if (c == '\n')
+      result.append(kEscapedLF);
+    else
+      result.push_back(c);
+  }
+  return result;
+}
+
+std::string TBatchMethod::UnescapeLineBreaks(const std::string& text) {
+  return ReplaceAll(ReplaceAll(text, kEscapedCR, "\r"), kEscapedLF, "\n");
+}
+
+void TBatchMethod::JSONArrayToStrings(const json* array, std::vector<std::string>& list) {
+  list.clear();
+  if (array == nullptr) return;
+  if (!array->is_array()) throw EInvalidCast("Invalid type cast");
+  for (const json& element : *array)
+    list.push_back(element.is_string() ? element.get<std::string>() : element.dump());
+}
+
+json TBatchMethod::StringsToJSONArray(const std::vector<std::string>& list) {
+  json array = json::array();
+  for (const std::string& line : list) array.push_back(line);
+  return array;
+}
+
+}  // namespace brix

@@ -1,0 +1,142 @@
+// A method's per-item filter: picks one text of the item, tests it against
+// the pattern with the chosen kind of match and negates the result on demand.
+// The regular expression is built by the setters but compiled at its first use.
+#include "engine/BatchMethodCondition.h"
+
+#include <cstdio>
+
+#include "common/Exceptions.h"
+#include "common/StrUtils.h"
+#include "common/Utf8Utils.h"
+#include "engine/RenInfo.h"
+#include "methods/Regex.h"
+
+namespace brix {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kFieldTexts[] = {"name", "newname", "ext", "newext", "path"};
+constexpr const char* kMatchTexts[] = {"contains", "startswith", "endswith", "equals", "regex"};
+constexpr int kFieldCount = sizeof kFieldTexts / sizeof kFieldTexts[0];
+constexpr int kMatchCount = sizeof kMatchTexts / sizeof kMatchTexts[0];
+
+// An extension without its leading dot, limited to 255 characters.
+std::string ExtensionText(const std::string& extension) { return UTF8Copy(extension, 1, 255); }
+
+std::string TextMember(const json& object, const char* name) {
+  const auto it = object.find(name);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool BoolMember(const json& object, const char* name) {
+  const auto it = object.find(name);
+  return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::string NumberMessage(const char* format, int value) {
+  char message[80];
+  std::snprintf(message, sizeof message, format, value);
+  return message;
+}
+
+}  // namespace
+
+TConditionField StrToConditionField(const std::string& text) {
+  const std::string lower = LowerCaseASCII(text);
+  if (lower.empty()) return kConditionFieldName;
+  for (int i = 0; i < kFieldCount; ++i)
+    if (lower == kFieldTexts[i]) return static_cast<TConditionField>(i);
+  throw Exception("Unknown ConditionField (" + lower + ")");
+}
+
+std::string ConditionFieldToStr(int value) {
+  if (value >= 0 && value < kFieldCount) return kFieldTexts[value];
+  throw Exception(NumberMessage("Unknown ConditionField (%d)", value));
+}
+
+TConditionMatchType StrToConditionMatchType(const std::string& text) {
+  const std::string lower = LowerCaseASCII(text);
+  if (lower.empty()) return kMatchContains;
+  for (int i = 0; i < kMatchCount; ++i)
+    if (lower == kMatchTexts[i]) return static_cast<TConditionMatchType>(i);
+  throw Exception("Unknown ConditionMatchType (" + lower + ")");
+}
+
+std::string ConditionMatchTypeToStr(int value) {
+  if (value >= 0 && value < kMatchCount) return kMatchTexts[value];
+  throw Exception(NumberMessage("Unknown ConditionMatchType (%d)", value));
+}
+
+TBatchMethodCondition::TBatchMethodCondition() = default;
+
+TBatchMethodCondition::~TBatchMethodCondition() = default;
+
+void TBatchMethodCondition::SetActive(bool active) {
+  active_ = active;
+  UpdateRegex();
+}
+
+void TBatchMethodCondition::SetPattern(const std::string& pattern) {
+  pattern_ = pattern;
+  patternUpper_ = UTF8UpperCase(pattern);
+  UpdateRegex();
+}
+
+void TBatchMethodCondition::SetMatchType(TConditionMatchType matchType) {
+  matchType_ = matchType;
+  UpdateRegex();
+}
+
+void TBatchMethodCondition::UpdateRegex() {
+  regex_.reset();
+  if (active_ && matchType_ == kMatchRegex) {
+    regex_ = std::make_unique<TRegex>();
+    regex_->SetModifierI(true);
+    regex_->SetExpression(pattern_);
+  }
+}
+
+bool TBatchMethodCondition::Matches(const TRenInfo& item) const {
+  if (!active_ || pattern_.empty()) return true;
+  std::string text;
+  switch (Field) {
+    case kConditionFieldName: text = item.Name; break;
+    case kConditionFieldNewName: text = item.NewName; break;
+    case kConditionFieldExt: text = ExtensionText(item.Extension); break;
+    case kConditionFieldNewExt: text = ExtensionText(item.NewExt()); break;
+    case kConditionFieldPath: text = item.Path; break;
+    default: break;
+  }
+  bool result = false;
+  switch (matchType_) {
+    case kMatchContains: result = ContainsText(UTF8UpperCase(text), patternUpper_); break;
+    case kMatchStartsWith: result = StartsWith(UTF8UpperCase(text), patternUpper_); break;
+    case kMatchEndsWith: result = EndsWith(UTF8UpperCase(text), patternUpper_); break;
+    case kMatchEquals: result = SameTextASCII(text, pattern_); break;
+    case kMatchRegex: result = regex_ && regex_->Exec(text); break;
+    default: break;
+  }
+  return NotMatching ? !result : result;
+}
+
+void TBatchMethodCondition::LoadFromJSON(const json& object) {
+  SetPattern(TextMember(object, "pattern"));
+  Field = StrToConditionField(TextMember(object, "field"));
+  SetMatchType(StrToConditionMatchType(TextMember(object, "match")));
+  NotMatching = BoolMember(object, "notmatching");
+  SetActive(BoolMember(object, "active"));
+}
+
+json TBatchMethodCondition::SaveToJSON() const {
+  json object = json::object();
+  object["pattern"] = pattern_;
+  object["field"] = ConditionFieldToStr(Field);
+  object["match"] = ConditionMatchTypeToStr(matchType_);
+  object["notmatching"] = NotMatching;
+  object["active"] = active_;
+  return object;
+}
+
+}  // namespace brix

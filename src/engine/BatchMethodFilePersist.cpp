@@ -1,0 +1,314 @@
+// Method-list file loading and the method factory; see BatchMethodFilePersist.h.
+#include "engine/BatchMethodFilePersist.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "common/Exceptions.h"
+#include "common/IniFile.h"
+#include "common/PlatformUtils.h"
+#include "common/StrUtils.h"
+#include "common/TextEncoding.h"
+#include "common/Utf8Utils.h"
+
+namespace brix {
+
+namespace {
+
+using json = nlohmann::json;
+
+// ---- Decoding -------------------------------------------------------------
+
+bool IsValidUtf8(std::string_view s) {
+  size_t pos = 0;
+  while (pos < s.size())
+    if ((UTF8NextChar(s, pos) & kUTF8InvalidByte) != 0) return false;
+  return true;
+}
+
+std::string Latin1ToUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Converts with iconv; false when iconv does not know the encoding. A byte
+// sequence the encoding does not define becomes U+FFFD.
+bool ConvertWithIconv(std::string_view bytes, const std::string& encoding, std::string& out) {
+  iconv_t cd = iconv_open("UTF-8", encoding.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out.clear();
+  std::array<char, 4096> buffer;
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  while (inLeft > 0) {
+    char* dst = buffer.data();
+    size_t dstLeft = buffer.size();
+    size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+    const int error = errno;
+    out.append(buffer.data(), buffer.size() - dstLeft);
+    if (rc == static_cast<size_t>(-1) && error != E2BIG) {
+      // EILSEQ or EINVAL: skip one byte so the loop always moves forward.
+      out += "\xEF\xBF\xBD";
+      ++in;
+      --inLeft;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(cd);
+  return true;
+}
+
+// A leading "{%encoding NAME}" header: the name and the length of the header
+// with the line end after it; false when the text has none.
+bool ParseEncodingHeader(std::string_view text, std::string& name, size_t& length) {
+  constexpr std::string_view kPrefix = "{%encoding ";
+  constexpr size_t kMaxNameLength = 64;
+  if (!StartsWith(text, kPrefix)) return false;
+  size_t close = text.find('}', kPrefix.size());
+  if (close == std::string_view::npos || close - kPrefix.size() > kMaxNameLength) return false;
+  std::string_view raw = text.substr(kPrefix.size(), close - kPrefix.size());
+  if (raw.find_first_of("\r\n") != std::string_view::npos) return false;
+  name = TrimText(raw);
+  length = close + 1;
+  if (text.substr(length, 2) == "\r\n")
+    length += 2;
+  else if (length < text.size() && (text[length] == '\n' || text[length] == '\r'))
+    ++length;
+  return true;
+}
+
+std::string DecodeUnmarked(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return Latin1ToUtf8(bytes);
+}
+
+// The whole file in UTF-8.
+std::string DecodeMethodFile(std::string_view bytes) {
+  switch (DetectBOM(bytes)) {
+    case TTextEncoding::Utf8Bom:
+    case TTextEncoding::Utf16LE:
+    case TTextEncoding::Utf16BE: return DecodeText(bytes);
+    case TTextEncoding::Utf8: break;
+  }
+  std::string name;
+  size_t headerLength = 0;
+  if (ParseEncodingHeader(bytes, name, headerLength)) {
+    // The header is a note to the reader, not part of either form: without
+    // removing it no INI file could carry one.
+    std::string_view body = bytes.substr(headerLength);
+    std::string lower = LowerCaseASCII(name);
+    std::string converted;
+    if (lower != "utf8" && lower != "utf-8" && !lower.empty() && ConvertWithIconv(body, name, converted))
+      return converted;
+    // UTF-8, or an encoding the system does not know.
+    return DecodeUnmarked(body);
+  }
+  return DecodeUnmarked(bytes);
+}
+
+bool IsIniText(std::string_view text) {
+  if (text.size() < 2 || text[0] != '[') return false;
+  auto second = static_cast<unsigned char>(text[1]);
+  return second >= 'A' && second <= 'z';
+}
+
+// ---- Method factory -------------------------------------------------------
+
+using TMethodClass = std::unique_ptr<TBatchMethod> (*)();
+
+struct TMethodEntry {
+  std::string_view Id;
+  std::string_view LegacyName;
+  std::string_view DisplayName;
+  // Null until the method's class exists; adding a class sets its entry to
+  // &ConstructMethod<TBatchMethodXxx>.
+  TMethodClass Construct;
+};
+
+template <class TMethod>
+std::unique_ptr<TBatchMethod> ConstructMethod() {
+  return std::make_unique<TMethod>();
+}
+
+constexpr std::array<TMethodEntry, 14> kMethodTable{{
+    {"newname", "TRenMethod_NewName", "New Name", nullptr},
+    {"newcase", "TRenMethod_NewCase", "New Case", nullptr},
+    {"remove", "TRenMethod_Remove", "Remove", nullptr},
+    {"replace", "TRenMethod_Replace", "Replace", nullptr},
+    {"add", "TRenMethod_Add", "Add", nullptr},
+    {"list", "TRenMethod_List", "List", nullptr},
+    {"listreplace", "TRenMethod_ListReplace", "List replace", nullptr},
+    {"timestamp", "TRenMethod_Timestamp", "Timestamp", nullptr},
+    {"script", "TRenMethod_Script", "Script", nullptr},
+    {"move", "TRenMethod_Move", "Move", nullptr},
+    {"removepattern", "TRenMethod_RemovePattern", "Remove pattern", nullptr},
+    {"trim", "TRenMethod_Trim", "Trim", nullptr},
+    {"renumber", "TRenMethod_Renumber", "Renumber", nullptr},
+    {"swap", "TRenMethod_Swap", "Swap", nullptr},
+}};
+
+std::map<std::string, TBatchMethodPersist::TMethodConstructor, std::less<>>& TestConstructors() {
+  static std::map<std::string, TBatchMethodPersist::TMethodConstructor, std::less<>> constructors;
+  return constructors;
+}
+
+const TMethodEntry* FindMethodEntry(const std::string& name) {
+  for (const TMethodEntry& e : kMethodTable)
+    if (e.Id == name) return &e;
+  for (const TMethodEntry& e : kMethodTable)
+    if (e.LegacyName == name) return &e;
+  for (const TMethodEntry& e : kMethodTable)
+    if (e.DisplayName == name) return &e;
+  return nullptr;
+}
+
+[[noreturn]] void ThrowUnknownMethod(const std::string& name) {
+  throw Exception("Unknown method (" + name + ")");
+}
+
+// ---- Shared loading steps -------------------------------------------------
+
+struct TFileSettings {
+  std::string RuleKey = "fail";
+  std::string Separator = "_";
+  std::string Pattern;
+  std::string BatchMode;
+  std::optional<std::string> OutputFolder;
+  std::optional<bool> PairRename;
+};
+
+void ApplySettings(const TFileSettings& s, std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
+                   std::string& outputFolder, bool& pairRename) {
+  TNameCollisionRuleManager manager;
+  std::unique_ptr<TNameCollisionRule> created = manager.CreateRule(manager.SelectRule(s.RuleKey));
+  created->Separator = s.Separator;
+  created->Pattern = s.Pattern;
+  rule = std::move(created);
+  if (!s.BatchMode.empty()) batchMode = BatchModeFromText(s.BatchMode);
+  if (s.OutputFolder) outputFolder = *s.OutputFolder;
+  if (s.PairRename) pairRename = *s.PairRename;
+}
+
+// A member of the object when it is a string; null otherwise.
+const std::string* StringMember(const json& object, const char* name) {
+  auto it = object.find(name);
+  if (it == object.end() || !it->is_string()) return nullptr;
+  return it->get_ptr<const std::string*>();
+}
+
+}  // namespace
+
+void TBatchMethodPersist::LoadFromFile(const std::string& fileName, TBatchMethodList& methods,
+                                       std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
+                                       std::string& outputFolder, bool& pairRename) {
+  const std::string bytes = TPlatformUtils::ReadFile(fileName);
+  if (bytes.size() < 2) return;
+  const std::string text = DecodeMethodFile(bytes);
+  // Only a byte-order mark (or an encoding header): a file without content.
+  if (text.empty()) return;
+  if (IsIniText(text))
+    LoadFromIni(text, methods, rule, batchMode, outputFolder, pairRename);
+  else
+    LoadFromJson(text, methods, rule, batchMode, outputFolder, pairRename);
+}
+
+void TBatchMethodPersist::LoadFromIni(const std::string& text, TBatchMethodList& methods,
+                                      std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
+                                      std::string& outputFolder, bool& pairRename) {
+  TIniFile ini;
+  ini.LoadFromText(text);
+  for (const auto& entry : ini.ReadSectionValues("methods")) {
+    TKeyValueList values;
+    DecodeKeyValueText(values, entry.second);
+    std::unique_ptr<TBatchMethod> method = CreateMethod(values.Value("methodname"));
+    method->LoadFromText(entry.second);
+    methods.push_back(std::move(method));
+  }
+
+  TFileSettings s;
+  s.RuleKey = ini.ReadString("namecollision", "rule", "fail");
+  s.Separator = ini.ReadString("namecollision", "separator", "_");
+  s.Pattern = ini.ReadString("namecollision", "pattern", "");
+  s.BatchMode = ini.ReadString("header", "batchmode", "");
+  s.OutputFolder = ini.ReadString("header", "outputfolder", outputFolder);
+  std::string pair = ini.ReadString("header", "pairrename", "");
+  if (!pair.empty()) s.PairRename = pair[0] == '1';
+  ApplySettings(s, rule, batchMode, outputFolder, pairRename);
+}
+
+void TBatchMethodPersist::LoadFromJson(const std::string& text, TBatchMethodList& methods,
+                                       std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
+                                       std::string& outputFolder, bool& pairRename) {
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::exception& e) {
+    throw EJSONError(e.what());
+  }
+  if (!root.is_object()) throw EInvalidCast("Invalid type cast");
+
+  // A root without "methods" is a method list without methods.
+  auto list = root.find("methods");
+  if (list != root.end()) {
+    if (!list->is_array()) throw EInvalidCast("Invalid type cast");
+    for (const json& element : *list) {
+      if (!element.is_object()) throw EInvalidCast("Invalid type cast");
+      const std::string* name = StringMember(element, "methodname");
+      std::unique_ptr<TBatchMethod> method = CreateMethod(name != nullptr ? *name : std::string());
+      method->LoadFromJSON(element);
+      methods.push_back(std::move(method));
+    }
+  }
+
+  TFileSettings s;
+  if (const std::string* v = StringMember(root, "namecollision.rule")) s.RuleKey = *v;
+  if (const std::string* v = StringMember(root, "namecollision.separator")) s.Separator = *v;
+  if (const std::string* v = StringMember(root, "namecollision.pattern")) s.Pattern = *v;
+  if (const std::string* v = StringMember(root, "batchmode")) s.BatchMode = *v;
+  if (const std::string* v = StringMember(root, "outputfolder")) s.OutputFolder = *v;
+  auto pair = root.find("pairrename");
+  if (pair != root.end() && pair->is_boolean()) s.PairRename = pair->get<bool>();
+  ApplySettings(s, rule, batchMode, outputFolder, pairRename);
+}
+
+std::unique_ptr<TBatchMethod> TBatchMethodPersist::CreateMethod(const std::string& name) {
+  const TMethodEntry* entry = FindMethodEntry(name);
+  if (entry == nullptr) ThrowUnknownMethod(name);
+  auto& overrides = TestConstructors();
+  if (auto it = overrides.find(entry->Id); it != overrides.end()) {
+    std::unique_ptr<TBatchMethod> method = it->second();
+    if (method != nullptr) return method;
+  }
+  // A method whose class does not exist yet is as unknown as a misspelt one.
+  if (entry->Construct == nullptr) ThrowUnknownMethod(name);
+  return entry->Construct();
+}
+
+void TBatchMethodPersist::SetMethodFactoryForTesting(const std::string& id, TMethodConstructor constructor) {
+  bool known = false;
+  for (const TMethodEntry& e : kMethodTable) known = known || e.Id == id;
+  if (!known) ThrowUnknownMethod(id);
+  if (constructor)
+    TestConstructors()[id] = std::move(constructor);
+  else
+    TestConstructors().erase(id);
+}
+
+void TBatchMethodPersist::ResetMethodFactoriesForTesting() { TestConstructors().clear(); }
+
+}  // namespace brix

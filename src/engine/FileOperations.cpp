@@ -1,0 +1,21 @@
+// Rename, move and copy of one item; see FileOperations.h.
+#include "engine/FileOperations.h"
+
+#include <cerrno>
+
+#include "common/Exceptions.h"
+#include "common/PlatformUtils.h"
+
+namespace brix {
+
+bool ExecuteFileOperation(TBatchMode mode, const std::string& source, const std::string& target) {
+  if (mode != kBatchModeRename && mode != kBatchModeMove && mode != kBatchModeCopy)
+    throw Exception("Unknown batch mode (" + std::to_string(mode) + ")");
+  TPlatformUtils::ForceDirectories(ExtractFilePath(target));
+  if (mode == kBatchModeCopy) return TPlatformUtils::CopyFileExclusive(source, target) == 0;
+  int error = TPlatformUtils::RenameNoReplace(source, target);
+  if (error == EXDEV) error = TPlatformUtils::MoveFileAcrossFileSystems(source, target);
+  return error == 0;
+}
+
+}  // namespace brix

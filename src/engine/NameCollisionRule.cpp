@@ -1,0 +1,116 @@
+// The name-collision rules and their table; see NameCollisionRule.h.
+#include "engine/NameCollisionRule.h"
+
+#include "common/PlatformUtils.h"
+#include "common/StrUtils.h"
+#include "engine/RenInfo.h"
+#include "tags/TagParser.h"
+
+namespace brix {
+
+namespace {
+
+constexpr std::int32_t kStatusCollision = 109;
+constexpr std::int32_t kStatusIgnored = 127;
+constexpr std::int32_t kStatusResolved = 130;
+
+// At least three digits: "001", "999", "1000".
+std::string CounterText(std::int64_t counter) {
+  std::string digits = std::to_string(counter);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return digits;
+}
+
+// An item whose status already tells a failure keeps it: the rules must not
+// turn it into a skip or a success (it would then be renamed, or counted as
+// OK, although a method failed on it).
+bool MayChange(const TRenInfo& other, const TRenInfo& item) {
+  return &other == &item || IsOkStatus(other.ErrorCode);
+}
+
+template <class TRule>
+std::unique_ptr<TNameCollisionRule> MakeRule() {
+  return std::make_unique<TRule>();
+}
+
+}  // namespace
+
+void TNameCollisionRuleFail::Resolve(TRenInfo& item, std::int64_t /*index*/) {
+  item.SetErrorCode(kStatusCollision);
+}
+
+void TNameCollisionRuleIgnore::Resolve(TRenInfo& item, std::int64_t index) {
+  if (BatchList == nullptr) return;
+  const std::string target = item.GetNewFullName();
+  const std::int64_t count = static_cast<std::int64_t>(BatchList->size());
+  for (std::int64_t i = (index < 0 ? 0 : index + 1); i < count; ++i) {
+    TRenInfo* other = (*BatchList)[i];
+    if (other == nullptr || other == &item || !MayChange(*other, item)) continue;
+    if (other->GetNewFullName() != target) continue;  // paths compare byte for byte
+    other->NewName = ExtractFileName(other->Filename);
+    other->NewPath = other->Path;
+    other->SetErrorCode(kStatusIgnored);
+  }
+}
+
+void TNameCollisionRuleAppendNumber::Resolve(TRenInfo& item, std::int64_t index) {
+  if (BatchList == nullptr) return;
+  const std::string target = item.GetNewFullName();
+  const std::int64_t count = static_cast<std::int64_t>(BatchList->size());
+  std::int64_t counter = 1;
+  for (std::int64_t i = (index < 0 ? 0 : index); i < count; ++i) {
+    TRenInfo* other = (*BatchList)[i];
+    if (other == nullptr || !MayChange(*other, item)) continue;
+    if (other->GetNewFullName() != target) continue;  // paths compare byte for byte
+    other->NewName = other->NewBasename() + Separator + CounterText(counter) + other->NewExt();
+    other->SetErrorCode(kStatusResolved);
+    ++counter;
+  }
+}
+
+void TNameCollisionRuleAppendImgSubsec::Resolve(TRenInfo& item, std::int64_t index) {
+  std::string subsec = ReplaceTags("<imgsubsec>", index, item);
+  item.NewName = item.NewBasename() + Separator + subsec + item.NewExt();
+}
+
+void TNameCollisionRuleAppendPattern::Resolve(TRenInfo& item, std::int64_t index) {
+  if (CheckTags(Pattern) != kStatusOk) return;
+  std::string added = ReplaceTags(NormalizeTags(Pattern), index, item);
+  item.NewName = item.NewBasename() + Separator + added + item.NewExt();
+  item.SetErrorCode(kStatusResolved);
+}
+
+void TNameCollisionRuleNewName::Resolve(TRenInfo& item, std::int64_t index) {
+  if (CheckTags(Pattern) != kStatusOk) return;
+  std::string name = ReplaceTags(NormalizeTags(Pattern), index, item);
+  item.NewName = name + item.NewExt();
+  item.SetErrorCode(kStatusResolved);
+}
+
+TNameCollisionRuleManager::TNameCollisionRuleManager()
+    : Rules{{
+          {"Fail", "fail", &MakeRule<TNameCollisionRuleFail>},
+          {"Ignore", "ignore", &MakeRule<TNameCollisionRuleIgnore>},
+          {"Append number", "append_number", &MakeRule<TNameCollisionRuleAppendNumber>},
+          {"Append image sub second", "append_imgsubsec", &MakeRule<TNameCollisionRuleAppendImgSubsec>},
+          {"Append pattern", "append_pattern", &MakeRule<TNameCollisionRuleAppendPattern>},
+          {"New name", "newname", &MakeRule<TNameCollisionRuleNewName>},
+      }} {}
+
+const TNameCollisionRuleInfo& TNameCollisionRuleManager::SelectRule(const std::string& key) const {
+  const std::string lower = LowerCaseASCII(key);
+  for (const TNameCollisionRuleInfo& info : Rules)
+    if (info.Key == lower) return info;
+  return Rules[0];
+}
+
+std::unique_ptr<TNameCollisionRule> TNameCollisionRuleManager::CreateRule(
+    const TNameCollisionRuleInfo& info) const {
+  std::unique_ptr<TNameCollisionRule> rule =
+      info.RuleClass != nullptr ? info.RuleClass() : Rules[0].RuleClass();
+  rule->Separator = Separator;
+  rule->Pattern = Pattern;
+  return rule;
+}
+
+}  // namespace brix

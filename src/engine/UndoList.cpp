@@ -1,0 +1,193 @@
+// The undo list and its JSON file; see UndoList.h. The text is written by a
+// small writer of its own so that the exact bytes of every path survive,
+// whatever they are, and so that nothing can throw once all files were
+// renamed but before the list is on disk.
+#include "engine/UndoList.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+
+#include "common/Conversions.h"
+#include "common/Exceptions.h"
+#include "common/GlobalSettings.h"
+#include "common/PlatformUtils.h"
+#include "console/ProgramVersion.h"
+
+namespace brix {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr std::int64_t kUndoFileVersion = 4080000;
+
+// A JSON string. Names are bytes and need not be valid UTF-8: bytes from 0x80
+// up are written as they are, valid or not, so every path comes back byte for
+// byte (escaping an invalid byte as "\u00XX" would name another character).
+// A list holding such a name is therefore not strictly UTF-8 text.
+void AppendJSONString(std::string& out, const std::string& text) {
+  out += '"';
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    switch (byte) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
+          out += escape;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendIndent(std::string& out, int level) { out.append(static_cast<std::size_t>(level) * 2, ' '); }
+
+void AppendName(std::string& out, int level, const std::string& name) {
+  AppendIndent(out, level);
+  AppendJSONString(out, name);
+  out += " : ";
+}
+
+void AppendStringMember(std::string& out, int level, const std::string& name, const std::string& value,
+                        bool last = false) {
+  AppendName(out, level, name);
+  AppendJSONString(out, value);
+  if (!last) out += ',';
+  out += kLineEnd;
+}
+
+// Seconds from 1970-01-01 00:00 to the local time read as if it were UTC.
+std::int64_t LocalClockSeconds(TDateTime now) {
+  constexpr std::int64_t kUnixEpochDay = 25569;
+  const auto ms = static_cast<std::int64_t>(std::llround(now * 86400000.0));
+  const std::int64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  return seconds - kUnixEpochDay * 86400;
+}
+
+// The file name with the number put before its extension.
+std::string NumberedFileName(const std::string& fileName, std::int64_t number) {
+  const std::size_t nameStart = fileName.rfind(TPlatformUtils::PathDelim);
+  const std::size_t dot = fileName.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
+  const std::size_t split = hasExtension ? dot : fileName.size();
+  return fileName.substr(0, split) + std::to_string(number) + fileName.substr(split);
+}
+
+std::string CreateErrorText(const std::string& fileName, int error) {
+  return "Unable to create file \"" + fileName + "\": " + TPlatformUtils::ErrorText(error);
+}
+
+}  // namespace
+
+TUndoItem::TUndoItem(const std::string& oldFilename, const std::string& newFilename)
+    : NewFilename(newFilename), OldFilename(oldFilename) {
+  if (oldFilename.empty()) throw Exception("Old filename cannot be blank");
+  if (newFilename.empty()) throw Exception("New filename cannot be blank");
+}
+
+void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
+  Items.emplace_back(oldFilename, newFilename);
+}
+
+void TUndoList::Clear() {
+  FileName.clear();
+  Items.clear();
+}
+
+std::string TUndoList::UndoTypeToStr(TUndoType type) {
+  switch (type) {
+    case kUndoTypeFiles: return "files";
+    case kUndoTypeFolders: return "folders";
+    default: throw Exception("Unknown undotype");
+  }
+}
+
+std::string TUndoList::ToJSONText(TDateTime savedAt) const {
+  std::string out = "{";
+  out += kLineEnd;
+  AppendStringMember(out, 1, "type", "undo");
+  AppendStringMember(out, 1, "datetime", FormatDateTimeText(savedAt));
+  AppendStringMember(out, 1, "program", kProgramVersionText);
+  AppendName(out, 1, "version");
+  out += std::to_string(kUndoFileVersion) + "," + kLineEnd;
+  AppendStringMember(out, 1, "undotype", UndoTypeToStr(UndoType));
+  AppendStringMember(out, 1, "batchmode", BatchModeName(BatchMode));
+  AppendName(out, 1, "files");
+  if (Items.empty()) {
+    out += "[]";
+  } else {
+    out += "[";
+    out += kLineEnd;
+    for (std::size_t i = 0; i < Items.size(); ++i) {
+      AppendIndent(out, 2);
+      out += "{";
+      out += kLineEnd;
+      AppendStringMember(out, 3, "oldfilename", Items[i].OldFilename);
+      AppendStringMember(out, 3, "newfilename", Items[i].NewFilename, true);
+      AppendIndent(out, 2);
+      out += i + 1 < Items.size() ? "}," : "}";
+      out += kLineEnd;
+    }
+    AppendIndent(out, 1);
+    out += "]";
+  }
+  out += kLineEnd;
+  out += "}";
+  return out;
+}
+
+void TUndoList::SaveToFile(const std::string& fileName) {
+  WriteTextToFile(fileName, ToJSONText(Now()));
+  FileName = fileName;
+}
+
+void TUndoList::WriteTextToFile(const std::string& fileName, const std::string& text) {
+  if (text.empty()) return;
+  if (const int error = TPlatformUtils::CreateFileExclusive(fileName, text); error != 0)
+    throw EFileError(CreateErrorText(fileName, error));
+}
+
+std::string TUndoList::SaveToFolder(const std::string& folder, TDateTime now) {
+  const std::string text = ToJSONText(now);
+  const std::string first =
+      IncludeTrailingPathDelimiter(folder) + std::to_string(LocalClockSeconds(now)) + ".json";
+  // Each try moves to the next number, and only names taken on disk make it
+  // go on, so the loop ends.
+  for (std::int64_t number = 1;; ++number) {
+    const std::string fileName = number == 1 ? first : NumberedFileName(first, number);
+    if (TPlatformUtils::FileExists(fileName)) continue;
+    // The name may be taken by a folder, or by another run since the test.
+    const int error = TPlatformUtils::CreateFileExclusive(fileName, text);
+    if (error == EEXIST) continue;
+    if (error != 0) throw EFileError(CreateErrorText(fileName, error));
+    FileName = fileName;
+    return fileName;
+  }
+}
+
+std::string TUndoList::Save() {
+  // The folder is made at start-up; made again here in case it went away
+  // during the run, so the record of what was renamed is not lost with it.
+  std::string folder = GetPath(TPathKind::UndoListsFolder);
+  TPlatformUtils::ForceDirectories(folder);
+  return SaveToFolder(folder, Now());
+}
+
+std::string MakeUniqueFileName(const std::string& fileName) {
+  if (!TPlatformUtils::FileExists(fileName)) return fileName;
+  for (std::int64_t number = 2;; ++number) {
+    std::string candidate = NumberedFileName(fileName, number);
+    if (!TPlatformUtils::FileExists(candidate)) return candidate;
+  }
+}
+
+}  // namespace brix

@@ -1,0 +1,278 @@
+// Black-box runs of whole batches: method-list files in both forms and
+// encodings, item sources, sorting, copy and move batches, collisions on
+// disk, exit codes, the undo list and test mode.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/CliHarness.h"
+
+namespace brix::testing {
+namespace {
+
+// The lines of a run after its first (the time stamped one).
+std::vector<std::string> Body(const CliResult& r) {
+  std::vector<std::string> lines = Lines(r.Output);
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
+}
+
+std::vector<std::string> Report(const std::string& mode, const std::string& items,
+                                const std::vector<std::string>& results, int ok, int failed,
+                                const std::string& kind = "files", bool test = true) {
+  std::vector<std::string> lines = {test ? "Running batch in test mode" : "Running batch",
+                                    "",
+                                    "Items: " + items + " " + kind,
+                                    "Methods: 0 - ",
+                                    "Batch mode: " + mode,
+                                    ""};
+  lines.insert(lines.end(), results.begin(), results.end());
+  for (const std::string& l :
+       {std::string(""), std::string(test ? "Test batch ended" : "Batch ended"), "OK: " + std::to_string(ok),
+        "Failed: " + std::to_string(failed), std::string("")})
+    lines.push_back(l);
+  return lines;
+}
+
+std::string Utf16LE(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+std::string Utf16BE(const std::string& ascii) {
+  std::string out = "\xFE\xFF";
+  for (char c : ascii) {
+    out += '\0';
+    out += c;
+  }
+  return out;
+}
+
+TEST(BatchRunCli, MethodListFormsAndEncodings) {
+  const std::string ini = "[methods]\r\n[namecollision]\r\nrule=fail\r\n[header]\r\nbatchmode=rename\r\n";
+  const std::string json = R"({"methods": [], "namecollision.rule": "fail"})";
+  const std::string files[] = {
+      ini, "\xEF\xBB\xBF" + ini, Utf16LE(ini), Utf16BE(ini), json, "\xEF\xBB\xBF" + json, Utf16LE(json), "",
+      "x",
+  };
+  for (const std::string& content : files) {
+    TempTree tree;
+    tree.WriteFile("m.brix", content);
+    tree.WriteFile("p/a.txt");
+    CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-v"});
+    EXPECT_EQ(
+        Body(r),
+        Report("Rename", "1",
+               {"Result: , \"" + tree.Path("p/a.txt") + "\" -> \"" + tree.Path("p/a.txt") + "\""}, 1, 0))
+        << content;
+    EXPECT_EQ(r.ExitCode, 0);
+  }
+}
+
+TEST(BatchRunCli, MethodListErrors) {
+  struct Case {
+    std::string content, message;
+  };
+  const Case cases[] = {
+      {R"({"methods": [{"methodname": "NewName"}]})", "Error: Unknown method (NewName)"},
+      {"[methods]\nm1=active:\"1\";\n", "Error: Unknown method ()"},
+      {R"({"methods": [], "batchmode": "delete"})", "Error: Batch mode not recognized (delete)"},
+      {R"({"methods": {}})", "Error: Invalid type cast"},
+      {"[1, 2]", "Error: Invalid type cast"},
+      {R"({"methods": [)", ""},  // the parser's own message
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.WriteFile("m.brix", c.content);
+    tree.WriteFile("p/a.txt", "a");
+    CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-l", "run.log"});
+    std::vector<std::string> lines = Lines(r.Output);
+    ASSERT_EQ(lines.size(), 1u) << r.Output;
+    if (c.message.empty())
+      EXPECT_EQ(lines[0].rfind("Error: ", 0), 0u);
+    else
+      EXPECT_EQ(lines[0], c.message);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(tree.ReadFile("run.log"), lines[0] + "\r\n");
+    EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
+  }
+}
+
+TEST(BatchRunCli, RealRunWithoutMethodsRenamesEveryItemToItself) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("p/b.txt", "b");
+  tree.WriteFile("p/a.txt", "a");
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  EXPECT_EQ(Body(r),
+            Report("Rename", "2",
+                   {"Result: , \"" + tree.Path("p/a.txt") + "\" -> \"" + tree.Path("p/a.txt") + "\"",
+                    "Result: , \"" + tree.Path("p/b.txt") + "\" -> \"" + tree.Path("p/b.txt") + "\""},
+                   2, 0, "files", false));
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
+  int undoLists = 0;
+  for (const std::string& f : r.Files)
+    if (f.find("Data/UndoLists/") != std::string::npos && f.ends_with(".json")) {
+      ++undoLists;
+      std::string undo = tree.ReadFile(f);
+      EXPECT_NE(undo.find("\"batchmode\" : \"Rename\""), std::string::npos) << undo;
+      EXPECT_NE(undo.find("\"newfilename\" : \"" + tree.Path("p/b.txt") + "\""), std::string::npos) << undo;
+    }
+  EXPECT_EQ(undoLists, 1);
+}
+
+TEST(BatchRunCli, CopyAndMoveWithADestination) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("p/a.txt", "a");
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-m", "copy", "-d", "out/new"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  EXPECT_EQ(Body(r)[4], "Batch mode: Copy");
+  EXPECT_EQ(tree.ReadFile("out/new/a.txt"), "a");
+  EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
+
+  // Copying again: the target exists, the fail rule fails the item (exit 3).
+  r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-m", "COPY", "-d", "out/new"});
+  EXPECT_EQ(r.ExitCode, 3);
+  EXPECT_EQ(Body(r)[6],
+            "Result: , \"" + tree.Path("p/a.txt") + "\" -> \"" + tree.Path("out/new/a.txt") + "\"");
+
+  // A move batch whose folder comes from the method list.
+  tree.WriteFile("move.brix", R"({"batchmode": "move", "outputfolder": "../moved"})");
+  r = RunBrixc(tree, {"-e", "move.brix", "-p", "p"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  EXPECT_EQ(Body(r)[4], "Batch mode: Move");
+  EXPECT_FALSE(tree.Exists("p/a.txt"));
+  EXPECT_EQ(tree.ReadFile("moved/a.txt"), "a");
+
+  // The command line wins over the file.
+  r = RunBrixc(tree, {"-e", "move.brix", "-p", "moved", "-m", "rename", "-v"});
+  EXPECT_EQ(Body(r)[4], "Batch mode: Rename");
+  r = RunBrixc(tree, {"-e", "move.brix", "-p", "moved", "-d", "elsewhere", "-v"});
+  EXPECT_EQ(Body(r)[6],
+            "Result: , \"" + tree.Path("moved/a.txt") + "\" -> \"" + tree.Path("elsewhere/a.txt") + "\"");
+}
+
+TEST(BatchRunCli, CollisionsBetweenItemsMovedTogether) {
+  struct Case {
+    std::string rule;
+    std::vector<std::string> outNames;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"fail", {}, 3},
+      {"ignore", {"a.txt"}, 0},
+      {"append_number", {"a_001.txt", "a_002.txt"}, 0},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.WriteFile("m.brix",
+                   R"({"namecollision.rule": ")" + c.rule + R"(", "namecollision.separator": "_"})");
+    tree.WriteFile("s1/a.txt", "1");
+    tree.WriteFile("s2/a.txt", "2");
+    tree.MakeDir("out");
+    CliResult r = RunBrixc(tree, {"-e", "m.brix", "-f", "s1/a.txt;s2/a.txt", "-m", "move", "-d", "out"});
+    EXPECT_EQ(r.ExitCode, c.exitCode) << c.rule << "\n" << r.Output;
+    std::vector<std::string> outNames;
+    for (const std::string& f : r.Files)
+      if (f.starts_with("out/") && f != "out/") outNames.push_back(f.substr(4));
+    EXPECT_EQ(outNames, c.outNames) << c.rule;
+  }
+}
+
+TEST(BatchRunCli, ItemSourcesAndTheirProblems) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("a.txt", "a");
+  tree.WriteFile("items.txt", "a.txt\n\na.txt\n");
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-i", "items.txt", "-v"});
+  EXPECT_EQ(r.Output, "Error: File already in list\n");
+  EXPECT_EQ(r.ExitCode, 1);
+
+  // An empty line is an item without a name: it fails, and so does the run.
+  tree.WriteFile("items.txt", "a.txt\n\n");
+  r = RunBrixc(tree, {"-e", "m.brix", "-i", "items.txt", "-v"});
+  EXPECT_EQ(r.ExitCode, 3);
+  EXPECT_NE(r.Output.find("Failed: 1"), std::string::npos) << r.Output;
+
+  r = RunBrixc(tree, {"-e", "m.brix", "-f", "a.txt;;a.txt", "-v"});
+  EXPECT_EQ(r.Output, "Error: File already in list\n");
+
+  // A folder batch.
+  tree.MakeDir("f/x");
+  tree.MakeDir("f/y");
+  r = RunBrixc(tree, {"-e", "m.brix", "-p", "f", "-t", "Folders", "-v"});
+  EXPECT_EQ(Body(r)[2], "Items: 2 folders");
+  EXPECT_EQ(r.ExitCode, 0);
+}
+
+TEST(BatchRunCli, SortByEveryOrderableColumn) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  // Names, sizes and dates that each put the files in another order.
+  tree.WriteFile("p/b10.txt", "1234567890");
+  tree.WriteFile("p/b9.dat", "123456789");
+  tree.WriteFile("p/a.log", "1");
+  const std::pair<const char*, int> modified[] = {{"p/b10.txt", 3000}, {"p/b9.dat", 1000}, {"p/a.log", 2000}};
+  for (const auto& [file, seconds] : modified) {
+    struct timespec times[2] = {{seconds, 0}, {1000000000 + seconds, 0}};
+    times[0] = times[1];
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(file).c_str(), times, 0), 0);
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {{}, {"a.log", "b9.dat", "b10.txt"}},
+      {{"-o", "filename"}, {"a.log", "b9.dat", "b10.txt"}},
+      {{"-o", "filename", "-od"}, {"b10.txt", "b9.dat", "a.log"}},
+      {{"-o", "size"}, {"a.log", "b9.dat", "b10.txt"}},
+      {{"-o", "size", "-orderdesc"}, {"b10.txt", "b9.dat", "a.log"}},
+      {{"-o", "extension"}, {"b9.dat", "a.log", "b10.txt"}},
+      {{"-o", "modifieddate"}, {"b9.dat", "a.log", "b10.txt"}},
+      {{"-o", "path"}, {"a.log", "b9.dat", "b10.txt"}},                // all equal: the listing order stays
+      {{"-o", "index"}, {"a.log", "b9.dat", "b10.txt"}},               // all equal before the run
+      {{"-o", "newfilename", "-od"}, {"a.log", "b9.dat", "b10.txt"}},  // not orderable: no sort
+      {{"-o", "artist", "-od"}, {"a.log", "b9.dat", "b10.txt"}},       // no metadata: all equal
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-e", "m.brix", "-p", "p", "-v"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliResult r = RunBrixc(tree, args);
+    std::vector<std::string> order;
+    for (const std::string& line : Lines(r.Output))
+      if (line.starts_with("Result: "))
+        order.push_back(line.substr(line.rfind('/') + 1, line.size() - line.rfind('/') - 2));
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(order, c.order) << shown;
+  }
+}
+
+TEST(BatchRunCli, TestModeLeavesTheDiskUntouched) {
+  TempTree tree;
+  tree.WriteFile("m.brix", R"({"batchmode": "move", "outputfolder": "/nowhere/at/all"})");
+  tree.WriteFile("p/a.txt", "a");
+  tree.WriteFile("p/sub/b.txt", "b");
+  struct stat before;
+  ASSERT_EQ(stat(tree.Path("p/a.txt").c_str(), &before), 0);
+  RunBrixc(tree, {"-h"});  // let the data folders be made first
+  const std::vector<std::string> listing = tree.List();
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-s", "-v"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  EXPECT_EQ(r.Files, listing);
+  struct stat after;
+  ASSERT_EQ(stat(tree.Path("p/a.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_size, before.st_size);
+}
+
+}  // namespace
+}  // namespace brix::testing

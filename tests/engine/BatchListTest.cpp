@@ -1,0 +1,99 @@
+// The batch list: order, duplicate paths and same-base-name groups.
+#include <gtest/gtest.h>
+
+#include "engine/BatchList.h"
+
+namespace brix {
+namespace {
+
+std::unique_ptr<TRenInfo> Item(const std::string& path, TMetaKinds kinds = kMetaKindOther,
+                               bool isFile = true) {
+  auto item = std::make_unique<TRenInfo>(path, isFile);
+  item->IsImage = (kinds & kMetaKindImage) != 0;
+  item->IsVideo = (kinds & kMetaKindVideo) != 0;
+  item->IsAudio = (kinds & kMetaKindAudio) != 0;
+  return item;
+}
+
+std::vector<std::string> Members(const TBatchList& list, const std::string& anyPath) {
+  std::vector<std::string> names;
+  TRenInfo probe(anyPath, true);
+  if (const TBatchGroup* group = list.GroupOf(probe))
+    for (const TRenInfo* member : group->Members) names.push_back(member->Filename);
+  return names;
+}
+
+TEST(BatchList, GroupLeaders) {
+  struct Added {
+    std::string path;
+    TMetaKinds kinds;
+  };
+  struct Case {
+    std::vector<Added> added;
+    std::vector<std::string> members;
+  };
+  const TMetaKinds image = kMetaKindImage, video = kMetaKindVideo, audio = kMetaKindAudio,
+                   other = kMetaKindOther;
+  const Case cases[] = {
+      {{{"/p/photo.jpg", image}, {"/p/photo.cr2", image}, {"/p/photo.mp4", video}},
+       {"/p/photo.mp4", "/p/photo.cr2", "/p/photo.jpg"}},
+      {{{"/p/song.mp3", audio}, {"/p/song.jpg", image}}, {"/p/song.mp3", "/p/song.jpg"}},
+      {{{"/p/song.jpg", image}, {"/p/song.mp3", audio}}, {"/p/song.mp3", "/p/song.jpg"}},
+      {{{"/p/notes.txt", other}, {"/p/notes.doc", other}}, {"/p/notes.txt", "/p/notes.doc"}},
+      {{{"/p/a.mov", video}, {"/p/a.mp4", video}, {"/p/a.wav", audio}}, {"/p/a.mov", "/p/a.mp4", "/p/a.wav"}},
+      {{{"/p/x.xmp", other}, {"/p/X.JPG", image}}, {"/p/X.JPG", "/p/x.xmp"}},
+  };
+  for (const Case& c : cases) {
+    TBatchList list;
+    for (const Added& a : c.added) list.Add(Item(a.path, a.kinds));
+    EXPECT_EQ(Members(list, c.added[0].path), c.members);
+    // The list itself keeps the order added.
+    ASSERT_EQ(list.Count(), c.added.size());
+    for (std::size_t i = 0; i < c.added.size(); ++i) EXPECT_EQ(list.GetItem(i).Filename, c.added[i].path);
+  }
+}
+
+TEST(BatchList, FoldersSharingABaseNameKeepTheirOrder) {
+  TBatchList list;
+  list.Add(Item("/p/a.c", kMetaKindImage, false));
+  list.Add(Item("/p/a.b", kMetaKindImage, false));
+  EXPECT_EQ(Members(list, "/p/a.x"), (std::vector<std::string>{"/p/a.c", "/p/a.b"}));
+}
+
+TEST(BatchList, SamePathTwiceIsRefused) {
+  TBatchList list;
+  list.Add(Item("/p/a.txt"));
+  try {
+    list.Add(Item("/p/a.txt"));
+    FAIL() << "no exception";
+  } catch (const EAlreadyInListException& e) {
+    EXPECT_STREQ(e.what(), "File already in list");
+  }
+  EXPECT_EQ(list.Count(), 1u);
+  EXPECT_EQ(Members(list, "/p/a.txt").size(), 1u);
+  // Names are case-sensitive: two entries, one group.
+  list.Add(Item("/p/A.TXT"));
+  list.Add(Item("/p/\xC3\xA4.txt"));
+  list.Add(Item("/p/\xC3\x84.txt"));
+  EXPECT_EQ(list.Count(), 4u);
+  EXPECT_EQ(Members(list, "/p/a.txt").size(), 2u);
+}
+
+TEST(BatchList, AddFilesStopsAtTheFirstError) {
+  TBatchList list;
+  EXPECT_THROW(list.AddFiles({"/nowhere/a", "/nowhere/b", "/nowhere/a", "/nowhere/c"}),
+               EAlreadyInListException);
+  EXPECT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.GetItem(1).Size, 0);  // read: the path does not exist
+}
+
+TEST(BatchList, GroupsAreSortedByKey) {
+  TBatchList list;
+  for (const char* path : {"/p/c.txt", "/p/a.txt", "/p/b.jpg", "/p/a.jpg"}) list.Add(Item(path));
+  std::vector<std::string> keys;
+  for (const TBatchGroup* group : list.Groups()) keys.push_back(group->Key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"/p/a", "/p/b", "/p/c"}));
+}
+
+}  // namespace
+}  // namespace brix

@@ -1,0 +1,396 @@
+// Method-list files: telling the INI form from the JSON form, decoding the
+// file's text, the methods in file order, the collision rule and the header
+// values, the errors, and the method factory's name lookup.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Exceptions.h"
+#include "engine/BatchMethodFilePersist.h"
+#include "support/TempTree.h"
+
+namespace brix {
+namespace {
+
+using json = nlohmann::json;
+
+// Stands for a real method: remembers which id made it and what it read.
+class TTestMethod : public TBatchMethod {
+ public:
+  explicit TTestMethod(std::string id) : Id(std::move(id)) {}
+  std::string Id;
+  TKeyValueList Strings;
+  json Json;
+
+  std::string GetDisplayName() const override { return Id; }
+  void Apply(TRenInfoList&, bool) override {}
+  void LoadFromStrings(const TKeyValueList& list) override { Strings = list; }
+  void SaveToStrings(TKeyValueList&) const override {}
+  std::string GetMethodName() const override { return Id; }
+  std::string GetSummary() const override { return ""; }
+  void LoadFromJSON(const json& object) override {
+    TBatchMethod::LoadFromJSON(object);
+    Json = object;
+  }
+};
+
+const std::vector<std::vector<std::string>> kMethodNames = {
+    {"newname", "TRenMethod_NewName", "New Name"},
+    {"newcase", "TRenMethod_NewCase", "New Case"},
+    {"remove", "TRenMethod_Remove", "Remove"},
+    {"replace", "TRenMethod_Replace", "Replace"},
+    {"add", "TRenMethod_Add", "Add"},
+    {"list", "TRenMethod_List", "List"},
+    {"listreplace", "TRenMethod_ListReplace", "List replace"},
+    {"timestamp", "TRenMethod_Timestamp", "Timestamp"},
+    {"script", "TRenMethod_Script", "Script"},
+    {"move", "TRenMethod_Move", "Move"},
+    {"removepattern", "TRenMethod_RemovePattern", "Remove pattern"},
+    {"trim", "TRenMethod_Trim", "Trim"},
+    {"renumber", "TRenMethod_Renumber", "Renumber"},
+    {"swap", "TRenMethod_Swap", "Swap"},
+};
+
+std::string UnknownMethodMessage(const std::string& name) {
+  try {
+    TBatchMethodPersist::CreateMethod(name);
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "no exception";
+}
+
+// "\xFF\xFE" or "\xFE\xFF" and the UTF-16 code units of the text.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    char hi = static_cast<char>(unit >> 8);
+    char lo = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  }
+  return out;
+}
+
+class BatchMethodFilePersist : public ::testing::Test {
+ protected:
+  // What a load hands back; the caller's values start as move, "/keep/" and
+  // pair renaming on, so that any change shows.
+  struct Loaded {
+    TBatchMethodList Methods;
+    std::unique_ptr<TNameCollisionRule> Rule;
+    TBatchMode Mode = kBatchModeMove;
+    std::string OutputFolder = "/keep/";
+    bool PairRename = true;
+
+    const TTestMethod& Method(size_t i) const { return dynamic_cast<const TTestMethod&>(*Methods.at(i)); }
+    std::string RuleKey() const {
+      if (Rule == nullptr) return "(none)";
+      if (dynamic_cast<TNameCollisionRuleFail*>(Rule.get())) return "fail";
+      if (dynamic_cast<TNameCollisionRuleIgnore*>(Rule.get())) return "ignore";
+      if (dynamic_cast<TNameCollisionRuleAppendNumber*>(Rule.get())) return "append_number";
+      if (dynamic_cast<TNameCollisionRuleAppendImgSubsec*>(Rule.get())) return "append_imgsubsec";
+      if (dynamic_cast<TNameCollisionRuleAppendPattern*>(Rule.get())) return "append_pattern";
+      return "newname";
+    }
+  };
+
+  void SetUp() override {
+    for (const auto& names : kMethodNames) {
+      const std::string id = names[0];
+      TBatchMethodPersist::SetMethodFactoryForTesting(id, [id] { return std::make_unique<TTestMethod>(id); });
+    }
+  }
+  void TearDown() override { TBatchMethodPersist::ResetMethodFactoriesForTesting(); }
+
+  void Load(const std::string& bytes, Loaded& out) {
+    tree_.WriteFile("list.brix", bytes);
+    TBatchMethodPersist::LoadFromFile(tree_.Path("list.brix"), out.Methods, out.Rule, out.Mode,
+                                      out.OutputFolder, out.PairRename);
+  }
+
+  testing::TempTree tree_;
+};
+
+TEST_F(BatchMethodFilePersist, FactoryTriesIdsLegacyNamesAndDisplayNamesExactly) {
+  for (const auto& names : kMethodNames)
+    for (const std::string& name : names) {
+      auto method = TBatchMethodPersist::CreateMethod(name);
+      ASSERT_NE(method, nullptr) << name;
+      EXPECT_EQ(method->GetMethodName(), names[0]) << name;
+    }
+  for (const std::string name : {"NewName", "newName", "New name", "NEWNAME", " newname", "newname ",
+                                 "TRenMethod_newname", "TBatchMethodNewName", ""})
+    EXPECT_EQ(UnknownMethodMessage(name), "Unknown method (" + name + ")");
+}
+
+TEST_F(BatchMethodFilePersist, FactoryWithoutAConstructorIsUnknownAndResetRemovesTheSeam) {
+  TBatchMethodPersist::SetMethodFactoryForTesting("trim", nullptr);
+  EXPECT_EQ(UnknownMethodMessage("TRenMethod_Trim"), "Unknown method (TRenMethod_Trim)");
+  EXPECT_EQ(TBatchMethodPersist::CreateMethod("swap")->GetMethodName(), "swap");
+  TBatchMethodPersist::ResetMethodFactoriesForTesting();
+  EXPECT_EQ(UnknownMethodMessage("Nonsense"), "Unknown method (Nonsense)");
+  EXPECT_THROW(TBatchMethodPersist::SetMethodFactoryForTesting("New Name", [] { return nullptr; }),
+               Exception);
+}
+
+TEST_F(BatchMethodFilePersist, IniFormLoadsMethodsInOrderAndTheSettings) {
+  Loaded r;
+  r.PairRename = false;
+  Load(
+      "[methods]\r\n"
+      "m=methodname:\"New Name\";methoddescription:\"first; with a semicolon\";x:\"1\";\r\n"
+      "m=methodname:\"TRenMethod_Add\";active:\"0\";\r\n"
+      "other=methodname:\"swap\";\r\n"
+      "[NameCollision]\r\n"
+      "Rule=Append_Number\r\n"
+      "separator=-\r\n"
+      "pattern=<name>\r\n"
+      "[HEADER]\r\n"
+      "batchmode=COPY\r\n"
+      "outputfolder=/out/<ext>/\r\n"
+      "pairrename=1\r\n",
+      r);
+  ASSERT_EQ(r.Methods.size(), 3u);
+  EXPECT_EQ(r.Method(0).Id, "newname");
+  EXPECT_EQ(r.Method(0).Description, "first; with a semicolon");
+  EXPECT_EQ(r.Method(0).Strings.Value("x"), "1");
+  EXPECT_EQ(r.Method(1).Id, "add");
+  EXPECT_FALSE(r.Method(1).Active);
+  EXPECT_EQ(r.Method(2).Id, "swap");
+  EXPECT_EQ(r.RuleKey(), "append_number");
+  EXPECT_EQ(r.Rule->Separator, "-");
+  EXPECT_EQ(r.Rule->Pattern, "<name>");
+  EXPECT_EQ(r.Mode, kBatchModeCopy);
+  EXPECT_EQ(r.OutputFolder, "/out/<ext>/");
+  EXPECT_TRUE(r.PairRename);
+}
+
+TEST_F(BatchMethodFilePersist, IniFormDefaultsLeaveTheCallersValues) {
+  Loaded r;
+  Load("[methods]\n[namecollision]\nrule=overwrite\n[header]\nbatchmode=\n", r);
+  EXPECT_TRUE(r.Methods.empty());
+  EXPECT_EQ(r.RuleKey(), "fail");
+  EXPECT_EQ(r.Rule->Separator, "_");
+  EXPECT_EQ(r.Rule->Pattern, "");
+  EXPECT_EQ(r.Mode, kBatchModeMove);
+  EXPECT_EQ(r.OutputFolder, "/keep/");
+  EXPECT_TRUE(r.PairRename);
+}
+
+TEST_F(BatchMethodFilePersist, IniPairRenameReadsTheFirstCharacter) {
+  const std::vector<std::tuple<std::string, bool, bool>> cases = {
+      // value, caller's value, result
+      {"1", false, true},    {"10", false, true}, {"0", true, false}, {"yes", true, false},
+      {"true", true, false}, {"", true, true},    {"", false, false}, {" 1", false, true},
+  };
+  for (const auto& [value, before, after] : cases) {
+    Loaded r;
+    r.PairRename = before;
+    Load("[header]\npairrename=" + value + "\n", r);
+    EXPECT_EQ(r.PairRename, after) << "'" << value << "'";
+  }
+}
+
+TEST_F(BatchMethodFilePersist, IniErrorsKeepTheMethodsLoadedBefore) {
+  {
+    Loaded r;
+    EXPECT_EQ(([&] {
+                try {
+                  Load("[methods]\n1=methodname:\"newname\";\n2=methoddescription:\"no name\";\n", r);
+                } catch (const Exception& e) {
+                  return std::string(e.what());
+                }
+                return std::string("no exception");
+              }()),
+              "Unknown method ()");
+    ASSERT_EQ(r.Methods.size(), 1u);
+    EXPECT_EQ(r.Rule, nullptr);
+  }
+  {
+    Loaded r;
+    try {
+      Load("[methods]\n1=methodname:\"trim\";\n[header]\nbatchmode=Shred\n", r);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), "Batch mode not recognized (shred)");
+    }
+    EXPECT_EQ(r.Methods.size(), 1u);
+    EXPECT_EQ(r.Mode, kBatchModeMove);
+  }
+}
+
+TEST_F(BatchMethodFilePersist, JsonFormLoadsMethodsAndTheSettings) {
+  Loaded r;
+  r.PairRename = false;
+  Load(R"({
+    "methods": [
+      {"methodname": "New Name", "description": "d1", "text": "abc"},
+      {"methodname": "TRenMethod_NewName", "active": false},
+      {"methodname": "renumber"}
+    ],
+    "namecollision.rule": "APPEND_PATTERN",
+    "namecollision.separator": " - ",
+    "namecollision.pattern": "<counter>",
+    "batchmode": "Copy",
+    "outputfolder": "/out/",
+    "pairrename": true
+  })",
+       r);
+  ASSERT_EQ(r.Methods.size(), 3u);
+  EXPECT_EQ(r.Method(0).Id, "newname");
+  EXPECT_EQ(r.Method(0).Description, "d1");
+  EXPECT_EQ(r.Method(0).Json.value("text", ""), "abc");
+  EXPECT_EQ(r.Method(1).Id, "newname");
+  EXPECT_FALSE(r.Method(1).Active);
+  EXPECT_EQ(r.Method(2).Id, "renumber");
+  EXPECT_EQ(r.RuleKey(), "append_pattern");
+  EXPECT_EQ(r.Rule->Separator, " - ");
+  EXPECT_EQ(r.Rule->Pattern, "<counter>");
+  EXPECT_EQ(r.Mode, kBatchModeCopy);
+  EXPECT_EQ(r.OutputFolder, "/out/");
+  EXPECT_TRUE(r.PairRename);
+}
+
+TEST_F(BatchMethodFilePersist, JsonMembersOfTheWrongTypeOrCaseCountAsAbsent) {
+  Loaded r;
+  Load(R"({"namecollision.rule": 2, "namecollision.separator": null, "namecollision.pattern": ["p"],
+           "batchmode": 1, "outputfolder": {}, "pairrename": "false", "BatchMode": "copy",
+           "Namecollision.rule": "ignore"})",
+       r);
+  EXPECT_TRUE(r.Methods.empty());
+  EXPECT_EQ(r.RuleKey(), "fail");
+  EXPECT_EQ(r.Rule->Separator, "_");
+  EXPECT_EQ(r.Rule->Pattern, "");
+  EXPECT_EQ(r.Mode, kBatchModeMove);
+  EXPECT_EQ(r.OutputFolder, "/keep/");
+  EXPECT_TRUE(r.PairRename);
+
+  Loaded off;
+  Load(R"({"pairrename": 1, "batchmode": "", "methods": []})", off);
+  EXPECT_TRUE(off.PairRename);
+  EXPECT_EQ(off.Mode, kBatchModeMove);
+  Load(R"({"pairrename": false})", off);
+  EXPECT_FALSE(off.PairRename);
+}
+
+TEST_F(BatchMethodFilePersist, JsonErrors) {
+  struct Case {
+    std::string content;
+    std::string error;  // "json", "cast" or the exact message
+    size_t methodsKept;
+  };
+  const std::vector<Case> cases = {
+      {"[{\"methodname\":\"newname\"}]", "cast", 0},
+      {"[1]", "cast", 0},
+      {"\"text\"", "cast", 0},
+      {R"({"methods": {"methodname": "newname"}})", "cast", 0},
+      {R"({"methods": "newname"})", "cast", 0},
+      {R"({"methods": [{"methodname": "newname"}, 7]})", "cast", 1},
+      {R"({"methods": [{"methodname": "newname"}, {"methodname": "NewName"}]})", "Unknown method (NewName)",
+       1},
+      {R"({"methods": [{"methodname": 5}]})", "Unknown method ()", 0},
+      {R"({"methods": [{}]})", "Unknown method ()", 0},
+      {R"({"methods": [{"methodname": "newname"})", "json", 0},
+      {"{\"a\":", "json", 0},
+      {"  \n", "json", 0},
+      {"[ methods]\nx=1\n", "json", 0},
+      {"{\"a\":1} x", "json", 0},
+  };
+  for (const Case& c : cases) {
+    Loaded r;
+    std::string got = "no exception";
+    try {
+      Load(c.content, r);
+    } catch (const EJSONError& e) {
+      got = "json";
+      EXPECT_NE(std::string(e.what()), "") << c.content;
+    } catch (const EInvalidCast& e) {
+      got = "cast";
+      EXPECT_STREQ(e.what(), "Invalid type cast");
+    } catch (const Exception& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, c.error) << c.content;
+    EXPECT_EQ(r.Methods.size(), c.methodsKept) << c.content;
+    EXPECT_EQ(r.Rule, nullptr) << c.content;
+  }
+}
+
+TEST_F(BatchMethodFilePersist, FormIsChosenByTheFirstTwoCharacters) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // content, the rule it selects (INI and JSON forms name it differently)
+      {"[methods]\n[namecollision]\nrule=ignore\n", "ignore"},
+      {"\xEF\xBB\xBF[header]\nbatchmode=copy\n[namecollision]\nrule=ignore\n", "ignore"},
+      {"[_odd]\n[namecollision]\nrule=ignore\n", "ignore"},  // "_" lies between "Z" and "a"
+      {"[z]\n[namecollision]\nrule=ignore\n", "ignore"},
+      {"{\"namecollision.rule\": \"ignore\"}", "ignore"},
+      {"\xEF\xBB\xBF{\"namecollision.rule\": \"newname\"}", "newname"},
+      {"{}", "fail"},
+  };
+  for (const auto& [content, rule] : cases) {
+    Loaded r;
+    Load(content, r);
+    EXPECT_EQ(r.RuleKey(), rule) << content;
+  }
+}
+
+TEST_F(BatchMethodFilePersist, FilesWithoutContentLoadNothing) {
+  for (const std::string& content :
+       {std::string(), std::string("["), std::string("\xEF\xBB\xBF"), std::string("\xFF\xFE"),
+        std::string("\xFE\xFF"), std::string("\xFF\xFE[")}) {
+    Loaded r;
+    r.PairRename = false;
+    EXPECT_NO_THROW(Load(content, r));
+    EXPECT_TRUE(r.Methods.empty());
+    EXPECT_EQ(r.Rule, nullptr);
+    EXPECT_EQ(r.Mode, kBatchModeMove);
+    EXPECT_EQ(r.OutputFolder, "/keep/");
+    EXPECT_FALSE(r.PairRename);
+  }
+}
+
+TEST_F(BatchMethodFilePersist, Utf16FilesInBothFormsAndByteOrders) {
+  const std::u16string ini =
+      u"[methods]\r\nm=methodname:\"Remove\";methoddescription:\"caf\u00E9 \u20AC\";\r\n"
+      u"[header]\r\noutputfolder=/\u00FC/\U0001F600/\r\n";
+  const std::u16string js =
+      u"{\"methods\":[{\"methodname\":\"Remove\",\"description\":\"caf\u00E9 \u20AC\"}],"
+      u"\"outputfolder\":\"/\u00FC/\U0001F600/\"}";
+  for (bool bigEndian : {false, true})
+    for (const std::u16string* text : {&ini, &js}) {
+      Loaded r;
+      Load(Utf16(*text, bigEndian), r);
+      ASSERT_EQ(r.Methods.size(), 1u);
+      EXPECT_EQ(r.Method(0).Id, "remove");
+      EXPECT_EQ(r.Method(0).Description, "caf\xC3\xA9 \xE2\x82\xAC");
+      EXPECT_EQ(r.OutputFolder, "/\xC3\xBC/\xF0\x9F\x98\x80/");
+    }
+}
+
+TEST_F(BatchMethodFilePersist, TextThatIsNotUtf8AndEncodingHeaders) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // Not valid UTF-8, no mark: ISO-8859-1.
+      {"[header]\noutputfolder=/caf\xE9/\x80/\n", "/caf\xC3\xA9/\xC2\x80/"},
+      {"{\"outputfolder\": \"/caf\xE9/\"}", "/caf\xC3\xA9/"},
+      // Valid UTF-8 stays as it is.
+      {"[header]\noutputfolder=/caf\xC3\xA9/\n", "/caf\xC3\xA9/"},
+      // A header names the encoding and is not part of the text.
+      {"{%encoding cp1252}\r\n[header]\noutputfolder=/\x80/\n", "/\xE2\x82\xAC/"},
+      {"{%encoding ISO-8859-1}\n{\"outputfolder\": \"/\xE9/\"}", "/\xC3\xA9/"},
+      {"{%encoding utf-8}\n[header]\noutputfolder=/\xC3\xA9/\n", "/\xC3\xA9/"},
+      {"{%encoding utf8}{\"outputfolder\": \"/x/\"}", "/x/"},
+      // An encoding the system does not know: as without a header.
+      {"{%encoding no-such-code-page}\n[header]\noutputfolder=/\xC3\xA9/\n", "/\xC3\xA9/"},
+  };
+  for (const auto& [content, folder] : cases) {
+    Loaded r;
+    Load(content, r);
+    EXPECT_EQ(r.OutputFolder, folder) << content;
+  }
+}
+
+}  // namespace
+}  // namespace brix

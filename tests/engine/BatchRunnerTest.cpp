@@ -1,0 +1,351 @@
+// The batch run on real temporary folders: the checks, the collision rules
+// on real clashes, pair renaming, test mode and the undo list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "common/Config.h"
+#include "common/GlobalSettings.h"
+#include "engine/BatchMethod_OutputFolder.h"
+#include "engine/BatchRunner.h"
+#include "engine/NameCollisionRule.h"
+#include "support/TempTree.h"
+
+namespace brix {
+namespace {
+
+// A method that gives the items it is shown the new names of a table (by
+// old name and extension), and records whom it saw.
+class MapMethod : public TBatchMethod {
+ public:
+  std::map<std::string, std::string> Names;
+  std::vector<std::string> Seen;
+
+  std::string GetDisplayName() const override { return "Map"; }
+  std::string GetMethodName() const override { return "map"; }
+  std::string GetSummary() const override { return ""; }
+  void LoadFromStrings(const TKeyValueList&) override {}
+  void SaveToStrings(TKeyValueList&) const override {}
+  void Apply(TRenInfoList& items, bool) override {
+    for (TRenInfo* item : items) {
+      std::string old = item->Name + item->Extension;
+      Seen.push_back(old);
+      if (auto it = Names.find(old); it != Names.end()) item->NewName = it->second;
+    }
+  }
+};
+
+class Recorder : public TBatchRunner {
+ public:
+  std::vector<std::string> Results;
+
+ protected:
+  void ItemDone(TRenInfo& item) override {
+    Results.push_back(item.Name + item.Extension + " " + std::to_string(item.ErrorCode) + " " +
+                      item.GetNewFullName());
+  }
+};
+
+class BatchRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", tree_.Path("home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", tree_.Path("home/.config").c_str(), 1);
+    ResetPathCaches();
+    ResetConfig();
+    ResetPublishedRun();
+    tree_.MakeDir("d");
+    method_ = new MapMethod;
+    methods_.emplace_back(method_);
+    runner_.BatchList = &list_;
+    runner_.Methods = &methods_;
+    SetRule("fail");
+    runner_.OutputFolderMethod = &outputFolder_;
+  }
+  void TearDown() override {
+    ResetPathCaches();
+    ResetConfig();
+    ResetPublishedRun();
+  }
+  void SetRule(const std::string& key, const std::string& pattern = "") {
+    TNameCollisionRuleManager manager;
+    rule_ = manager.CreateRule(manager.SelectRule(key));
+    rule_->Separator = "_";
+    rule_->Pattern = pattern;
+    runner_.CollisionRule = rule_.get();
+  }
+  // Files of folder d, created with their own name as content, added in order.
+  void AddFiles(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      std::string rel = std::string("d/") + name;
+      if (!tree_.Exists(rel)) tree_.WriteFile(rel, name);
+      list_.AddFile(tree_.Path(rel));
+    }
+  }
+  void Rename(const std::string& from, const std::string& to) { method_->Names[from] = to; }
+  std::string Content(const std::string& name) const { return tree_.ReadFile("d/" + name); }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const std::string& entry : tree_.List())
+      if (entry.starts_with("d/") && entry != "d/") names.push_back(entry.substr(2));
+    return names;
+  }
+  std::vector<std::string> UndoFiles() const {
+    std::vector<std::string> files;
+    for (const std::string& entry : tree_.List())
+      if (entry.find("UndoLists/") != std::string::npos && entry.ends_with(".json")) files.push_back(entry);
+    return files;
+  }
+
+  testing::TempTree tree_;
+  TBatchList list_;
+  TBatchMethodList methods_;
+  MapMethod* method_ = nullptr;
+  std::unique_ptr<TNameCollisionRule> rule_;
+  TBatchMethodOutputFolder outputFolder_;
+  Recorder runner_;
+};
+
+TEST_F(BatchRunnerTest, WithoutChangesEveryItemIsRenamedToItself) {
+  AddFiles({"a.txt", "b.txt"});
+  runner_.Run(false);
+  EXPECT_EQ(runner_.OkCount, 2);
+  EXPECT_EQ(runner_.FailedCount, 0);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  ASSERT_EQ(UndoFiles().size(), 1u);
+  std::string undo = tree_.ReadFile(UndoFiles()[0]);
+  EXPECT_NE(undo.find("\"oldfilename\" : \"" + tree_.Path("d/a.txt") + "\""), std::string::npos) << undo;
+}
+
+TEST_F(BatchRunnerTest, SwapFailsAndLosesNothing) {
+  AddFiles({"a.txt", "b.txt"});
+  Rename("a.txt", "b.txt");
+  Rename("b.txt", "a.txt");
+  runner_.Run(false);
+  EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 109 " + tree_.Path("d/b.txt"),
+                                                       "b.txt 109 " + tree_.Path("d/a.txt")}));
+  EXPECT_EQ(Content("a.txt"), "a.txt");
+  EXPECT_EQ(Content("b.txt"), "b.txt");
+}
+
+TEST_F(BatchRunnerTest, ChainDependsOnListOrder) {
+  // a -> b before b -> c: b.txt is still there when a.txt wants it.
+  AddFiles({"a.txt", "b.txt"});
+  Rename("a.txt", "b.txt");
+  Rename("b.txt", "c.txt");
+  runner_.Run(false);
+  EXPECT_EQ(runner_.FailedCount, 1);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.txt", "c.txt"}));
+  EXPECT_EQ(Content("c.txt"), "b.txt");
+}
+
+TEST_F(BatchRunnerTest, ChainInTheOtherOrderMovesBoth) {
+  AddFiles({"b.txt", "a.txt"});
+  Rename("a.txt", "b.txt");
+  Rename("b.txt", "c.txt");
+  runner_.Run(false);
+  EXPECT_EQ(runner_.FailedCount, 0);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"b.txt", "c.txt"}));
+  EXPECT_EQ(Content("b.txt"), "a.txt");
+  EXPECT_EQ(Content("c.txt"), "b.txt");
+}
+
+TEST_F(BatchRunnerTest, CollisionRulesOnTwoItemsWithOneTarget) {
+  struct Case {
+    std::string rule, pattern;
+    std::vector<std::string> results, listing;
+  };
+  const Case cases[] = {
+      {"fail", "", {"a.txt 109 @x.txt", "b.txt 109 @x.txt"}, {"a.txt", "b.txt"}},
+      {"ignore", "", {"a.txt 100 @x.txt", "b.txt 127 @b.txt"}, {"b.txt", "x.txt"}},
+      {"append_number", "", {"a.txt 130 @x_001.txt", "b.txt 130 @x_002.txt"}, {"x_001.txt", "x_002.txt"}},
+      {"append_pattern", "v2", {"a.txt 130 @x_v2.txt", "b.txt 100 @x.txt"}, {"x.txt", "x_v2.txt"}},
+      {"newname", "fresh", {"a.txt 130 @fresh.txt", "b.txt 100 @x.txt"}, {"fresh.txt", "x.txt"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    list_.Clear();
+    for (const char* name : {"a.txt", "b.txt"}) tree_.WriteFile(std::string("d/") + name, name);
+    for (const std::string& name : Listing())
+      if (name != "a.txt" && name != "b.txt") std::remove(tree_.Path("d/" + name).c_str());
+    AddFiles({"a.txt", "b.txt"});
+    Rename("a.txt", "x.txt");
+    Rename("b.txt", "x.txt");
+    SetRule(c.rule, c.pattern);
+    runner_.Run(false);
+    std::vector<std::string> expected;
+    for (std::string line : c.results) expected.push_back(line.replace(line.find('@'), 1, tree_.Path("d/")));
+    EXPECT_EQ(runner_.Results, expected) << c.rule;
+    EXPECT_EQ(Listing(), c.listing) << c.rule;
+    runner_.Results.clear();
+  }
+}
+
+TEST_F(BatchRunnerTest, ExistingTargetOnDisk) {
+  tree_.WriteFile("d/keep.txt", "precious");
+  AddFiles({"a.txt"});
+  Rename("a.txt", "keep.txt");
+  runner_.Run(false);
+  EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 109 " + tree_.Path("d/keep.txt")}));
+  // The ignore rule keeps the name, and the check that follows fails it.
+  SetRule("ignore");
+  runner_.Results.clear();
+  runner_.Run(false);
+  EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 105 " + tree_.Path("d/keep.txt")}));
+  EXPECT_EQ(Content("keep.txt"), "precious");
+  EXPECT_EQ(Content("a.txt"), "a.txt");
+}
+
+TEST_F(BatchRunnerTest, CaseOnlyRenameAndCaseDifferentTargets) {
+  AddFiles({"photo.JPG", "other.jpg"});
+  Rename("photo.JPG", "photo.jpg");
+  Rename("other.jpg", "PHOTO.jpg");  // another name on this file system
+  runner_.Run(false);
+  EXPECT_EQ(runner_.FailedCount, 0);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"PHOTO.jpg", "photo.jpg"}));
+}
+
+TEST_F(BatchRunnerTest, NameChecks) {
+  struct Case {
+    std::string newName;
+    int status;
+    std::string finalName;
+  };
+  const Case cases[] = {
+      {"x.txt.", 100, "x.txt"},
+      {"x.txt.\t", 115, "x.txt."},  // the tab goes, the dot stays: the extension is now "."
+      {"...", 108, ""},
+      {"a:b.txt", 102, "a:b.txt"},
+      {std::string(251, 'n') + ".txt", 100, std::string(251, 'n') + ".txt"},
+      {std::string(252, 'n') + ".txt", 104, std::string(252, 'n') + ".txt"},
+      {"x.jpeg", 115, "x.jpeg"},
+      {"x.TXT", 100, "x.TXT"},
+  };
+  for (const Case& c : cases) {
+    list_.Clear();
+    method_->Names.clear();
+    AddFiles({"a.txt"});
+    Rename("a.txt", c.newName);
+    runner_.Results.clear();
+    runner_.Run(true);
+    EXPECT_EQ(runner_.Results.at(0),
+              "a.txt " + std::to_string(c.status) + " " + tree_.Path("d/" + c.finalName))
+        << c.newName;
+  }
+}
+
+TEST_F(BatchRunnerTest, PairFollowersTakeTheLeadersName) {
+  AddFiles({"photo.jpg", "photo.xmp", "solo.jpg"});
+  Rename("photo.jpg", "trip.jpg");
+  runner_.Run(false);
+  EXPECT_EQ(method_->Seen, (std::vector<std::string>{"photo.jpg", "solo.jpg"}));
+  EXPECT_EQ(runner_.Results[1], "photo.xmp 128 " + tree_.Path("d/trip.xmp"));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"solo.jpg", "trip.jpg", "trip.xmp"}));
+  EXPECT_EQ(PublishedRun().BatchItemCount, 2);
+  EXPECT_EQ(PublishedRun().BatchItems.size(), 3u);
+}
+
+TEST_F(BatchRunnerTest, PairRenamingOffTreatsMembersAlone) {
+  Config().PairRename = false;
+  AddFiles({"photo.jpg", "photo.xmp"});
+  Rename("photo.jpg", "trip.jpg");
+  runner_.Run(false);
+  EXPECT_EQ(method_->Seen.size(), 2u);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.xmp", "trip.jpg"}));
+}
+
+TEST_F(BatchRunnerTest, FollowersFollowTheLeadersFinalName) {
+  AddFiles({"other.jpg", "photo.jpg", "photo.xmp"});
+  Rename("other.jpg", "trip.jpg");
+  Rename("photo.jpg", "trip.jpg");
+  SetRule("append_number");
+  runner_.Run(false);
+  EXPECT_EQ(runner_.FailedCount, 0);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"trip_001.jpg", "trip_002.jpg", "trip_002.xmp"}));
+  EXPECT_EQ(Content("trip_002.xmp"), "photo.xmp");
+}
+
+TEST_F(BatchRunnerTest, ASidecarThatCannotFollowHoldsItsPhotoBack) {
+  tree_.WriteFile("d/trip.xmp", "someone else's");
+  AddFiles({"photo.jpg", "photo.xmp"});
+  Rename("photo.jpg", "trip.jpg");
+  runner_.Run(false);
+  EXPECT_EQ(runner_.FailedCount, 2);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.jpg", "photo.xmp", "trip.xmp"}));
+  EXPECT_EQ(Content("trip.xmp"), "someone else's");
+}
+
+TEST_F(BatchRunnerTest, FailedLeaderFailsItsFollowers) {
+  AddFiles({"photo.jpg", "photo.xmp"});
+  Rename("photo.jpg", "bad:name.jpg");
+  runner_.Run(false);
+  EXPECT_EQ(runner_.Results, (std::vector<std::string>{"photo.jpg 102 " + tree_.Path("d/bad:name.jpg"),
+                                                       "photo.xmp 102 " + tree_.Path("d/bad:name.xmp")}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.jpg", "photo.xmp"}));
+}
+
+TEST_F(BatchRunnerTest, TestModeTouchesNothing) {
+  AddFiles({"a.txt", "b.txt"});
+  Rename("a.txt", "z.txt");
+  struct stat before;
+  ASSERT_EQ(stat(tree_.Path("d/a.txt").c_str(), &before), 0);
+  const std::vector<std::string> listing = tree_.List();
+  runner_.Run(true);
+  EXPECT_EQ(runner_.Results[0], "a.txt 100 " + tree_.Path("d/z.txt"));
+  EXPECT_EQ(tree_.List(), listing);
+  struct stat after;
+  ASSERT_EQ(stat(tree_.Path("d/a.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_TRUE(UndoFiles().empty());
+}
+
+TEST_F(BatchRunnerTest, CopyWithAnOutputFolder) {
+  AddFiles({"a.txt"});
+  runner_.BatchMode = kBatchModeCopy;
+  outputFolder_.Folder = "../out/sub";
+  runner_.Run(false);
+  EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 100 " + tree_.Path("out/sub/a.txt")}));
+  EXPECT_EQ(tree_.ReadFile("out/sub/a.txt"), "a.txt");
+  EXPECT_EQ(Content("a.txt"), "a.txt");
+  // Copying again meets its own earlier copy.
+  runner_.Results.clear();
+  runner_.Run(false);
+  EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 109 " + tree_.Path("out/sub/a.txt")}));
+  EXPECT_EQ(UndoFiles().size(), 2u);
+}
+
+// A target that appears between the checks and the operation: the rename
+// fails with 101 and the newcomer stays as it is.
+class IntruderRunner : public Recorder {
+ public:
+  std::string IntruderPath;
+
+ protected:
+  // Asked after the checks and before the operations, because the
+  // extension changes.
+  bool ConfirmExtensionChange() override {
+    testing::TempTree::WriteAt(IntruderPath, "newcomer");
+    return true;
+  }
+};
+
+TEST_F(BatchRunnerTest, TargetThatAppearsAfterTheChecksIsNeverReplaced) {
+  AddFiles({"a.txt"});
+  Rename("a.txt", "late.dat");
+  IntruderRunner runner;
+  runner.IntruderPath = tree_.Path("d/late.dat");
+  runner.BatchList = &list_;
+  runner.Methods = &methods_;
+  runner.CollisionRule = rule_.get();
+  runner.Run(false);
+  EXPECT_EQ(runner.Results, (std::vector<std::string>{"a.txt 101 " + tree_.Path("d/late.dat")}));
+  EXPECT_EQ(list_.GetItem(0).GetErrorText(), ": Error");
+  EXPECT_EQ(Content("late.dat"), "newcomer");
+  EXPECT_EQ(Content("a.txt"), "a.txt");
+}
+
+}  // namespace
+}  // namespace brix

@@ -1,0 +1,192 @@
+// Rename, move and copy of one item on real temporary folders: missing
+// folders are created, existing entries are never replaced or overwritten, a
+// rename to the own path is a no-op, and files (not folders) cross to another
+// file system when /dev/shm is one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Exceptions.h"
+#include "common/PlatformUtils.h"
+#include "engine/FileOperations.h"
+#include "support/TempTree.h"
+
+namespace brix {
+namespace {
+
+using testing::TempTree;
+using Names = std::vector<std::string>;
+
+void SetModified(const std::string& path, std::int64_t sec, long nsec) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(sec), nsec}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TFileInfo Info(const std::string& path) {
+  TFileInfo info;
+  EXPECT_TRUE(TPlatformUtils::GetFileInfo(path, info)) << path;
+  return info;
+}
+
+std::unique_ptr<TempTree> TreeOnOtherFileSystem(const TempTree& main) {
+  if (access("/dev/shm", W_OK) != 0) return nullptr;
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TMPDIR", "/dev/shm", 1);
+  auto tree = std::make_unique<TempTree>();
+  if (old != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  if (TPlatformUtils::SameFileSystem(tree->Root(), main.Root())) return nullptr;
+  return tree;
+}
+
+TEST(FileOperations, RenameAndMoveCreateMissingFolders) {
+  for (TBatchMode mode : {kBatchModeRename, kBatchModeMove}) {
+    TempTree tree;
+    tree.WriteFile("a.txt", "A");
+    tree.MakeDir("d/inner");
+    tree.WriteFile("d/inner/x.txt", "X");
+    EXPECT_TRUE(ExecuteFileOperation(mode, tree.Path("a.txt"), tree.Path("new/deeper/b.txt")));
+    EXPECT_TRUE(ExecuteFileOperation(mode, tree.Path("d"), tree.Path("elsewhere/d2")));
+    EXPECT_EQ(tree.List(), (Names{"elsewhere/", "elsewhere/d2/", "elsewhere/d2/inner/",
+                                  "elsewhere/d2/inner/x.txt", "new/", "new/deeper/", "new/deeper/b.txt"}));
+    EXPECT_EQ(tree.ReadFile("new/deeper/b.txt"), "A");
+  }
+}
+
+TEST(FileOperations, CaseOnlyRenameNeverReplaces) {
+  TempTree tree;
+  tree.WriteFile("photo.JPG", "upper");
+  EXPECT_TRUE(ExecuteFileOperation(kBatchModeRename, tree.Path("photo.JPG"), tree.Path("photo.jpg")));
+  EXPECT_EQ(tree.List(), (Names{"photo.jpg"}));
+
+  tree.WriteFile("photo.JPG", "other");
+  EXPECT_FALSE(ExecuteFileOperation(kBatchModeRename, tree.Path("photo.JPG"), tree.Path("photo.jpg")));
+  EXPECT_EQ(tree.ReadFile("photo.JPG"), "other");
+  EXPECT_EQ(tree.ReadFile("photo.jpg"), "upper");
+}
+
+TEST(FileOperations, ExistingTargetsStayIntact) {
+  struct Case {
+    TBatchMode mode;
+    std::string source, target;
+  };
+  const Case cases[] = {
+      {kBatchModeRename, "a.txt", "b.txt"}, {kBatchModeMove, "a.txt", "b.txt"},
+      {kBatchModeCopy, "a.txt", "b.txt"},   {kBatchModeRename, "a.txt", "empty"},
+      {kBatchModeRename, "d", "empty"},     {kBatchModeMove, "d", "b.txt"},
+      {kBatchModeCopy, "a.txt", "a.txt"},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.WriteFile("a.txt", "A");
+    tree.WriteFile("b.txt", "B");
+    tree.WriteFile("d/x.txt", "X");
+    tree.MakeDir("empty");
+    SetModified(tree.Path("a.txt"), 1300000000, 5);
+    EXPECT_FALSE(ExecuteFileOperation(c.mode, tree.Path(c.source), tree.Path(c.target)))
+        << BatchModeName(c.mode) << " " << c.source << " -> " << c.target;
+    EXPECT_EQ(tree.List(), (Names{"a.txt", "b.txt", "d/", "d/x.txt", "empty/"}));
+    EXPECT_EQ(tree.ReadFile("a.txt"), "A");
+    EXPECT_EQ(tree.ReadFile("b.txt"), "B");
+    EXPECT_EQ(Info(tree.Path("a.txt")).ModifiedNsec, 5);
+  }
+}
+
+TEST(FileOperations, RenameToOwnPathLeavesTheEntryUntouched) {
+  for (TBatchMode mode : {kBatchModeRename, kBatchModeMove}) {
+    TempTree tree;
+    tree.WriteFile("a.txt", "A");
+    tree.MakeDir("d");
+    SetModified(tree.Path("a.txt"), 1300000000, 777);
+    EXPECT_TRUE(ExecuteFileOperation(mode, tree.Path("a.txt"), tree.Path("a.txt")));
+    EXPECT_TRUE(ExecuteFileOperation(mode, tree.Path("d"), tree.Path("d")));
+    EXPECT_FALSE(ExecuteFileOperation(mode, tree.Path("gone.txt"), tree.Path("gone.txt")));
+    EXPECT_EQ(tree.List(), (Names{"a.txt", "d/"}));
+    const TFileInfo info = Info(tree.Path("a.txt"));
+    EXPECT_EQ(info.ModifiedSec, 1300000000);
+    EXPECT_EQ(info.ModifiedNsec, 777);
+  }
+}
+
+TEST(FileOperations, CopyCreatesTheFolderAndKeepsTheModifiedTime) {
+  TempTree tree;
+  tree.WriteFile("a.txt", "content");
+  SetModified(tree.Path("a.txt"), 1234567890, 123456789);
+  EXPECT_TRUE(ExecuteFileOperation(kBatchModeCopy, tree.Path("a.txt"), tree.Path("out/sub/a.txt")));
+  EXPECT_EQ(tree.ReadFile("out/sub/a.txt"), "content");
+  EXPECT_EQ(tree.ReadFile("a.txt"), "content");
+  const TFileInfo copy = Info(tree.Path("out/sub/a.txt"));
+  EXPECT_EQ(copy.ModifiedSec, 1234567890);
+  EXPECT_EQ(copy.ModifiedNsec, 123456789);
+
+  // Only regular files are copied; a FIFO fails at once instead of blocking.
+  tree.WriteFile("d/x.txt", "X");
+  ASSERT_EQ(mkfifo(tree.Path("pipe.jpg").c_str(), 0600), 0);
+  EXPECT_FALSE(ExecuteFileOperation(kBatchModeCopy, tree.Path("d"), tree.Path("out/d")));
+  EXPECT_FALSE(ExecuteFileOperation(kBatchModeCopy, tree.Path("pipe.jpg"), tree.Path("out/pipe.jpg")));
+  EXPECT_EQ(tree.List(), (Names{"a.txt", "d/", "d/x.txt", "out/", "out/sub/", "out/sub/a.txt", "pipe.jpg"}));
+}
+
+TEST(FileOperations, UnknownModeThrowsBeforeTouchingTheDisk) {
+  TempTree tree;
+  tree.WriteFile("a.txt", "A");
+  try {
+    ExecuteFileOperation(7, tree.Path("a.txt"), tree.Path("new/a.txt"));
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.ClassName(), "Exception");
+    EXPECT_STREQ(e.what(), "Unknown batch mode (7)");
+  }
+  EXPECT_EQ(tree.List(), (Names{"a.txt"}));
+}
+
+TEST(FileOperations, FilesCrossFileSystemsFoldersDoNot) {
+  TempTree tree;
+  std::unique_ptr<TempTree> other = TreeOnOtherFileSystem(tree);
+  if (!other) GTEST_SKIP() << "/dev/shm is not another file system here";
+  tree.WriteFile("a.txt", "A");
+  tree.WriteFile("b.txt", "B");
+  tree.WriteFile("c.txt", "C");
+  tree.WriteFile("d/x.txt", "X");
+  other->WriteFile("taken.txt", "T");
+  SetModified(tree.Path("a.txt"), 1234567890, 123456789);
+
+  EXPECT_TRUE(ExecuteFileOperation(kBatchModeMove, tree.Path("a.txt"), other->Path("in/a.txt")));
+  EXPECT_TRUE(ExecuteFileOperation(kBatchModeCopy, tree.Path("b.txt"), other->Path("b.txt")));
+  EXPECT_FALSE(ExecuteFileOperation(kBatchModeRename, tree.Path("c.txt"), other->Path("taken.txt")));
+  EXPECT_FALSE(ExecuteFileOperation(kBatchModeMove, tree.Path("d"), other->Path("d")));
+
+  EXPECT_EQ(tree.List(), (Names{"b.txt", "c.txt", "d/", "d/x.txt"}));
+  EXPECT_EQ(other->List(), (Names{"b.txt", "in/", "in/a.txt", "taken.txt"}));
+  EXPECT_EQ(other->ReadFile("in/a.txt"), "A");
+  EXPECT_EQ(other->ReadFile("taken.txt"), "T");
+  const TFileInfo moved = Info(other->Path("in/a.txt"));
+  EXPECT_EQ(moved.ModifiedSec, 1234567890);
+  EXPECT_EQ(moved.ModifiedNsec, 123456789);
+}
+
+TEST(FileOperations, MoveAcrossFileSystemsKeepsTheSourceWhenItCannotBeRemoved) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  TempTree tree;
+  std::unique_ptr<TempTree> other = TreeOnOtherFileSystem(tree);
+  if (!other) GTEST_SKIP() << "/dev/shm is not another file system here";
+  tree.WriteFile("ro/a.txt", "A");
+  ASSERT_EQ(chmod(tree.Path("ro").c_str(), 0555), 0);
+  EXPECT_FALSE(ExecuteFileOperation(kBatchModeMove, tree.Path("ro/a.txt"), other->Path("a.txt")));
+  EXPECT_EQ(tree.ReadFile("ro/a.txt"), "A");
+  EXPECT_TRUE(other->List().empty());
+}
+
+}  // namespace
+}  // namespace brix
