@@ -41,6 +41,8 @@ struct TBatchRunner::TRunState {
   // after an item was filed (collision rules rename), so a lookup checks the
   // item's current name.
   std::unordered_map<std::string, std::vector<TRenInfo*>> Colliding;
+  // The name each item was last filed under, so refiling is O(1).
+  std::unordered_map<const TRenInfo*, std::string> LastFiled;
   // Old full path -> position in the batch list.
   std::unordered_map<std::string, std::size_t> Positions;
   bool CollisionSeen = false;
@@ -50,11 +52,6 @@ struct TBatchRunner::TRunState {
 };
 
 namespace {
-
-void FileColliding(std::unordered_map<std::string, std::vector<TRenInfo*>>& colliding, TRenInfo& item) {
-  std::vector<TRenInfo*>& bucket = colliding[item.GetNewFullName()];
-  if (std::find(bucket.begin(), bucket.end(), &item) == bucket.end()) bucket.push_back(&item);
-}
 
 // Another colliding item whose current new full name is name.
 bool HasOtherColliding(const std::unordered_map<std::string, std::vector<TRenInfo*>>& colliding,
@@ -101,13 +98,26 @@ void TBatchRunner::BuildWorkLists(TRunState& state) {
 }
 
 void TBatchRunner::Follow(TRenInfo& follower, const TRenInfo& leader) {
-  follower.SetErrorCode(IsOkStatus(leader.ErrorCode) ? 128 : leader.ErrorCode);
+  // A leader that the ignore rule left where it is keeps its followers there.
+  follower.SetErrorCode(leader.ErrorCode == 127        ? 127
+                        : IsOkStatus(leader.ErrorCode) ? 128
+                                                       : leader.ErrorCode);
   follower.ScriptLog = leader.ScriptLog;
   follower.NewName = leader.NewBasename() + follower.Extension;
   follower.NewPath = leader.NewPath;
   if (leader.NewCreatedDate != leader.CreatedDate) follower.NewCreatedDate = leader.NewCreatedDate;
   if (leader.NewAccessedDate != leader.AccessedDate) follower.NewAccessedDate = leader.NewAccessedDate;
   if (leader.NewModifiedDate != leader.ModifiedDate) follower.NewModifiedDate = leader.NewModifiedDate;
+}
+
+void TBatchRunner::FileColliding(TRunState& state, TRenInfo& item) {
+  std::string name = item.GetNewFullName();
+  auto [it, added] = state.LastFiled.try_emplace(&item, name);
+  if (!added) {
+    if (it->second == name) return;
+    it->second = name;
+  }
+  state.Colliding[name].push_back(&item);
 }
 
 bool TBatchRunner::IsPathVacated(const TRunState& state, std::size_t index, const std::string& path) const {
@@ -125,7 +135,7 @@ void TBatchRunner::IndexNewPath(TRunState& state, TRenInfo& item) {
   auto [it, added] = state.NewPathIndex.try_emplace(item.GetNewFullName(), &item);
   if (!added) {
     it->second->InCollision = true;
-    FileColliding(state.Colliding, *it->second);
+    FileColliding(state, *it->second);
   }
 }
 
@@ -142,7 +152,7 @@ void TBatchRunner::CheckItem(TRunState& state, std::size_t i) {
     state.CollisionSeen = true;
     CollisionRule->Resolve(item, static_cast<std::int64_t>(i));
     item.InCollision = true;
-    FileColliding(state.Colliding, item);
+    FileColliding(state, item);
     IndexNewPath(state, item);
     target = item.GetNewFullName();
   }
@@ -151,11 +161,13 @@ void TBatchRunner::CheckItem(TRunState& state, std::size_t i) {
     state.CollisionSeen = true;
     CollisionRule->Resolve(item, static_cast<std::int64_t>(i));
     target = item.GetNewFullName();
-    FileColliding(state.Colliding, item);
+    FileColliding(state, item);
     // The ignore and append-number rules rename later items as well: file
-    // the ones now marked under their new names.
-    for (std::size_t j = i + 1; j < BatchList->Count(); ++j)
-      if (BatchList->GetItem(j).InCollision) FileColliding(state.Colliding, BatchList->GetItem(j));
+    // the ones now marked under their new names (these rules walk the rest of
+    // the list themselves, so this costs no more than they do).
+    if (CollisionRule->RenamesOtherItems())
+      for (std::size_t j = i + 1; j < BatchList->Count(); ++j)
+        if (BatchList->GetItem(j).InCollision) FileColliding(state, BatchList->GetItem(j));
   }
   if (state.CollisionSeen && IsOkStatus(item.ErrorCode) && HasOtherColliding(state.Colliding, target, item))
     item.SetErrorCode(109);
@@ -184,8 +196,8 @@ void TBatchRunner::CheckNewNames(TRunState& state) {
     if (!added) {
       item->InCollision = true;
       it->second->InCollision = true;
-      FileColliding(state.Colliding, *item);
-      FileColliding(state.Colliding, *it->second);
+      FileColliding(state, *item);
+      FileColliding(state, *it->second);
     }
   }
   // Pass 2: the checks, in list order.

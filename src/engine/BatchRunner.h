@@ -81,6 +81,7 @@ class TBatchRunner {
   bool IsPathVacated(const TRunState& state, std::size_t index, const std::string& path) const;
   bool TargetExists(const TRenInfo& item, const std::string& newFullName) const;
   void IndexNewPath(TRunState& state, TRenInfo& item);
+  static void FileColliding(TRunState& state, TRenInfo& item);
   bool PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item);
   void ApplyNewTimestamps(TRenInfo& item, const std::string& newFullName);
   void PerformOperations(TRunState& state);

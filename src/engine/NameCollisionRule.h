@@ -32,6 +32,8 @@ class TNameCollisionRule {
   // Settles the collision of the item at index in the batch list by changing
   // its new name (and, for some rules, other items') and status.
   virtual void Resolve(TRenInfo& item, std::int64_t index) = 0;
+  // True for the rules that also rename later items of the batch.
+  virtual bool RenamesOtherItems() const { return false; }
 };
 
 // Status 109.
@@ -44,6 +46,7 @@ class TNameCollisionRuleFail : public TNameCollisionRule {
 class TNameCollisionRuleIgnore : public TNameCollisionRule {
  public:
   void Resolve(TRenInfo& item, std::int64_t index) override;
+  bool RenamesOtherItems() const override { return true; }
 };
 
 // The item and the later items with the same target are numbered
@@ -51,6 +54,7 @@ class TNameCollisionRuleIgnore : public TNameCollisionRule {
 class TNameCollisionRuleAppendNumber : public TNameCollisionRule {
  public:
   void Resolve(TRenInfo& item, std::int64_t index) override;
+  bool RenamesOtherItems() const override { return true; }
 };
 
 // base + Separator + the expansion of "<imgsubsec>" + extension; status kept.
