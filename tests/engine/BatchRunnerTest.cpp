@@ -21,6 +21,7 @@ namespace {
 class MapMethod : public TBatchMethod {
  public:
   std::map<std::string, std::string> Names;
+  TDateTime NewModified = 0;  // given to every item when set
   std::vector<std::string> Seen;
 
   std::string GetDisplayName() const override { return "Map"; }
@@ -33,6 +34,7 @@ class MapMethod : public TBatchMethod {
       std::string old = item->Name + item->Extension;
       Seen.push_back(old);
       if (auto it = Names.find(old); it != Names.end()) item->NewName = it->second;
+      if (NewModified != 0) item->NewModifiedDate = NewModified;
     }
   }
 };
@@ -315,6 +317,29 @@ TEST_F(BatchRunnerTest, CopyWithAnOutputFolder) {
   runner_.Run(false);
   EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 109 " + tree_.Path("out/sub/a.txt")}));
   EXPECT_EQ(UndoFiles().size(), 2u);
+}
+
+TEST_F(BatchRunnerTest, ChangedDatesAreAppliedAtTheNewPath) {
+  AddFiles({"photo.jpg", "photo.xmp"});
+  struct stat before;
+  ASSERT_EQ(stat(tree_.Path("d/photo.jpg").c_str(), &before), 0);
+  Rename("photo.jpg", "trip.jpg");
+  ASSERT_TRUE(TryEncodeDateTime(2021, 7, 1, 12, 30, 15, 0, method_->NewModified));
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  runner_.Run(false);
+  struct stat after, follower;
+  ASSERT_EQ(stat(tree_.Path("d/trip.jpg").c_str(), &after), 0);
+  ASSERT_EQ(stat(tree_.Path("d/trip.xmp").c_str(), &follower), 0);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(runner_.FailedCount, 0);
+  // 12:30:15 summer time in that zone is 10:30:15 UTC.
+  EXPECT_EQ(after.st_mtim.tv_sec, 1625135415);
+  EXPECT_EQ(follower.st_mtim.tv_sec, 1625135415);  // the follower takes the leader's changed date
+  // The access time was not changed by the batch: it stays to the nanosecond.
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+  EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
 }
 
 // A target that appears between the checks and the operation: the rename
