@@ -242,9 +242,9 @@ void TConfig::LoadScalars(const json& root) {
   ReadText(root, "language", Language);
 
   ReadText(root, "rename.replacechar", ReplaceChar);
-  // A replacement made only of invalid characters would put them back into
-  // the names; "" stays, as an empty needle never matches.
-  if (ContainsText(kInvalidNameChars, ReplaceChar)) ReplaceChar = "_";
+  // A replacement holding any invalid character would put it back into every
+  // tag value ("a/" would bring back the folder separator); "" stays.
+  if (ReplaceChar.find_first_of(kInvalidNameChars) != std::string::npos) ReplaceChar = "_";
   ReadBool(root, "rename.incnr.zeropadding", IncNrZeroPadding);
   ReadBool(root, "rename.incnr.skipunchecked", IncNrSkipUnchecked);
   ReadText(root, "rename.wordseparator", WordSeparator);

@@ -161,6 +161,36 @@ void TPlatformUtils::CloseFile(int fd) {
   if (fd >= 0) close(fd);
 }
 
+int TPlatformUtils::OpenForReadingOrThrow(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw EFileError("Unable to open file \"" + path + "\": " + ErrorText(errno));
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    close(fd);
+    throw EFileError("Unable to open file \"" + path + "\": " + ErrorText(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    throw EFileError("Unable to open file \"" + path +
+                     "\": " + (S_ISDIR(st.st_mode) ? ErrorText(EISDIR) : std::string("Not a regular file")));
+  }
+  return fd;
+}
+
+std::int64_t TPlatformUtils::FileSizeOf(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+long TPlatformUtils::ReadBytesAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+  for (;;) {
+    ssize_t n = pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+  }
+}
+
 std::string TPlatformUtils::ReadFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw EFileError("Unable to open file \"" + path + "\": " + ErrorText(errno));

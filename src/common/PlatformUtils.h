@@ -73,6 +73,15 @@ class TPlatformUtils {
   // Reads up to size bytes, retrying after interruptions; -1 on error.
   static long ReadBytes(int fd, void* buffer, std::size_t size);
   static void CloseFile(int fd);
+  // As OpenForReading, but a file that cannot be opened throws EFileError
+  // ("Unable to open file \"<path>\": " and the system's reason; a FIFO,
+  // socket or device gives "Not a regular file").
+  static int OpenForReadingOrThrow(const std::string& path);
+  // The size in bytes of an open file; -1 on error.
+  static std::int64_t FileSizeOf(int fd);
+  // Reads up to size bytes at offset without moving the file position,
+  // retrying after interruptions; -1 on error.
+  static long ReadBytesAt(int fd, void* buffer, std::size_t size, std::int64_t offset);
 
   // Reads a whole regular file; throws EFileError with the system's reason.
   static std::string ReadFile(const std::string& path);

@@ -4,18 +4,58 @@
 #include <filesystem>
 
 #include "common/PlatformUtils.h"
+#include "common/StrUtils.h"
 #include "engine/RenInfo.h"
 #include "tags/TagParser.h"
 
 namespace brix {
 
+namespace {
+
+// For each "/"-separated component of a pattern, whether a tag stands in it.
+// Tag values never hold "/", so the components of the expanded folder line
+// up with these.
+std::vector<bool> TaggedComponents(const std::string& pattern) {
+  std::vector<bool> tagged{false};
+  std::size_t pos = 0;
+  while (pos < pattern.size()) {
+    std::size_t open = pattern.find('<', pos);
+    std::size_t close = open == std::string::npos ? std::string::npos : pattern.find('>', open);
+    std::size_t literalEnd = close == std::string::npos ? pattern.size() : open;
+    for (std::size_t i = pos; i < literalEnd; ++i)
+      if (pattern[i] == '/') tagged.push_back(false);
+    if (close == std::string::npos) break;
+    tagged.back() = true;
+    pos = close + 1;
+  }
+  return tagged;
+}
+
+// A tag whose value is "." or ".." would turn a folder name into a step up
+// (or a no-op): never let tag values climb out of the destination.
+bool ClimbsThroughTagValue(const std::string& folder, const std::vector<bool>& tagged) {
+  std::vector<std::string> parts = SplitStrict(folder, '/');
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i] != "." && parts[i] != "..") continue;
+    if (parts.size() != tagged.size() || tagged[i]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::string pattern = NormalizeTags(Folder);
   const std::int32_t code = CheckTags(pattern);
+  const std::vector<bool> tagged = TaggedComponents(pattern);
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     if (code == kStatusOk) {
       std::string folder = ReplaceTags(pattern, static_cast<std::int64_t>(i), item);
+      if (ClimbsThroughTagValue(folder, tagged)) {
+        item.SetErrorCode(116);
+        continue;
+      }
       if (folder.empty() || folder[0] != TPlatformUtils::PathDelim) {
         // Relative to the item's old folder, "." and ".." steps folded.
         std::string base = TPlatformUtils::ExpandFileName(item.Path);

@@ -12,6 +12,7 @@
 #include "engine/FileOperations.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/UndoList.h"
+#include "tags/CounterTags.h"
 
 namespace brix {
 
@@ -323,6 +324,7 @@ void TBatchRunner::Run(bool testMode) {
     std::vector<TRenInfo*>& Items;
     ~TCleanUp() {
       for (TRenInfo* item : Items) item->OnFetchLocation = nullptr;
+      ClearIncNrDirCounters();
       ClearItemCounts();
     }
   } cleanUp{items};

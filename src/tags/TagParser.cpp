@@ -1,15 +1,248 @@
-// The tag language's entry points. Tags are not expanded yet: patterns are
-// used as they stand.
+// The tag parser: preparing and checking patterns, splitting tag texts into
+// names and parameters, looking names up in the registry (with the
+// rest-after-the-first-blank and metadata fall-backs), and the numeric
+// padding and sanitising that every tag value passes through.
 #include "tags/TagParser.h"
+
+#include <chrono>
+#include <exception>
+#include <memory>
+
+#include "common/Config.h"
+#include "common/Conversions.h"
+#include "common/Exceptions.h"
+#include "engine/RenInfo.h"
+#include "tags/DateTags.h"
+#include "tags/TagCatalogue.h"
 
 namespace brix {
 
-std::string NormalizeTags(const std::string& pattern) { return pattern; }
+namespace {
 
-std::int32_t CheckTags(const std::string& /*pattern*/) { return 100; }
+constexpr std::string_view kInvalidTagValueChars = "<>:\"/\\|*?";
+constexpr std::size_t kMaxZeroSpecLength = 10;
 
-std::string ReplaceTags(const std::string& pattern, std::int64_t /*index*/, TRenInfo& /*item*/) {
-  return pattern;
+std::unique_ptr<TTagParser>& ParserInstance() {
+  static std::unique_ptr<TTagParser> parser;
+  return parser;
+}
+
+// A seed that differs between two Prepares in the same millisecond.
+std::seed_seq::result_type NextSeedCounter() {
+  static std::seed_seq::result_type counter = 0;
+  return ++counter;
+}
+
+}  // namespace
+
+TTagParser::TTagParser() {
+  tags_.reserve(160);
+  RegisterTagCatalogue(*this);
+}
+
+std::string TTagParser::Prepare(const std::string& pattern) {
+  std::string result;
+  result.reserve(pattern.size());
+  bool inName = false;
+  for (char c : pattern) {
+    if (static_cast<unsigned char>(c) < 32) continue;
+    if (c == '<') {
+      inName = true;
+    } else if (c == '>' || c == ':') {
+      inName = false;
+    } else if (inName && c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+    result += c;
+  }
+  if (!pattern.empty()) {
+    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    const auto ms = static_cast<std::uint64_t>(ticks);
+    std::seed_seq seed{static_cast<std::seed_seq::result_type>(ms),
+                       static_cast<std::seed_seq::result_type>(ms >> 32), NextSeedCounter()};
+    random_.seed(seed);
+  }
+  UsedRandomValues.clear();
+  return result;
+}
+
+std::int32_t TTagParser::Validate(const std::string& pattern) const {
+  std::size_t opening = 0;
+  std::size_t closing = 0;
+  for (char c : pattern) {
+    if (c == '<') ++opening;
+    if (c == '>') ++closing;
+  }
+  return opening == closing ? 100 : 116;
+}
+
+std::string TTagParser::ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
+  std::size_t start = pattern.find('<');
+  if (start == std::string::npos) return pattern;
+  std::string result = pattern;
+  while (start != std::string::npos) {
+    const std::size_t end = result.find('>', start + 1);
+    if (end == std::string::npos) break;
+    std::size_t resume = end;
+    try {
+      const std::string tagText = result.substr(start + 1, end - start - 1);
+      const std::size_t colon = tagText.find(':');
+      const std::string name = tagText.substr(0, colon);
+      const TTagParams params =
+          colon == std::string::npos ? TTagParams() : SplitTagParameters(tagText.substr(colon + 1));
+      const std::string value = Evaluate(name, params, index, item);
+      result.replace(start, end - start + 1, value);
+      resume = start + value.size();
+    } catch (...) {
+      // Whatever a tag raises (a bad parameter, a file error, even memory
+      // exhaustion) is the item's tag error; the tag text stays as written.
+      item.SetErrorCode(116);
+    }
+    start = result.find('<', resume);
+  }
+  return result;
+}
+
+void TTagParser::AddTag(const std::string& name, TTagHandler handler, bool alsoWithoutBlanks,
+                        bool isNumeric) {
+  const TTagMethod method{handler, isNumeric};
+  if (!tags_.emplace(name, method).second) throw Exception("Duplicate tag name: " + name);
+  if (alsoWithoutBlanks && name.find(' ') != std::string::npos) {
+    std::string joined;
+    for (char c : name)
+      if (c != ' ') joined += c;
+    if (!tags_.emplace(joined, method).second) throw Exception("Duplicate tag name: " + joined);
+  }
+}
+
+const TTagMethod* TTagParser::Find(const std::string& name) const {
+  auto it = tags_.find(name);
+  return it == tags_.end() ? nullptr : &it->second;
+}
+
+std::string TTagParser::Evaluate(const std::string& name, const TTagParams& params, std::int64_t index,
+                                 TRenInfo& item) {
+  const TTagMethod* method = Find(name);
+  std::string value;
+  if (method == nullptr) {
+    const std::size_t blank = name.find(' ');
+    if (blank != std::string::npos) {
+      const std::string rest = name.substr(blank + 1);
+      method = Find(rest);
+      if (method == nullptr) {
+        value = MetadataTagValue(name, params, item);
+        if (value.empty()) value = MetadataTagValue(rest, params, item);
+      }
+    } else {
+      value = MetadataTagValue(name, params, item);
+    }
+  }
+  if (method != nullptr) value = method->Handler(params, index, item);
+
+  if (!value.empty() && !params.empty() && (method == nullptr || method->IsNumeric))
+    value = PadTagNumber(value, params[0]);
+  return SanitizeValue(value);
+}
+
+std::string MetadataTagValue(const std::string& name, const TTagParams& params, const TRenInfo& item) {
+  return FormatMetadataDate(name, item.GetMetaValue(name), params);
+}
+
+std::string FormatMetadataDate(const std::string& name, const std::string& value, const TTagParams& params) {
+  if (params.empty()) return value;
+  std::string defaultFormat;
+  if (name.find("date") != std::string::npos)
+    defaultFormat = "yyyy-mm-dd";
+  else if (name.find("time") != std::string::npos)
+    defaultFormat = "hh-nn-ss";
+  else
+    return value;
+  const TDateTime date = ParseDateTimeText(value);
+  return date > 0 ? FormatTagDate(params, date, defaultFormat) : value;
+}
+
+TTagParser& TagParser() {
+  auto& parser = ParserInstance();
+  if (!parser) parser = std::make_unique<TTagParser>();
+  return *parser;
+}
+
+void ResetTagParser() { ParserInstance().reset(); }
+
+std::string NormalizeTags(const std::string& pattern) { return TagParser().Prepare(pattern); }
+
+std::int32_t CheckTags(const std::string& pattern) { return TagParser().Validate(pattern); }
+
+std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
+  return TagParser().ReplaceTags(pattern, index, item);
+}
+
+TTagParams SplitTagParameters(const std::string& text) {
+  TTagParams params;
+  const std::size_t length = text.size();
+  std::size_t i = 0;
+  bool first = true;
+  while (i < length) {
+    if (!first && text[i] == ':') ++i;
+    first = false;
+    if (i >= length) {
+      params.emplace_back();  // a ":" at the end adds an empty parameter
+      break;
+    }
+    if (text[i] == '"') {
+      std::string param;
+      std::size_t j = i + 1;
+      while (j < length) {
+        if (text[j] == '"') {
+          if (j + 1 < length && text[j + 1] == '"') {
+            param += '"';
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        param += text[j++];
+      }
+      params.push_back(std::move(param));
+      // Text between the closing quote and the next ":" is a parameter of
+      // its own.
+      i = j + 1;
+    } else {
+      const std::size_t next = text.find(':', i);
+      const std::size_t stop = next == std::string::npos ? length : next;
+      params.push_back(text.substr(i, stop - i));
+      i = stop;
+    }
+  }
+  return params;
+}
+
+std::string PadTagNumber(const std::string& value, const std::string& spec) {
+  std::size_t width = 0;
+  if (spec.size() == 1 && spec[0] >= '1' && spec[0] <= '9') {
+    width = static_cast<std::size_t>(spec[0] - '0');
+  } else if (!spec.empty() && spec.size() <= kMaxZeroSpecLength &&
+             spec.find_first_not_of('0') == std::string::npos) {
+    width = spec.size();
+  }
+  if (value.size() >= width) return value;
+  return std::string(width - value.size(), '0') + value;
+}
+
+std::string SanitizeValue(const std::string& value) {
+  if (value.find_first_of(kInvalidTagValueChars) == std::string::npos) return value;
+  const std::string& replacement = Config().ReplaceChar;
+  std::string result;
+  result.reserve(value.size());
+  for (char c : value) {
+    if (kInvalidTagValueChars.find(c) != std::string_view::npos)
+      result += replacement;
+    else
+      result += c;
+  }
+  return result;
 }
 
 }  // namespace brix

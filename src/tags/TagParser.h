@@ -1,19 +1,89 @@
-// The three calls through which the program uses the tag language:
-// normalise a pattern, check it, and replace its tags for one item.
+// The tag language: a pattern holds tags — a name between "<" and ">",
+// optionally followed by parameters each introduced by ":" — that are
+// replaced by values computed for one item. One program-wide parser holds
+// the registry of tag names; the rest of the program uses it through three
+// calls: NormalizeTags, CheckTags and ReplaceTags.
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace brix {
 
 class TRenInfo;
 
-// The pattern in its normal form.
+// The parameters of one tag, split at ":" with double-quote quoting.
+using TTagParams = std::vector<std::string>;
+// Computes a tag's value for the item at index; throwing makes the tag fail
+// (status 116, tag text left in place).
+using TTagHandler = std::string (*)(const TTagParams& params, std::int64_t index, TRenInfo& item);
+
+struct TTagMethod {
+  TTagHandler Handler = nullptr;
+  bool IsNumeric = false;  // the first parameter is also a zero-padding spec
+};
+
+class TTagParser {
+ public:
+  // Registers every tag of the catalogue.
+  TTagParser();
+
+  // Tag names lower-cased (ASCII) up to their first ":", control characters
+  // dropped; reseeds the random generator (non-empty patterns) and forgets
+  // the random values used so far.
+  std::string Prepare(const std::string& pattern);
+  // 100 when the counts of "<" and ">" are equal (or the pattern is empty),
+  // else 116.
+  std::int32_t Validate(const std::string& pattern) const;
+  // The pattern with every tag replaced for the item; never throws: a tag
+  // that fails sets the item's status to 116 and stays as written.
+  std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item);
+
+  // Adds a name (and, when asked and it holds a blank, the name without its
+  // blanks). A name already registered throws.
+  void AddTag(const std::string& name, TTagHandler handler, bool alsoWithoutBlanks, bool isNumeric);
+  const TTagMethod* Find(const std::string& name) const;
+  std::size_t Count() const { return tags_.size(); }
+
+  // Random state of the "rand" and "rand str" tags for one use of a pattern.
+  std::unordered_set<std::int64_t> UsedRandomValues;
+  std::mt19937_64& Random() { return random_; }
+
+ private:
+  std::string Evaluate(const std::string& name, const TTagParams& params, std::int64_t index, TRenInfo& item);
+
+  std::unordered_map<std::string, TTagMethod> tags_;
+  std::mt19937_64 random_;
+};
+
+// The program-wide parser (built on first use) and a fresh one for tests.
+TTagParser& TagParser();
+void ResetTagParser();
+
 std::string NormalizeTags(const std::string& pattern);
-// 100 for a usable pattern, 116 for a tag syntax error.
 std::int32_t CheckTags(const std::string& pattern);
-// The pattern with every tag replaced by its value for the item at index.
 std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item);
+
+// Splits a tag's parameter text at ":" (strict; a parameter that begins with
+// a double quote runs to its closing quote, "" inside standing for one).
+TTagParams SplitTagParameters(const std::string& text);
+// Zero-pads value to the width a spec gives ("1".."9", or 1 to 10 zeros).
+std::string PadTagNumber(const std::string& value, const std::string& spec);
+// Replaces each of the nine invalid file-name characters by the
+// "rename.replacechar" setting.
+std::string SanitizeValue(const std::string& value);
+
+// The value of a tag name that no registered tag serves: the item's metadata
+// value under that name, read as a date when the tag has parameters and the
+// name holds "date" or "time" (see FormatMetadataDate).
+std::string MetadataTagValue(const std::string& name, const TTagParams& params, const TRenInfo& item);
+// With parameters and "date" (default format "yyyy-mm-dd") or else "time"
+// ("hh-nn-ss") in the name, a value that reads as a date-time is formatted
+// by the parameters; any other value is returned as it is.
+std::string FormatMetadataDate(const std::string& name, const std::string& value, const TTagParams& params);
 
 }  // namespace brix

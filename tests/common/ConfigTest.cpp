@@ -133,11 +133,13 @@ TEST_F(ConfigTest, ScalarLoadRules) {
       {R"({"image.datefield": "createdate"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 6); }},
       {R"({"image.datefield": "lunarphase"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 0); }},
       {R"({"image.datefield": 4})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 0); }},
-      // Replacement character: a run of the invalid characters becomes "_".
+      // Replacement character: any invalid character in it makes it "_".
       {R"({"rename.replacechar": "*"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
       {R"({"rename.replacechar": ":\""})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
       {R"({"rename.replacechar": "<>"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "\"<"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "\"<"); }},
+      {R"({"rename.replacechar": "\"<"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "a/"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "x?y"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
       {R"({"rename.replacechar": "x"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "x"); }},
       {R"({"rename.replacechar": "~~"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "~~"); }},
       {R"({"rename.replacechar": ""})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, ""); }},

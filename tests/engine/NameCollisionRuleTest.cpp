@@ -212,9 +212,9 @@ TEST(NameCollisionRule, PatternRulesChangeOnlyTheItem) {
       {"append_pattern", "_", "abc", "x.tar.gz", "x.tar_abc.gz", 130},
       {"newname", "_", "abc", "x.jpg", "abc.jpg", 130},
       {"newname", "_", "abc", "x", "abc", 130},
-      // Tags are not expanded yet, so the tag text stays literally; once the
-      // tag language lands, an unknown "<imgsubsec>" expands to "" (x_.jpg).
-      {"append_imgsubsec", "_", "", "x.jpg", "x_<imgsubsec>.jpg", 100},
+      // "<imgsubsec>" names no registered tag (only "img subsec" is), so it
+      // is the item's metadata value of that name: empty here.
+      {"append_imgsubsec", "_", "", "x.jpg", "x_.jpg", 100},
   };
   for (const Case& c : cases) {
     CollisionItems items;

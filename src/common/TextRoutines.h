@@ -1,0 +1,92 @@
+// Text routines shared by the rename methods, the tag functions and the
+// engine: searching with or without regard to case, replacing the n-th
+// occurrence or a wildcard span, quotes and extensions, reading a piece or a
+// line of a file, and resolving a position setting (a number, a text to look
+// for or a regular expression) to a 1-based position in a name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brix {
+
+class TRenInfo;
+
+// Searches. Positions are 1-based byte positions; 0 means not found. A start
+// below 1 counts as 1; an empty substring is never found.
+std::int64_t PosChar(std::string_view text, char c, std::int64_t start = 1);
+// Text and character lower-cased (ASCII) first.
+std::int64_t PosCharIgnoreCase(std::string_view text, char c, std::int64_t start = 1);
+std::int64_t PosText(std::string_view text, std::string_view sub, std::int64_t start = 1);
+// Both lower-cased (ASCII) first.
+std::int64_t PosTextIgnoreCase(std::string_view text, std::string_view sub, std::int64_t start = 1);
+// Note the order: the substring comes first.
+std::int64_t PosTextCase(std::string_view sub, std::string_view text, bool caseSensitive,
+                         std::int64_t start = 1);
+
+// Non-overlapping occurrences, left to right, of sub in the ASCII lower-case
+// form of text; an empty sub gives 0.
+std::int64_t CountOccurrences(std::string_view text, std::string_view sub);
+
+// n = 0 replaces every occurrence (not case-sensitive: matching by Unicode
+// case mapping, per code point); n > 0 replaces only the n-th (not
+// case-sensitive: ASCII case only). Fewer occurrences, a negative n or an
+// empty find leave the text unchanged.
+std::string ReplaceOccurrence(std::string_view text, std::string_view find, std::string_view replacement,
+                              bool caseSensitive, std::int64_t n);
+
+// Replaces the first span matched by "head*tail" (first "*" of the pattern).
+// A pattern without "*" leaves the text unchanged.
+std::string ReplaceWildcard(std::string_view text, std::string_view pattern, std::string_view replacement,
+                            bool caseSensitive);
+
+// The text without its surrounding pair of single or double quotes; a lone
+// quote character gives "".
+std::string StripQuotes(std::string_view text);
+
+// Puts the extension (a "." is put in front when it has none) in place of
+// the name's extension, or appends it. A "." that begins the file name does
+// not start an extension.
+std::string SetFileExtension(std::string_view name, std::string_view extension);
+// The name's extension without its "."; "" when it has none.
+std::string ExtractExtNoDot(std::string_view name);
+
+// The message without the first "TRegExpr compile: " (found ignoring case).
+std::string StripRegexErrorPrefix(std::string_view message);
+
+// count bytes from offset of a regular file; "" when fewer bytes are there
+// (or offset or count is negative). Throws EFileError with the system's
+// reason when the file cannot be opened or is no regular file.
+std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std::int64_t count);
+// Line n (0-based; ends CR, LF or CR LF) of a regular file; "" when the file
+// has fewer lines or n is negative. Throws EFileError as ReadFileChunk.
+std::string ReadLineN(const std::string& fileName, std::int64_t n);
+
+// Resolves a position setting of the add, remove and move methods: a plain
+// number, else the spec's tags expanded for the item and taken as a text to
+// look for (quoted), searched from the start, from the right (bytes) or as
+// a regular expression (bytes). Throws ERegexError for an invalid expression
+// and EConvertError for a number outside the signed 32-bit range.
+std::int64_t GetTextPosition(std::string_view text, const std::string& spec, std::int64_t itemIndex,
+                             std::int64_t start, TRenInfo& item, bool asLength, bool fromRight, bool regex);
+
+// Counts characters (code points). A numeric spec gives its value (plus
+// start - 1 without asLength); any other spec, its quotes stripped, is
+// searched ignoring case from start: the position just after the match, or
+// with asLength the characters between start and the match; 0 when absent.
+std::int64_t FindTextPosition(std::string_view text, std::string_view spec, std::int64_t start,
+                              bool asLength);
+// Counts bytes. A numeric spec n gives n with asLength, else start - n + 1.
+// Otherwise the last case-sensitive occurrence ending at or before start:
+// its position p (0 when absent), or with asLength start - (p + 1).
+std::int64_t FindTextPositionFromRight(std::string_view text, std::string_view spec, std::int64_t start,
+                                       bool asLength);
+// Counts bytes. A numeric spec as FindTextPosition; otherwise the spec is a
+// case-insensitive expression run on the text from start: the match position
+// p and length l relative to that remainder give p - 1 with asLength, else
+// p + l; 0 when it does not match or the spec is empty.
+std::int64_t FindTextPositionRegex(std::string_view text, std::string_view spec, std::int64_t start,
+                                   bool asLength);
+
+}  // namespace brix

@@ -1,0 +1,417 @@
+// The counter, text, file and random tags: counters by position and per
+// folder, parts and words of the current new name, file chunks and lines with
+// their per-item caches, and random numbers and letters. Program-wide state:
+// the per-folder counters, the run's checked-items count and the skip table
+// that keeps "rand" fast when its range fills up.
+#include "tags/CounterTags.h"
+
+#include <algorithm>
+#include <random>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/Config.h"
+#include "common/Conversions.h"
+#include "common/Exceptions.h"
+#include "common/IntegerText.h"
+#include "common/PlatformUtils.h"
+#include "common/StrUtils.h"
+#include "common/TextRoutines.h"
+#include "common/Utf8Utils.h"
+#include "engine/BatchRunner.h"
+#include "engine/RenInfo.h"
+
+namespace brix {
+
+namespace {
+
+struct TCheckedCounts {
+  bool Valid = false;
+  TRenInfo* const* Items = nullptr;
+  std::size_t Size = 0;
+  TDateTime StartTime = 0;
+  std::vector<std::int64_t> Prefix;  // Prefix[n]: checked items among the first n
+};
+
+// "rand" probes upward past used values. Next[v] = w says that every value
+// from v up to (not including) w is used, so a run of used values is crossed
+// in one step; it is only an index over UsedRandomValues, which stays the
+// truth, and it is dropped whenever that set was emptied.
+struct TRandSkipTable {
+  const void* Owner = nullptr;
+  std::size_t UsedSize = 0;
+  std::unordered_map<std::int64_t, std::int64_t> Next;
+};
+
+struct TCounterTagState {
+  std::unordered_map<std::string, std::int64_t> FolderCounters;  // lower-cased folder -> last number
+  TCheckedCounts Checked;
+  TRandSkipTable Rand;
+};
+
+TCounterTagState& State() {
+  static TCounterTagState state;
+  return state;
+}
+
+// Counters are 64-bit, so they never wrap at 32 bits; a value beyond 64 bits
+// fails the tag instead of wrapping.
+std::int64_t CounterValue(std::int64_t start, std::int64_t step, std::int64_t position) {
+  std::int64_t product = 0;
+  std::int64_t sum = 0;
+  if (__builtin_mul_overflow(step, position, &product) || __builtin_add_overflow(start, product, &sum)) {
+    throw Exception("Counter value out of range");
+  }
+  return sum;
+}
+
+std::uint64_t Magnitude(std::int64_t value) {
+  return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+// The number in the base with at least width digits; the sign goes in front
+// of the zeros, as printf's precision puts it.
+std::string NumberText(std::int64_t value, unsigned base, std::size_t width) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  std::uint64_t rest = Magnitude(value);
+  do {
+    digits.push_back(kDigits[rest % base]);
+    rest /= base;
+  } while (rest != 0);
+  if (digits.size() < width) digits.append(width - digits.size(), '0');
+  if (value < 0) digits.push_back('-');
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+struct TCounterParams {
+  std::string StartText;
+  std::int64_t Start = 1;
+  std::int64_t Step = 1;
+};
+
+TCounterParams ReadCounterParams(const TTagParams& params) {
+  TCounterParams result;
+  result.StartText = params.empty() ? std::string("1") : params[0];
+  result.Start = StrToIntStrict(result.StartText);
+  if (params.size() >= 2) result.Step = StrToIntStrict(params[1]);
+  return result;
+}
+
+std::int64_t CounterPosition(std::int64_t position) {
+  return Config().IncNrSkipUnchecked ? CountCheckedBefore(position) : position;
+}
+
+// The width of a counter: the start text's length, or the digits of the
+// value the batch's last item gets, whichever is larger.
+std::size_t CounterWidth(const TCounterParams& counter, std::int64_t count, int base) {
+  std::int64_t last = CounterValue(counter.Start, counter.Step, count - 1);
+  return std::max(counter.StartText.size(), static_cast<std::size_t>(DigitCount(last, base)));
+}
+
+std::string PaddedCounter(std::int64_t number, unsigned base, std::size_t width) {
+  return NumberText(number, base, Config().IncNrZeroPadding ? width : 0);
+}
+
+// Byte offset of every character of the text, and the size at the end.
+std::vector<std::size_t> CharOffsets(std::string_view text) {
+  std::vector<std::size_t> offsets;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    offsets.push_back(pos);
+    UTF8NextChar(text, pos);
+  }
+  offsets.push_back(text.size());
+  return offsets;
+}
+
+// FindTextPositionFromRight counted in characters: "rsubstr" measures its
+// text and cuts its result in characters, so its searches must count them
+// too, or a name with a non-ASCII letter would be cut in the wrong place.
+std::int64_t FindFromRightInChars(std::string_view text, const std::vector<std::size_t>& offsets,
+                                  std::string_view spec, std::int64_t start, bool asLength) {
+  if (IsNumeric(spec)) return FindTextPositionFromRight(text, spec, start, asLength);
+  std::string needle = spec.size() >= 2 ? StripQuotes(spec) : std::string(spec);
+  const std::int64_t length = static_cast<std::int64_t>(offsets.size()) - 1;
+  std::int64_t found = 0;
+  if (!needle.empty() && start >= 1) {
+    std::size_t endLimit = offsets[static_cast<std::size_t>(std::min(start, length))];
+    if (needle.size() <= endLimit) {
+      std::size_t from = endLimit - needle.size();
+      while (true) {
+        std::size_t pos = text.rfind(needle, from);
+        if (pos == std::string_view::npos) break;
+        // A match that starts or ends inside a character (possible only with
+        // invalid bytes) is no match.
+        auto first = std::lower_bound(offsets.begin(), offsets.end(), pos);
+        bool boundaries = first != offsets.end() && *first == pos &&
+                          std::binary_search(offsets.begin(), offsets.end(), pos + needle.size());
+        if (boundaries) {
+          found = static_cast<std::int64_t>(first - offsets.begin()) + 1;
+          break;
+        }
+        if (pos == 0) break;
+        from = pos - 1;
+      }
+    }
+  }
+  return asLength ? start - (found + 1) : found;
+}
+
+// The parameters as one text that differs for every different list (each
+// one length-prefixed); an empty list gives "", the value the caches start
+// with.
+std::string ParamKey(const TTagParams& params) {
+  std::string key;
+  for (const std::string& param : params) {
+    key += std::to_string(param.size());
+    key += ':';
+    key += param;
+  }
+  return key;
+}
+
+// The first unused value at or after from, or a value above max when every
+// value from there to max is used. Compresses the path it walked.
+std::int64_t FindUnusedRandom(TRandSkipTable& table, const std::unordered_set<std::int64_t>& used,
+                              std::int64_t from, std::int64_t max) {
+  auto next = [&table](std::int64_t value) {
+    auto it = table.Next.find(value);
+    return it == table.Next.end() ? value + 1 : it->second;
+  };
+  std::int64_t found = from;
+  while (found <= max && used.count(found) != 0) found = next(found);
+  for (std::int64_t value = from; value != found;) {
+    std::int64_t following = next(value);
+    table.Next[value] = found;
+    value = following;
+  }
+  return found;
+}
+
+}  // namespace
+
+void ClearIncNrDirCounters() {
+  State().FolderCounters.clear();
+  State().Checked = TCheckedCounts();
+}
+
+void ResetCounterTags() { State() = TCounterTagState(); }
+
+std::int64_t CountCheckedBefore(std::int64_t n) {
+  const TPublishedRun& run = PublishedRun();
+  TCheckedCounts& cache = State().Checked;
+  if (!cache.Valid || cache.Items != run.BatchItems.data() || cache.Size != run.BatchItems.size() ||
+      cache.StartTime != run.BatchStartTime) {
+    cache.Prefix.assign(1, 0);
+    cache.Prefix.reserve(run.BatchItems.size() + 1);
+    for (const TRenInfo* item : run.BatchItems)
+      cache.Prefix.push_back(cache.Prefix.back() + (item->Checked ? 1 : 0));
+    cache.Items = run.BatchItems.data();
+    cache.Size = run.BatchItems.size();
+    cache.StartTime = run.BatchStartTime;
+    cache.Valid = true;
+  }
+  std::int64_t last = static_cast<std::int64_t>(cache.Prefix.size()) - 1;
+  return cache.Prefix[static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, last))];
+}
+
+std::string FormatIncNr(std::int64_t index, const TTagParams& params) {
+  TCounterParams counter = ReadCounterParams(params);
+  std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(index));
+  return PaddedCounter(number, 10, CounterWidth(counter, PublishedRun().BatchItemCount, 10));
+}
+
+std::string FormatDecNr(std::int64_t index, const TTagParams& params) {
+  TCounterParams counter = ReadCounterParams(params);
+  std::int64_t count = PublishedRun().BatchItemCount;
+  std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(count - 1 - index));
+  return PaddedCounter(number, 10, CounterWidth(counter, count, 10));
+}
+
+std::string FormatIncHex(std::int64_t index, const TTagParams& params) {
+  TCounterParams counter = ReadCounterParams(params);
+  std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(index));
+  return PaddedCounter(number, 16, CounterWidth(counter, PublishedRun().BatchItemCount, 16));
+}
+
+std::string FormatIncRoman(std::int64_t index, const TTagParams& params) {
+  TCounterParams counter = ReadCounterParams(params);
+  return IntToRoman(CounterValue(counter.Start, counter.Step, CounterPosition(index)));
+}
+
+std::string FormatIncAlpha(std::int64_t index, const TTagParams& params) {
+  std::string startText = !params.empty() && !params[0].empty() ? params[0] : std::string("A");
+  bool lowerCase = startText[0] >= 'a' && startText[0] <= 'z';
+  std::int64_t step = params.size() >= 2 ? StrToIntStrict(params[1]) : 1;
+  std::int64_t number = CounterValue(AlphaToInt(startText, lowerCase), step, CounterPosition(index));
+  return IntToAlpha(number, lowerCase);
+}
+
+std::string GetTagSubstr(const TRenInfo& item, const TTagParams& params) {
+  const std::string text = item.NewBasename();
+  std::int64_t from = params.size() >= 3 ? FindTextPosition(text, params[2], 1, false) : 1;
+  if (from < 0) from = 1;
+  std::int64_t start = !params.empty() ? FindTextPosition(text, params[0], from, false) : 0;
+  std::int64_t length = params.size() >= 2 && start >= 1 ? FindTextPosition(text, params[1], start, true) : 0;
+  if (start < 1 || length < 1) return std::string();
+  return UTF8Copy(text, static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length));
+}
+
+std::string GetTagRSubstr(const TRenInfo& item, const TTagParams& params) {
+  const std::string text = item.NewBasename();
+  const std::vector<std::size_t> offsets = CharOffsets(text);
+  const std::int64_t charCount = static_cast<std::int64_t>(offsets.size()) - 1;
+  std::int64_t from =
+      params.size() >= 3 ? FindFromRightInChars(text, offsets, params[2], charCount, false) : charCount;
+  if (from < 0) from = charCount;
+  std::int64_t start = !params.empty() ? FindFromRightInChars(text, offsets, params[0], from, false) : 0;
+  std::int64_t length =
+      params.size() >= 2 && start >= 1 ? FindFromRightInChars(text, offsets, params[1], start, true) : 0;
+  if (start < 1 || length < 1) return std::string();
+  std::int64_t first = start - length + 1;
+  if (first < 1) {
+    first = 1;
+    length = start;
+  }
+  return UTF8Copy(text, static_cast<std::size_t>(first - 1), static_cast<std::size_t>(length));
+}
+
+std::string GetTagWord(const TRenInfo& item, const TTagParams& params) {
+  std::int64_t wanted = params.empty() ? 1 : StrToIntDef(params[0], 1);
+  if (wanted < 1) wanted = 1;
+  // Separators are whole characters, so a non-ASCII separator never splits
+  // a letter that shares a byte with it.
+  const std::string& separatorText = Config().WordSeparator;
+  std::unordered_set<std::uint32_t> separators;
+  for (std::size_t pos = 0; pos < separatorText.size();) separators.insert(UTF8NextChar(separatorText, pos));
+
+  const std::string text = item.NewName + ' ';
+  std::int64_t words = 0;
+  std::size_t runStart = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t charStart = pos;
+    if (separators.count(UTF8NextChar(text, pos)) == 0) continue;
+    if (charStart > runStart && ++words == wanted) {
+      return TrimText(std::string_view(text).substr(runStart, charStart - runStart));
+    }
+    runStart = pos;
+  }
+  // Without a blank among the separators the whole text is one last run.
+  if (runStart < text.size() && ++words == wanted) return TrimText(std::string_view(text).substr(runStart));
+  return std::string();
+}
+
+std::string GetTagFileContent(const TRenInfo& item, const TTagParams& params) {
+  std::int64_t offset = !params.empty() ? StrToIntStrict(params[0]) : 0;
+  std::int64_t count = params.size() >= 2 ? StrToIntStrict(params[1]) : 0;
+  const std::string& file = params.size() >= 3 ? params[2] : item.Filename;
+  return ReadFileChunk(file, offset, count);
+}
+
+std::string GetTagFileLine(const TRenInfo& item, const TTagParams& params) {
+  std::int64_t line = !params.empty() ? static_cast<std::int64_t>(StrToIntStrict(params[0])) - 1 : -1;
+  if (line < 0) return std::string();
+  const std::string& file = params.size() >= 3 ? params[2] : item.Filename;
+  return ReadLineN(file, line);
+}
+
+std::string TagIncNr(const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatIncNr(index, params);
+}
+std::string TagDecNr(const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatDecNr(index, params);
+}
+std::string TagIncAlpha(const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatIncAlpha(index, params);
+}
+std::string TagIncHex(const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatIncHex(index, params);
+}
+std::string TagIncRoman(const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatIncRoman(index, params);
+}
+
+// Counts per folder of the item's old path, advancing at every evaluation.
+std::string TagIncNrdir(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  TCounterParams counter = ReadCounterParams(params);
+  std::int64_t number = 0;
+  if (item.Checked || !Config().IncNrSkipUnchecked) {
+    auto [it, added] =
+        State().FolderCounters.try_emplace(LowerCaseASCII(ExtractFilePath(item.Filename)), counter.Start);
+    if (!added) it->second = CounterValue(it->second, counter.Step, 1);
+    number = it->second;
+  }
+  std::int64_t count = item.isFile ? item.FilesInDir : item.DirsInDir;
+  return PaddedCounter(number, 10, CounterWidth(counter, count, 10));
+}
+
+std::string TagFileContent(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  std::string key = ParamKey(params);
+  if (key == item.FileContentParam) return item.FileContentCache;
+  std::string value = GetTagFileContent(item, params);
+  item.FileContentCache = value;
+  item.FileContentParam = std::move(key);
+  return value;
+}
+
+std::string TagFileLine(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  std::string key = ParamKey(params);
+  if (key == item.FileLineParam) return item.FileLineCache;
+  std::string value = GetTagFileLine(item, params);
+  item.FileLineCache = value;
+  item.FileLineParam = std::move(key);
+  return value;
+}
+
+// A random number from min up to max (bounds in either order), drawn below
+// max; a value already given since the pattern was prepared moves up to the
+// next unused one, max included, wrapping once to min. When every value from
+// min to max is used the tag fails instead of repeating one.
+std::string TagRand(const TTagParams& params, std::int64_t, TRenInfo&) {
+  std::int64_t min = !params.empty() ? StrToIntStrict(params[0]) : 0;
+  std::int64_t max = params.size() >= 2 ? StrToIntStrict(params[1]) : 2147483647;
+  if (max < min) std::swap(min, max);
+
+  TTagParser& parser = TagParser();
+  std::unordered_set<std::int64_t>& used = parser.UsedRandomValues;
+  TRandSkipTable& table = State().Rand;
+  if (table.Owner != &used || used.size() < table.UsedSize) {
+    table.Next.clear();
+    table.Owner = &used;
+  }
+
+  std::int64_t drawn = min;
+  if (max > min) drawn = std::uniform_int_distribution<std::int64_t>(min, max - 1)(parser.Random());
+  std::int64_t value = FindUnusedRandom(table, used, drawn, max);
+  if (value > max) value = FindUnusedRandom(table, used, min, max);
+  if (value > max) throw Exception("No unused random value left");
+  used.insert(value);
+  table.UsedSize = used.size();
+  return NumberText(value, 10, static_cast<std::size_t>(DigitCount(max, 10)));
+}
+
+std::string TagRandStr(const TTagParams& params, std::int64_t, TRenInfo&) {
+  std::int64_t length = !params.empty() ? StrToIntStrict(params[0]) : 8;
+  if (length < 0) length = 8;
+  std::uniform_int_distribution<int> letter(0, 24);  // "a" to "y"
+  std::mt19937_64& random = TagParser().Random();
+  std::string text(static_cast<std::size_t>(length), 'a');
+  for (char& c : text) c = static_cast<char>('a' + letter(random));
+  return text;
+}
+
+std::string TagSubstr(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return GetTagSubstr(item, params);
+}
+std::string TagRsubstr(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return GetTagRSubstr(item, params);
+}
+std::string TagWord(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return GetTagWord(item, params);
+}
+
+}  // namespace brix

@@ -1,0 +1,440 @@
+// The date and time tags: which date each tag family reads (the batch start,
+// the item's new created and modified dates, its media date, metadata dates
+// and durations), the offsets written in a tag, the part styles with their
+// English names, and Unix timestamps.
+#include "tags/DateTags.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/Conversions.h"
+#include "common/IntegerText.h"
+#include "common/StrUtils.h"
+#include "engine/BatchRunner.h"
+#include "engine/RenInfo.h"
+#include "tags/DateFormat.h"
+
+namespace brix {
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86400000;
+constexpr std::int64_t kMsPerHour = 3600000;
+constexpr std::int64_t kMsPerMinute = 60000;
+constexpr std::int64_t kMsPerSecond = 1000;
+
+constexpr const char* kLongDayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                          "Friday", "Saturday", "Sunday"};
+constexpr const char* kShortDayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+constexpr const char* kLongMonthNames[12] = {"January",   "February", "March",    "April",
+                                             "May",       "June",     "July",     "August",
+                                             "September", "October",  "November", "December"};
+constexpr const char* kShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+const char* const kDateFormat = "yyyy-mm-dd";
+const char* const kTimeFormat = "hh-nn-ss";
+
+[[noreturn]] void ThrowOutOfRange() { throw EDateRangeError("Date offset leaves the years 1 to 9999"); }
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
+
+bool StartsWithSign(const std::string& text) { return !text.empty() && (text[0] == '+' || text[0] == '-'); }
+
+// Milliseconds on a straight time line from 1899-12-30 00:00. The value's own
+// encoding keeps the time of day positive before 1899-12-30, so the time is
+// moved on this line and never by adding a fraction to the value itself.
+std::int64_t ToLinearMs(TDateTime date) {
+  const TDateTimeFields f = DecodeDateTime(date);
+  TDateTime day = 0;
+  if (!TryEncodeDateTime(f.Year, f.Month, f.Day, 0, 0, 0, 0, day)) ThrowOutOfRange();
+  const std::int64_t timeMs =
+      ((static_cast<std::int64_t>(f.Hour) * 60 + f.Minute) * 60 + f.Second) * kMsPerSecond + f.Millisecond;
+  return static_cast<std::int64_t>(day) * kMsPerDay + timeMs;
+}
+
+TDateTime FromLinearMs(std::int64_t linear) {
+  const std::int64_t days = FloorDiv(linear, kMsPerDay);
+  std::int64_t timeMs = FloorMod(linear, kMsPerDay);
+  // Whole days convert exactly; DecodeDateTime clamps far-off values, which
+  // then fail the encoding below.
+  const TDateTimeFields f = DecodeDateTime(static_cast<TDateTime>(days));
+  const int ms = static_cast<int>(timeMs % 1000);
+  timeMs /= 1000;
+  const int second = static_cast<int>(timeMs % 60);
+  timeMs /= 60;
+  TDateTime result = 0;
+  if (!TryEncodeDateTime(f.Year, f.Month, f.Day, static_cast<int>(timeMs / 60), static_cast<int>(timeMs % 60),
+                         second, ms, result)) {
+    ThrowOutOfRange();
+  }
+  return result;
+}
+
+int DaysInMonth(std::int64_t year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+TDateTime AddMonths(TDateTime date, std::int64_t months) {
+  const TDateTimeFields f = DecodeDateTime(date);
+  std::int64_t total = 0;
+  if (__builtin_add_overflow(static_cast<std::int64_t>(f.Year) * 12 + (f.Month - 1), months, &total)) {
+    ThrowOutOfRange();
+  }
+  const std::int64_t year = FloorDiv(total, 12);
+  const int month = static_cast<int>(FloorMod(total, 12)) + 1;
+  if (year < 1 || year > 9999) ThrowOutOfRange();
+  const int day = std::min(f.Day, DaysInMonth(year, month));
+  TDateTime result = 0;
+  if (!TryEncodeDateTime(static_cast<int>(year), month, day, f.Hour, f.Minute, f.Second, f.Millisecond,
+                         result)) {
+    ThrowOutOfRange();
+  }
+  return result;
+}
+
+TDateTime AddTime(TDateTime date, std::int64_t count, std::int64_t unitMs) {
+  std::int64_t delta = 0;
+  std::int64_t linear = 0;
+  if (__builtin_mul_overflow(count, unitMs, &delta) ||
+      __builtin_add_overflow(ToLinearMs(date), delta, &linear)) {
+    ThrowOutOfRange();
+  }
+  return FromLinearMs(linear);
+}
+
+TDateTime MoveDate(TDateTime date, std::int64_t count, char unit) {
+  switch (unit) {
+    case 'd': return AddTime(date, count, kMsPerDay);
+    case 'h': return AddTime(date, count, kMsPerHour);
+    case 'n': return AddTime(date, count, kMsPerMinute);
+    case 's': return AddTime(date, count, kMsPerSecond);
+    case 'm': return AddMonths(date, count);
+    case 'y': {
+      std::int64_t months = 0;
+      if (__builtin_mul_overflow(count, std::int64_t{12}, &months)) ThrowOutOfRange();
+      return AddMonths(date, months);
+    }
+    default: return date;  // no unit: the group moves nothing
+  }
+}
+
+std::string Decimal(std::int64_t value, int minDigits) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.*lld", minDigits, static_cast<long long>(value));
+  return buffer;
+}
+
+// The shared style rule of the month and day forms.
+std::string FormatStyled(std::int64_t number, const std::string& shortName, const std::string& longName,
+                         const TTagParams& params) {
+  const std::string style = params.empty() || StartsWithSign(params[0]) ? std::string("00") : params[0];
+  if (style == "0") return Decimal(number, 1);
+  if (style == "00") return Decimal(number, 2);
+  if (style.empty() || (style[0] != 'x' && style[0] != 'X')) return "";
+  std::string name = style.size() <= 3 ? shortName : longName;
+  const std::string casing = style.substr(0, 2);
+  if (casing == "xx") {
+    name = LowerCaseASCII(name);
+  } else if (casing == "XX") {
+    name = UpperCaseASCII(name);
+  } else if (casing == "Xx") {
+    name = LowerCaseASCII(name);
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  }
+  return name;
+}
+
+// ISO weekday (1 Monday ... 7 Sunday) of decoded fields (1 Sunday ... 7 Saturday).
+std::int32_t IsoWeekday(const TDateTimeFields& f) { return f.DayOfWeek == 1 ? 7 : f.DayOfWeek - 1; }
+
+// The part+offsets shape: the date moved by every offset parameter in the
+// unit's steps, then the part that unit names.
+std::string FormatDatePart(TDateTime date, const TTagParams& params, char unit) {
+  const TDateTime moved = ApplyDateOffsetParams(date, params, unit);
+  const TDateTimeFields f = DecodeDateTime(moved);
+  switch (unit) {
+    case 'h': return FormatTagTimePart(f.Hour, params);
+    case 'n': return FormatTagTimePart(f.Minute, params);
+    case 's': return FormatTagTimePart(f.Second, params);
+    case 'y': return FormatTagYear(f.Year, params);
+    case 'm': return FormatTagMonth(f.Month, params);
+    default: return FormatTagDay(moved, params);
+  }
+}
+
+std::string FormatUnixSeconds(TDateTime date, const TTagParams& params) {
+  return std::to_string(LocalDateTimeToUnix(ApplyDateOffsetParams(date, params, 's')));
+}
+
+// Parts of the media date; empty when the item has none.
+std::string FormatMediaPart(const TRenInfo& item, const TTagParams& params, char unit) {
+  if (item.MediaDate < 1) return "";
+  return FormatDatePart(item.MediaDate, params, unit);
+}
+
+// Parts of the modified date; a folder's is not shown.
+std::string FormatModifiedPart(const TRenInfo& item, const TTagParams& params, char unit) {
+  if (!item.isFile) return "";
+  return FormatDatePart(item.NewModifiedDate, params, unit);
+}
+
+std::int64_t DurationSeconds(const TRenInfo& item) { return item.GetMetaIntValue("duration"); }
+
+}  // namespace
+
+std::string GetLongDayName(std::int32_t isoDay) {
+  return isoDay >= 1 && isoDay <= 7 ? kLongDayNames[isoDay - 1] : "";
+}
+std::string GetShortDayName(std::int32_t isoDay) {
+  return isoDay >= 1 && isoDay <= 7 ? kShortDayNames[isoDay - 1] : "";
+}
+std::string GetLongMonthName(std::int32_t month) {
+  return month >= 1 && month <= 12 ? kLongMonthNames[month - 1] : "";
+}
+std::string GetShortMonthName(std::int32_t month) {
+  return month >= 1 && month <= 12 ? kShortMonthNames[month - 1] : "";
+}
+
+TDateTime ApplyDateOffset(TDateTime date, std::string_view text, char defaultUnit) {
+  // Beyond this every group leaves the calendar anyway; the number stops
+  // growing so that it cannot wrap.
+  constexpr std::int64_t kNumberLimit = 100000000000000000;
+  int sign = 0;
+  std::int64_t number = 0;
+  char unit = defaultUnit;
+  auto applyGroup = [&]() {
+    if (number <= 0) return;
+    if (sign != 0) date = MoveDate(date, sign * number, unit);
+    sign = 0;
+    number = 0;
+    unit = defaultUnit;
+  };
+  for (const char c : text) {
+    if (c == '+') {
+      sign = 1;
+    } else if (c == '-') {
+      sign = -1;
+    } else if (c >= '0' && c <= '9') {
+      if (number < kNumberLimit) number = number * 10 + (c - '0');
+    } else if (c == 'd' || c == 'h' || c == 'm' || c == 'n' || c == 's' || c == 'y') {
+      unit = c;
+      applyGroup();
+    }
+  }
+  applyGroup();
+  return date;
+}
+
+TDateTime ApplyDateOffsetParams(TDateTime date, const TTagParams& params, char defaultUnit) {
+  for (const std::string& param : params) {
+    if (StartsWithSign(param)) date = ApplyDateOffset(date, param, defaultUnit);
+  }
+  return date;
+}
+
+std::string FormatTagTimePart(std::int64_t value, const TTagParams& params) {
+  return Decimal(value, !params.empty() && params[0].size() == 1 ? 1 : 2);
+}
+
+std::string FormatTagYear(std::int64_t year, const TTagParams& params) {
+  std::string text = Decimal(year, 1);
+  if (!params.empty() && params[0].size() == 2 && !StartsWithSign(params[0])) text = SubStr(text, 2);
+  return text;
+}
+
+std::string FormatTagMonth(std::int64_t month, const TTagParams& params) {
+  const std::int32_t index = month >= 1 && month <= 12 ? static_cast<std::int32_t>(month) : 0;
+  return FormatStyled(month, GetShortMonthName(index), GetLongMonthName(index), params);
+}
+
+std::string FormatTagDay(TDateTime date, const TTagParams& params) {
+  const TDateTimeFields f = DecodeDateTime(date);
+  const std::int32_t weekday = IsoWeekday(f);
+  return FormatStyled(f.Day, GetShortDayName(weekday), GetLongDayName(weekday), params);
+}
+
+std::string FormatTagDate(const TTagParams& params, TDateTime date, const std::string& defaultFormat) {
+  const std::string format = !params.empty() && !TrimText(params[0]).empty() ? params[0] : defaultFormat;
+  if (date <= 0) return "";
+  if (params.size() > 1 && StartsWithSign(params[1])) date = ApplyDateOffset(date, params[1], 0);
+  return FormatUserDateTime(LowerCaseASCII(format), date);
+}
+
+std::string FormatTagMetadataDate(const TTagParams& params, const std::string& text,
+                                  const std::string& defaultFormat) {
+  if (text.empty()) return "";
+  return FormatTagDate(params, ParseDateTimeText(text), defaultFormat);
+}
+
+std::string FormatTagDuration(std::int64_t seconds) {
+  // Whole seconds split directly: the same parts as the millisecond split,
+  // without a millisecond count that could leave its range.
+  const std::int64_t hours = seconds / 3600;
+  const std::int64_t minutes = seconds / 60 - hours * 60;
+  return FormatDuration(hours, minutes, seconds - minutes * 60 - hours * 3600);
+}
+
+std::string FormatTagDurationPart(std::int64_t seconds, char unit, const TTagParams& params) {
+  const std::int64_t hours = seconds / 3600;
+  const std::int64_t minutes = seconds / 60 - hours * 60;
+  switch (unit) {
+    case 'h': return FormatTagTimePart(hours, params);
+    case 'n': return FormatTagTimePart(minutes, params);
+    default: return FormatTagTimePart(seconds - minutes * 60 - hours * 3600, params);
+  }
+}
+
+// The batch start time.
+std::string TagDate(const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatTagDate(params, PublishedRun().BatchStartTime, kDateFormat);
+}
+std::string TagTime(const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatTagDate(params, PublishedRun().BatchStartTime, kTimeFormat);
+}
+std::string TagHour(const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(PublishedRun().BatchStartTime, params, 'h');
+}
+std::string TagMin(const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(PublishedRun().BatchStartTime, params, 'n');
+}
+std::string TagSec(const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(PublishedRun().BatchStartTime, params, 's');
+}
+std::string TagYear(const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(PublishedRun().BatchStartTime, params, 'y');
+}
+std::string TagMonth(const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(PublishedRun().BatchStartTime, params, 'm');
+}
+std::string TagDay(const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(PublishedRun().BatchStartTime, params, 'd');
+}
+std::string TagUnixtimestamp(const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatUnixSeconds(PublishedRun().BatchStartTime, params);
+}
+
+std::string TagId3Year(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagYear(StrToIntDef(item.id3Year, 0), params);
+}
+
+// The media date.
+std::string TagImgHour(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(item, params, 'h');
+}
+std::string TagImgMin(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(item, params, 'n');
+}
+std::string TagImgSec(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(item, params, 's');
+}
+std::string TagImgYear(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(item, params, 'y');
+}
+std::string TagImgMonth(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(item, params, 'm');
+}
+std::string TagImgDay(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(item, params, 'd');
+}
+std::string TagVideoDate(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDate(params, item.MediaDate, kDateFormat);
+}
+std::string TagVideoTime(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDate(params, item.MediaDate, kTimeFormat);
+}
+
+// Metadata dates.
+std::string TagImgDateoriginal(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagMetadataDate(params, item.GetMetaValue("datetimeoriginal"), kDateFormat);
+}
+std::string TagImgDatecreate(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagMetadataDate(params, item.GetMetaValue("datetimedigitized"), kDateFormat);
+}
+std::string TagImgTimeoriginal(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagMetadataDate(params, item.GetMetaValue("datetimeoriginal"), kTimeFormat);
+}
+std::string TagImgTimecreate(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagMetadataDate(params, item.GetMetaValue("datetimedigitized"), kTimeFormat);
+}
+
+// The item's new created date.
+std::string TagDateCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDate(params, item.NewCreatedDate, kDateFormat);
+}
+std::string TagTimeCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDate(params, item.NewCreatedDate, kTimeFormat);
+}
+std::string TagHourCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatDatePart(item.NewCreatedDate, params, 'h');
+}
+std::string TagMinCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatDatePart(item.NewCreatedDate, params, 'n');
+}
+std::string TagSecCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatDatePart(item.NewCreatedDate, params, 's');
+}
+std::string TagYearCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatDatePart(item.NewCreatedDate, params, 'y');
+}
+std::string TagMonthCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatDatePart(item.NewCreatedDate, params, 'm');
+}
+std::string TagDayCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatDatePart(item.NewCreatedDate, params, 'd');
+}
+std::string TagUnixtimestampCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatUnixSeconds(item.NewCreatedDate, params);
+}
+
+// The item's new modified date.
+std::string TagDateModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDate(params, item.NewModifiedDate, kDateFormat);
+}
+std::string TagTimeModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDate(params, item.NewModifiedDate, kTimeFormat);
+}
+std::string TagHourModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatModifiedPart(item, params, 'h');
+}
+std::string TagMinModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatModifiedPart(item, params, 'n');
+}
+std::string TagSecModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatModifiedPart(item, params, 's');
+}
+std::string TagYearModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatModifiedPart(item, params, 'y');
+}
+std::string TagMonthModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatModifiedPart(item, params, 'm');
+}
+std::string TagDayModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatModifiedPart(item, params, 'd');
+}
+std::string TagUnixtimestampModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatUnixSeconds(item.NewModifiedDate, params);
+}
+
+// The metadata duration.
+std::string TagVideoDuration(const TTagParams&, std::int64_t, TRenInfo& item) {
+  return FormatTagDuration(DurationSeconds(item));
+}
+std::string TagVideoHour(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDurationPart(DurationSeconds(item), 'h', params);
+}
+std::string TagVideoMin(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDurationPart(DurationSeconds(item), 'n', params);
+}
+std::string TagVideoSec(const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDurationPart(DurationSeconds(item), 's', params);
+}
+
+}  // namespace brix

@@ -1,0 +1,108 @@
+// The date and time tags: dates of the batch, of the file and of the media,
+// with formats, offsets, part styles and durations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/DateTime.h"
+#include "common/Exceptions.h"
+#include "tags/TagParser.h"
+
+namespace brix {
+
+// Tag handlers (see TagParser.h for the signature).
+std::string TagDate(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagTime(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagHour(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMin(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagSec(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagYear(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMonth(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDay(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagUnixtimestamp(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagId3Year(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgHour(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgMin(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgSec(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgYear(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgMonth(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgDay(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgDateoriginal(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgDatecreate(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgTimeoriginal(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgTimecreate(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDateCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagTimeCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagHourCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMinCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagSecCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagYearCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMonthCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDayCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagUnixtimestampCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDateModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagTimeModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagHourModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMinModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagSecModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagYearModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMonthModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDayModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagUnixtimestampModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoDuration(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoDate(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoTime(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoHour(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoMin(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoSec(const TTagParams& params, std::int64_t index, TRenInfo& item);
+
+// A date formatted for a tag: the first parameter is the format (default
+// when absent or empty), the second an offset. Used by metadata date tags too.
+std::string FormatTagDate(const TTagParams& params, TDateTime date, const std::string& defaultFormat);
+
+// An offset moves a date to outside the years 1 to 9999.
+BRIX_DECLARE_EXCEPTION(EDateRangeError, Exception);
+
+// Moves a date by an offset text such as "+1d+2h" or "-1y+6m": each group is a
+// sign, a number and a unit letter (d, h, n, s, m, y; the default unit when the
+// letter is missing, none when defaultUnit is 0). A group moves only when it
+// has a sign and a number above 0; unknown characters are skipped. Months and
+// years step on the calendar (clamped to the month's last day), the others
+// add time. Throws EDateRangeError when the result leaves the years 1 to 9999.
+TDateTime ApplyDateOffset(TDateTime date, std::string_view text, char defaultUnit);
+// Every parameter that begins with "+" or "-", applied in order.
+TDateTime ApplyDateOffsetParams(TDateTime date, const TTagParams& params, char defaultUnit);
+
+// An hour, minute or second: without padding when the first parameter is one
+// character long, else at least two digits.
+std::string FormatTagTimePart(std::int64_t value, const TTagParams& params);
+// A year; a two-character first parameter that is no offset drops the first
+// two characters ("2024" gives "24").
+std::string FormatTagYear(std::int64_t year, const TTagParams& params);
+// A month or a day by the style of the first parameter: "0" plain, "00" (also
+// no style or an offset) two digits, "x"... the English name (short up to
+// three characters, long beyond; "xx" lower, "XX" upper, "Xx" capitalised
+// case), anything else empty. The day form names the weekday of the date.
+std::string FormatTagMonth(std::int64_t month, const TTagParams& params);
+std::string FormatTagDay(TDateTime date, const TTagParams& params);
+
+// The program's English names; isoDay 1 is Monday, 7 Sunday; month 1 is
+// January. An index out of range gives "".
+std::string GetLongDayName(std::int32_t isoDay);
+std::string GetShortDayName(std::int32_t isoDay);
+std::string GetLongMonthName(std::int32_t month);
+std::string GetShortMonthName(std::int32_t month);
+
+// A metadata date text ("yyyy-mm-dd hh:nn:ss") as a date tag gives it; an
+// empty text or one that is no date gives "".
+std::string FormatTagMetadataDate(const TTagParams& params, const std::string& text,
+                                  const std::string& defaultFormat);
+// A duration in whole seconds as the duration text ("1hr, 2min, 5sec"), and
+// its hours (unit 'h', not limited to 24), minutes ('n') or seconds ('s') as
+// FormatTagTimePart writes them.
+std::string FormatTagDuration(std::int64_t seconds);
+std::string FormatTagDurationPart(std::int64_t seconds, char unit, const TTagParams& params);
+
+}  // namespace brix

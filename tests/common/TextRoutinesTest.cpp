@@ -1,0 +1,323 @@
+// Text search, replacement and position routines: byte and character
+// positions, case-blind matching (including mappings that change a
+// character's byte length), names that are not valid UTF-8, and the two file
+// readers with their limits.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "common/Exceptions.h"
+#include "common/IntegerText.h"
+#include "common/TextRoutines.h"
+#include "engine/RenInfo.h"
+#include "methods/Regex.h"
+#include "support/TempTree.h"
+
+namespace brix {
+namespace {
+
+using testing::TempTree;
+
+TEST(TextRoutines, PosSearches) {
+  EXPECT_EQ(PosChar("banana", 'a', 1), 2);
+  EXPECT_EQ(PosChar("banana", 'a', 3), 4);
+  EXPECT_EQ(PosChar("banana", 'a', 0), 2);  // below 1 counts as 1
+  EXPECT_EQ(PosChar("banana", 'a', 7), 0);
+  EXPECT_EQ(PosChar("banana", 'A', 1), 0);
+  EXPECT_EQ(PosCharIgnoreCase("bAnana", 'a', 1), 2);
+  EXPECT_EQ(PosCharIgnoreCase("banana", 'N', 1), 3);
+  EXPECT_EQ(PosText("banana", "na", 1), 3);
+  EXPECT_EQ(PosText("banana", "na", 4), 5);
+  EXPECT_EQ(PosText("banana", "na", 6), 0);
+  EXPECT_EQ(PosText("banana", "", 1), 0);  // an empty search text is never found
+  EXPECT_EQ(PosText("", "", 1), 0);
+  EXPECT_EQ(PosText("caf\xC3\xA9s", "s", 1), 6);  // bytes
+  EXPECT_EQ(PosTextIgnoreCase("BaNaNa", "nA", 1), 3);
+  EXPECT_EQ(PosTextCase("NA", "banana", true, 1), 0);
+  EXPECT_EQ(PosTextCase("NA", "banana", false, 1), 3);
+}
+
+TEST(TextRoutines, CountOccurrences) {
+  EXPECT_EQ(CountOccurrences("a\\b\\c", "\\"), 2);
+  EXPECT_EQ(CountOccurrences("<a><b:<c>>", "<"), 3);
+  EXPECT_EQ(CountOccurrences("aaaa", "aa"), 2);  // non-overlapping
+  EXPECT_EQ(CountOccurrences("abc", ""), 0);
+  EXPECT_EQ(CountOccurrences("", "a"), 0);
+  EXPECT_EQ(CountOccurrences("ABab", "ab"), 2);
+  EXPECT_EQ(CountOccurrences("ABab", "AB"), 2);  // letters count whatever their case
+}
+
+TEST(TextRoutines, ReplaceOccurrenceTable) {
+  struct Case {
+    std::string text, find, replacement;
+    bool caseSensitive;
+    std::int64_t n;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"banana", "a", "X", true, 0, "bXnXnX"},
+      {"banana", "a", "X", true, 2, "banXna"},
+      {"banana", "a", "X", true, 3, "bananX"},
+      {"banana", "a", "X", true, 4, "banana"},
+      {"banana", "a", "X", true, -1, "banana"},
+      {"banana", "A", "X", false, 1, "bXnana"},
+      {"banana", "A", "X", false, 0, "bXnXnX"},
+      {"banana", "A", "X", true, 0, "banana"},
+      {"aaaa", "aa", "b", true, 0, "bb"},
+      {"aaaa", "aa", "b", true, 2, "aab"},
+      {"aa", "a", "aa", true, 0, "aaaa"},  // the replacement is not searched again
+      {"aa", "A", "aA", false, 0, "aAaA"},
+      {"banana", "", "X", true, 0, "banana"},  // empty find: nothing, and no endless loop
+      {"banana", "", "X", false, 0, "banana"},
+      {"banana", "", "X", false, 1, "banana"},
+      {"", "a", "X", false, 0, ""},
+      // Case-blind replace-all matches per character, so forms of different
+      // byte length match and the rest of the name is copied as it was.
+      {"Stra\u00DFe STRA\u1E9EE", "\u00DF", "ss", false, 0, "Strasse STRAssE"},  // ß / ẞ
+      {"\xC4\xB0stanbul", "i", "I", false, 0, "Istanbul"},                       // İ
+      {"a\u0130b", "B", "x", false, 0, "a\u0130x"},
+      {"\u1E9Ex\u1E9E", "X", "-", false, 0, "\u1E9E-\u1E9E"},
+      {"caf\xC3\x89 caf\xC3\xA9", "CAF\xC3\xA9", "bar", false, 0, "bar bar"},  // É / é
+      {"\xCE\xA3\xCE\xB1\xCF\x82", "\xCF\x83", "s", false, 0, "s\xCE\xB1s"},   // Σ, ς
+      // invalid UTF-8: single characters that match only themselves
+      {"a\377b\377", "\377", "-", false, 0, "a-b-"},
+      {"caf\xC3\xA9", "\xA9", "-", false, 0, "caf\xC3\xA9"},  // never inside a character
+      {"\303A", "a", "b", false, 0, "\303b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReplaceOccurrence(c.text, c.find, c.replacement, c.caseSensitive, c.n), c.expected)
+        << c.text << " / " << c.find << " / n " << c.n;
+  }
+}
+
+TEST(TextRoutines, ReplaceWildcardTable) {
+  struct Case {
+    std::string text, pattern;
+    bool caseSensitive;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"banana", "a*n", true, "bXana"},
+      {"banana", "*n", true, "Xana"},
+      {"banana", "a*", true, "bX"},
+      {"banana", "b*a", true, "Xnana"},
+      {"banana", "*", true, "X"},
+      {"banana", "an", true, "banana"},    // no "*"
+      {"banana", "x*n", true, "banana"},   // head missing
+      {"banana", "a*z", true, "banana"},   // tail missing
+      {"banana", "a*n*", true, "banana"},  // a second "*" is an ordinary character
+      {"ban*ana", "a*n*", true, "bXana"},
+      {"banana", "A*N", true, "banana"},
+      {"banana", "A*N", false, "bXana"},
+      {"abcab", "b*a", true, "aXb"},  // the tail is searched after the head's end
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReplaceWildcard(c.text, c.pattern, "X", c.caseSensitive), c.expected)
+        << c.text << " " << c.pattern;
+  }
+}
+
+TEST(TextRoutines, QuotesExtensionsAndRegexPrefix) {
+  EXPECT_EQ(StripQuotes("'abc'"), "abc");
+  EXPECT_EQ(StripQuotes("\"abc\""), "abc");
+  EXPECT_EQ(StripQuotes("\"abc'"), "\"abc'");
+  EXPECT_EQ(StripQuotes("\"\""), "");
+  EXPECT_EQ(StripQuotes("'"), "");
+  EXPECT_EQ(StripQuotes("'a"), "'a");
+  EXPECT_EQ(StripQuotes(""), "");
+
+  EXPECT_EQ(SetFileExtension("photo.jpeg", "png"), "photo.png");
+  EXPECT_EQ(SetFileExtension("archive", ".zip"), "archive.zip");
+  EXPECT_EQ(SetFileExtension("photo.jpg", ""), "photo.");
+  EXPECT_EQ(SetFileExtension("a.tar.gz", "bz2"), "a.tar.bz2");
+  EXPECT_EQ(SetFileExtension(".profile", "txt"), ".profile.txt");
+  EXPECT_EQ(SetFileExtension("dir.d/file", "txt"), "dir.d/file.txt");
+  EXPECT_EQ(SetFileExtension("/x/.hidden.jpg", "png"), "/x/.hidden.png");
+
+  EXPECT_EQ(ExtractExtNoDot("a.tar.gz"), "gz");
+  EXPECT_EQ(ExtractExtNoDot(".profile"), "");
+  EXPECT_EQ(ExtractExtNoDot("photo"), "");
+  EXPECT_EQ(ExtractExtNoDot("photo."), "");
+  EXPECT_EQ(ExtractExtNoDot("dir.d/file"), "");
+  EXPECT_EQ(ExtractExtNoDot("/x/.a.b"), "b");
+
+  EXPECT_EQ(StripRegexErrorPrefix("TRegExpr compile: missing )"), "missing )");
+  EXPECT_EQ(StripRegexErrorPrefix("tregexpr COMPILE: x"), "x");
+  EXPECT_EQ(StripRegexErrorPrefix("Error TRegExpr compile: x"), "Error x");
+  EXPECT_EQ(StripRegexErrorPrefix("other"), "other");
+}
+
+struct PositionCase {
+  std::string text, spec;
+  std::int64_t start;
+  bool asLength;
+  std::int64_t expected;
+};
+
+TEST(TextRoutines, FindTextPositionCountsCharacters) {
+  const PositionCase cases[] = {
+      {"photo-2024", "\"-\"", 1, false, 7},
+      {"photo-2024", "\"-\"", 1, true, 5},
+      {"photo-2024", "\"-\"", 7, false, 0},  // searched from the start position
+      {"caf\xC3\xA9s", "\xC3\xA9", 1, false, 5},
+      {"CAF\xC3\x89S", "\"\xC3\xA9\"", 1, false, 5},  // case-blind for every letter
+      {"\xE6\x97\xA5\xE6\x9C\xAC-x", "\"-\"", 1, false, 4},
+      {"a-b-c", "\"-\"", 3, false, 5},
+      {"a-b-c", "\"-\"", 3, true, 1},
+      {"axb", "x", 1, false, 3},  // a one-byte spec is taken as it is
+      {"3", "3", 4, false, 6},    // numeric: counted from the start
+      {"", "3", 4, true, 3},
+      {"", "3", 0, false, 3},
+      {"abc", "\"\"", 1, false, 0},
+      {"abc", "", 1, false, 0},
+      {"abc", "\"c\"", 9, false, 0},
+      // invalid bytes are characters of their own
+      {"a\377b", "\"b\"", 1, false, 4},
+      {"a\377b", "\"\377\"", 1, false, 3},
+      {"caf\xC3\xA9", "\"\xA9\"", 1, false, 0},
+  };
+  for (const PositionCase& c : cases) {
+    EXPECT_EQ(FindTextPosition(c.text, c.spec, c.start, c.asLength), c.expected)
+        << c.text << " / " << c.spec << " / " << c.start << " / " << c.asLength;
+  }
+}
+
+TEST(TextRoutines, FindTextPositionFromRightCountsBytes) {
+  const PositionCase cases[] = {
+      {"a-b-c", "\"-\"", 5, false, 4},
+      {"a-b-c", "\"-\"", 5, true, 0},
+      {"a-b-c", "\"-\"", 3, false, 2},
+      {"a-b-c", "\"-\"", 1, false, 0},
+      {"a-b-c", "\"-\"", 1, true, 0},
+      {"abc", "\"x\"", 3, true, 2},     // not found: start - 1
+      {"abab", "\"ab\"", 3, false, 1},  // must end at or before start
+      {"abc", "\"c\"", 10, false, 3},
+      {"aBc", "\"b\"", 3, false, 0},  // case-sensitive
+      {"abc", "\"\"", 3, false, 0},
+      {"abc", "\"\"", 3, true, 2},
+      {"caf\xC3\xA9-x", "\"\xC3\xA9\"", 7, false, 4},
+      {"", "2", 10, false, 9},
+      {"", "2", 10, true, 2},
+  };
+  for (const PositionCase& c : cases) {
+    EXPECT_EQ(FindTextPositionFromRight(c.text, c.spec, c.start, c.asLength), c.expected)
+        << c.text << " / " << c.spec << " / " << c.start << " / " << c.asLength;
+  }
+}
+
+TEST(TextRoutines, FindTextPositionRegexCountsBytes) {
+  const PositionCase cases[] = {
+      {"photo-2024", "\"\\d+\"", 1, false, 11},
+      {"photo-2024", "\"\\d+\"", 1, true, 6},
+      {"photo-2024", "\"\\d+\"", 8, false, 4},  // relative to the remainder
+      {"photo-2024", "\"\\d+\"", 8, true, 0},
+      {"ABC", "\"b\"", 1, false, 3},  // case ignored
+      {"abc", "\"x\"", 1, false, 0},
+      {"abc", "\"\"", 1, false, 0},
+      {"caf\u00E91", "\"1\"", 1, false, 7},
+      {"", "3", 4, false, 6},
+  };
+  for (const PositionCase& c : cases) {
+    EXPECT_EQ(FindTextPositionRegex(c.text, c.spec, c.start, c.asLength), c.expected)
+        << c.text << " / " << c.spec << " / " << c.start << " / " << c.asLength;
+  }
+}
+
+TEST(TextRoutines, PositionErrors) {
+  // A numeric spec beyond the signed 32-bit range.
+  EXPECT_THROW(FindTextPosition("abc", "2147483648", 1, false), EConvertError);
+  EXPECT_THROW(FindTextPositionFromRight("abc", "99999999999", 1, false), EConvertError);
+  EXPECT_THROW(FindTextPositionRegex("abc", "2147483648", 1, true), EConvertError);
+  EXPECT_EQ(FindTextPosition("abc", "2147483647", 1, true), 2147483647);
+
+  try {
+    FindTextPositionRegex("abc", "\"(a\"", 1, false);
+    FAIL() << "no exception";
+  } catch (const ERegexError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.rfind(kRegexCompilePrefix, 0), 0u) << message;
+    EXPECT_FALSE(StripRegexErrorPrefix(message).starts_with("TRegExpr"));
+  }
+}
+
+TEST(TextRoutines, GetTextPosition) {
+  TRenInfo item;
+  item.Name = "photo";
+  // From the right, start 1 on ten characters searches from position 10.
+  EXPECT_EQ(GetTextPosition("abcdefghij", "\"j\"", 0, 1, item, false, true, false), 10);
+  EXPECT_EQ(GetTextPosition("abcdefghij", "j", 0, 1, item, false, true, false), 10);  // quoted for the search
+  EXPECT_EQ(GetTextPosition("abcdefghij", "3", 0, 1, item, false, true, false), 8);
+  // The distance from the right counts bytes, as the search from the right does.
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9-x", "x", 0, 1, item, false, true, false), 7);
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9-x", "-", 0, 1, item, true, true, false), 0);
+  // Regex: the start is taken as it is.
+  EXPECT_EQ(GetTextPosition("a1b2", "\\d", 0, 1, item, false, true, true), 3);
+  EXPECT_EQ(GetTextPosition("photo-2024", "-", 0, 1, item, false, false, false), 7);
+  // Tags are expanded for the item.
+  EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, false, false, false), 9);
+  EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, true, false, false), 3);
+  item.Name = "";
+  EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, false, false, false), 0);
+}
+
+TEST(TextRoutines, ReadFileChunk) {
+  TempTree tree;
+  tree.WriteFile("data.bin", std::string("0123456789\xFF", 11));
+  const std::string path = tree.Path("data.bin");
+  EXPECT_EQ(ReadFileChunk(path, 2, 3), "234");
+  EXPECT_EQ(ReadFileChunk(path, 0, 11), std::string("0123456789\xFF", 11));
+  EXPECT_EQ(ReadFileChunk(path, 9, 2), "9\xFF");
+  EXPECT_EQ(ReadFileChunk(path, 9, 3), "");  // fewer bytes than asked for
+  EXPECT_EQ(ReadFileChunk(path, 11, 1), "");
+  EXPECT_EQ(ReadFileChunk(path, 12, 0), "");
+  EXPECT_EQ(ReadFileChunk(path, -1, 2), "");
+  EXPECT_EQ(ReadFileChunk(path, 0, -1), "");
+  // A huge count is refused from the file size, never allocated.
+  EXPECT_EQ(ReadFileChunk(path, 0, std::numeric_limits<std::int64_t>::max()), "");
+  EXPECT_EQ(ReadFileChunk(path, std::numeric_limits<std::int64_t>::max(), 1), "");
+  EXPECT_EQ(ReadFileChunk(path, 1, std::numeric_limits<std::int32_t>::max()), "");
+}
+
+TEST(TextRoutines, FileReadersRefuseWhatIsNoRegularFile) {
+  TempTree tree;
+  ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);  // would block a plain open
+  tree.MakeDir("folder");
+  for (const char* name : {"pipe.txt", "folder", "missing.txt"}) {
+    EXPECT_THROW(ReadFileChunk(tree.Path(name), 0, 1), EFileError) << name;
+    EXPECT_THROW(ReadLineN(tree.Path(name), 0), EFileError) << name;
+  }
+  try {
+    ReadLineN(tree.Path("missing.txt"), 0);
+  } catch (const EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+  }
+}
+
+TEST(TextRoutines, ReadLineN) {
+  TempTree tree;
+  tree.WriteFile("lines.txt", "zero\rone\ntwo\r\nthree");
+  const std::string path = tree.Path("lines.txt");
+  const std::string expected[] = {"zero", "one", "two", "three", "", ""};
+  for (std::int64_t n = 0; n < 6; ++n) EXPECT_EQ(ReadLineN(path, n), expected[n]) << n;
+  EXPECT_EQ(ReadLineN(path, -1), "");
+
+  tree.WriteFile("blank.txt", "a\r\n\r\nb\n");
+  EXPECT_EQ(ReadLineN(tree.Path("blank.txt"), 1), "");
+  EXPECT_EQ(ReadLineN(tree.Path("blank.txt"), 2), "b");
+  EXPECT_EQ(ReadLineN(tree.Path("blank.txt"), 3), "");
+
+  tree.WriteFile("empty.txt", "");
+  EXPECT_EQ(ReadLineN(tree.Path("empty.txt"), 0), "");
+
+  // A CR LF split across two reads is still one line end.
+  tree.WriteFile("long.txt", std::string(65535, 'x') + "\r\nnext\r\nlast");
+  EXPECT_EQ(ReadLineN(tree.Path("long.txt"), 1), "next");
+  EXPECT_EQ(ReadLineN(tree.Path("long.txt"), 2), "last");
+  EXPECT_EQ(ReadLineN(tree.Path("long.txt"), 0).size(), 65535u);
+}
+
+}  // namespace
+}  // namespace brix

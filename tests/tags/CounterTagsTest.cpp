@@ -1,0 +1,456 @@
+// The counter, text, file and random tags: counters with padding and steps,
+// per-folder counters, words and parts of UTF-8 names, file chunks and lines
+// with their caches, random values with their uniqueness, strict parameters.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/Config.h"
+#include "common/Exceptions.h"
+#include "common/IntegerText.h"
+#include "engine/BatchRunner.h"
+#include "engine/RenInfo.h"
+#include "support/TempTree.h"
+#include "tags/CounterTags.h"
+#include "tags/TagParser.h"
+
+namespace brix {
+namespace {
+
+class CounterTags : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
+  static void ResetAll() {
+    ResetConfig();
+    ResetPublishedRun();
+    ResetCounterTags();
+    ResetTagParser();
+  }
+
+  static void SetItemCount(std::int64_t count) { PublishedRun().BatchItemCount = count; }
+
+  static TRenInfo ItemNamed(const std::string& newName) {
+    TRenInfo item;
+    item.NewName = newName;
+    return item;
+  }
+
+  TRenInfo item_;
+};
+
+TEST_F(CounterTags, PositionCounters) {
+  struct Case {
+    const char* label;
+    TTagHandler tag;
+    TTagParams params;
+    std::int64_t count;
+    bool zeroPadding;
+    std::vector<std::pair<std::int64_t, std::string>> expected;  // index -> value
+  };
+  const Case cases[] = {
+      {"9 items", TagIncNr, {}, 9, true, {{0, "1"}, {8, "9"}}},
+      {"10 items", TagIncNr, {}, 10, true, {{0, "01"}, {9, "10"}}},
+      {"step 10", TagIncNr, {"1", "10"}, 25, true, {{0, "001"}, {1, "011"}, {24, "241"}}},
+      {"start text width", TagIncNr, {"0100"}, 25, true, {{0, "0100"}, {24, "0124"}}},
+      {"negative step", TagIncNr, {"10", "-3"}, 5, true, {{0, "10"}, {3, "01"}, {4, "-02"}}},
+      {"no padding", TagIncNr, {"1", "5"}, 25, false, {{0, "1"}, {1, "6"}, {2, "11"}}},
+      {"dec", TagDecNr, {}, 25, true, {{0, "25"}, {23, "02"}, {24, "01"}}},
+      {"dec 1:1", TagDecNr, {"1", "1"}, 3, true, {{0, "3"}, {1, "2"}, {2, "1"}}},
+      {"dec step 5", TagDecNr, {"0", "5"}, 3, false, {{0, "10"}, {2, "0"}}},
+      {"hex", TagIncHex, {"10"}, 25, true, {{0, "0A"}, {24, "22"}}},
+      {"hex no padding", TagIncHex, {"255"}, 3, false, {{0, "FF"}, {1, "100"}}},
+      {"hex padded to last", TagIncHex, {"255"}, 3, true, {{0, "0FF"}, {2, "101"}}},
+      // A negative hexadecimal counter is written with a sign, as decimal ones are.
+      {"hex negative", TagIncHex, {"0", "-16"}, 3, true, {{0, "00"}, {1, "-10"}, {2, "-20"}}},
+      {"alpha", TagIncAlpha, {}, 25, true, {{0, "A"}, {24, "Y"}}},
+      {"alpha lower", TagIncAlpha, {"aa"}, 25, true, {{0, "aa"}, {24, "ay"}}},
+      {"alpha past Z", TagIncAlpha, {"Z"}, 30, true, {{0, "Z"}, {1, "AA"}, {28, "BB"}}},
+      {"alpha past zz", TagIncAlpha, {"zz", "2"}, 3, true, {{0, "zz"}, {1, "aab"}}},
+      {"alpha empty start", TagIncAlpha, {"", "3"}, 3, true, {{0, "A"}, {1, "D"}}},
+      {"alpha backwards", TagIncAlpha, {"C", "-1"}, 5, true, {{0, "C"}, {2, "A"}, {3, ""}}},
+      {"roman", TagIncRoman, {"4"}, 3, true, {{0, "IV"}, {1, "V"}, {2, "VI"}}},
+      {"roman step", TagIncRoman, {"1990", "9"}, 3, true, {{1, "MCMXCIX"}}},
+      {"roman to zero and below", TagIncRoman, {"2", "-1"}, 4, true, {{1, "I"}, {2, ""}, {3, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Config().IncNrZeroPadding = c.zeroPadding;
+    SetItemCount(c.count);
+    for (const auto& [index, value] : c.expected) EXPECT_EQ(c.tag(c.params, index, item_), value) << index;
+  }
+}
+
+TEST_F(CounterTags, StrictParametersThrow) {
+  testing::TempTree tree;
+  tree.WriteFile("a.txt", "abc");
+  item_.Filename = tree.Path("a.txt");
+  struct Case {
+    const char* label;
+    TTagHandler tag;
+    TTagParams params;
+  };
+  const Case cases[] = {
+      {"inc nr start", TagIncNr, {"a"}},
+      {"inc nr empty start", TagIncNr, {"", "2"}},
+      {"inc nr step", TagIncNr, {"1", "x"}},
+      {"inc nr fraction", TagIncNr, {"1.5"}},
+      {"inc nr beyond 32 bits", TagIncNr, {"2147483648"}},
+      {"dec nr", TagDecNr, {"x"}},
+      {"inc hex", TagIncHex, {"1", ""}},
+      {"inc roman", TagIncRoman, {"IV"}},
+      {"inc alpha step", TagIncAlpha, {"A", "b"}},
+      {"inc nrdir", TagIncNrdir, {"x"}},
+      {"inc nrdir step", TagIncNrdir, {"1", "y"}},
+      {"rand min", TagRand, {"x"}},
+      {"rand max", TagRand, {"1", ""}},
+      {"rand str", TagRandStr, {"eight"}},
+      {"file content offset", TagFileContent, {"x", "1"}},
+      {"file content count", TagFileContent, {"0", "y"}},
+      {"file line", TagFileLine, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_THROW(c.tag(c.params, 0, item_), EConvertError);
+  }
+}
+
+// Through the parser: a failing tag marks the item 116 and stays as written,
+// the other tags of the pattern are still expanded, numeric tags are padded.
+TEST_F(CounterTags, ThroughTheParser) {
+  SetItemCount(5);
+  TRenInfo item = ItemNamed("x.txt");
+  std::string pattern = NormalizeTags("<Inc Nr:a>_<inc nr>_<incnr:3>_<inc nr::2>");
+  EXPECT_EQ(ReplaceTags(pattern, 1, item), "<inc nr:a>_2_004_<inc nr::2>");
+  EXPECT_EQ(item.ErrorCode, 116);
+}
+
+TEST_F(CounterTags, SkipUncheckedCountsCheckedItemsOfTheRun) {
+  std::vector<TRenInfo> items(5);
+  items[1].Checked = false;
+  items[3].Checked = false;
+  TPublishedRun& run = PublishedRun();
+  for (TRenInfo& item : items) run.BatchItems.push_back(&item);
+  run.BatchItemCount = 5;
+  run.BatchStartTime = 1000.5;
+
+  EXPECT_EQ(CountCheckedBefore(-1), 0);
+  EXPECT_EQ(CountCheckedBefore(0), 0);
+  EXPECT_EQ(CountCheckedBefore(2), 1);
+  EXPECT_EQ(CountCheckedBefore(5), 3);
+  EXPECT_EQ(CountCheckedBefore(99), 3);
+
+  Config().IncNrSkipUnchecked = true;
+  EXPECT_EQ(TagIncNr({}, 4, item_), "3");
+  EXPECT_EQ(TagDecNr({}, 0, item_), "3");  // position 4: two checked items before it
+
+  // Counted once per run: the next run (or the end of this one) counts anew.
+  items[0].Checked = false;
+  EXPECT_EQ(CountCheckedBefore(5), 3);
+  run.BatchStartTime = 1000.75;
+  EXPECT_EQ(CountCheckedBefore(5), 2);
+  items[0].Checked = true;
+  ClearIncNrDirCounters();
+  EXPECT_EQ(CountCheckedBefore(5), 3);
+}
+
+TEST_F(CounterTags, IncNrdirCountsPerFolder) {
+  auto make = [](const std::string& path, bool isFile, std::int64_t files, std::int64_t dirs) {
+    TRenInfo item(path, isFile);
+    item.FilesInDir = files;
+    item.DirsInDir = dirs;
+    return item;
+  };
+  TRenInfo a = make("/data/X/a.txt", true, 2, 0);
+  TRenInfo c = make("/data/Y/c.txt", true, 1, 0);
+  TRenInfo b = make("/data/x/b.txt", true, 2, 0);  // same folder as a, by its lower-cased key
+  EXPECT_EQ(TagIncNrdir({}, 0, a), "1");
+  EXPECT_EQ(TagIncNrdir({}, 1, c), "1");
+  EXPECT_EQ(TagIncNrdir({}, 2, b), "2");
+  // Each evaluation advances: a second use of the tag continues the count.
+  EXPECT_EQ(TagIncNrdir({}, 0, a), "3");
+
+  // The width comes from the folder's entries: 12 files give two digits.
+  TRenInfo many = make("/data/many/f.txt", true, 12, 0);
+  EXPECT_EQ(TagIncNrdir({"5", "5"}, 0, many), "05");
+  EXPECT_EQ(TagIncNrdir({"5", "5"}, 1, many), "10");
+  // A folder item counts the sub-folders of its folder.
+  TRenInfo folder = make("/data/dirs/sub", false, 0, 100);
+  EXPECT_EQ(TagIncNrdir({}, 0, folder), "001");
+
+  // An unchecked item with the setting on gets 0 and leaves the count alone.
+  Config().IncNrSkipUnchecked = true;
+  c.Checked = false;
+  EXPECT_EQ(TagIncNrdir({}, 0, c), "0");
+  c.Checked = true;
+  EXPECT_EQ(TagIncNrdir({}, 0, c), "2");
+
+  ClearIncNrDirCounters();
+  EXPECT_EQ(TagIncNrdir({}, 0, b), "1");
+}
+
+TEST_F(CounterTags, Word) {
+  struct Case {
+    std::string separators, newName;
+    TTagParams params;
+    std::string expected;
+  };
+  const std::string defaults = " .,_-()[]{}!";
+  const Case cases[] = {
+      {defaults, "My holiday (2019).jpg", {"2"}, "holiday"},
+      {defaults, "My holiday (2019).jpg", {"3"}, "2019"},
+      {defaults, "My holiday (2019).jpg", {"4"}, "jpg"},
+      {defaults, "My holiday (2019).jpg", {"9"}, ""},
+      {defaults, "My holiday (2019).jpg", {"0"}, "My"},
+      {defaults, "My holiday (2019).jpg", {"x"}, "My"},
+      {defaults, "My holiday (2019).jpg", {}, "My"},
+      {defaults, "__a__b", {"2"}, "b"},
+      {defaults, "", {}, ""},
+      {defaults, "Été à Zürich.png", {"2"}, "à"},
+      // Without a blank among the separators the last word keeps the blank
+      // added after the name, and trimming drops it.
+      {"_", "a_b c.jpg", {"2"}, "b c.jpg"},
+      {"", "one two", {}, "one two"},
+      // A separator is a whole character: "–" (E2 80 93) shares its first
+      // byte with "€" (E2 82 AC) and still does not split it.
+      {"\xE2\x80\x93",
+       "a\xE2\x80\x93"
+       "b\xE2\x82\xAC"
+       "c",
+       {"2"},
+       "b\xE2\x82\xAC"
+       "c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newName);
+    Config().WordSeparator = c.separators;
+    TRenInfo item = ItemNamed(c.newName);
+    EXPECT_EQ(TagWord(c.params, 0, item), c.expected);
+  }
+}
+
+TEST_F(CounterTags, Substr) {
+  struct Case {
+    std::string newName;
+    TTagParams params;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abcdefgh.txt", {"2", "3"}, "bcd"},
+      {"abcdefgh.txt", {"2", "3", "5"}, "fgh"},
+      {"abcdefgh.txt", {"2", "100"}, "bcdefgh"},
+      {"abcdefgh.txt", {"2"}, ""},  // no length
+      {"abcdefgh.txt", {}, ""},
+      {"abcdefgh.txt", {"9", "1"}, ""},
+      {"abcdefgh.txt", {"\"C\"", "\"F\""}, "de"},  // texts are found ignoring case
+      {"abcdefgh.txt", {"\"c\"", "2"}, "de"},
+      {"abcdefgh.txt", {"\"zz\"", "2"}, ""},
+      {"abcdefgh.txt", {"1", "3", "\"e\""}, "fgh"},
+      {"photo-2024.jpg", {"\"-\"", "4"}, "2024"},
+      {"ééabc.jpg", {"3", "2"}, "ab"},
+      {"ééabc.jpg", {"\"É\"", "2"}, "éa"},
+      {"Ökonomie-Straße.txt", {"\"-\"", "6"}, "Straße"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newName);
+    TRenInfo item = ItemNamed(c.newName);
+    EXPECT_EQ(TagSubstr(c.params, 0, item), c.expected);
+  }
+}
+
+// Counted in characters throughout: a name with non-ASCII letters gives the
+// same cut as its ASCII look-alike.
+TEST_F(CounterTags, RSubstr) {
+  struct Case {
+    std::string newName;
+    TTagParams params;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"abcdefgh.txt", {"1", "3"}, "fgh"},
+      {"abcdefgh.txt", {"2", "3"}, "efg"},
+      {"abcdefgh.txt", {"1", "20"}, "abcdefgh"},
+      {"abcdefgh.txt", {"1"}, ""},
+      {"abcdefgh.txt", {"9", "1"}, ""},
+      {"abcdefgh.txt", {"\"d\"", "2"}, "cd"},
+      {"abcdefgh.txt", {"\"D\"", "2"}, ""},  // searched with case
+      {"abcdefgh.txt", {"1", "2", "\"d\""}, "cd"},
+      {"abcde.txt", {"1", "\"c\""}, "e"},
+      {"äbcdé.txt", {"1", "2"}, "dé"},
+      {"äbcdé.txt", {"\"c\"", "2"}, "bc"},
+      {"äbcdé.txt", {"1", "2", "\"d\""}, "cd"},
+      {"äbcdé.txt", {"1", "\"c\""}, "é"},
+      {"äbcdé.txt", {"\"é\"", "10"}, "äbcdé"},
+      {"ab\xFF"
+       "cd.txt",
+       {"\"c\"", "2"},
+       "\xFF"
+       "c"},  // an invalid byte is one character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newName);
+    TRenInfo item = ItemNamed(c.newName);
+    EXPECT_EQ(TagRsubstr(c.params, 0, item), c.expected);
+  }
+}
+
+TEST_F(CounterTags, FileContent) {
+  testing::TempTree tree;
+  tree.WriteFile("a.txt", "0123456789");
+  tree.WriteFile("other.txt", "ABCDEF");
+  TRenInfo item(tree.Path("a.txt"), true);
+
+  EXPECT_EQ(TagFileContent({"2", "3"}, 0, item), "234");
+  // The same parameters give the cached value, even after the file changed.
+  tree.WriteFile("a.txt", "abcdefghij");
+  EXPECT_EQ(TagFileContent({"2", "3"}, 0, item), "234");
+  EXPECT_EQ(TagFileContent({"8", "5"}, 0, item), "");  // fewer bytes than asked
+  EXPECT_EQ(TagFileContent({"2", "3"}, 0, item), "cde");
+  EXPECT_EQ(item.FileContentCache, "cde");
+  EXPECT_EQ(TagFileContent({"0", "2", tree.Path("other.txt")}, 0, item), "AB");
+  EXPECT_EQ(TagFileContent({"1", "2", tree.Path("other.txt")}, 0, item), "BC");
+
+  // Without parameters the empty cache answers at once.
+  TRenInfo missing(tree.Path("gone.txt"), true);
+  EXPECT_EQ(TagFileContent({}, 0, missing), "");
+  EXPECT_THROW(TagFileContent({"0", "1"}, 0, missing), EFileError);
+  EXPECT_THROW(TagFileContent({"0", "1"}, 0, missing), EFileError);  // a failure is not cached
+  EXPECT_THROW(TagFileContent({"0", "1", tree.Root()}, 0, item), EFileError);
+
+  // Only regular files are read: a FIFO fails at once instead of blocking.
+  ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);
+  TRenInfo pipe(tree.Path("pipe.txt"), true);
+  EXPECT_THROW(TagFileContent({"0", "1"}, 0, pipe), EFileError);
+}
+
+TEST_F(CounterTags, FileLine) {
+  testing::TempTree tree;
+  tree.WriteFile("lines.txt", "first\r\nsecond\nthird\rfourth");
+  tree.WriteFile("other.txt", "x1\nx2\n");
+  TRenInfo item(tree.Path("lines.txt"), true);
+
+  struct Case {
+    TTagParams params;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"1"}, "first"}, {{"2"}, "second"},
+      {{"3"}, "third"}, {{"4"}, "fourth"},
+      {{"5"}, ""},      {{"0"}, ""},
+      {{"-3"}, ""},     {{"2", "not read", tree.Path("other.txt")}, "x2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TagFileLine(c.params, 0, item), c.expected) << c.params[0];
+
+  // Cached per item for the same parameters.
+  EXPECT_EQ(TagFileLine({"1"}, 0, item), "first");
+  tree.WriteFile("lines.txt", "changed\n");
+  EXPECT_EQ(TagFileLine({"1"}, 0, item), "first");
+  EXPECT_EQ(TagFileLine({"1", ""}, 0, item), "changed");
+
+  TRenInfo missing(tree.Path("gone.txt"), true);
+  EXPECT_EQ(TagFileLine({}, 0, missing), "");
+  EXPECT_EQ(TagFileLine({"0"}, 0, missing), "");  // no line asked: the file is not opened
+  EXPECT_THROW(TagFileLine({"1"}, 0, missing), EFileError);
+
+  ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);
+  TRenInfo pipe(tree.Path("pipe.txt"), true);
+  EXPECT_THROW(TagFileLine({"1"}, 0, pipe), EFileError);
+}
+
+TEST_F(CounterTags, RandStaysWithinItsBounds) {
+  struct Case {
+    TTagParams params;
+    std::int64_t low, high;  // inclusive: the maximum is reached only past used values
+    std::size_t width;
+  };
+  const Case cases[] = {
+      {{"5", "10"}, 5, 10, 2}, {{"-5", "5"}, -5, 5, 1},
+      {{"10", "5"}, 5, 10, 2},  // bounds in either order
+      {{}, 0, 2147483647, 10}, {{"100"}, 100, 2147483647, 10},
+  };
+  for (const Case& c : cases) {
+    TagParser().Random().seed(7);
+    for (int i = 0; i < 5; ++i) {
+      std::string text = TagRand(c.params, i, item_);
+      std::int64_t value = std::stoll(text);
+      EXPECT_GE(value, c.low) << text;
+      EXPECT_LE(value, c.high) << text;
+      EXPECT_GE(text.size(), c.width) << text;
+      if (value >= 0) {
+        EXPECT_EQ(text.size(), std::max<std::size_t>(c.width, std::to_string(value).size()));
+      }
+    }
+    NormalizeTags("<rand>");
+  }
+  EXPECT_EQ(TagRand({"7", "7"}, 0, item_), "7");
+}
+
+// Values given since the pattern was prepared are skipped; once every value
+// from the minimum to the maximum (included) is used the tag fails.
+TEST_F(CounterTags, RandNeverRepeatsWithinOnePreparedPattern) {
+  std::set<std::string> values;
+  for (int i = 0; i < 4; ++i) values.insert(TagRand({"1", "4"}, i, item_));
+  EXPECT_EQ(values, (std::set<std::string>{"1", "2", "3", "4"}));
+  EXPECT_THROW(TagRand({"1", "4"}, 4, item_), Exception);
+
+  // Several rand tags share the list.
+  EXPECT_EQ(TagRand({"4", "5"}, 5, item_), "5");
+
+  NormalizeTags("<rand:1:2>");
+  values.clear();
+  for (int i = 0; i < 2; ++i) values.insert(TagRand({"1", "2"}, i, item_));
+  EXPECT_EQ(values, (std::set<std::string>{"1", "2"}));
+  EXPECT_THROW(TagRand({"1", "2"}, 2, item_), Exception);
+
+  // A range filled completely gives every value once.
+  NormalizeTags("<rand:0:20000>");
+  std::vector<bool> seen(20001, false);
+  for (int i = 0; i <= 20000; ++i) {
+    std::int64_t value = std::stoll(TagRand({"0", "20000"}, i, item_));
+    ASSERT_FALSE(seen[static_cast<std::size_t>(value)]) << value;
+    seen[static_cast<std::size_t>(value)] = true;
+  }
+  EXPECT_THROW(TagRand({"0", "20000"}, 0, item_), Exception);
+  EXPECT_EQ(TagParser().UsedRandomValues.size(), 20001u);
+}
+
+TEST_F(CounterTags, RandStr) {
+  EXPECT_EQ(TagRandStr({"0"}, 0, item_), "");
+  EXPECT_EQ(TagRandStr({"-3"}, 0, item_).size(), 8u);
+  EXPECT_EQ(TagRandStr({"20"}, 0, item_).size(), 20u);
+
+  std::set<std::string> texts;
+  std::set<char> letters;
+  for (int i = 0; i < 1000; ++i) {
+    std::string text = TagRandStr({}, i, item_);
+    ASSERT_EQ(text.size(), 8u);
+    texts.insert(text);
+    letters.insert(text.begin(), text.end());
+  }
+  EXPECT_EQ(texts.size(), 1000u);
+  EXPECT_EQ(letters.size(), 25u);
+  EXPECT_EQ(*letters.begin(), 'a');
+  EXPECT_EQ(*letters.rbegin(), 'y');
+
+  // Through the parser: one prepared pattern over 1,000 items.
+  std::string pattern = NormalizeTags("<Rand Str>");
+  texts.clear();
+  for (int i = 0; i < 1000; ++i) {
+    TRenInfo item = ItemNamed("x");
+    texts.insert(ReplaceTags(pattern, i, item));
+  }
+  EXPECT_EQ(texts.size(), 1000u);
+}
+
+TEST_F(CounterTags, CountersBeyond32Bits) {
+  // The counters are 64-bit and do not wrap; past 64 bits the tag fails.
+  SetItemCount(3);
+  EXPECT_EQ(TagIncNr({"2147483647", "2147483647"}, 2, item_), "6442450941");
+  EXPECT_THROW(TagIncNr({"1", "2147483647"}, std::int64_t{1} << 40, item_), Exception);
+}
+
+}  // namespace
+}  // namespace brix

@@ -1,0 +1,337 @@
+// The item tags, expanded through the parser on real items (read from a
+// temporary tree) and on items whose fields are set by hand.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/Config.h"
+#include "common/FolderListing.h"
+#include "engine/BatchRunner.h"
+#include "engine/RenInfo.h"
+#include "support/TempTree.h"
+#include "tags/ItemTags.h"
+#include "tags/TagFunctions.h"
+#include "tags/TagParser.h"
+
+namespace brix {
+namespace {
+
+struct TagCase {
+  std::string pattern;
+  std::string value;
+};
+
+class ItemTagsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    ResetConfig();
+    ResetPublishedRun();
+    ResetTagParser();
+    ClearItemCounts();
+  }
+  static std::string Expand(const std::string& pattern, TRenInfo& item) {
+    return ReplaceTags(NormalizeTags(pattern), 0, item);
+  }
+  static void ExpectAll(const std::vector<TagCase>& cases, TRenInfo& item) {
+    for (const TagCase& c : cases) EXPECT_EQ(Expand(c.pattern, item), c.value) << c.pattern;
+  }
+  static TRenInfo ReadItem(const std::string& path, bool isFile) {
+    TRenInfo item(path, isFile);
+    item.ReadFileInfo();
+    return item;
+  }
+};
+
+TEST_F(ItemTagsTest, NamePartsOfTheOldName) {
+  struct Case {
+    std::string path;
+    bool isFile;
+    std::string ext, name;
+  };
+  const Case cases[] = {
+      {"/a/photo.JPG", true, "JPG", "photo"}, {"/a/archive.tar.gz", true, "gz", "archive.tar"},
+      {"/a/.hidden", true, "hidden", ""},     {"/a.b/README", true, "", "README"},
+      {"/a/my.dir", false, "dir", "my.dir"},
+  };
+  for (const Case& c : cases) {
+    TRenInfo item(c.path, c.isFile);
+    item.NewName = "changed.txt";  // the old name counts, not the new one
+    EXPECT_EQ(Expand("<ext>", item), c.ext) << c.path;
+    EXPECT_EQ(Expand("<name>", item), c.name) << c.path;
+  }
+}
+
+TEST_F(ItemTagsTest, FolderCountsOfARealFolder) {
+  testing::TempTree tree;
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g"})
+    tree.WriteFile(std::string("x/") + name + ".txt");
+  tree.MakeDir("x/sub1");
+  tree.MakeDir("x/sub2");
+  TRenInfo item = ReadItem(tree.Path("x/a.txt"), true);
+  ExpectAll({{"<num files>", "7"},
+             {"<numfiles>", "7"},
+             {"<NUM FILES>", "7"},
+             {"<num files:000>", "007"},
+             {"<num files:5>", "00007"},
+             {"<num files:abc>", "007"},  // the handler pads to the parameter's length
+             {"<num dirs:00>", "02"}},
+            item);
+  TRenInfo folder = ReadItem(tree.Path("x/sub1"), false);
+  EXPECT_EQ(Expand("<numfiles>/<numdirs>", folder), "0/0");  // counts inside the folder itself
+}
+
+TEST_F(ItemTagsTest, DirNameLevelsAreLenient) {
+  TRenInfo item("/home/ann/pics/c.txt", true);
+  ExpectAll({{"<dir name>", "pics"},
+             {"<dirname:1>", "pics"},
+             {"<folder name:0>", "pics"},
+             {"<foldername:2>", "ann"},
+             {"<dir name:3>", "home"},
+             {"<dir name:-2>", "home"},
+             {"<dir name:-1>", ""},  // the root level before the first "/"
+             {"<dir name:99>", "pics"},
+             {"<dir name:x>", "pics"},
+             {"<dir name:>", "pics"}},
+            item);
+  TRenInfo colons("/x:y:z/f.txt", true);
+  EXPECT_EQ(Expand("<dir name>", colons), "xy-z");  // first ":" removed, the next one sanitised
+  EXPECT_EQ(item.ErrorCode, 100);
+}
+
+TEST_F(ItemTagsTest, CsvValuesAreEmptyWithoutAListAndLenientWithOne) {
+  TRenInfo item("/a/b.txt", true);
+  ExpectAll({{"<csv>", ""}, {"<csv:3>", ""}}, item);
+  item.CsvValues = std::vector<std::string>{"one", "two", "three"};
+  ExpectAll({{"<csv>", "one"}, {"<csv:0>", "one"}, {"<csv:x>", "one"}, {"<csv:3>", "three"}, {"<csv:4>", ""}},
+            item);
+  EXPECT_EQ(item.ErrorCode, 100);
+}
+
+TEST_F(ItemTagsTest, BatchItemCountIsSixtyFourBit) {
+  TRenInfo item;
+  PublishedRun().BatchItemCount = 70000;
+  ExpectAll({{"<num items>", "70000"}, {"<numitems:0000000>", "0070000"}}, item);
+  PublishedRun().BatchItemCount = 5000000000;
+  EXPECT_EQ(Expand("<num items>", item), "5000000000");
+}
+
+TEST_F(ItemTagsTest, TrackAndDiscNumbers) {
+  TRenInfo item;
+  item.Track = 3;
+  item.TrackCount = 12;
+  item.Disc = 2;
+  item.DiscCount = 0;
+  PublishedRun().BatchItemCount = 150;
+  ExpectAll({{"<id3 track>", "03"},
+             {"<audio track:0>", "03"},
+             {"<id3 trackcount>", "12"},
+             {"<audio trackcount:000>", "012"},
+             {"<id3 disc>", "002"},  // no total: the batch's 150 items give the width
+             {"<audio disc:0000>", "0002"},
+             {"<id3 disccount>", "0"}},
+            item);
+  Config().IncNrZeroPadding = false;
+  ExpectAll({{"<id3 track>", "3"}, {"<id3 disc>", "2"}, {"<id3 disc:00>", "02"}}, item);
+  item.Track = 0;
+  EXPECT_EQ(Expand("<id3 track:5>", item), "");  // an empty value is never padded
+}
+
+TEST_F(ItemTagsTest, PixelSizesAndUnits) {
+  TRenInfo item;
+  item.Width = 3000;
+  item.Height = 2000;
+  item.DPI = 300;
+  ExpectAll({{"<width>", "3000"},
+             {"<img width:0:inch>", "10.0"},
+             {"<video width:0:cm>", "25.4"},
+             {"<width:0:MM>", "254.0"},
+             {"<width:6:cm>", "0025.4"},  // numeric padding widens the unit value too
+             {"<height:0:inch>", "6.7"},
+             {"<img height:00000:furlong>", "02000"},
+             {"<dpi>", "300"},
+             {"<img dpi:0000>", "0300"}},
+            item);
+  item.DPI = 0;
+  EXPECT_EQ(Expand("<width:0:cm>", item), "3000");
+  item.Width = 0;
+  EXPECT_EQ(Expand("<width:5>", item), "");
+  EXPECT_EQ(FormatTagDimension(-4, item, {}), "");
+}
+
+TEST_F(ItemTagsTest, SubsecondHasTwoDigits) {
+  TRenInfo item;
+  item.Subsecond = 5;
+  EXPECT_EQ(Expand("<img subsec>", item), "05");
+  item.Subsecond = 123;
+  EXPECT_EQ(Expand("<img subsec>", item), "123");
+  // Not a registered name: the (absent) metadata value.
+  EXPECT_EQ(Expand("<imgsubsec>", item), "");
+}
+
+TEST_F(ItemTagsTest, GpsValuesOfAnItemWithAPosition) {
+  TRenInfo item;
+  item.GpsExists = true;
+  item.GpsLatitudeDegrees = 52;
+  item.GpsLatitudeMinutes = 22;
+  item.GpsLatitudeSeconds = 12.72;
+  item.GpsLatitudeDirection = "N";
+  item.GpsLongitudeDegrees = 4;
+  item.GpsLongitudeMinutes = 53;
+  item.GpsLongitudeSeconds = 42.72;
+  item.GpsLongitudeDirection = "W";
+  item.GpsAltitude = 123.6;
+  ExpectAll({{"<gps lat>", "52.3702"},
+             {"<gps lat:9>", "0052.3702"},
+             {"<gps lng>", "-4.8952"},
+             {"<gps lng:9>", "-4.8952"},  // "gps lng" is not numeric
+             {"<gps lat deg>", "52"},
+             {"<gps lat min:000>", "022"},
+             {"<gps lat sec>", "12.72"},
+             {"<gps lat dir>", "N"},
+             {"<gps lng deg>", "4"},
+             {"<gps lng min>", "53"},
+             {"<gps lng sec>", "42.72"},
+             {"<gps lng dir>", "W"},
+             {"<gps alt>", "124"},
+             {"<gps alt:5>", "124"}},
+            item);
+  EXPECT_EQ(item.ErrorCode, 100);
+
+  int lookups = 0;
+  item.OnFetchLocation = [&lookups](TRenInfo& served) {
+    ++lookups;
+    served.GpsCity = "Amsterdam";
+    served.GpsState = "North Holland";
+    served.GpsStateShort = "NH";
+    served.GpsCountry = "Netherlands";
+    served.GpsCountryShort = "NL";
+    served.GpsLocationFetched = true;
+  };
+  EXPECT_EQ(Expand("<gps city>, <gps state> (<gps state short>), <gps country> <gps country short>", item),
+            "Amsterdam, North Holland (NH), Netherlands NL");
+  EXPECT_EQ(lookups, 1);
+}
+
+TEST_F(ItemTagsTest, GpsTagsMarkAnOkItemWithoutPosition) {
+  const char* tags[] = {"<gps lat>",     "<gps lat deg>",     "<gps lat min>", "<gps lat sec>",
+                        "<gps lat dir>", "<gps lng>",         "<gps lng deg>", "<gps lng min>",
+                        "<gps lng sec>", "<gps lng dir>",     "<gps alt>",     "<gps city>",
+                        "<gps state>",   "<gps state short>", "<gps country>", "<gps country short>"};
+  for (const char* tag : tags) {
+    TRenInfo item;
+    item.OnFetchLocation = [](TRenInfo&) { ADD_FAILURE() << "no lookup without a position"; };
+    Expand(tag, item);
+    EXPECT_EQ(item.ErrorCode, 122) << tag;
+  }
+  TRenInfo item;
+  ExpectAll({{"<gps lat>", "0.0000"}, {"<gps lng sec>", "0.00"}, {"<gps alt>", "0"}, {"<gps city>", ""}},
+            item);
+  // A failed item keeps its status and message.
+  TRenInfo failed;
+  failed.SetErrorCode(116);
+  failed.ErrorMessage = "earlier";
+  EXPECT_EQ(Expand("<gps lat>", failed), "0.0000");
+  EXPECT_EQ(failed.ErrorCode, 116);
+  EXPECT_EQ(failed.ErrorMessage, "earlier");
+}
+
+TEST_F(ItemTagsTest, FileSizesOfRealFilesAndFolders) {
+  testing::TempTree tree;
+  tree.WriteFile("f/big.bin", std::string(1025, 'x'));
+  tree.WriteFile("f/empty.bin");
+  TRenInfo big = ReadItem(tree.Path("f/big.bin"), true);
+  ExpectAll({{"<filesize>", "1025"},
+             {"<filesize b:000000>", "001025"},
+             {"<filesize kb>", "2"},
+             {"<filesize mb>", "1"},
+             {"<filesize gb>", "1"},
+             {"<filesize tb>", "1"},
+             {"<filesize text>", "1.0 kb"}},
+            big);
+  TRenInfo empty = ReadItem(tree.Path("f/empty.bin"), true);
+  ExpectAll({{"<filesize>", "0"}, {"<filesize kb>", "0"}, {"<filesize text>", "0 b"}}, empty);
+  TRenInfo folder = ReadItem(tree.Path("f"), false);
+  ExpectAll({{"<filesize>", "-1"}, {"<filesize kb>", "0"}, {"<filesize tb:00>", "00"}}, folder);
+
+  // Sizes past the 32-bit range stay exact.
+  TRenInfo huge;
+  huge.Size = 5000000000;
+  ExpectAll({{"<filesize>", "5000000000"}, {"<filesize gb>", "5"}, {"<filesize mb>", "4769"}}, huge);
+}
+
+TEST_F(ItemTagsTest, ExifToolValues) {
+  TRenInfo item;
+  item.ExifToolValues = {{"make", "Canon/EOS"}, {"model", "R5"}};
+  ExpectAll({{"<exiftool:Make>", "Canon-EOS"},
+             {"<exiftool:model>", "R5"},
+             {"<exiftool:lens>", ""},
+             {"<exiftool>", ""}},
+            item);
+  EXPECT_EQ(item.ErrorCode, 100);
+
+  // The integration's own error gives 125 with its message, once, on an OK item.
+  TRenInfo missing;
+  missing.OnLoadExifTool = [](TRenInfo&) {
+    throw EExifToolError("ExifTool not found (/opt/brixc/exiftool)");
+  };
+  EXPECT_EQ(Expand("a<exiftool:make>b", missing), "ab");
+  EXPECT_EQ(missing.ErrorCode, 125);
+  EXPECT_EQ(missing.ErrorMessage, "ExifTool not found (/opt/brixc/exiftool)");
+  TRenInfo failed;
+  failed.OnLoadExifTool = missing.OnLoadExifTool;
+  failed.SetErrorCode(109);
+  EXPECT_EQ(Expand("<exiftool:make>", failed), "");
+  EXPECT_EQ(failed.ErrorCode, 109);
+  EXPECT_EQ(failed.ErrorMessage, "");
+
+  // Any other exception is a tag error.
+  TRenInfo broken;
+  broken.OnLoadExifTool = [](TRenInfo&) { throw Exception("broken"); };
+  EXPECT_EQ(Expand("<exiftool:make>", broken), "<exiftool:make>");
+  EXPECT_EQ(broken.ErrorCode, 116);
+}
+
+TEST_F(ItemTagsTest, DigestsAndUnreadableFiles) {
+  testing::TempTree tree;
+  tree.WriteFile("d/abc.txt", "abc");
+  tree.WriteFile("d/empty.txt");
+  tree.WriteFile("d/gone.txt", "soon gone");
+  TRenInfo abc = ReadItem(tree.Path("d/abc.txt"), true);
+  ExpectAll(
+      {{"<md5>", "900150983cd24fb0d6963f7d28e17f72"}, {"<sha1>", "A9993E364706816ABA3E25717850C26C9CD0D89D"}},
+      abc);
+  TRenInfo empty = ReadItem(tree.Path("d/empty.txt"), true);
+  TRenInfo folder = ReadItem(tree.Path("d"), false);
+  for (TRenInfo* item : {&empty, &folder}) {
+    ExpectAll({{"<md5>", ""}, {"<sha1>", ""}}, *item);
+    EXPECT_EQ(item->ErrorCode, 100);
+  }
+  // A file that was there when the item was read but cannot be read now.
+  TRenInfo gone = ReadItem(tree.Path("d/gone.txt"), true);
+  std::filesystem::remove(tree.Path("d/gone.txt"));
+  EXPECT_EQ(Expand("x<md5>", gone), "x<md5>");
+  EXPECT_EQ(gone.ErrorCode, 116);
+  gone.SetErrorCode(100);
+  EXPECT_EQ(Expand("<sha1>-<name>", gone), "<sha1>-gone");
+  EXPECT_EQ(gone.ErrorCode, 116);
+}
+
+TEST_F(ItemTagsTest, MediaTypeAndFileType) {
+  testing::TempTree tree;
+  tree.WriteFile("m/notes.xyz", "x");
+  TRenInfo file = ReadItem(tree.Path("m/notes.xyz"), true);
+  EXPECT_EQ(Expand("<mediatype>", file), "other");
+  EXPECT_EQ(Expand("<filetype>", file), file.FileTypeDescription());
+  file.IsImage = true;
+  file.IsVideo = true;
+  EXPECT_EQ(Expand("<mediatype>", file), "video");
+  TRenInfo folder = ReadItem(tree.Path("m"), false);
+  EXPECT_EQ(Expand("<filetype>", folder), "Folder");
+}
+
+}  // namespace
+}  // namespace brix
