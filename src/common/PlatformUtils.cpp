@@ -63,6 +63,13 @@ bool TPlatformUtils::DirectoryExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+TPlatformUtils::TPathState TPlatformUtils::StateOf(const std::string& path) {
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0) return TPathState::Missing;
+  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return TPathState::File;
+  return S_ISDIR(st.st_mode) ? TPathState::Folder : TPathState::File;
+}
+
 bool TPlatformUtils::ForceDirectories(const std::string& path) {
   if (path.empty()) return false;
   if (DirectoryExists(path)) return true;

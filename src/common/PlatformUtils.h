@@ -50,6 +50,10 @@ class TPlatformUtils {
   // The entry exists and is not a folder (a dangling link counts as a file).
   static bool FileExists(const std::string& path);
   static bool DirectoryExists(const std::string& path);
+  // What stands at a path: nothing, a file (a dangling link counts as one) or
+  // a folder; one lstat when nothing is there.
+  enum class TPathState { Missing, File, Folder };
+  static TPathState StateOf(const std::string& path);
   // Creates the folder and every missing folder above it; true when it exists
   // afterwards.
   static bool ForceDirectories(const std::string& path);

@@ -15,6 +15,10 @@
 #include "common/StrUtils.h"
 #include "common/TextEncoding.h"
 #include "common/Utf8Utils.h"
+#include "methods/BatchMethod_ListReplace.h"
+#include "methods/BatchMethod_NewName.h"
+#include "methods/BatchMethod_RemovePattern.h"
+#include "methods/BatchMethod_Replace.h"
 
 namespace brix {
 
@@ -146,17 +150,18 @@ std::unique_ptr<TBatchMethod> ConstructMethod() {
 }
 
 constexpr std::array<TMethodEntry, 14> kMethodTable{{
-    {"newname", "TRenMethod_NewName", "New Name", nullptr},
+    {"newname", "TRenMethod_NewName", "New Name", &ConstructMethod<TBatchMethodNewName>},
     {"newcase", "TRenMethod_NewCase", "New Case", nullptr},
     {"remove", "TRenMethod_Remove", "Remove", nullptr},
-    {"replace", "TRenMethod_Replace", "Replace", nullptr},
+    {"replace", "TRenMethod_Replace", "Replace", &ConstructMethod<TBatchMethodReplace>},
     {"add", "TRenMethod_Add", "Add", nullptr},
     {"list", "TRenMethod_List", "List", nullptr},
-    {"listreplace", "TRenMethod_ListReplace", "List replace", nullptr},
+    {"listreplace", "TRenMethod_ListReplace", "List replace", &ConstructMethod<TBatchMethodListReplace>},
     {"timestamp", "TRenMethod_Timestamp", "Timestamp", nullptr},
     {"script", "TRenMethod_Script", "Script", nullptr},
     {"move", "TRenMethod_Move", "Move", nullptr},
-    {"removepattern", "TRenMethod_RemovePattern", "Remove pattern", nullptr},
+    {"removepattern", "TRenMethod_RemovePattern", "Remove pattern",
+     &ConstructMethod<TBatchMethodRemovePattern>},
     {"trim", "TRenMethod_Trim", "Trim", nullptr},
     {"renumber", "TRenMethod_Renumber", "Renumber", nullptr},
     {"swap", "TRenMethod_Swap", "Swap", nullptr},

@@ -129,7 +129,8 @@ bool TBatchRunner::IsPathVacated(const TRunState& state, std::size_t index, cons
 }
 
 bool TBatchRunner::TargetExists(const TRenInfo& item, const std::string& newFullName) const {
-  return item.isFile ? TPlatformUtils::FileExists(newFullName) : TPlatformUtils::DirectoryExists(newFullName);
+  TPlatformUtils::TPathState kind = TPlatformUtils::StateOf(newFullName);
+  return item.isFile ? kind == TPlatformUtils::TPathState::File : kind == TPlatformUtils::TPathState::Folder;
 }
 
 void TBatchRunner::IndexNewPath(TRunState& state, TRenInfo& item) {
@@ -149,7 +150,18 @@ void TBatchRunner::CheckItem(TRunState& state, std::size_t i) {
   }
   // A target on disk that nothing before this item moves away.
   std::string target = item.GetNewFullName();
-  if (target != item.Filename && TargetExists(item, target) && !IsPathVacated(state, i, target)) {
+  // The disk is asked once per target name: the later check reuses the
+  // answer unless a collision rule renamed the item in between.
+  std::string askedFor;
+  bool exists = false;
+  auto targetExists = [&]() {
+    if (askedFor != target || askedFor.empty()) {
+      askedFor = target;
+      exists = TargetExists(item, target);
+    }
+    return exists;
+  };
+  if (target != item.Filename && targetExists() && !IsPathVacated(state, i, target)) {
     state.CollisionSeen = true;
     CollisionRule->Resolve(item, static_cast<std::int64_t>(i));
     item.InCollision = true;
@@ -180,7 +192,7 @@ void TBatchRunner::CheckItem(TRunState& state, std::size_t i) {
     item.SetErrorCode(104);
   } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename, target)) {
     item.SetErrorCode(123);
-  } else if (TargetExists(item, target) && !IsPathVacated(state, i, target)) {
+  } else if (targetExists() && !IsPathVacated(state, i, target)) {
     item.SetErrorCode(105);
   } else if (item.isFile && ExtensionsDiffer(item.NewExt(), item.Extension)) {
     item.SetErrorCode(115);

@@ -100,7 +100,8 @@ TRenInfo::TRenInfo(const std::string& fileName, bool isFileItem) {
 
 void TRenInfo::ReadFileInfo() {
   TFileInfo info;
-  if (TPlatformUtils::GetFileInfo(TPlatformUtils::ExpandFileName(Filename), info)) {
+  const bool absolute = !Filename.empty() && Filename[0] == TPlatformUtils::PathDelim;
+  if (TPlatformUtils::GetFileInfo(absolute ? Filename : TPlatformUtils::ExpandFileName(Filename), info)) {
     if (isFile) Size = info.Size;
     CreatedDate = UnixToLocalDateTime(info.CreatedSec, info.CreatedNsec);
     ModifiedDate = UnixToLocalDateTime(info.ModifiedSec, info.ModifiedNsec);

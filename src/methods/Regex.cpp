@@ -1,13 +1,17 @@
 // The regular-expression wrapper over PCRE2 (8-bit): compiles an expression
 // once per text and modifier, searches a private copy of the input and walks
-// through successive matches. Invalid UTF-8 in the input never errors: with
+// through successive matches, expanding replacement templates and replacing
+// one or every match. Invalid UTF-8 in the input never errors: with
 // PCRE2_MATCH_INVALID_UTF such bytes simply match no pattern item.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "methods/Regex.h"
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <new>
+
+#include "common/Utf8Utils.h"
 
 namespace brix {
 
@@ -18,6 +22,24 @@ std::string EngineMessage(int code) {
   int n = pcre2_get_error_message(code, buffer, sizeof buffer);
   if (n < 0) return "error " + std::to_string(code);
   return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+}
+
+// One budget for every search of the program: a pathological expression
+// (nested quantifiers on a long name) ends with "match limit exceeded" after
+// a fraction of a second instead of stalling the whole batch. Names are
+// short, so ordinary expressions stay far below it.
+constexpr uint32_t kMatchLimit = 1000000;
+constexpr uint32_t kDepthLimit = 100000;
+
+pcre2_match_context* SharedMatchContext() {
+  static pcre2_match_context* const context = [] {
+    pcre2_match_context* c = pcre2_match_context_create(nullptr);
+    if (c == nullptr) throw std::bad_alloc();
+    pcre2_set_match_limit(c, kMatchLimit);
+    pcre2_set_depth_limit(c, kDepthLimit);
+    return c;
+  }();
+  return context;
 }
 
 }  // namespace
@@ -52,7 +74,7 @@ struct TRegex::Impl {
       return false;
     }
     int rc = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(Subject.data()), Subject.size(), offset, 0,
-                         MatchData, nullptr);
+                         MatchData, SharedMatchContext());
     if (rc > 0) {
       LastRc = rc;
       return true;
@@ -145,6 +167,138 @@ std::string TRegex::Match(int group) const {
 int TRegex::SubExprMatchCount() const {
   if (!impl_->Compiled || impl_->LastRc <= 0) return -1;
   return impl_->LastRc - 1;
+}
+
+namespace {
+
+// Reads a group reference after a "$" at pos: "0".."9" or "{digits}".
+// Returns false (pos unchanged) when none stands there.
+bool ReadGroupReference(const std::string& templ, std::size_t& pos, int& group) {
+  if (pos >= templ.size()) return false;
+  const char c = templ[pos];
+  if (c >= '0' && c <= '9') {
+    group = c - '0';
+    ++pos;
+    return true;
+  }
+  if (c != '{') return false;
+  std::size_t end = pos + 1;
+  long long value = 0;
+  while (end < templ.size() && templ[end] >= '0' && templ[end] <= '9') {
+    // Any group number this large is unknown anyway; cap it so it cannot overflow.
+    if (value < 1000000) value = value * 10 + (templ[end] - '0');
+    ++end;
+  }
+  if (end == pos + 1 || end >= templ.size() || templ[end] != '}') return false;
+  group = static_cast<int>(value);
+  pos = end + 1;
+  return true;
+}
+
+}  // namespace
+
+std::string TRegex::Substitute(const std::string& templ) const {
+  enum class TCase { None, Lower, Upper };
+  std::string result;
+  std::string segment;  // text gathered since the last case switch
+  TCase mode = TCase::None;
+  // The case mapping works on whole segments so that multi-byte characters
+  // are mapped as characters.
+  auto flush = [&] {
+    if (mode == TCase::Lower)
+      result += UTF8LowerCase(segment);
+    else if (mode == TCase::Upper)
+      result += UTF8UpperCase(segment);
+    else
+      result += segment;
+    segment.clear();
+  };
+  std::size_t pos = 0;
+  while (pos < templ.size()) {
+    const char c = templ[pos];
+    const char next = pos + 1 < templ.size() ? templ[pos + 1] : '\0';
+    if (c == '$') {
+      std::size_t after = pos + 1;
+      int group = 0;
+      if (next == '$') {
+        segment += '$';
+        pos += 2;
+      } else if (ReadGroupReference(templ, after, group)) {
+        segment += Match(group);  // "" for an unknown or unset group
+        pos = after;
+      } else {
+        segment += '$';
+        ++pos;
+      }
+    } else if (c == '\\' && (next == '\\' || next == '$')) {
+      segment += next;
+      pos += 2;
+    } else if (c == '\\' && (next == 'L' || next == 'U')) {
+      flush();
+      mode = next == 'L' ? TCase::Lower : TCase::Upper;
+      pos += 2;
+    } else if (c == '\\' && next == 'E' && mode != TCase::None) {
+      flush();
+      mode = TCase::None;
+      pos += 2;
+    } else {
+      segment += c;
+      ++pos;
+    }
+  }
+  flush();
+  return result;
+}
+
+std::string TRegex::ReplaceOccurrence(const std::string& input, const std::string& replacement,
+                                      bool substitute, std::int64_t occurrence) {
+  if (occurrence < 0) {
+    Compile();  // an invalid expression is still reported
+    return input;
+  }
+  std::string result;
+  std::size_t copied = 0;
+  std::int64_t n = 1;
+  for (bool found = Exec(input); found; found = ExecNext()) {
+    if (occurrence == 0 || occurrence == n) {
+      const std::size_t pos = std::max(MatchPos(), copied);
+      result.append(input, copied, pos - copied);
+      if (substitute) {
+        std::string text = Substitute(replacement);
+        // A template that comes out as a lone "$" inserts nothing, unless
+        // the template itself was that "$".
+        if (!(text == "$" && replacement != "$")) result += text;
+      } else {
+        result += replacement;
+      }
+      copied = pos + MatchLen();
+      if (occurrence != 0) break;
+    }
+    ++n;
+  }
+  result.append(input, copied, std::string::npos);
+  return result;
+}
+
+std::string TRegex::ReplaceMatch(const std::string& input, const std::string& replacement, std::int64_t index,
+                                 bool substitute) {
+  if (index < 0) {
+    Compile();
+    return input;
+  }
+  std::string result;
+  std::size_t copied = 0;
+  std::int64_t n = 0;
+  for (bool found = Exec(input); found; found = ExecNext(), ++n) {
+    if (n != index) continue;
+    const std::size_t pos = std::max(MatchPos(), copied);
+    result.append(input, copied, pos - copied);
+    result += substitute ? Substitute(replacement) : replacement;
+    copied = pos + MatchLen();
+    break;
+  }
+  result.append(input, copied, std::string::npos);
+  return result;
 }
 
 }  // namespace brix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,8 +36,8 @@ class TRegex {
   void Compile();
 
   // Searches the input from its start; keeps a copy of the input for ExecNext.
-  // Compiles first when needed. An expression that exhausts the engine's
-  // match limits throws ERegexError with the engine's text (no prefix).
+  // Compiles first when needed. An expression that exhausts the match limit
+  // every search shares throws ERegexError with the engine's text (no prefix).
   bool Exec(const std::string& input);
   // Searches again from the end of the last match; after an empty match the
   // search starts one byte further on, so a walk always ends.
@@ -51,6 +52,22 @@ class TRegex {
   // The highest group that took part in the last match (0 when only the
   // whole expression did); -1 after a failed search.
   int SubExprMatchCount() const;
+
+  // The template with the groups of the last match put in: "$0".."$9",
+  // "${n}", "$$", "\\", "\$", and "\L" / "\U" lower- or upper-casing up to
+  // "\E" or the end; an unknown or unset group gives "". Every other "$" or
+  // "\" stands for itself ("\E" too when no case run is open), so a
+  // replacement text never fails.
+  std::string Substitute(const std::string& templ) const;
+  // The input with the occurrence-th match replaced (from 1; 0 = every
+  // match): with substitute, the template expanded for that match (a result
+  // of exactly "$" from a template that is not "$" inserts nothing), else the
+  // template as it stands. A negative or too large occurrence changes nothing.
+  std::string ReplaceOccurrence(const std::string& input, const std::string& replacement, bool substitute,
+                                std::int64_t occurrence);
+  // The input with only the match whose 0-based number is index replaced.
+  std::string ReplaceMatch(const std::string& input, const std::string& replacement, std::int64_t index,
+                           bool substitute);
 
  private:
   struct Impl;

@@ -1,0 +1,223 @@
+// The list-replace method; see BatchMethod_ListReplace.h.
+#include "methods/BatchMethod_ListReplace.h"
+
+#include <cstdint>
+
+#include "common/Exceptions.h"
+#include "common/TextRoutines.h"
+#include "engine/RenInfo.h"
+#include "methods/BatchMethod_Replace.h"
+#include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
+
+namespace brix {
+
+namespace {
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool HasWildcard(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines)
+    if (line.find('*') != std::string::npos) return true;
+  return false;
+}
+
+[[noreturn]] void ThrowMissingReplacement(std::size_t searchLine) {
+  throw Exception("List replace: search line " + std::to_string(searchLine) + " has no replacement line");
+}
+
+const nlohmann::json* Member(const nlohmann::json& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// The search lines of one Apply with their replacements. Replacements is
+// never longer than Search; Origin holds the 1-based number of the setting's
+// line each search line came from, for the missing-line message.
+struct TPairs {
+  std::vector<std::string> Search;
+  std::vector<std::string> Replacements;
+  std::vector<std::size_t> Origin;
+};
+
+// Splits every line that holds "*" into its pieces, each paired with the
+// line's replacement; returns the first tag-check code that is not 100.
+std::int32_t SplitWildcardLines(const std::vector<std::string>& search,
+                                const std::vector<std::string>& replacements, TPairs& pairs) {
+  std::int32_t check = kStatusOk;
+  for (std::size_t k = 0; k < search.size(); ++k) {
+    if (search[k].find('*') == std::string::npos) {
+      pairs.Search.push_back(search[k]);
+      pairs.Origin.push_back(k + 1);
+      if (k < replacements.size()) pairs.Replacements.push_back(replacements[k]);
+      continue;
+    }
+    if (k >= replacements.size()) ThrowMissingReplacement(k + 1);
+    for (const std::string& piece : TBatchMethodListReplace::SplitWildcardLine(search[k])) {
+      if (check == kStatusOk) check = CheckTags(piece);
+      pairs.Search.push_back(piece);
+      pairs.Origin.push_back(k + 1);
+      pairs.Replacements.push_back(replacements[k]);
+    }
+  }
+  return check;
+}
+
+}  // namespace
+
+std::string TBatchMethodListReplace::ListText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> TBatchMethodListReplace::TextToList(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> TBatchMethodListReplace::SplitWildcardLine(const std::string& line) {
+  std::vector<std::string> pieces;
+  const std::size_t n = line.size();
+  std::size_t p = 0;
+  while (p < n && IsBlankOrControl(line[p])) ++p;
+  while (p < n) {
+    std::string piece;
+    if (line[p] == '"') {
+      ++p;
+      while (p < n) {
+        if (line[p] != '"') {
+          piece += line[p++];
+        } else if (p + 1 < n && line[p + 1] == '"') {
+          piece += '"';
+          p += 2;
+        } else {
+          ++p;
+          break;
+        }
+      }
+    } else {
+      const std::size_t start = p;
+      while (p < n && !IsBlankOrControl(line[p]) && line[p] != '\\') ++p;
+      piece = line.substr(start, p - start);
+    }
+    pieces.push_back(piece);
+    while (p < n && IsBlankOrControl(line[p])) ++p;
+    if (p < n && line[p] == '\\') {
+      if (p + 1 == n) pieces.emplace_back();
+      do {
+        ++p;
+      } while (p < n && IsBlankOrControl(line[p]));
+    }
+  }
+  return pieces;
+}
+
+void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
+  std::vector<std::string> search;
+  std::vector<std::string> replacements;
+  for (const std::string& line : Replace) search.push_back(NormalizeTags(line));
+  for (const std::string& line : ReplaceWith) replacements.push_back(NormalizeTags(line));
+
+  std::int32_t check = CheckTags(ListText(replacements));
+  TPairs pairs;
+  bool wildcard = false;
+  if (check == kStatusOk) {
+    if (RegularExpressions) {
+      check = CheckTags(ListText(search));
+      pairs.Search = search;
+      for (std::size_t k = 0; k < search.size(); ++k) pairs.Origin.push_back(k + 1);
+      if (replacements.size() > search.size()) replacements.resize(search.size());
+      pairs.Replacements = replacements;
+    } else {
+      check = SplitWildcardLines(search, replacements, pairs);
+      wildcard = HasWildcard(pairs.Search);
+    }
+  }
+
+  TTermRegexCache expressions(pairs.Search.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TRenInfo& item = *items[i];
+    const auto index = static_cast<std::int64_t>(i);
+    // A condition's invalid expression is not caught: it ends the run.
+    if (!Condition->Matches(item)) continue;
+    if (check != kStatusOk) {
+      if (item.ErrorCode <= kStatusOk) item.SetErrorCode(check);
+      continue;
+    }
+    std::string part = TakePart(item, ApplyTo);
+    for (std::size_t k = 0; k < pairs.Search.size(); ++k) {
+      const std::string term = ExpandSearchText(pairs.Search[k], index, item);
+      if (term.empty()) continue;
+      if (k >= pairs.Replacements.size()) ThrowMissingReplacement(pairs.Origin[k]);
+      const std::string replacement = ExpandSearchText(pairs.Replacements[k], index, item);
+      if (RegularExpressions) {
+        try {
+          TRegex& regex = expressions.Get(k, term, !CaseSensitive);
+          part = regex.ReplaceOccurrence(part, BackslashGroupsToDollars(replacement), true, 0);
+        } catch (const ERegexError& e) {
+          item.SetErrorCode(117);
+          item.ErrorMessage = StripRegexErrorPrefix(e.what());
+        }
+      } else if (wildcard) {
+        part = ReplaceWildcard(part, term, replacement, CaseSensitive);
+      } else {
+        part = ReplaceOccurrence(part, term, replacement, CaseSensitive, 0);
+      }
+    }
+    PutPart(item, ApplyTo, part);
+  }
+}
+
+std::string TBatchMethodListReplace::GetSummary() const {
+  return ListText(Replace) + ":" + ListText(ReplaceWith);
+}
+
+void TBatchMethodListReplace::LoadFromStrings(const TKeyValueList& list) {
+  Replace = TextToList(UnescapeLineBreaks(list.Value("replace")));
+  ReplaceWith = TextToList(UnescapeLineBreaks(list.Value("replacewith")));
+  CaseSensitive = StringsBool(list, "casesensitive");
+  RegularExpressions = StringsBool(list, "regularexpressions");
+  ApplyTo = StrToApplyTo(list.Value("applyto"));
+}
+
+void TBatchMethodListReplace::SaveToStrings(TKeyValueList& list) const {
+  list.Set("replace", EscapeLineBreaks(ListText(Replace)));
+  list.Set("replacewith", EscapeLineBreaks(ListText(ReplaceWith)));
+  list.Set("casesensitive", CaseSensitive ? "1" : "0");
+  list.Set("regularexpressions", RegularExpressions ? "1" : "0");
+  list.Set("applyto", ApplyToToStr(ApplyTo));
+}
+
+void TBatchMethodListReplace::LoadFromJSON(const nlohmann::json& object) {
+  TBatchMethod::LoadFromJSON(object);
+  JSONArrayToStrings(Member(object, "replace"), Replace);
+  JSONArrayToStrings(Member(object, "replacewith"), ReplaceWith);
+  CaseSensitive = JSONBool(object, "casesensitive");
+  RegularExpressions = JSONBool(object, "regularexpressions");
+  ApplyTo = StrToApplyTo(JSONText(object, "applyto"));
+}
+
+nlohmann::json TBatchMethodListReplace::SaveToJSON() const {
+  nlohmann::json object = TBatchMethod::SaveToJSON();
+  object["replace"] = StringsToJSONArray(Replace);
+  object["replacewith"] = StringsToJSONArray(ReplaceWith);
+  object["casesensitive"] = CaseSensitive;
+  object["regularexpressions"] = RegularExpressions;
+  object["applyto"] = ApplyToToStr(ApplyTo);
+  return object;
+}
+
+}  // namespace brix

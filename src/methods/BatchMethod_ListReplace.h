@@ -1,0 +1,46 @@
+// The list-replace method: applies search-and-replace pairs, line k of the
+// search list replaced by line k of the replacement list, one pair after the
+// other, to the chosen part of each item's new name. Search lines are plain
+// texts, "*" wildcard patterns (split at "\" into several lines) or regular
+// expressions; every occurrence is replaced.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/BatchMethod.h"
+
+namespace brix {
+
+class TBatchMethodListReplace : public TBatchMethod {
+ public:
+  std::vector<std::string> Replace;      // search lines; tags allowed
+  std::vector<std::string> ReplaceWith;  // replacement lines, paired by index
+  bool CaseSensitive = false;
+  TApplyTo ApplyTo = kApplyToName;
+  bool RegularExpressions = false;
+
+  std::string GetDisplayName() const override { return "List replace"; }
+  // An invalid expression gives its item 117 and the walk goes on with the
+  // next pair. A search line that needs a missing replacement line throws.
+  void Apply(TRenInfoList& items, bool testMode) override;
+  void LoadFromStrings(const TKeyValueList& list) override;
+  void SaveToStrings(TKeyValueList& list) const override;
+  std::string GetMethodName() const override { return "listreplace"; }
+  std::string GetSummary() const override;
+  void LoadFromJSON(const nlohmann::json& object) override;
+  nlohmann::json SaveToJSON() const override;
+
+  // A list's text: every line followed by CR LF.
+  static std::string ListText(const std::vector<std::string>& lines);
+  // Splits at CR LF, CR or LF; a final line break adds no empty line.
+  static std::vector<std::string> TextToList(const std::string& text);
+  // A wildcard line read as "\"-delimited text: pieces also end at blanks
+  // and control characters, which are skipped around pieces; a piece that
+  // begins with a double quote runs to its closing quote ("" inside for
+  // one) and may hold blanks and "\"; two delimiters in a row give an empty
+  // piece.
+  static std::vector<std::string> SplitWildcardLine(const std::string& line);
+};
+
+}  // namespace brix

@@ -1,0 +1,91 @@
+// The remove-pattern method; see BatchMethod_RemovePattern.h.
+#include "methods/BatchMethod_RemovePattern.h"
+
+#include <vector>
+
+#include "common/TextRoutines.h"
+#include "engine/RenInfo.h"
+#include "methods/BatchMethod_Replace.h"
+#include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
+
+namespace brix {
+
+void TBatchMethodRemovePattern::Apply(TRenInfoList& items, bool /*testMode*/) {
+  const std::string pattern = NormalizeTags(Pattern);
+  std::int32_t check = kStatusOk;
+  std::vector<std::string> terms;
+  bool wildcard = false;
+  if (RegularExpressions) {
+    terms.push_back(pattern);
+    check = CheckTags(pattern);
+  } else {
+    terms = SplitSearchTerms(pattern);
+    for (const std::string& term : terms)
+      if (check == kStatusOk) check = CheckTags(term);
+    wildcard = pattern.find('*') != std::string::npos;
+  }
+
+  TTermRegexCache expressions(terms.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TRenInfo& item = *items[i];
+    const auto index = static_cast<std::int64_t>(i);
+    // A condition's invalid expression is not caught: it ends the run.
+    if (!Condition->Matches(item)) continue;
+    if (check != kStatusOk) {
+      if (item.ErrorCode <= kStatusOk) item.SetErrorCode(check);
+      continue;
+    }
+    std::string part = TakePart(item, ApplyTo);
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+      const std::string term = ExpandSearchText(terms[k], index, item);
+      if (term.empty()) continue;
+      if (wildcard) {
+        part = ReplaceWildcard(part, term, "", CaseSensitive);
+      } else if (RegularExpressions) {
+        try {
+          part = expressions.Get(k, term, !CaseSensitive).ReplaceOccurrence(part, "", false, 0);
+        } catch (const ERegexError& e) {
+          item.SetErrorCode(117);
+          item.ErrorMessage = StripRegexErrorPrefix(e.what());
+        }
+      } else {
+        part = ReplaceOccurrence(part, term, "", CaseSensitive, 0);
+      }
+    }
+    PutPart(item, ApplyTo, part);
+  }
+}
+
+void TBatchMethodRemovePattern::LoadFromStrings(const TKeyValueList& list) {
+  Pattern = list.Value("pattern");
+  CaseSensitive = StringsBool(list, "casesensitive");
+  RegularExpressions = StringsBool(list, "regularexpressions");
+  ApplyTo = StrToApplyTo(list.Value("applyto"));
+}
+
+void TBatchMethodRemovePattern::SaveToStrings(TKeyValueList& list) const {
+  list.Set("pattern", Pattern);
+  list.Set("casesensitive", CaseSensitive ? "1" : "0");
+  list.Set("regularexpressions", RegularExpressions ? "1" : "0");
+  list.Set("applyto", ApplyToToStr(ApplyTo));
+}
+
+void TBatchMethodRemovePattern::LoadFromJSON(const nlohmann::json& object) {
+  TBatchMethod::LoadFromJSON(object);
+  Pattern = JSONText(object, "pattern");
+  CaseSensitive = JSONBool(object, "casesensitive");
+  RegularExpressions = JSONBool(object, "regularexpressions");
+  ApplyTo = StrToApplyTo(JSONText(object, "applyto"));
+}
+
+nlohmann::json TBatchMethodRemovePattern::SaveToJSON() const {
+  nlohmann::json object = TBatchMethod::SaveToJSON();
+  object["pattern"] = Pattern;
+  object["casesensitive"] = CaseSensitive;
+  object["regularexpressions"] = RegularExpressions;
+  object["applyto"] = ApplyToToStr(ApplyTo);
+  return object;
+}
+
+}  // namespace brix

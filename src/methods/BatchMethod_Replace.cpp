@@ -1,0 +1,142 @@
+// The replace method and the term helpers it shares; see BatchMethod_Replace.h.
+#include "methods/BatchMethod_Replace.h"
+
+#include <cctype>
+
+#include "common/TextRoutines.h"
+#include "engine/RenInfo.h"
+#include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
+
+namespace brix {
+
+std::vector<std::string> SplitSearchTerms(const std::string& text) {
+  std::vector<std::string> terms;
+  std::string term;
+  for (char c : text) {
+    if (c == '/' || c == '\\') {
+      terms.push_back(term);
+      term.clear();
+    } else {
+      term += c;
+    }
+  }
+  if (!text.empty()) terms.push_back(term);
+  return terms;
+}
+
+std::string BackslashGroupsToDollars(const std::string& replacement) {
+  std::string out = replacement;
+  for (std::size_t i = 0; i + 1 < out.size(); ++i)
+    if (out[i] == '\\' && std::isdigit(static_cast<unsigned char>(out[i + 1])) != 0) out[i] = '$';
+  return out;
+}
+
+std::string ExpandSearchText(const std::string& text, std::int64_t index, TRenInfo& item) {
+  if (text.find('<') == std::string::npos) return text;
+  return ReplaceTags(text, index, item);
+}
+
+TRegex& TTermRegexCache::Get(std::size_t term, const std::string& expression, bool caseInsensitive) {
+  std::unique_ptr<TRegex>& slot = slots_.at(term);
+  if (slot != nullptr && slot->Expression() == expression && slot->ModifierI() == caseInsensitive)
+    return *slot;
+  auto regex = std::make_unique<TRegex>(expression, caseInsensitive);
+  regex->Compile();
+  slot = std::move(regex);
+  return *slot;
+}
+
+void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
+  const std::string search = NormalizeTags(Replace);
+  const std::string with = NormalizeTags(ReplaceWith);
+  std::int32_t check = CheckTags(with);
+  std::vector<std::string> terms;
+  bool wildcard = false;
+  if (check == kStatusOk) {
+    if (RegularExpressions) {
+      terms.push_back(search);
+      check = CheckTags(search);
+    } else {
+      terms = SplitSearchTerms(search);
+      for (const std::string& term : terms)
+        if (check == kStatusOk) check = CheckTags(term);
+      wildcard = search.find('*') != std::string::npos;
+    }
+  }
+
+  TTermRegexCache expressions(terms.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TRenInfo& item = *items[i];
+    const auto index = static_cast<std::int64_t>(i);
+    // A condition's invalid expression is not caught: it ends the run.
+    if (!Condition->Matches(item)) continue;
+    if (check != kStatusOk) {
+      if (item.ErrorCode <= kStatusOk) item.SetErrorCode(check);
+      continue;
+    }
+    std::string part = TakePart(item, ApplyTo);
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+      const std::string term = ExpandSearchText(terms[k], index, item);
+      if (term.empty()) continue;
+      const std::string replacement = ExpandSearchText(with, index, item);
+      if (RegularExpressions) {
+        try {
+          TRegex& regex = expressions.Get(k, term, !CaseSensitive);
+          part = regex.ReplaceOccurrence(part, BackslashGroupsToDollars(replacement), true, Occurrence);
+        } catch (const ERegexError& e) {
+          // This item keeps its name, and the method stops here.
+          item.SetErrorCode(117);
+          item.ErrorMessage = StripRegexErrorPrefix(e.what());
+          return;
+        }
+      } else if (wildcard) {
+        part = ReplaceWildcard(part, term, replacement, CaseSensitive);
+      } else {
+        part = ReplaceOccurrence(part, term, replacement, CaseSensitive, Occurrence);
+      }
+    }
+    PutPart(item, ApplyTo, part);
+  }
+}
+
+void TBatchMethodReplace::LoadFromStrings(const TKeyValueList& list) {
+  Replace = list.Value("replace");
+  ReplaceWith = list.Value("replacewith");
+  CaseSensitive = StringsBool(list, "casesensitive");
+  RegularExpressions = StringsBool(list, "regularexpressions");
+  ApplyTo = StrToApplyTo(list.Value("applyto"));
+  Occurrence = StringsInt(list, "occurrence", 0);
+}
+
+void TBatchMethodReplace::SaveToStrings(TKeyValueList& list) const {
+  list.Set("replace", Replace);
+  list.Set("replacewith", ReplaceWith);
+  list.Set("casesensitive", CaseSensitive ? "1" : "0");
+  list.Set("regularexpressions", RegularExpressions ? "1" : "0");
+  list.Set("applyto", ApplyToToStr(ApplyTo));
+  list.Set("occurrence", std::to_string(Occurrence));
+}
+
+void TBatchMethodReplace::LoadFromJSON(const nlohmann::json& object) {
+  TBatchMethod::LoadFromJSON(object);
+  Replace = JSONText(object, "replace");
+  ReplaceWith = JSONText(object, "replacewith");
+  CaseSensitive = JSONBool(object, "casesensitive");
+  RegularExpressions = JSONBool(object, "regularexpressions");
+  ApplyTo = StrToApplyTo(JSONText(object, "applyto"));
+  Occurrence = JSONInt(object, "occurrence", 0);
+}
+
+nlohmann::json TBatchMethodReplace::SaveToJSON() const {
+  nlohmann::json object = TBatchMethod::SaveToJSON();
+  object["replace"] = Replace;
+  object["replacewith"] = ReplaceWith;
+  object["casesensitive"] = CaseSensitive;
+  object["regularexpressions"] = RegularExpressions;
+  object["applyto"] = ApplyToToStr(ApplyTo);
+  object["occurrence"] = Occurrence;
+  return object;
+}
+
+}  // namespace brix

@@ -1,0 +1,64 @@
+// The replace method: replaces plain terms separated by "/", the first span
+// of a "*" wildcard term, or the matches of one regular expression in the
+// chosen part of each item's new name. Also holds the term helpers that the
+// remove-pattern and list-replace methods share with it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/BatchMethod.h"
+#include "methods/Regex.h"
+
+namespace brix {
+
+class TBatchMethodReplace : public TBatchMethod {
+ public:
+  std::string Replace;      // terms, wildcard pattern or expression; tags allowed
+  std::string ReplaceWith;  // tags allowed; back-references in expression mode
+  bool CaseSensitive = false;
+  TApplyTo ApplyTo = kApplyToName;
+  bool RegularExpressions = false;
+  std::int32_t Occurrence = 0;  // from 1; 0 = every occurrence
+
+  std::string GetDisplayName() const override { return "Replace"; }
+  // An invalid expression gives its item 117 and ends the method there: the
+  // items after it keep their names.
+  void Apply(TRenInfoList& items, bool testMode) override;
+  void LoadFromStrings(const TKeyValueList& list) override;
+  void SaveToStrings(TKeyValueList& list) const override;
+  std::string GetMethodName() const override { return "replace"; }
+  std::string GetSummary() const override { return Replace + ":" + ReplaceWith; }
+  void LoadFromJSON(const nlohmann::json& object) override;
+  nlohmann::json SaveToJSON() const override;
+};
+
+// The terms of a search text: "/" and "\" both end a term, and two of them
+// in a row give an empty term. An empty text has no terms.
+std::vector<std::string> SplitSearchTerms(const std::string& text);
+
+// A replacement template for TRegex::Substitute: every "\" followed by a
+// digit becomes "$", so "\1" refers to group 1 as "$1" does.
+std::string BackslashGroupsToDollars(const std::string& replacement);
+
+// ReplaceTags for one item, skipping the parser for a text without "<"
+// (which it would return unchanged): list replacements over large batches
+// are otherwise dominated by it.
+std::string ExpandSearchText(const std::string& text, std::int64_t index, TRenInfo& item);
+
+// Expressions compiled during one Apply, one slot per term: the next item
+// whose term expands to the same text reuses the compiled expression.
+class TTermRegexCache {
+ public:
+  explicit TTermRegexCache(std::size_t terms) : slots_(terms) {}
+  // The compiled expression for the term; throws ERegexError when invalid
+  // (nothing is kept then, so every item meets the error).
+  TRegex& Get(std::size_t term, const std::string& expression, bool caseInsensitive);
+
+ private:
+  std::vector<std::unique_ptr<TRegex>> slots_;
+};
+
+}  // namespace brix

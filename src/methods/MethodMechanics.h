@@ -1,0 +1,39 @@
+// What the rename methods share: the apply-to part of a new name taken out
+// and put back, the tag check of a method's texts, and the shapes of their
+// stored settings.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/BatchMethod.h"
+
+namespace brix {
+
+class TRenInfo;
+
+// The part of the item's NewName a method works on: the whole name for a
+// folder or nameandextension, the name without its extension, or the
+// extension without its dot.
+std::string TakePart(const TRenInfo& item, TApplyTo applyTo);
+// Puts the part back the way it was taken (an extension part through
+// SetFileExtension).
+void PutPart(TRenInfo& item, TApplyTo applyTo, const std::string& part);
+
+// Normalises each text with NormalizeTags (in place) and checks them in
+// order; the first code that is not 100, else 100.
+std::int32_t NormalizeAndCheckTags(std::initializer_list<std::string*> texts);
+
+// Stored settings: a missing key or one of another JSON type reads as the
+// default.
+std::string JSONText(const nlohmann::json& object, const char* key, const std::string& fallback = "");
+bool JSONBool(const nlohmann::json& object, const char* key, bool fallback = false);
+std::int32_t JSONInt(const nlohmann::json& object, const char* key, std::int32_t fallback);
+// Key/value form: Booleans are true only for "1"; integers through the
+// lenient string-to-integer conversion.
+bool StringsBool(const TKeyValueList& list, const char* key);
+std::int32_t StringsInt(const TKeyValueList& list, const char* key, std::int32_t fallback);
+
+}  // namespace brix
