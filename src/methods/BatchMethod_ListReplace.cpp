@@ -151,12 +151,7 @@ void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     const auto index = static_cast<std::int64_t>(i);
-    // A condition's invalid expression is not caught: it ends the run.
-    if (!Condition->Matches(item)) continue;
-    if (check != kStatusOk) {
-      if (item.ErrorCode <= kStatusOk) item.SetErrorCode(check);
-      continue;
-    }
+    if (!MethodTakesItem(item, *Condition, check)) continue;
     std::string part = TakePart(item, ApplyTo);
     for (std::size_t k = 0; k < pairs.Search.size(); ++k) {
       const std::string term = ExpandSearchText(pairs.Search[k], index, item);

@@ -13,12 +13,7 @@ void TBatchMethodNewName::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::int32_t check = NormalizeAndCheckTags({&mask});
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
-    if (!Condition->Matches(item)) continue;
-    if (check != kStatusOk) {
-      if (item.ErrorCode <= kStatusOk) item.SetErrorCode(check);
-      continue;
-    }
-    if (mask.empty()) continue;
+    if (!MethodTakesItem(item, *Condition, check) || mask.empty()) continue;
     PutPart(item, ApplyTo, ReplaceTags(mask, static_cast<std::int64_t>(i), item));
   }
 }

@@ -13,29 +13,16 @@ namespace brix {
 
 void TBatchMethodRemovePattern::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::string pattern = NormalizeTags(Pattern);
-  std::int32_t check = kStatusOk;
-  std::vector<std::string> terms;
-  bool wildcard = false;
-  if (RegularExpressions) {
-    terms.push_back(pattern);
-    check = CheckTags(pattern);
-  } else {
-    terms = SplitSearchTerms(pattern);
-    for (const std::string& term : terms)
-      if (check == kStatusOk) check = CheckTags(term);
-    wildcard = pattern.find('*') != std::string::npos;
-  }
+  TSearchTerms prepared = PrepareSearchTerms(pattern, RegularExpressions);
+  const std::int32_t check = prepared.Check;
+  const std::vector<std::string>& terms = prepared.Terms;
+  const bool wildcard = prepared.Wildcard;
 
   TTermRegexCache expressions(terms.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     const auto index = static_cast<std::int64_t>(i);
-    // A condition's invalid expression is not caught: it ends the run.
-    if (!Condition->Matches(item)) continue;
-    if (check != kStatusOk) {
-      if (item.ErrorCode <= kStatusOk) item.SetErrorCode(check);
-      continue;
-    }
+    if (!MethodTakesItem(item, *Condition, check)) continue;
     std::string part = TakePart(item, ApplyTo);
     for (std::size_t k = 0; k < terms.size(); ++k) {
       const std::string term = ExpandSearchText(terms[k], index, item);

@@ -47,6 +47,20 @@ TRegex& TTermRegexCache::Get(std::size_t term, const std::string& expression, bo
   return *slot;
 }
 
+TSearchTerms PrepareSearchTerms(const std::string& search, bool regularExpressions) {
+  TSearchTerms prepared;
+  if (regularExpressions) {
+    prepared.Terms.push_back(search);
+    prepared.Check = CheckTags(search);
+    return prepared;
+  }
+  prepared.Terms = SplitSearchTerms(search);
+  for (const std::string& term : prepared.Terms)
+    if (prepared.Check == kStatusOk) prepared.Check = CheckTags(term);
+  prepared.Wildcard = search.find('*') != std::string::npos;
+  return prepared;
+}
+
 void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::string search = NormalizeTags(Replace);
   const std::string with = NormalizeTags(ReplaceWith);
@@ -54,27 +68,17 @@ void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
   std::vector<std::string> terms;
   bool wildcard = false;
   if (check == kStatusOk) {
-    if (RegularExpressions) {
-      terms.push_back(search);
-      check = CheckTags(search);
-    } else {
-      terms = SplitSearchTerms(search);
-      for (const std::string& term : terms)
-        if (check == kStatusOk) check = CheckTags(term);
-      wildcard = search.find('*') != std::string::npos;
-    }
+    TSearchTerms prepared = PrepareSearchTerms(search, RegularExpressions);
+    terms = std::move(prepared.Terms);
+    wildcard = prepared.Wildcard;
+    check = prepared.Check;
   }
 
   TTermRegexCache expressions(terms.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     const auto index = static_cast<std::int64_t>(i);
-    // A condition's invalid expression is not caught: it ends the run.
-    if (!Condition->Matches(item)) continue;
-    if (check != kStatusOk) {
-      if (item.ErrorCode <= kStatusOk) item.SetErrorCode(check);
-      continue;
-    }
+    if (!MethodTakesItem(item, *Condition, check)) continue;
     std::string part = TakePart(item, ApplyTo);
     for (std::size_t k = 0; k < terms.size(); ++k) {
       const std::string term = ExpandSearchText(terms[k], index, item);

@@ -39,6 +39,16 @@ class TBatchMethodReplace : public TBatchMethod {
 // in a row give an empty term. An empty text has no terms.
 std::vector<std::string> SplitSearchTerms(const std::string& text);
 
+// The terms of a (normalised) search text: the whole text with regular
+// expressions, else its "/"-separated terms, checked in order while the
+// check is still 100; wildcard mode when the text holds a "*".
+struct TSearchTerms {
+  std::vector<std::string> Terms;
+  bool Wildcard = false;
+  std::int32_t Check = 100;
+};
+TSearchTerms PrepareSearchTerms(const std::string& search, bool regularExpressions);
+
 // A replacement template for TRegex::Substitute: every "\" followed by a
 // digit becomes "$", so "\1" refers to group 1 as "$1" does.
 std::string BackslashGroupsToDollars(const std::string& replacement);

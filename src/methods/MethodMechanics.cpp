@@ -10,6 +10,13 @@
 
 namespace brix {
 
+bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, std::int32_t check) {
+  if (!condition.Matches(item)) return false;
+  if (check == kStatusOk) return true;
+  if (item.ErrorCode <= kStatusOk) item.SetErrorCode(check);
+  return false;
+}
+
 std::string TakePart(const TRenInfo& item, TApplyTo applyTo) {
   if (!item.isFile || applyTo == kApplyToNameAndExtension) return item.NewName;
   if (applyTo == kApplyToExtension) return ExtractExtNoDot(item.NewName);

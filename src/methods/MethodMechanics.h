@@ -22,6 +22,12 @@ std::string TakePart(const TRenInfo& item, TApplyTo applyTo);
 // SetFileExtension).
 void PutPart(TRenInfo& item, TApplyTo applyTo, const std::string& part);
 
+// Whether a method works on the item: false when its condition does not
+// match, or when the method's tag check failed (the item, while still at
+// 100 or below, then gets the check code). A condition's invalid regular
+// expression is not caught: it ends the run.
+bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, std::int32_t check);
+
 // Normalises each text with NormalizeTags (in place) and checks them in
 // order; the first code that is not 100, else 100.
 std::int32_t NormalizeAndCheckTags(std::initializer_list<std::string*> texts);

@@ -9,30 +9,12 @@
 #include "common/Config.h"
 #include "common/Exceptions.h"
 #include "support/TempTree.h"
+#include "support/TestEnv.h"
 
 namespace brix {
 namespace {
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 std::vector<std::string> Captions(const TColumnList& list) {
   std::vector<std::string> captions;

@@ -11,32 +11,12 @@
 
 #include "common/Conversions.h"
 #include "common/FormatSettings.h"
+#include "support/TestEnv.h"
 
 namespace brix {
 namespace {
 
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadZone_ = old != nullptr;
-    if (hadZone_) oldZone_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (hadZone_) {
-      setenv("TZ", oldZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool hadZone_ = false;
-  std::string oldZone_;
-};
+using testing::ZoneGuard;
 
 // Runs each test with settings it chooses and restores the environment's.
 class ConversionsWithSettings : public ::testing::Test {

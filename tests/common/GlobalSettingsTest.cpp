@@ -8,31 +8,12 @@
 #include "common/Exceptions.h"
 #include "common/GlobalSettings.h"
 #include "support/TempTree.h"
+#include "support/TestEnv.h"
 
 namespace brix {
 namespace {
 
-// Sets or unsets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 class GlobalSettingsTest : public ::testing::Test {
  protected:

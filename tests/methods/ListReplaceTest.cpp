@@ -16,6 +16,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethod_ListReplace.h"
 #include "methods/Regex.h"
+#include "support/TestEnv.h"
 #include "tags/TagParser.h"
 
 namespace brix {
@@ -28,11 +29,7 @@ class ListReplace : public ::testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetConfig();
-    ResetPublishedRun();
-    ResetTagParser();
-  }
+  static void ResetAll() { testing::ResetProgramState(); }
 };
 
 // The key/value text of a method whose settings are the JSON members; an

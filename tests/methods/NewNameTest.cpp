@@ -14,6 +14,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethod_NewName.h"
 #include "methods/Regex.h"
+#include "support/TestEnv.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
 
@@ -24,12 +25,7 @@ class NewName : public ::testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetConfig();
-    ResetPublishedRun();
-    ResetCounterTags();
-    ResetTagParser();
-  }
+  static void ResetAll() { testing::ResetProgramState(); }
 };
 
 struct TItemSpec {

@@ -13,6 +13,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethod_RemovePattern.h"
 #include "methods/Regex.h"
+#include "support/TestEnv.h"
 #include "tags/TagParser.h"
 
 namespace brix {
@@ -24,11 +25,7 @@ class RemovePattern : public ::testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetConfig();
-    ResetPublishedRun();
-    ResetTagParser();
-  }
+  static void ResetAll() { testing::ResetProgramState(); }
 };
 
 // The key/value text of a method whose settings are the JSON members.

@@ -15,6 +15,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethod_Replace.h"
 #include "methods/Regex.h"
+#include "support/TestEnv.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
 
@@ -27,12 +28,7 @@ class Replace : public ::testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetConfig();
-    ResetPublishedRun();
-    ResetCounterTags();
-    ResetTagParser();
-  }
+  static void ResetAll() { testing::ResetProgramState(); }
 };
 
 // The key/value text of a method whose settings are the JSON members:

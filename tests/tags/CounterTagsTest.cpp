@@ -14,6 +14,7 @@
 #include "engine/BatchRunner.h"
 #include "engine/RenInfo.h"
 #include "support/TempTree.h"
+#include "support/TestEnv.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
 
@@ -24,12 +25,7 @@ class CounterTags : public ::testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetConfig();
-    ResetPublishedRun();
-    ResetCounterTags();
-    ResetTagParser();
-  }
+  static void ResetAll() { testing::ResetProgramState(); }
 
   static void SetItemCount(std::int64_t count) { PublishedRun().BatchItemCount = count; }
 

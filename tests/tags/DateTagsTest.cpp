@@ -11,11 +11,14 @@
 #include "common/FormatSettings.h"
 #include "engine/BatchRunner.h"
 #include "engine/RenInfo.h"
+#include "support/TestEnv.h"
 #include "tags/DateFormat.h"
 #include "tags/DateTags.h"
 
 namespace brix {
 namespace {
+
+using testing::ZoneGuard;
 
 TDateTime Encode(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
   TDateTime value = 0;
@@ -26,29 +29,6 @@ TDateTime Encode(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms 
 std::string Text(TDateTime value) {
   return FormatUserDateTime("yyyy-mm-dd hh:nn:ss.zzz", value, TFormatSettings{});
 }
-
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadZone_ = old != nullptr;
-    if (hadZone_) oldZone_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (hadZone_) {
-      setenv("TZ", oldZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool hadZone_ = false;
-  std::string oldZone_;
-};
 
 // A run that started on Saturday 2024-03-09 at 14:05:07.
 class DateTagsTest : public ::testing::Test {

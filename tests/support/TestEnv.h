@@ -1,0 +1,41 @@
+// Helpers for tests that touch process-wide state: environment variables,
+// the time zone, and the program's own singletons and caches.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace brix::testing {
+
+// Sets (or, with nullptr, unsets) an environment variable for the life of
+// the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Switches the process to a time zone (a POSIX TZ text) for the life of the
+// object.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* zone);
+  ~ZoneGuard();
+  ZoneGuard(const ZoneGuard&) = delete;
+  ZoneGuard& operator=(const ZoneGuard&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Back to a fresh start: settings, path caches, the tag parser, the values
+// a run publishes, the counter tags and the per-folder counts.
+void ResetProgramState();
+
+}  // namespace brix::testing
