@@ -16,7 +16,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethod_ListReplace.h"
 #include "methods/Regex.h"
-#include "support/TestEnv.h"
+#include "support/MethodTesting.h"
 #include "tags/TagParser.h"
 
 namespace brix {
@@ -25,36 +25,12 @@ namespace {
 using json = nlohmann::json;
 using Lines = std::vector<std::string>;
 
-class ListReplace : public ::testing::Test {
- protected:
-  void SetUp() override { ResetAll(); }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() { testing::ResetProgramState(); }
-};
+using ListReplace = testing::MethodTest;
 
-// The key/value text of a method whose settings are the JSON members; an
-// array becomes its lines, each followed by CR LF, with the breaks escaped.
-std::string KeyValueText(const std::string& id, const json& settings) {
-  auto escape = [](const std::string& value) {
-    std::string out;
-    for (char c : value) out += c == '"' ? "$?$34$:$" : c == ';' ? "$?$59$:$" : std::string(1, c);
-    return out;
-  };
-  std::string text = "methodname:\"" + id + "\";";
-  for (const auto& [key, value] : settings.items()) {
-    std::string v;
-    if (value.is_array()) {
-      for (const json& line : value) v += line.get<std::string>() + "\r\n";
-      v = TBatchMethod::EscapeLineBreaks(v);
-    } else {
-      v = value.is_string()    ? value.get<std::string>()
-          : value.is_boolean() ? (value.get<bool>() ? "1" : "0")
-                               : value.dump();
-    }
-    text += key + ":\"" + escape(v) + "\";";
-  }
-  return text;
-}
+using testing::ApplyToOne;
+using testing::KeyValueText;
+using testing::MethodsFromBothForms;
+using testing::TOutcome;
 
 TEST_F(ListReplace, TableInBothStoredForms) {
   struct Case {
@@ -113,22 +89,12 @@ TEST_F(ListReplace, TableInBothStoredForms) {
   for (const Case& c : cases) {
     const json settings = json::parse(std::string("{") + c.settings + "}");
     const std::string label = std::string(c.settings) + " on " + c.oldName;
-    std::vector<std::unique_ptr<TBatchMethod>> methods;
-    methods.push_back(TBatchMethodPersist::CreateMethod("listreplace"));
-    methods.back()->LoadFromJSON(settings);
-    if (!settings.contains("condition")) {
-      methods.push_back(TBatchMethodPersist::CreateMethod("TRenMethod_ListReplace"));
-      methods.back()->LoadFromText(KeyValueText("listreplace", settings));
-    }
-    for (const auto& method : methods) {
-      TRenInfo item("/photos/" + std::string(c.oldName), !c.folder);
-      item.NewName = c.oldName;
-      TRenInfoList items{&item};
-      method->ApplyIfActive(items, false);
-      EXPECT_EQ(item.NewName, c.newName) << label;
-      EXPECT_EQ(item.ErrorCode, c.status) << label;
+    for (const auto& method : MethodsFromBothForms("listreplace", "TRenMethod_ListReplace", settings)) {
+      TOutcome outcome = ApplyToOne(*method, c.oldName, c.folder);
+      EXPECT_EQ(outcome.NewName, c.newName) << label;
+      EXPECT_EQ(outcome.Status, c.status) << label;
       if (c.status == 117) {
-        EXPECT_EQ(item.ErrorMessage, "missing closing parenthesis") << label;
+        EXPECT_EQ(outcome.Message, "missing closing parenthesis") << label;
       }
     }
   }

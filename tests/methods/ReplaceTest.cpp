@@ -15,7 +15,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethod_Replace.h"
 #include "methods/Regex.h"
-#include "support/TestEnv.h"
+#include "support/MethodTesting.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
 
@@ -24,44 +24,12 @@ namespace {
 
 using json = nlohmann::json;
 
-class Replace : public ::testing::Test {
- protected:
-  void SetUp() override { ResetAll(); }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() { testing::ResetProgramState(); }
-};
+using Replace = testing::MethodTest;
 
-// The key/value text of a method whose settings are the JSON members:
-// strings as they stand, Booleans "1"/"0", numbers in decimal.
-std::string KeyValueText(const std::string& id, const json& settings) {
-  auto escape = [](const std::string& value) {
-    std::string out;
-    for (char c : value) out += c == '"' ? "$?$34$:$" : c == ';' ? "$?$59$:$" : std::string(1, c);
-    return out;
-  };
-  std::string text = "methodname:\"" + id + "\";";
-  for (const auto& [key, value] : settings.items()) {
-    std::string v = value.is_string()    ? value.get<std::string>()
-                    : value.is_boolean() ? (value.get<bool>() ? "1" : "0")
-                                         : value.dump();
-    text += key + ":\"" + escape(v) + "\";";
-  }
-  return text;
-}
-
-struct TOutcome {
-  std::string NewName;
-  std::int32_t Status;
-  std::string Message;
-};
-
-TOutcome RunOne(TBatchMethod& method, const std::string& oldName, bool folder) {
-  TRenInfo item("/photos/" + oldName, !folder);
-  item.NewName = oldName;
-  TRenInfoList items{&item};
-  method.ApplyIfActive(items, false);
-  return {item.NewName, item.ErrorCode, item.ErrorMessage};
-}
+using testing::ApplyToOne;
+using testing::KeyValueText;
+using testing::MethodsFromBothForms;
+using testing::TOutcome;
 
 TEST_F(Replace, TableInBothStoredForms) {
   struct Case {
@@ -166,7 +134,7 @@ TEST_F(Replace, TableInBothStoredForms) {
 
     std::unique_ptr<TBatchMethod> method = TBatchMethodPersist::CreateMethod("replace");
     method->LoadFromJSON(settings);
-    TOutcome json = RunOne(*method, c.oldName, c.folder);
+    TOutcome json = ApplyToOne(*method, c.oldName, c.folder);
     EXPECT_EQ(json.NewName, c.newName) << label;
     EXPECT_EQ(json.Status, c.status) << label;
     if (c.status == 117) {
@@ -176,7 +144,7 @@ TEST_F(Replace, TableInBothStoredForms) {
     if (settings.contains("condition")) continue;  // the key/value text has none
     std::unique_ptr<TBatchMethod> fromText = TBatchMethodPersist::CreateMethod("TRenMethod_Replace");
     fromText->LoadFromText(KeyValueText("replace", settings));
-    TOutcome text = RunOne(*fromText, c.oldName, c.folder);
+    TOutcome text = ApplyToOne(*fromText, c.oldName, c.folder);
     EXPECT_EQ(text.NewName, c.newName) << "key/value: " << label;
     EXPECT_EQ(text.Status, c.status) << "key/value: " << label;
   }
