@@ -64,7 +64,7 @@ std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std:
 std::string ReadLineN(const std::string& fileName, std::int64_t n);
 
 // Resolves a position setting of the add, remove and move methods: a plain
-// number, else the spec's tags expanded for the item and taken as a text to
+// number, else its tags expanded for the item and taken as a text to
 // look for (quoted), searched from the start, from the right (bytes) or as
 // a regular expression (bytes). Throws ERegexError for an invalid expression
 // and EConvertError for a number outside the signed 32-bit range.
@@ -82,10 +82,10 @@ std::int64_t FindTextPosition(std::string_view text, std::string_view spec, std:
 // its position p (0 when absent), or with asLength start - (p + 1).
 std::int64_t FindTextPositionFromRight(std::string_view text, std::string_view spec, std::int64_t start,
                                        bool asLength);
-// Counts bytes. A numeric spec as FindTextPosition; otherwise the spec is a
+// Counts bytes. A numeric spec as FindTextPosition; otherwise the position text is a
 // case-insensitive expression run on the text from start: the match position
 // p and length l relative to that remainder give p - 1 with asLength, else
-// p + l; 0 when it does not match or the spec is empty.
+// p + l; 0 when it does not match or the position text is empty.
 std::int64_t FindTextPositionRegex(std::string_view text, std::string_view spec, std::int64_t start,
                                    bool asLength);
 
