@@ -199,19 +199,7 @@ long TPlatformUtils::ReadBytesAt(int fd, void* buffer, std::size_t size, std::in
 }
 
 std::string TPlatformUtils::ReadFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EFileError("Unable to open file \"" + path + "\": " + ErrorText(errno));
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    close(fd);
-    throw EFileError("Unable to open file \"" + path + "\": " + ErrorText(err));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    throw EFileError("Unable to open file \"" + path +
-                     "\": " + (S_ISDIR(st.st_mode) ? ErrorText(EISDIR) : std::string("Not a regular file")));
-  }
+  int fd = OpenForReadingOrThrow(path);
   std::string data;
   char buffer[65536];
   for (;;) {

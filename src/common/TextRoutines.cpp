@@ -303,13 +303,16 @@ std::int64_t GetTextPosition(std::string_view text, const std::string& spec, std
   return FindTextPosition(text, resolved, start, asLength);
 }
 
+// A plain-number position counted from start (a length when asked).
+static std::int64_t NumericPosition(std::string_view spec, std::int64_t start, bool asLength) {
+  const std::int64_t value = StrToIntStrict(spec);
+  return asLength ? value : value + start - 1;
+}
+
 std::int64_t FindTextPosition(std::string_view text, std::string_view spec, std::int64_t start,
                               bool asLength) {
   if (start < 1) start = 1;
-  if (IsNumeric(spec)) {
-    const std::int64_t value = StrToIntStrict(spec);
-    return asLength ? value : value + start - 1;
-  }
+  if (IsNumeric(spec)) return NumericPosition(spec, start, asLength);
   std::string buffer;
   const std::string_view needle = StripSpecQuotes(spec, buffer);
   if (needle.empty()) return 0;
@@ -345,10 +348,7 @@ std::int64_t FindTextPositionFromRight(std::string_view text, std::string_view s
 std::int64_t FindTextPositionRegex(std::string_view text, std::string_view spec, std::int64_t start,
                                    bool asLength) {
   if (start < 1) start = 1;
-  if (IsNumeric(spec)) {
-    const std::int64_t value = StrToIntStrict(spec);
-    return asLength ? value : value + start - 1;
-  }
+  if (IsNumeric(spec)) return NumericPosition(spec, start, asLength);
   std::string buffer;
   const std::string_view expression = StripSpecQuotes(spec, buffer);
   if (expression.empty()) return 0;
