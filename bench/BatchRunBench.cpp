@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "common/Column.h"
 #include "engine/BatchList.h"
 #include "engine/BatchRunner.h"
+#include "engine/ItemColumns.h"
 #include "engine/NameCollisionRule.h"
 
 namespace brix {
@@ -72,7 +72,7 @@ void BM_AddItemsAndSort(benchmark::State& state) {
   for (auto _ : state) {
     TBatchList list;
     list.AddFiles(Folder().Paths());
-    SortItemsByColumn(list.Items(), *TColumn::CreateWithType(kColumnName), false);
+    SortItemsByColumn(list.Items(), *TColumn::CreateWithType(TColumnType::Name), false);
     benchmark::DoNotOptimize(list.Count());
   }
   state.SetItemsProcessed(state.iterations() * kItems);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/Config.h"
-#include "engine/BatchRunner.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"

@@ -7,8 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include "common/Exceptions.h"
-#include "common/NaturalCompare.h"
-#include "engine/RenInfo.h"
 
 namespace brix {
 
@@ -23,7 +21,7 @@ struct TColumnTypeInfo {
   bool Orderable;
 };
 
-constexpr TColumnTypeInfo kColumnTypes[kColumnTypeLast + 1] = {
+constexpr TColumnTypeInfo kColumnTypes[kColumnTypeCount] = {
     {nullptr, true},               // 0
     {nullptr, false},              // 1
     {nullptr, false},              // 2
@@ -41,6 +39,8 @@ constexpr TColumnTypeInfo kColumnTypes[kColumnTypeLast + 1] = {
     {"Extension", true},           // 14
     {"Index", true},               // 15
 };
+
+const TColumnTypeInfo& InfoOf(TColumnType type) { return kColumnTypes[static_cast<std::size_t>(type)]; }
 
 }  // namespace
 
@@ -80,7 +80,7 @@ std::unique_ptr<TColumn> TColumn::CreateWithType(TColumnType type, const std::st
 
 void TColumn::SetColumnType(TColumnType type) {
   ColumnType = type;
-  Orderable = type <= kColumnTypeLast && kColumnTypes[type].Orderable;
+  Orderable = InfoOf(type).Orderable;
   UpdateCaption();
 }
 
@@ -90,10 +90,10 @@ void TColumn::SetField(const std::string& field) {
 }
 
 void TColumn::UpdateCaption() {
-  if (ColumnType == kColumnMetadata) {
+  if (ColumnType == TColumnType::Metadata) {
     Caption = Field;
-  } else if (ColumnType <= kColumnTypeLast && kColumnTypes[ColumnType].Caption != nullptr) {
-    Caption = kColumnTypes[ColumnType].Caption;
+  } else if (InfoOf(ColumnType).Caption != nullptr) {
+    Caption = InfoOf(ColumnType).Caption;
   } else {
     Caption.clear();
   }
@@ -101,36 +101,12 @@ void TColumn::UpdateCaption() {
 
 void TColumn::SetWidth(std::int32_t width) { Width = std::clamp(width, kMinWidth, kMaxWidth); }
 
-std::string TColumn::GetValue(const TRenInfo& item) const {
-  switch (ColumnType) {
-    case kColumnMetadata: return item.GetMetaValue(Field);
-    case kColumnError: return item.GetErrorText();
-    case kColumnName: return item.isFile ? item.Name + item.Extension : item.Name;
-    case kColumnNewName: return item.Checked ? item.NewName : std::string();
-    case kColumnPath: return item.Path;
-    case kColumnNewPath: return item.Checked ? item.NewPath : std::string();
-    case kColumnSize: return item.SizeText();
-    case kColumnCreatedDate: return item.CreatedDateText();
-    case kColumnNewCreatedDate: return item.Checked ? item.NewCreatedDateText() : std::string();
-    case kColumnModifiedDate: return item.ModifiedDateText();
-    case kColumnNewModifiedDate: return item.Checked ? item.NewModifiedDateText() : std::string();
-    case kColumnExtension: return item.Extension;
-    case kColumnIndex: return std::to_string(static_cast<std::int64_t>(item.Index) + 1);
-    default: return std::string();
-  }
-}
-
-std::string TColumn::GetSortValue(const TRenInfo& item) const {
-  if (ColumnType == kColumnSize) return std::to_string(item.Size);
-  return GetValue(item);
-}
-
 void TColumn::LoadFromJSON(const nlohmann::json& object) {
   if (!object.is_object()) throw EInvalidCast("Invalid type cast");
   std::int32_t type = -1;
   auto it = object.find("type");
   if (it != object.end() && !JSONToInt32(*it, type)) type = -1;
-  if (type < 0 || type > kColumnTypeLast) throw Exception("Invalid column type: " + std::to_string(type));
+  if (type < 0 || type >= kColumnTypeCount) throw Exception("Invalid column type: " + std::to_string(type));
   SetColumnType(static_cast<TColumnType>(type));
 
   std::string field;
@@ -152,19 +128,19 @@ void TColumn::LoadFromJSON(const nlohmann::json& object) {
 std::unique_ptr<TColumnList> TColumnList::CreateDefault(bool folders) {
   auto list = std::make_unique<TColumnList>();
   auto add = [&list](TColumnType type) { list->Add(TColumn::CreateWithType(type)); };
-  add(kColumnName);
-  add(kColumnNewName);
-  add(kColumnPath);
-  add(kColumnNewPath);
-  add(kColumnError);
-  if (!folders) add(kColumnExtension);
-  add(kColumnCreatedDate);
-  add(kColumnNewCreatedDate);
-  add(kColumnModifiedDate);
-  add(kColumnNewModifiedDate);
-  add(kColumnIndex);
+  add(TColumnType::Name);
+  add(TColumnType::NewName);
+  add(TColumnType::Path);
+  add(TColumnType::NewPath);
+  add(TColumnType::Error);
+  if (!folders) add(TColumnType::Extension);
+  add(TColumnType::CreatedDate);
+  add(TColumnType::NewCreatedDate);
+  add(TColumnType::ModifiedDate);
+  add(TColumnType::NewModifiedDate);
+  add(TColumnType::Index);
   if (!folders) {
-    std::unique_ptr<TColumn> size = TColumn::CreateWithType(kColumnSize);
+    std::unique_ptr<TColumn> size = TColumn::CreateWithType(TColumnType::Size);
     size->Align = taRightJustify;
     list->Add(std::move(size));
   }
@@ -179,7 +155,7 @@ std::unique_ptr<TColumnList> TColumnList::CreateBasic() {
 
 void TColumnList::ResetToDefault() {
   Clear();
-  for (TColumnType type : {kColumnName, kColumnNewName, kColumnPath, kColumnError})
+  for (TColumnType type : {TColumnType::Name, TColumnType::NewName, TColumnType::Path, TColumnType::Error})
     Add(TColumn::CreateWithType(type));
 }
 
@@ -194,23 +170,6 @@ void TColumnList::LoadFromJSON(const nlohmann::json* array) {
     columns.push_back(std::move(column));
   }
   columns_ = std::move(columns);
-}
-
-bool SortItemsByColumn(std::vector<TRenInfo*>& items, const TColumn& column, bool descending) {
-  if (!column.Orderable) return false;
-  // Each sort value is computed once: a metadata or size text can be costly
-  // to build and the comparisons ask for it many times.
-  std::vector<std::pair<std::string, TRenInfo*>> keyed;
-  keyed.reserve(items.size());
-  for (TRenInfo* item : items) keyed.emplace_back(column.GetSortValue(*item), item);
-  // Stable, because the natural order is not a strict weak order and items
-  // with equal values should keep the order in which they were gathered.
-  std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
-    int c = NaturalCompare(a.first, b.first);
-    return descending ? c > 0 : c < 0;
-  });
-  for (std::size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
-  return true;
 }
 
 }  // namespace brix

@@ -1,8 +1,8 @@
 // List columns: each TColumn names one per-item value (file name, path, size,
 // a date, a metadata field ...) with a caption, width and alignment, and says
 // whether items can be ordered by it. TColumnList owns a set of them; the
-// settings file stores such sets as JSON. SortItemsByColumn orders a run's
-// items by one column.
+// settings file stores such sets as JSON. The values themselves and the sort
+// of a run's items by a column are the engine's (engine/ItemColumns.h).
 #pragma once
 
 #include <cstdint>
@@ -13,34 +13,32 @@
 
 namespace brix {
 
-class TRenInfo;
-
-using TColumnType = std::uint8_t;
-
-constexpr TColumnType kColumnNone = 0;
-constexpr TColumnType kColumnUnused1 = 1;
-constexpr TColumnType kColumnUnused2 = 2;
-constexpr TColumnType kColumnMetadata = 3;
-constexpr TColumnType kColumnError = 4;
-constexpr TColumnType kColumnName = 5;
-constexpr TColumnType kColumnNewName = 6;
-constexpr TColumnType kColumnPath = 7;
-constexpr TColumnType kColumnNewPath = 8;
-constexpr TColumnType kColumnSize = 9;
-constexpr TColumnType kColumnCreatedDate = 10;
-constexpr TColumnType kColumnNewCreatedDate = 11;
-constexpr TColumnType kColumnModifiedDate = 12;
-constexpr TColumnType kColumnNewModifiedDate = 13;
-constexpr TColumnType kColumnExtension = 14;
-constexpr TColumnType kColumnIndex = 15;
-constexpr TColumnType kColumnTypeLast = kColumnIndex;
+enum class TColumnType : std::uint8_t {
+  None,
+  Unused1,
+  Unused2,
+  Metadata,  // a metadata field, named by TColumn::Field
+  Error,
+  Name,
+  NewName,
+  Path,
+  NewPath,
+  Size,
+  CreatedDate,
+  NewCreatedDate,
+  ModifiedDate,
+  NewModifiedDate,
+  Extension,
+  Index,
+};
+inline constexpr int kColumnTypeCount = 16;
 
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify };
 
 class TColumn {
  public:
   std::string Caption;
-  TColumnType ColumnType = kColumnNone;
+  TColumnType ColumnType = TColumnType::None;
   std::string Field;         // metadata field name (type 3)
   bool Orderable = false;    // set whenever the type is set
   std::int32_t Width = 150;  // always within 30 to 1000
@@ -54,12 +52,6 @@ class TColumn {
   void SetField(const std::string& field);
   void UpdateCaption();
   void SetWidth(std::int32_t width);
-
-  // The text the column shows for the item.
-  std::string GetValue(const TRenInfo& item) const;
-  // The text items are ordered by: the size in bytes for the size column
-  // (-1 when unknown), GetValue for every other type.
-  std::string GetSortValue(const TRenInfo& item) const;
 
   // Reads "type" (required, 0 to 15, else Exception "Invalid column type: %d"
   // before anything changes), "field", "width" (default 100) and "align"
@@ -95,12 +87,6 @@ class TColumnList {
  private:
   std::vector<std::unique_ptr<TColumn>> columns_;
 };
-
-// Orders the items by the column's sort values in natural order (reversed
-// when descending) and returns true; returns false and leaves the list as it
-// is when the column is not orderable. Items whose values compare equal keep
-// their order.
-bool SortItemsByColumn(std::vector<TRenInfo*>& items, const TColumn& column, bool descending);
 
 // A JSON number as a signed 32-bit integer: whole numbers within the range as
 // they are, numbers with a fraction truncated toward zero when the result is

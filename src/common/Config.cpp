@@ -174,10 +174,12 @@ TConfig::TConfig()
 }
 
 void TConfig::SetDefaults() {
-  ReplaceChar = "-";
+  // Whole strings are moved in: assigning the literals trips a false
+  // -Wrestrict of g++ 12 in optimised builds.
+  ReplaceChar = std::string("-");
   IncNrZeroPadding = true;
   IncNrSkipUnchecked = false;
-  WordSeparator = " .,_-()[]{}!";
+  WordSeparator = std::string(" .,_-()[]{}!");
   PairRename = true;
   DateField = 0;
   DontAnalyzeImage = false;
@@ -185,8 +187,8 @@ void TConfig::SetDefaults() {
   DontAnalyzeMusic = false;
   DontAnalyzeDocument = false;
   GpsPopulationMin = kPopulationMin;
-  Language = "en";
-  ColorMode = "auto";
+  Language = std::string("en");
+  ColorMode = std::string("auto");
   SetWindowDefaults(kWindowKeysBefore, WindowSettings);
   SetWindowDefaults(kWindowKeysAfter, WindowSettings);
   FileColumns->ResetToDefault();

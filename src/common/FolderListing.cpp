@@ -11,8 +11,8 @@
 #include "common/FileMask.h"
 #include "common/NaturalCompare.h"
 #include "common/PlatformUtils.h"
+#include "common/Regex.h"
 #include "common/StrUtils.h"
-#include "methods/Regex.h"
 
 namespace brix {
 

@@ -12,10 +12,9 @@
 #include "common/Exceptions.h"
 #include "common/IntegerText.h"
 #include "common/PlatformUtils.h"
+#include "common/Regex.h"
 #include "common/StrUtils.h"
 #include "common/Utf8Utils.h"
-#include "methods/Regex.h"
-#include "tags/TagParser.h"
 
 namespace brix {
 
@@ -284,23 +283,6 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
   }
   TPlatformUtils::CloseFile(fd);
   return found ? line : std::string();
-}
-
-std::int64_t GetTextPosition(std::string_view text, const std::string& spec, std::int64_t itemIndex,
-                             std::int64_t start, TRenInfo& item, bool asLength, bool fromRight, bool regex) {
-  std::string resolved = spec;
-  if (!IsNumeric(spec)) {
-    resolved = ReplaceTags(spec, itemIndex, item);
-    if (!resolved.starts_with('"')) resolved = "\"" + resolved + "\"";
-  }
-  if (regex) return FindTextPositionRegex(text, resolved, start, asLength);
-  if (fromRight) {
-    // The search from the right counts bytes, so the distance from the other
-    // end does too.
-    start = static_cast<std::int64_t>(text.size()) + 1 - start;
-    return FindTextPositionFromRight(text, resolved, start, asLength);
-  }
-  return FindTextPosition(text, resolved, start, asLength);
 }
 
 // A plain-number position counted from start (a length when asked).

@@ -11,8 +11,6 @@
 
 namespace brix {
 
-class TRenInfo;
-
 // Searches. Positions are 1-based byte positions; 0 means not found. A start
 // below 1 counts as 1; an empty substring is never found.
 std::int64_t PosChar(std::string_view text, char c, std::int64_t start = 1);
@@ -62,14 +60,6 @@ std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std:
 // Line n (0-based; ends CR, LF or CR LF) of a regular file; "" when the file
 // has fewer lines or n is negative. Throws EFileError as ReadFileChunk.
 std::string ReadLineN(const std::string& fileName, std::int64_t n);
-
-// Resolves a position setting of the add, remove and move methods: a plain
-// number, else its tags expanded for the item and taken as a text to
-// look for (quoted), searched from the start, from the right (bytes) or as
-// a regular expression (bytes). Throws ERegexError for an invalid expression
-// and EConvertError for a number outside the signed 32-bit range.
-std::int64_t GetTextPosition(std::string_view text, const std::string& spec, std::int64_t itemIndex,
-                             std::int64_t start, TRenInfo& item, bool asLength, bool fromRight, bool regex);
 
 // Counts characters (code points). A numeric spec gives its value (plus
 // start - 1 without asLength); any other spec, its quotes stripped, is

@@ -2,7 +2,7 @@
 #include "console/BatchRunnerConsole.h"
 
 #include "common/FormatSettings.h"
-#include "console/ProgramVersion.h"
+#include "common/ProgramVersion.h"
 
 namespace brix {
 

@@ -7,8 +7,9 @@
 
 #include "common/Column.h"
 #include "common/PlatformUtils.h"
+#include "common/ProgramVersion.h"
 #include "common/StrUtils.h"
-#include "console/ProgramVersion.h"
+#include "tags/TagParser.h"
 
 namespace brix {
 
@@ -188,6 +189,7 @@ void TBrixConsole::WriteHelpOrder() {
 
 int ProgramMain(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  InstallTagLanguage();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   TBrixConsole app(std::move(args), std::cout);

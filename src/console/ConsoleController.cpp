@@ -3,7 +3,6 @@
 
 #include <ostream>
 
-#include "common/Column.h"
 #include "common/Config.h"
 #include "common/FolderListing.h"
 #include "common/LogFile.h"
@@ -12,9 +11,10 @@
 #include "common/TextEncoding.h"
 #include "console/BatchRunnerConsole.h"
 #include "engine/BatchList.h"
-#include "engine/BatchMethodFilePersist.h"
 #include "engine/BatchMethod_OutputFolder.h"
+#include "engine/ItemColumns.h"
 #include "engine/NameCollisionRule.h"
+#include "methods/BatchMethodFilePersist.h"
 
 namespace brix {
 
@@ -59,7 +59,7 @@ void TConsoleController::Validate() const {
     throw EInvalidInputParam("Folder path not found: " + o.FolderPath);
   if (o.ItemsFile.empty() && o.FolderPath.empty() && o.FilesList.empty())
     throw EInvalidInputParam("No items file, folder path, or files list supplied");
-  if (o.BatchMode != kBatchModeRename && o.DestinationFolder.empty())
+  if (o.BatchMode != TBatchMode::Rename && o.DestinationFolder.empty())
     throw EInvalidInputParam("Destination folder needed when using the copy or move batch mode");
 }
 
@@ -93,7 +93,7 @@ std::unique_ptr<TColumn> TConsoleController::FindOrderColumn() const {
     const TColumn& column = columns->Item(i);
     if (OrderColumnKey(column.Caption) == Options.OrderColumn) return std::make_unique<TColumn>(column);
   }
-  return TColumn::CreateWithType(kColumnMetadata, Options.OrderColumn);
+  return TColumn::CreateWithType(TColumnType::Metadata, Options.OrderColumn);
 }
 
 void TConsoleController::AddItemsToBatch(const std::vector<std::string>& paths) {

@@ -36,7 +36,7 @@ struct TConsoleOptions {
   std::string FolderPath;
   std::string ItemsFile;
   std::string LogFile;
-  TBatchMode BatchMode = kBatchModeRename;
+  TBatchMode BatchMode = TBatchMode::Rename;
   std::string DestinationFolder;
   std::string FilesList;
   bool Subs = false;

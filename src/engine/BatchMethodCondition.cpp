@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "common/Exceptions.h"
+#include "common/Regex.h"
 #include "common/StrUtils.h"
 #include "common/Utf8Utils.h"
 #include "engine/RenInfo.h"
-#include "methods/Regex.h"
 
 namespace brix {
 
@@ -45,27 +45,29 @@ std::string NumberMessage(const char* format, int value) {
 
 TConditionField StrToConditionField(const std::string& text) {
   const std::string lower = LowerCaseASCII(text);
-  if (lower.empty()) return kConditionFieldName;
+  if (lower.empty()) return TConditionField::Name;
   for (int i = 0; i < kFieldCount; ++i)
     if (lower == kFieldTexts[i]) return static_cast<TConditionField>(i);
   throw Exception("Unknown ConditionField (" + lower + ")");
 }
 
-std::string ConditionFieldToStr(int value) {
-  if (value >= 0 && value < kFieldCount) return kFieldTexts[value];
+std::string ConditionFieldToStr(TConditionField field) {
+  const int value = static_cast<int>(field);
+  if (value < kFieldCount) return kFieldTexts[value];
   throw Exception(NumberMessage("Unknown ConditionField (%d)", value));
 }
 
 TConditionMatchType StrToConditionMatchType(const std::string& text) {
   const std::string lower = LowerCaseASCII(text);
-  if (lower.empty()) return kMatchContains;
+  if (lower.empty()) return TConditionMatchType::Contains;
   for (int i = 0; i < kMatchCount; ++i)
     if (lower == kMatchTexts[i]) return static_cast<TConditionMatchType>(i);
   throw Exception("Unknown ConditionMatchType (" + lower + ")");
 }
 
-std::string ConditionMatchTypeToStr(int value) {
-  if (value >= 0 && value < kMatchCount) return kMatchTexts[value];
+std::string ConditionMatchTypeToStr(TConditionMatchType matchType) {
+  const int value = static_cast<int>(matchType);
+  if (value < kMatchCount) return kMatchTexts[value];
   throw Exception(NumberMessage("Unknown ConditionMatchType (%d)", value));
 }
 
@@ -91,7 +93,7 @@ void TBatchMethodCondition::SetMatchType(TConditionMatchType matchType) {
 
 void TBatchMethodCondition::UpdateRegex() {
   regex_.reset();
-  if (active_ && matchType_ == kMatchRegex) {
+  if (active_ && matchType_ == TConditionMatchType::Regex) {
     regex_ = std::make_unique<TRegex>();
     regex_->SetModifierI(true);
     regex_->SetExpression(pattern_);
@@ -102,20 +104,20 @@ bool TBatchMethodCondition::Matches(const TRenInfo& item) const {
   if (!active_ || pattern_.empty()) return true;
   std::string text;
   switch (Field) {
-    case kConditionFieldName: text = item.Name; break;
-    case kConditionFieldNewName: text = item.NewName; break;
-    case kConditionFieldExt: text = ExtensionText(item.Extension); break;
-    case kConditionFieldNewExt: text = ExtensionText(item.NewExt()); break;
-    case kConditionFieldPath: text = item.Path; break;
+    case TConditionField::Name: text = item.Name; break;
+    case TConditionField::NewName: text = item.NewName; break;
+    case TConditionField::Ext: text = ExtensionText(item.Extension); break;
+    case TConditionField::NewExt: text = ExtensionText(item.NewExt()); break;
+    case TConditionField::Path: text = item.Path; break;
     default: break;
   }
   bool result = false;
   switch (matchType_) {
-    case kMatchContains: result = ContainsText(UTF8UpperCase(text), patternUpper_); break;
-    case kMatchStartsWith: result = StartsWith(UTF8UpperCase(text), patternUpper_); break;
-    case kMatchEndsWith: result = EndsWith(UTF8UpperCase(text), patternUpper_); break;
-    case kMatchEquals: result = SameTextASCII(text, pattern_); break;
-    case kMatchRegex: result = regex_ && regex_->Exec(text); break;
+    case TConditionMatchType::Contains: result = ContainsText(UTF8UpperCase(text), patternUpper_); break;
+    case TConditionMatchType::StartsWith: result = StartsWith(UTF8UpperCase(text), patternUpper_); break;
+    case TConditionMatchType::EndsWith: result = EndsWith(UTF8UpperCase(text), patternUpper_); break;
+    case TConditionMatchType::Equals: result = SameTextASCII(text, pattern_); break;
+    case TConditionMatchType::Regex: result = regex_ && regex_->Exec(text); break;
     default: break;
   }
   return NotMatching ? !result : result;

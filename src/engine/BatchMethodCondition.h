@@ -13,19 +13,9 @@ namespace brix {
 class TRenInfo;
 class TRegex;
 
-using TConditionField = std::uint8_t;
-inline constexpr TConditionField kConditionFieldName = 0;
-inline constexpr TConditionField kConditionFieldNewName = 1;
-inline constexpr TConditionField kConditionFieldExt = 2;
-inline constexpr TConditionField kConditionFieldNewExt = 3;
-inline constexpr TConditionField kConditionFieldPath = 4;
+enum class TConditionField : std::uint8_t { Name, NewName, Ext, NewExt, Path };
 
-using TConditionMatchType = std::uint8_t;
-inline constexpr TConditionMatchType kMatchContains = 0;
-inline constexpr TConditionMatchType kMatchStartsWith = 1;
-inline constexpr TConditionMatchType kMatchEndsWith = 2;
-inline constexpr TConditionMatchType kMatchEquals = 3;
-inline constexpr TConditionMatchType kMatchRegex = 4;
+enum class TConditionMatchType : std::uint8_t { Contains, StartsWith, EndsWith, Equals, Regex };
 
 class TBatchMethodCondition {
  public:
@@ -34,7 +24,7 @@ class TBatchMethodCondition {
   TBatchMethodCondition(const TBatchMethodCondition&) = delete;
   TBatchMethodCondition& operator=(const TBatchMethodCondition&) = delete;
 
-  TConditionField Field = kConditionFieldName;
+  TConditionField Field = TConditionField::Name;
   bool NotMatching = false;
 
   bool Active() const { return active_; }
@@ -59,17 +49,17 @@ class TBatchMethodCondition {
   bool active_ = false;
   std::string pattern_;
   std::string patternUpper_;  // the pattern upper-cased once for the text matches
-  TConditionMatchType matchType_ = kMatchContains;
+  TConditionMatchType matchType_ = TConditionMatchType::Contains;
   std::unique_ptr<TRegex> regex_;
 };
 
 // "name" (and ""), "newname", "ext", "newext", "path", after ASCII
 // lower-casing; another text throws "Unknown ConditionField (%s)".
 TConditionField StrToConditionField(const std::string& text);
-std::string ConditionFieldToStr(int value);  // "Unknown ConditionField (%d)"
+std::string ConditionFieldToStr(TConditionField field);  // "Unknown ConditionField (%d)"
 // "contains" (and ""), "startswith", "endswith", "equals", "regex"; another
 // text throws "Unknown ConditionMatchType (%s)".
 TConditionMatchType StrToConditionMatchType(const std::string& text);
-std::string ConditionMatchTypeToStr(int value);  // "Unknown ConditionMatchType (%d)"
+std::string ConditionMatchTypeToStr(TConditionMatchType matchType);  // "Unknown ConditionMatchType (%d)"
 
 }  // namespace brix

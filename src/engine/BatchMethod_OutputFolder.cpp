@@ -6,7 +6,7 @@
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "engine/RenInfo.h"
-#include "tags/TagParser.h"
+#include "engine/TagLanguage.h"
 
 namespace brix {
 
@@ -46,14 +46,14 @@ bool ClimbsThroughTagValue(const std::string& folder, const std::vector<bool>& t
 
 void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::string pattern = NormalizeTags(Folder);
-  const std::int32_t code = CheckTags(pattern);
+  const TStatus code = CheckTags(pattern);
   const std::vector<bool> tagged = TaggedComponents(pattern);
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
-    if (code == kStatusOk) {
+    if (code == TStatus::Ok) {
       std::string folder = ReplaceTags(pattern, static_cast<std::int64_t>(i), item);
       if (ClimbsThroughTagValue(folder, tagged)) {
-        item.SetErrorCode(116);
+        item.SetErrorCode(TStatus::TagError);
         continue;
       }
       if (folder.empty() || folder[0] != TPlatformUtils::PathDelim) {
@@ -63,7 +63,7 @@ void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
             std::filesystem::path(IncludeTrailingPathDelimiter(base) + folder).lexically_normal().string();
       }
       item.NewPath = folder;
-    } else if (item.ErrorCode <= kStatusOk) {
+    } else if (item.ErrorCode <= TStatus::Ok) {
       item.SetErrorCode(code);
     }
   }

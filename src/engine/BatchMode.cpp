@@ -6,20 +6,20 @@
 
 namespace brix {
 
-std::string BatchModeName(int mode) {
+std::string BatchModeName(TBatchMode mode) {
   switch (mode) {
-    case kBatchModeRename: return "Rename";
-    case kBatchModeMove: return "Move";
-    case kBatchModeCopy: return "Copy";
-    default: throw Exception("Unknown batch mode (" + std::to_string(mode) + ")");
+    case TBatchMode::Rename: return "Rename";
+    case TBatchMode::Move: return "Move";
+    case TBatchMode::Copy: return "Copy";
+    default: throw Exception("Unknown batch mode (" + std::to_string(static_cast<int>(mode)) + ")");
   }
 }
 
 TBatchMode BatchModeFromText(const std::string& text) {
   std::string lower = LowerCaseASCII(text);
-  if (lower == "rename") return kBatchModeRename;
-  if (lower == "move") return kBatchModeMove;
-  if (lower == "copy") return kBatchModeCopy;
+  if (lower == "rename") return TBatchMode::Rename;
+  if (lower == "move") return TBatchMode::Move;
+  if (lower == "copy") return TBatchMode::Copy;
   throw Exception("Batch mode not recognized (" + lower + ")");
 }
 

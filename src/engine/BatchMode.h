@@ -6,13 +6,10 @@
 
 namespace brix {
 
-using TBatchMode = std::uint8_t;
-inline constexpr TBatchMode kBatchModeRename = 0;
-inline constexpr TBatchMode kBatchModeMove = 1;
-inline constexpr TBatchMode kBatchModeCopy = 2;
+enum class TBatchMode : std::uint8_t { Rename = 0, Move = 1, Copy = 2 };
 
 // "Rename", "Move" or "Copy"; another value throws "Unknown batch mode (%d)".
-std::string BatchModeName(int mode);
+std::string BatchModeName(TBatchMode mode);
 // "rename", "move" or "copy" in any ASCII case; another text throws
 // "Batch mode not recognized (%s)" with the lower-cased text.
 TBatchMode BatchModeFromText(const std::string& text);

@@ -11,17 +11,11 @@
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/FileOperations.h"
 #include "engine/NameCollisionRule.h"
+#include "engine/PublishedRun.h"
+#include "engine/TagLanguage.h"
 #include "engine/UndoList.h"
-#include "tags/CounterTags.h"
 
 namespace brix {
-
-TPublishedRun& PublishedRun() {
-  static TPublishedRun run;
-  return run;
-}
-
-void ResetPublishedRun() { PublishedRun() = TPublishedRun(); }
 
 std::string RemoveTrailingDotsAndControlChars(const std::string& text) {
   std::size_t end = text.size();
@@ -72,7 +66,7 @@ bool ExtensionsDiffer(const std::string& a, const std::string& b) {
 
 void TBatchRunner::PrepareItems() {
   for (TRenInfo* item : BatchList->Items()) {
-    item->SetErrorCode(kStatusOk);
+    item->SetErrorCode(TStatus::Ok);
     item->NewName = ExtractFileName(item->Filename);
     item->NewPath = ExtractFilePath(item->Filename);
     item->NewAccessedDate = item->AccessedDate;
@@ -100,9 +94,9 @@ void TBatchRunner::BuildWorkLists(TRunState& state) {
 
 void TBatchRunner::Follow(TRenInfo& follower, const TRenInfo& leader) {
   // A leader that the ignore rule left where it is keeps its followers there.
-  follower.SetErrorCode(leader.ErrorCode == 127        ? 127
-                        : IsOkStatus(leader.ErrorCode) ? 128
-                                                       : leader.ErrorCode);
+  follower.SetErrorCode(leader.ErrorCode == TStatus::Ignored ? TStatus::Ignored
+                        : IsOkStatus(leader.ErrorCode)       ? TStatus::PairFollower
+                                                             : leader.ErrorCode);
   follower.ScriptLog = leader.ScriptLog;
   follower.NewName = leader.NewBasename() + follower.Extension;
   follower.NewPath = leader.NewPath;
@@ -145,7 +139,7 @@ void TBatchRunner::CheckItem(TRunState& state, std::size_t i) {
   TRenInfo& item = BatchList->GetItem(i);
   if (!IsOkStatus(item.ErrorCode)) return;
   if (item.NewName.empty()) {
-    item.SetErrorCode(108);
+    item.SetErrorCode(TStatus::EmptyName);
     return;
   }
   // A target on disk that nothing before this item moves away.
@@ -183,19 +177,20 @@ void TBatchRunner::CheckItem(TRunState& state, std::size_t i) {
         if (BatchList->GetItem(j).InCollision) FileColliding(state, BatchList->GetItem(j));
   }
   if (state.CollisionSeen && IsOkStatus(item.ErrorCode) && HasOtherColliding(state.Colliding, target, item))
-    item.SetErrorCode(109);
+    item.SetErrorCode(TStatus::NameCollision);
 
   if (target == item.Filename) return;  // an unchanged path passes
-  if (item.NewName.find_first_of(kInvalidFileNameChars) != std::string::npos) item.SetErrorCode(102);
+  if (item.NewName.find_first_of(kInvalidFileNameChars) != std::string::npos)
+    item.SetErrorCode(TStatus::InvalidCharacter);
   if (!IsOkStatus(item.ErrorCode)) return;
   if (item.NewName.size() > kMaxNameLength) {
-    item.SetErrorCode(104);
+    item.SetErrorCode(TStatus::NameTooLong);
   } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename, target)) {
-    item.SetErrorCode(123);
+    item.SetErrorCode(TStatus::OtherDrive);
   } else if (targetExists() && !IsPathVacated(state, i, target)) {
-    item.SetErrorCode(105);
+    item.SetErrorCode(TStatus::TargetExists);
   } else if (item.isFile && ExtensionsDiffer(item.NewExt(), item.Extension)) {
-    item.SetErrorCode(115);
+    item.SetErrorCode(TStatus::ExtensionChanged);
     state.ExtensionChanged = true;
   }
 }
@@ -240,16 +235,16 @@ void TBatchRunner::KeepGroupsTogether(TRunState& state) {
       auto pos = state.Positions.find(item.Filename);
       std::size_t index = pos == state.Positions.end() ? 0 : pos->second;
       if (item.NewName.empty())
-        item.SetErrorCode(108);
+        item.SetErrorCode(TStatus::EmptyName);
       else if (holder != state.NewPathIndex.end() && holder->second != &item &&
                holder->second->GetNewFullName() == target)
-        item.SetErrorCode(109);
+        item.SetErrorCode(TStatus::NameCollision);
       else if (item.NewName.find_first_of(kInvalidFileNameChars) != std::string::npos)
-        item.SetErrorCode(102);
+        item.SetErrorCode(TStatus::InvalidCharacter);
       else if (item.NewName.size() > kMaxNameLength)
-        item.SetErrorCode(104);
+        item.SetErrorCode(TStatus::NameTooLong);
       else if (target != item.Filename && TargetExists(item, target) && !IsPathVacated(state, index, target))
-        item.SetErrorCode(105);
+        item.SetErrorCode(TStatus::TargetExists);
       else
         state.NewPathIndex.try_emplace(target, &item);
     }
@@ -273,7 +268,7 @@ bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newF
     undo.Add(item.Filename, newFullName);
     return true;
   }
-  item.SetErrorCode(101);
+  item.SetErrorCode(TStatus::FileOperationFailed);
   item.ErrorMessage = "Error";
   return false;
 }
@@ -289,14 +284,14 @@ void TBatchRunner::ApplyNewTimestamps(TRenInfo& item, const std::string& newFull
     TPlatformUtils::SetFileTimes(newFullName, accessed ? &item.NewAccessedDate : nullptr,
                                  modified ? &item.NewModifiedDate : nullptr);
   } catch (const std::exception&) {
-    item.SetErrorCode(101);
+    item.SetErrorCode(TStatus::FileOperationFailed);
   }
 }
 
 void TBatchRunner::PerformOperations(TRunState& state) {
   FailedCount = 0;
   for (TRenInfo* item : BatchList->Items()) {
-    if (!TestMode && IsOkStatus(item->ErrorCode) && item->ErrorCode != 127) {
+    if (!TestMode && IsOkStatus(item->ErrorCode) && item->ErrorCode != TStatus::Ignored) {
       std::string target = item->GetNewFullName();
       if (PerformFileOperation(*state.Undo, target, *item)) {
         ++state.OperationsDone;
@@ -320,7 +315,7 @@ void TBatchRunner::Run(bool testMode) {
   BuildWorkLists(state);
   FailedCount = 0;
   OkCount = 0;
-  state.Undo = std::make_unique<TUndoList>(FilesMode ? kUndoTypeFiles : kUndoTypeFolders);
+  state.Undo = std::make_unique<TUndoList>(FilesMode ? TUndoType::Files : TUndoType::Folders);
 
   TPublishedRun& published = PublishedRun();
   published.BatchItems = items;
@@ -336,7 +331,7 @@ void TBatchRunner::Run(bool testMode) {
     std::vector<TRenInfo*>& Items;
     ~TCleanUp() {
       for (TRenInfo* item : Items) item->OnFetchLocation = nullptr;
-      ClearIncNrDirCounters();
+      if (HasTagLanguage()) TagLanguage().RunEnded();
       ClearItemCounts();
     }
   } cleanUp{items};
@@ -344,7 +339,7 @@ void TBatchRunner::Run(bool testMode) {
   PrepareItems();
   BatchStarted();
 
-  if (BatchMode == kBatchModeMove || BatchMode == kBatchModeCopy) {
+  if (BatchMode == TBatchMode::Move || BatchMode == TBatchMode::Copy) {
     if (OutputFolderMethod != nullptr) OutputFolderMethod->ApplyIfActive(items, TestMode);
     AfterMethodApplied();
   }

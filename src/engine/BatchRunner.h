@@ -22,15 +22,6 @@ class TNameCollisionRule;
 class TBatchMethodOutputFolder;
 class TUndoList;
 
-// The values a run publishes for the tag language and the script method.
-struct TPublishedRun {
-  std::vector<TRenInfo*> BatchItems;  // every item, in batch-list order
-  std::int64_t BatchItemCount = 0;    // the items that are not pair followers
-  TDateTime BatchStartTime = 0;
-};
-TPublishedRun& PublishedRun();
-void ResetPublishedRun();
-
 // The nine characters a new name must not hold.
 inline constexpr const char* kInvalidFileNameChars = "<>:\"/\\|*?";
 // The longest new name in bytes (the folder part does not count).
@@ -47,7 +38,7 @@ class TBatchRunner {
   TNameCollisionRule* CollisionRule = nullptr;  // not owned
   TBatchList* BatchList = nullptr;              // not owned
   const TBatchMethodList* Methods = nullptr;    // not owned
-  TBatchMode BatchMode = kBatchModeRename;
+  TBatchMode BatchMode = TBatchMode::Rename;
   TBatchMethodOutputFolder* OutputFolderMethod = nullptr;  // not owned
   std::int64_t FailedCount = 0;
   std::int64_t OkCount = 0;

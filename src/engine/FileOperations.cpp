@@ -9,12 +9,12 @@
 namespace brix {
 
 bool ExecuteFileOperation(TBatchMode mode, const std::string& source, const std::string& target) {
-  if (mode != kBatchModeRename && mode != kBatchModeMove && mode != kBatchModeCopy)
-    throw Exception("Unknown batch mode (" + std::to_string(mode) + ")");
+  if (mode != TBatchMode::Rename && mode != TBatchMode::Move && mode != TBatchMode::Copy)
+    throw Exception("Unknown batch mode (" + std::to_string(static_cast<int>(mode)) + ")");
   // A rename inside its own folder needs no folder made (and no stat for it).
   const std::string targetFolder = ExtractFilePath(target);
   if (targetFolder != ExtractFilePath(source)) TPlatformUtils::ForceDirectories(targetFolder);
-  if (mode == kBatchModeCopy) return TPlatformUtils::CopyFileExclusive(source, target) == 0;
+  if (mode == TBatchMode::Copy) return TPlatformUtils::CopyFileExclusive(source, target) == 0;
   int error = TPlatformUtils::RenameNoReplace(source, target);
   if (error == EXDEV) error = TPlatformUtils::MoveFileAcrossFileSystems(source, target);
   return error == 0;

@@ -4,15 +4,11 @@
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "engine/RenInfo.h"
-#include "tags/TagParser.h"
+#include "engine/TagLanguage.h"
 
 namespace brix {
 
 namespace {
-
-constexpr std::int32_t kStatusCollision = 109;
-constexpr std::int32_t kStatusIgnored = 127;
-constexpr std::int32_t kStatusResolved = 130;
 
 // At least three digits: "001", "999", "1000".
 std::string CounterText(std::int64_t counter) {
@@ -36,7 +32,7 @@ std::unique_ptr<TNameCollisionRule> MakeRule() {
 }  // namespace
 
 void TNameCollisionRuleFail::Resolve(TRenInfo& item, std::int64_t /*index*/) {
-  item.SetErrorCode(kStatusCollision);
+  item.SetErrorCode(TStatus::NameCollision);
 }
 
 void TNameCollisionRuleIgnore::Resolve(TRenInfo& item, std::int64_t index) {
@@ -49,7 +45,7 @@ void TNameCollisionRuleIgnore::Resolve(TRenInfo& item, std::int64_t index) {
     if (other->GetNewFullName() != target) continue;  // paths compare byte for byte
     other->NewName = ExtractFileName(other->Filename);
     other->NewPath = other->Path;
-    other->SetErrorCode(kStatusIgnored);
+    other->SetErrorCode(TStatus::Ignored);
   }
 }
 
@@ -63,7 +59,7 @@ void TNameCollisionRuleAppendNumber::Resolve(TRenInfo& item, std::int64_t index)
     if (other == nullptr || !MayChange(*other, item)) continue;
     if (other->GetNewFullName() != target) continue;  // paths compare byte for byte
     other->NewName = other->NewBasename() + Separator + CounterText(counter) + other->NewExt();
-    other->SetErrorCode(kStatusResolved);
+    other->SetErrorCode(TStatus::CollisionResolved);
     ++counter;
   }
 }
@@ -74,17 +70,17 @@ void TNameCollisionRuleAppendImgSubsec::Resolve(TRenInfo& item, std::int64_t ind
 }
 
 void TNameCollisionRuleAppendPattern::Resolve(TRenInfo& item, std::int64_t index) {
-  if (CheckTags(Pattern) != kStatusOk) return;
+  if (CheckTags(Pattern) != TStatus::Ok) return;
   std::string added = ReplaceTags(NormalizeTags(Pattern), index, item);
   item.NewName = item.NewBasename() + Separator + added + item.NewExt();
-  item.SetErrorCode(kStatusResolved);
+  item.SetErrorCode(TStatus::CollisionResolved);
 }
 
 void TNameCollisionRuleNewName::Resolve(TRenInfo& item, std::int64_t index) {
-  if (CheckTags(Pattern) != kStatusOk) return;
+  if (CheckTags(Pattern) != TStatus::Ok) return;
   std::string name = ReplaceTags(NormalizeTags(Pattern), index, item);
   item.NewName = name + item.NewExt();
-  item.SetErrorCode(kStatusResolved);
+  item.SetErrorCode(TStatus::CollisionResolved);
 }
 
 TNameCollisionRuleManager::TNameCollisionRuleManager()

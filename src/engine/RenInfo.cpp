@@ -13,20 +13,6 @@
 
 namespace brix {
 
-bool IsOkStatus(std::int32_t code) {
-  switch (code) {
-    case 100:
-    case 115:
-    case 122:
-    case 125:
-    case 127:
-    case 128:
-    case 129:
-    case 130: return true;
-    default: return false;
-  }
-}
-
 namespace {
 
 // Offset of the extension's dot in the last path component; npos when the
@@ -119,9 +105,9 @@ void TRenInfo::ReadFileInfo() {
   DirsInDir = counts.Folders;
 }
 
-void TRenInfo::SetErrorCode(std::int32_t code) {
+void TRenInfo::SetErrorCode(TStatus code) {
   ErrorCode = code;
-  if (code == kStatusOk) ErrorMessage.clear();
+  if (code == TStatus::Ok) ErrorMessage.clear();
 }
 
 std::string TRenInfo::GetErrorText() const {

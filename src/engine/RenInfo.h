@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "engine/ItemStatus.h"
 #include "metadata/MetaFileFactory.h"
 
 namespace brix {
 
 class TRenInfo;
 using TRenInfoEvent = std::function<void(TRenInfo&)>;
-
-// Status codes that count as success: 100, 115, 122, 125, 127, 128, 129, 130.
-bool IsOkStatus(std::int32_t code);
-
-inline constexpr std::int32_t kStatusOk = 100;
 
 class TRenInfo {
  public:
@@ -75,7 +71,7 @@ class TRenInfo {
   std::string Extension;   // old extension with its dot, "" when none
   std::string LowerCaseExt;
   std::string VideoFrameRate;
-  std::int32_t ErrorCode = kStatusOk;
+  TStatus ErrorCode = TStatus::Ok;
 
   std::map<std::string, std::string> ExifToolValues;  // keys lower-case
   bool ExifToolLoaded = false;
@@ -94,7 +90,7 @@ class TRenInfo {
   std::int32_t Index = 0;
 
   // Stores the code; 100 also empties ErrorMessage.
-  void SetErrorCode(std::int32_t code);
+  void SetErrorCode(TStatus code);
   // The code's message (none is defined) and ": " + ErrorMessage when set.
   std::string GetErrorText() const;
   // NewPath with a trailing "/" and NewName; NewName alone without NewPath.

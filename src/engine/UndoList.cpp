@@ -12,7 +12,7 @@
 #include "common/Exceptions.h"
 #include "common/GlobalSettings.h"
 #include "common/PlatformUtils.h"
-#include "console/ProgramVersion.h"
+#include "common/ProgramVersion.h"
 
 namespace brix {
 namespace {
@@ -105,8 +105,8 @@ void TUndoList::Clear() {
 
 std::string TUndoList::UndoTypeToStr(TUndoType type) {
   switch (type) {
-    case kUndoTypeFiles: return "files";
-    case kUndoTypeFolders: return "folders";
+    case TUndoType::Files: return "files";
+    case TUndoType::Folders: return "folders";
     default: throw Exception("Unknown undotype");
   }
 }

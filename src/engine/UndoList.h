@@ -14,9 +14,7 @@
 
 namespace brix {
 
-using TUndoType = std::uint8_t;
-inline constexpr TUndoType kUndoTypeFiles = 0;
-inline constexpr TUndoType kUndoTypeFolders = 1;
+enum class TUndoType : std::uint8_t { Files = 0, Folders = 1 };
 
 struct TUndoItem {
   // Throws Exception("Old filename cannot be blank"), then
@@ -29,13 +27,13 @@ struct TUndoItem {
 
 class TUndoList {
  public:
-  explicit TUndoList(TUndoType undoType = kUndoTypeFiles) : UndoType(undoType) {}
+  explicit TUndoList(TUndoType undoType = TUndoType::Files) : UndoType(undoType) {}
 
   std::vector<TUndoItem> Items;
-  TUndoType UndoType = kUndoTypeFiles;
+  TUndoType UndoType = TUndoType::Files;
   // The file the list was last saved to; empty until saved.
   std::string FileName;
-  TBatchMode BatchMode = kBatchModeRename;
+  TBatchMode BatchMode = TBatchMode::Rename;
 
   void Add(const std::string& oldFilename, const std::string& newFilename);
   std::size_t Count() const { return Items.size(); }

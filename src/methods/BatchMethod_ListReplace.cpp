@@ -6,9 +6,9 @@
 #include "common/Exceptions.h"
 #include "common/TextRoutines.h"
 #include "engine/RenInfo.h"
+#include "engine/TagLanguage.h"
 #include "methods/BatchMethod_Replace.h"
 #include "methods/MethodMechanics.h"
-#include "tags/TagParser.h"
 
 namespace brix {
 
@@ -42,9 +42,9 @@ struct TPairs {
 
 // Splits every line that holds "*" into its pieces, each paired with the
 // line's replacement; returns the first tag-check code that is not 100.
-std::int32_t SplitWildcardLines(const std::vector<std::string>& search,
-                                const std::vector<std::string>& replacements, TPairs& pairs) {
-  std::int32_t check = kStatusOk;
+TStatus SplitWildcardLines(const std::vector<std::string>& search,
+                           const std::vector<std::string>& replacements, TPairs& pairs) {
+  TStatus check = TStatus::Ok;
   for (std::size_t k = 0; k < search.size(); ++k) {
     if (search[k].find('*') == std::string::npos) {
       pairs.Search.push_back(search[k]);
@@ -54,7 +54,7 @@ std::int32_t SplitWildcardLines(const std::vector<std::string>& search,
     }
     if (k >= replacements.size()) ThrowMissingReplacement(k + 1);
     for (const std::string& piece : TBatchMethodListReplace::SplitWildcardLine(search[k])) {
-      if (check == kStatusOk) check = CheckTags(piece);
+      if (check == TStatus::Ok) check = CheckTags(piece);
       pairs.Search.push_back(piece);
       pairs.Origin.push_back(k + 1);
       pairs.Replacements.push_back(replacements[k]);
@@ -131,10 +131,10 @@ void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
   for (const std::string& line : Replace) search.push_back(NormalizeTags(line));
   for (const std::string& line : ReplaceWith) replacements.push_back(NormalizeTags(line));
 
-  std::int32_t check = CheckTags(ListText(replacements));
+  TStatus check = CheckTags(ListText(replacements));
   TPairs pairs;
   bool wildcard = false;
-  if (check == kStatusOk) {
+  if (check == TStatus::Ok) {
     if (RegularExpressions) {
       check = CheckTags(ListText(search));
       pairs.Search = search;
@@ -163,7 +163,7 @@ void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
           TRegex& regex = expressions.Get(k, term, !CaseSensitive);
           part = regex.ReplaceOccurrence(part, BackslashGroupsToDollars(replacement), true, 0);
         } catch (const ERegexError& e) {
-          item.SetErrorCode(117);
+          item.SetErrorCode(TStatus::RegexError);
           item.ErrorMessage = StripRegexErrorPrefix(e.what());
         }
       } else if (wildcard) {

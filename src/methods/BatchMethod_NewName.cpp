@@ -3,14 +3,14 @@
 #include "methods/BatchMethod_NewName.h"
 
 #include "engine/RenInfo.h"
+#include "engine/TagLanguage.h"
 #include "methods/MethodMechanics.h"
-#include "tags/TagParser.h"
 
 namespace brix {
 
 void TBatchMethodNewName::Apply(TRenInfoList& items, bool /*testMode*/) {
   std::string mask = Mask;
-  const std::int32_t check = NormalizeAndCheckTags({&mask});
+  const TStatus check = NormalizeAndCheckTags({&mask});
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     if (!MethodTakesItem(item, *Condition, check) || mask.empty()) continue;

@@ -5,16 +5,16 @@
 
 #include "common/TextRoutines.h"
 #include "engine/RenInfo.h"
+#include "engine/TagLanguage.h"
 #include "methods/BatchMethod_Replace.h"
 #include "methods/MethodMechanics.h"
-#include "tags/TagParser.h"
 
 namespace brix {
 
 void TBatchMethodRemovePattern::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::string pattern = NormalizeTags(Pattern);
   TSearchTerms prepared = PrepareSearchTerms(pattern, RegularExpressions);
-  const std::int32_t check = prepared.Check;
+  const TStatus check = prepared.Check;
   const std::vector<std::string>& terms = prepared.Terms;
   const bool wildcard = prepared.Wildcard;
 
@@ -33,7 +33,7 @@ void TBatchMethodRemovePattern::Apply(TRenInfoList& items, bool /*testMode*/) {
         try {
           part = expressions.Get(k, term, !CaseSensitive).ReplaceOccurrence(part, "", false, 0);
         } catch (const ERegexError& e) {
-          item.SetErrorCode(117);
+          item.SetErrorCode(TStatus::RegexError);
           item.ErrorMessage = StripRegexErrorPrefix(e.what());
         }
       } else {

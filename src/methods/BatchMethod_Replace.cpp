@@ -5,8 +5,8 @@
 
 #include "common/TextRoutines.h"
 #include "engine/RenInfo.h"
+#include "engine/TagLanguage.h"
 #include "methods/MethodMechanics.h"
-#include "tags/TagParser.h"
 
 namespace brix {
 
@@ -56,7 +56,7 @@ TSearchTerms PrepareSearchTerms(const std::string& search, bool regularExpressio
   }
   prepared.Terms = SplitSearchTerms(search);
   for (const std::string& term : prepared.Terms)
-    if (prepared.Check == kStatusOk) prepared.Check = CheckTags(term);
+    if (prepared.Check == TStatus::Ok) prepared.Check = CheckTags(term);
   prepared.Wildcard = search.find('*') != std::string::npos;
   return prepared;
 }
@@ -64,10 +64,10 @@ TSearchTerms PrepareSearchTerms(const std::string& search, bool regularExpressio
 void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::string search = NormalizeTags(Replace);
   const std::string with = NormalizeTags(ReplaceWith);
-  std::int32_t check = CheckTags(with);
+  TStatus check = CheckTags(with);
   std::vector<std::string> terms;
   bool wildcard = false;
-  if (check == kStatusOk) {
+  if (check == TStatus::Ok) {
     TSearchTerms prepared = PrepareSearchTerms(search, RegularExpressions);
     terms = std::move(prepared.Terms);
     wildcard = prepared.Wildcard;
@@ -90,7 +90,7 @@ void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
           part = regex.ReplaceOccurrence(part, BackslashGroupsToDollars(replacement), true, Occurrence);
         } catch (const ERegexError& e) {
           // This item keeps its name, and the method stops here.
-          item.SetErrorCode(117);
+          item.SetErrorCode(TStatus::RegexError);
           item.ErrorMessage = StripRegexErrorPrefix(e.what());
           return;
         }

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/Regex.h"
 #include "engine/BatchMethod.h"
-#include "methods/Regex.h"
+#include "engine/ItemStatus.h"
 
 namespace brix {
 
@@ -45,7 +46,7 @@ std::vector<std::string> SplitSearchTerms(const std::string& text);
 struct TSearchTerms {
   std::vector<std::string> Terms;
   bool Wildcard = false;
-  std::int32_t Check = 100;
+  TStatus Check = TStatus::Ok;
 };
 TSearchTerms PrepareSearchTerms(const std::string& search, bool regularExpressions);
 

@@ -6,14 +6,14 @@
 #include "common/IntegerText.h"
 #include "common/TextRoutines.h"
 #include "engine/RenInfo.h"
-#include "tags/TagParser.h"
+#include "engine/TagLanguage.h"
 
 namespace brix {
 
-bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, std::int32_t check) {
+bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, TStatus check) {
   if (!condition.Matches(item)) return false;
-  if (check == kStatusOk) return true;
-  if (item.ErrorCode <= kStatusOk) item.SetErrorCode(check);
+  if (check == TStatus::Ok) return true;
+  if (item.ErrorCode <= TStatus::Ok) item.SetErrorCode(check);
   return false;
 }
 
@@ -33,13 +33,13 @@ void PutPart(TRenInfo& item, TApplyTo applyTo, const std::string& part) {
   }
 }
 
-std::int32_t NormalizeAndCheckTags(std::initializer_list<std::string*> texts) {
+TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts) {
   for (std::string* text : texts) {
     *text = NormalizeTags(*text);
-    const std::int32_t code = CheckTags(*text);
-    if (code != kStatusOk) return code;
+    const TStatus code = CheckTags(*text);
+    if (code != TStatus::Ok) return code;
   }
-  return kStatusOk;
+  return TStatus::Ok;
 }
 
 std::string JSONText(const nlohmann::json& object, const char* key, const std::string& fallback) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/BatchMethod.h"
+#include "engine/ItemStatus.h"
 
 namespace brix {
 
@@ -26,11 +27,11 @@ void PutPart(TRenInfo& item, TApplyTo applyTo, const std::string& part);
 // match, or when the method's tag check failed (the item, while still at
 // 100 or below, then gets the check code). A condition's invalid regular
 // expression is not caught: it ends the run.
-bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, std::int32_t check);
+bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, TStatus check);
 
 // Normalises each text with NormalizeTags (in place) and checks them in
 // order; the first code that is not 100, else 100.
-std::int32_t NormalizeAndCheckTags(std::initializer_list<std::string*> texts);
+TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts);
 
 // Stored settings: a missing key or one of another JSON type reads as the
 // default.

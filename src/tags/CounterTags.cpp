@@ -20,7 +20,7 @@
 #include "common/StrUtils.h"
 #include "common/TextRoutines.h"
 #include "common/Utf8Utils.h"
-#include "engine/BatchRunner.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 
 namespace brix {

@@ -10,7 +10,7 @@
 #include "common/Conversions.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
-#include "engine/BatchRunner.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "tags/DateFormat.h"
 

@@ -7,7 +7,7 @@
 #include "common/Conversions.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
-#include "engine/BatchRunner.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "tags/TagFunctions.h"
 
@@ -26,7 +26,7 @@ std::string FormatFloat(const char* format, double value) {
 // Every GPS tag marks an OK item that has no GPS data; the value is still
 // produced from the (zero) fields.
 void MarkMissingGps(TRenInfo& item) {
-  if (!item.GpsExists && item.ErrorCode == kStatusOk) item.SetErrorCode(122);
+  if (!item.GpsExists && item.ErrorCode == TStatus::Ok) item.SetErrorCode(TStatus::NoGpsData);
 }
 
 }  // namespace
@@ -211,8 +211,8 @@ std::string TagExiftool(const TTagParams& params, std::int64_t, TRenInfo& item) 
     auto it = values.find(name);
     return it == values.end() ? std::string() : SanitizeValue(it->second);
   } catch (const EExifToolError& e) {
-    if (item.ErrorCode == kStatusOk) {
-      item.SetErrorCode(125);
+    if (item.ErrorCode == TStatus::Ok) {
+      item.SetErrorCode(TStatus::NoExifToolValue);
       item.ErrorMessage = e.what();
     }
     return "";

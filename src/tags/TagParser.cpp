@@ -12,6 +12,7 @@
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
 #include "engine/RenInfo.h"
+#include "tags/CounterTags.h"
 #include "tags/DateTags.h"
 #include "tags/TagCatalogue.h"
 
@@ -68,14 +69,14 @@ std::string TTagParser::Prepare(const std::string& pattern) {
   return result;
 }
 
-std::int32_t TTagParser::Validate(const std::string& pattern) const {
+TStatus TTagParser::Validate(const std::string& pattern) const {
   std::size_t opening = 0;
   std::size_t closing = 0;
   for (char c : pattern) {
     if (c == '<') ++opening;
     if (c == '>') ++closing;
   }
-  return opening == closing ? 100 : 116;
+  return opening == closing ? TStatus::Ok : TStatus::TagError;
 }
 
 std::string TTagParser::ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
@@ -98,7 +99,7 @@ std::string TTagParser::ReplaceTags(const std::string& pattern, std::int64_t ind
     } catch (...) {
       // Whatever a tag raises (a bad parameter, a file error, even memory
       // exhaustion) is the item's tag error; the tag text stays as written.
-      item.SetErrorCode(116);
+      item.SetErrorCode(TStatus::TagError);
     }
     start = result.find('<', resume);
   }
@@ -171,12 +172,25 @@ TTagParser& TagParser() {
 
 void ResetTagParser() { ParserInstance().reset(); }
 
-std::string NormalizeTags(const std::string& pattern) { return TagParser().Prepare(pattern); }
+namespace {
 
-std::int32_t CheckTags(const std::string& pattern) { return TagParser().Validate(pattern); }
+// Always reaches the current parser, so a test that resets the parser keeps
+// a working installation.
+class TInstalledTagLanguage final : public TTagLanguage {
+ public:
+  std::string Normalize(const std::string& pattern) override { return TagParser().Prepare(pattern); }
+  TStatus Check(const std::string& pattern) const override { return TagParser().Validate(pattern); }
+  std::string Replace(const std::string& pattern, std::int64_t index, TRenInfo& item) override {
+    return TagParser().ReplaceTags(pattern, index, item);
+  }
+  void RunEnded() override { ClearIncNrDirCounters(); }
+};
 
-std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
-  return TagParser().ReplaceTags(pattern, index, item);
+}  // namespace
+
+void InstallTagLanguage() {
+  static TInstalledTagLanguage language;
+  SetTagLanguage(&language);
 }
 
 TTagParams SplitTagParameters(const std::string& text) {

@@ -1,8 +1,9 @@
 // The tag language: a pattern holds tags — a name between "<" and ">",
 // optionally followed by parameters each introduced by ":" — that are
 // replaced by values computed for one item. One program-wide parser holds
-// the registry of tag names; the rest of the program uses it through three
-// calls: NormalizeTags, CheckTags and ReplaceTags.
+// the registry of tag names; the rest of the program uses it through the
+// engine's three calls NormalizeTags, CheckTags and ReplaceTags, once
+// InstallTagLanguage has plugged it in.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "engine/TagLanguage.h"
 
 namespace brix {
 
@@ -38,7 +41,7 @@ class TTagParser {
   std::string Prepare(const std::string& pattern);
   // 100 when the counts of "<" and ">" are equal (or the pattern is empty),
   // else 116.
-  std::int32_t Validate(const std::string& pattern) const;
+  TStatus Validate(const std::string& pattern) const;
   // The pattern with every tag replaced for the item; never throws: a tag
   // that fails sets the item's status to 116 and stays as written.
   std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item);
@@ -64,9 +67,8 @@ class TTagParser {
 TTagParser& TagParser();
 void ResetTagParser();
 
-std::string NormalizeTags(const std::string& pattern);
-std::int32_t CheckTags(const std::string& pattern);
-std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item);
+// Makes the program-wide parser the engine's tag language (idempotent).
+void InstallTagLanguage();
 
 // Splits a tag's parameter text at ":" (strict; a parameter that begins with
 // a double quote runs to its closing quote, "" inside standing for one).

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/FolderListing.h"
-#include "methods/Regex.h"
+#include "common/Regex.h"
 #include "support/TempTree.h"
 
 namespace brix {

@@ -11,9 +11,8 @@
 
 #include "common/Exceptions.h"
 #include "common/IntegerText.h"
+#include "common/Regex.h"
 #include "common/TextRoutines.h"
-#include "engine/RenInfo.h"
-#include "methods/Regex.h"
 #include "support/TempTree.h"
 
 namespace brix {
@@ -241,26 +240,6 @@ TEST(TextRoutines, PositionErrors) {
     EXPECT_EQ(message.rfind(kRegexCompilePrefix, 0), 0u) << message;
     EXPECT_FALSE(StripRegexErrorPrefix(message).starts_with("TRegExpr"));
   }
-}
-
-TEST(TextRoutines, GetTextPosition) {
-  TRenInfo item;
-  item.Name = "photo";
-  // From the right, start 1 on ten characters searches from position 10.
-  EXPECT_EQ(GetTextPosition("abcdefghij", "\"j\"", 0, 1, item, false, true, false), 10);
-  EXPECT_EQ(GetTextPosition("abcdefghij", "j", 0, 1, item, false, true, false), 10);  // quoted for the search
-  EXPECT_EQ(GetTextPosition("abcdefghij", "3", 0, 1, item, false, true, false), 8);
-  // The distance from the right counts bytes, as the search from the right does.
-  EXPECT_EQ(GetTextPosition("caf\xC3\xA9-x", "x", 0, 1, item, false, true, false), 7);
-  EXPECT_EQ(GetTextPosition("caf\xC3\xA9-x", "-", 0, 1, item, true, true, false), 0);
-  // Regex: the start is taken as it is.
-  EXPECT_EQ(GetTextPosition("a1b2", "\\d", 0, 1, item, false, true, true), 3);
-  EXPECT_EQ(GetTextPosition("photo-2024", "-", 0, 1, item, false, false, false), 7);
-  // Tags are expanded for the item.
-  EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, false, false, false), 9);
-  EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, true, false, false), 3);
-  item.Name = "";
-  EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, false, false, false), 0);
 }
 
 TEST(TextRoutines, ReadFileChunk) {

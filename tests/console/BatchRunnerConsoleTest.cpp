@@ -39,7 +39,7 @@ TEST(BatchRunnerConsole, HeaderOfAFolderMoveBatchInTestMode) {
   r.methods.push_back(std::make_unique<NamedMethod>("newname"));
   r.methods.push_back(std::make_unique<NamedMethod>("replace"));
   r.runner.FilesMode = false;
-  r.runner.BatchMode = kBatchModeMove;
+  r.runner.BatchMode = TBatchMode::Move;
   r.runner.TestMode = true;
   r.runner.BatchStarted();
   ASSERT_EQ(r.lines.size(), 7u);
@@ -70,7 +70,7 @@ TEST(BatchRunnerConsole, ResultLines) {
   failed.Filename = "/p/c.txt";
   failed.NewPath = "/p";
   failed.NewName = "d.txt";
-  failed.ErrorCode = 101;
+  failed.ErrorCode = TStatus::FileOperationFailed;
   failed.ErrorMessage = "Error";
   TRenInfo noFolder;
   noFolder.Filename = "";

@@ -10,8 +10,8 @@
 #include "common/Column.h"
 #include "common/Config.h"
 #include "common/GlobalSettings.h"
+#include "common/Regex.h"
 #include "console/ConsoleController.h"
-#include "methods/Regex.h"
 #include "support/TempTree.h"
 
 namespace brix {
@@ -131,14 +131,14 @@ TEST_F(ConsoleControllerTest, FindOrderColumn) {
     std::string field;
   };
   const Case cases[] = {
-      {"", kColumnName, true, ""},
-      {"filename", kColumnName, true, ""},
-      {"size", kColumnSize, true, ""},
-      {"createddate", kColumnCreatedDate, true, ""},
-      {"index", kColumnIndex, true, ""},
-      {"newfilename", kColumnNewName, false, ""},  // found, but not orderable: no sorting
-      {"Size", kColumnMetadata, true, "Size"},     // compared as typed: a metadata field
-      {"artist", kColumnMetadata, true, "artist"},
+      {"", TColumnType::Name, true, ""},
+      {"filename", TColumnType::Name, true, ""},
+      {"size", TColumnType::Size, true, ""},
+      {"createddate", TColumnType::CreatedDate, true, ""},
+      {"index", TColumnType::Index, true, ""},
+      {"newfilename", TColumnType::NewName, false, ""},  // found, but not orderable: no sorting
+      {"Size", TColumnType::Metadata, true, "Size"},     // compared as typed: a metadata field
+      {"artist", TColumnType::Metadata, true, "artist"},
   };
   for (const Case& c : cases) {
     controller_->Options.OrderColumn = c.order;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/Exceptions.h"
+#include "common/Regex.h"
 #include "engine/BatchMethodCondition.h"
 #include "engine/RenInfo.h"
-#include "methods/Regex.h"
 
 namespace brix {
 namespace {
@@ -164,9 +164,9 @@ TEST(BatchMethodCondition, InvalidRegexFailsAtFirstMatch) {
   EXPECT_TRUE(condition.Matches(MakeItem("IMG_1", ".jpg")));
   condition.SetPattern("(");
   EXPECT_THROW(condition.Matches(MakeItem("IMG_1", ".jpg")), ERegexError);
-  condition.SetMatchType(kMatchContains);
+  condition.SetMatchType(TConditionMatchType::Contains);
   EXPECT_FALSE(condition.Matches(MakeItem("IMG_1", ".jpg")));
-  condition.SetMatchType(kMatchRegex);
+  condition.SetMatchType(TConditionMatchType::Regex);
   condition.SetActive(false);
   EXPECT_TRUE(condition.Matches(MakeItem("IMG_1", ".jpg")));
   condition.SetActive(true);
@@ -177,23 +177,25 @@ TEST(BatchMethodCondition, EnumerationTexts) {
   const char* fields[] = {"name", "newname", "ext", "newext", "path"};
   const char* matches[] = {"contains", "startswith", "endswith", "equals", "regex"};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(StrToConditionField(fields[i]), i);
-    EXPECT_EQ(ConditionFieldToStr(i), fields[i]);
-    EXPECT_EQ(StrToConditionMatchType(matches[i]), i);
-    EXPECT_EQ(ConditionMatchTypeToStr(i), matches[i]);
+    EXPECT_EQ(StrToConditionField(fields[i]), static_cast<TConditionField>(i));
+    EXPECT_EQ(ConditionFieldToStr(static_cast<TConditionField>(i)), fields[i]);
+    EXPECT_EQ(StrToConditionMatchType(matches[i]), static_cast<TConditionMatchType>(i));
+    EXPECT_EQ(ConditionMatchTypeToStr(static_cast<TConditionMatchType>(i)), matches[i]);
   }
-  EXPECT_EQ(StrToConditionField("NAME"), kConditionFieldName);
-  EXPECT_EQ(StrToConditionField("NewExt"), kConditionFieldNewExt);
-  EXPECT_EQ(StrToConditionField(""), kConditionFieldName);
-  EXPECT_EQ(StrToConditionMatchType("RegEx"), kMatchRegex);
-  EXPECT_EQ(StrToConditionMatchType(""), kMatchContains);
+  EXPECT_EQ(StrToConditionField("NAME"), TConditionField::Name);
+  EXPECT_EQ(StrToConditionField("NewExt"), TConditionField::NewExt);
+  EXPECT_EQ(StrToConditionField(""), TConditionField::Name);
+  EXPECT_EQ(StrToConditionMatchType("RegEx"), TConditionMatchType::Regex);
+  EXPECT_EQ(StrToConditionMatchType(""), TConditionMatchType::Contains);
 
   EXPECT_EQ(ThrownMessage<Exception>([] { StrToConditionField("size"); }), "Unknown ConditionField (size)");
   EXPECT_EQ(ThrownMessage<Exception>([] { StrToConditionField("SIZE"); }), "Unknown ConditionField (size)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { ConditionFieldToStr(5); }), "Unknown ConditionField (5)");
+  EXPECT_EQ(ThrownMessage<Exception>([] { ConditionFieldToStr(static_cast<TConditionField>(5)); }),
+            "Unknown ConditionField (5)");
   EXPECT_EQ(ThrownMessage<Exception>([] { StrToConditionMatchType("Like"); }),
             "Unknown ConditionMatchType (like)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { ConditionMatchTypeToStr(-1); }), "Unknown ConditionMatchType (-1)");
+  EXPECT_EQ(ThrownMessage<Exception>([] { ConditionMatchTypeToStr(static_cast<TConditionMatchType>(7)); }),
+            "Unknown ConditionMatchType (7)");
 
   TBatchMethodCondition condition;
   EXPECT_EQ(ThrownMessage<Exception>([&] {
@@ -207,8 +209,8 @@ TEST(BatchMethodCondition, JSONForm) {
   condition.LoadFromJSON(
       {{"pattern", "x"}, {"field", "PATH"}, {"match", "EndsWith"}, {"notmatching", true}, {"active", true}});
   EXPECT_EQ(condition.Pattern(), "x");
-  EXPECT_EQ(condition.Field, kConditionFieldPath);
-  EXPECT_EQ(condition.MatchType(), kMatchEndsWith);
+  EXPECT_EQ(condition.Field, TConditionField::Path);
+  EXPECT_EQ(condition.MatchType(), TConditionMatchType::EndsWith);
   EXPECT_TRUE(condition.NotMatching);
   EXPECT_TRUE(condition.Active());
   EXPECT_EQ(condition.SaveToJSON(), (json{{"pattern", "x"},

@@ -11,6 +11,7 @@
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/BatchRunner.h"
 #include "engine/NameCollisionRule.h"
+#include "engine/PublishedRun.h"
 #include "support/TempTree.h"
 
 namespace brix {
@@ -45,7 +46,7 @@ class Recorder : public TBatchRunner {
 
  protected:
   void ItemDone(TRenInfo& item) override {
-    Results.push_back(item.Name + item.Extension + " " + std::to_string(item.ErrorCode) + " " +
+    Results.push_back(item.Name + item.Extension + " " + std::to_string(StatusNumber(item.ErrorCode)) + " " +
                       item.GetNewFullName());
   }
 };
@@ -306,7 +307,7 @@ TEST_F(BatchRunnerTest, TestModeTouchesNothing) {
 
 TEST_F(BatchRunnerTest, CopyWithAnOutputFolder) {
   AddFiles({"a.txt"});
-  runner_.BatchMode = kBatchModeCopy;
+  runner_.BatchMode = TBatchMode::Copy;
   outputFolder_.Folder = "../out/sub";
   runner_.Run(false);
   EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 100 " + tree_.Path("out/sub/a.txt")}));

@@ -51,7 +51,7 @@ std::unique_ptr<TempTree> TreeOnOtherFileSystem(const TempTree& main) {
 }
 
 TEST(FileOperations, RenameAndMoveCreateMissingFolders) {
-  for (TBatchMode mode : {kBatchModeRename, kBatchModeMove}) {
+  for (TBatchMode mode : {TBatchMode::Rename, TBatchMode::Move}) {
     TempTree tree;
     tree.WriteFile("a.txt", "A");
     tree.MakeDir("d/inner");
@@ -67,11 +67,11 @@ TEST(FileOperations, RenameAndMoveCreateMissingFolders) {
 TEST(FileOperations, CaseOnlyRenameNeverReplaces) {
   TempTree tree;
   tree.WriteFile("photo.JPG", "upper");
-  EXPECT_TRUE(ExecuteFileOperation(kBatchModeRename, tree.Path("photo.JPG"), tree.Path("photo.jpg")));
+  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Rename, tree.Path("photo.JPG"), tree.Path("photo.jpg")));
   EXPECT_EQ(tree.List(), (Names{"photo.jpg"}));
 
   tree.WriteFile("photo.JPG", "other");
-  EXPECT_FALSE(ExecuteFileOperation(kBatchModeRename, tree.Path("photo.JPG"), tree.Path("photo.jpg")));
+  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Rename, tree.Path("photo.JPG"), tree.Path("photo.jpg")));
   EXPECT_EQ(tree.ReadFile("photo.JPG"), "other");
   EXPECT_EQ(tree.ReadFile("photo.jpg"), "upper");
 }
@@ -82,10 +82,10 @@ TEST(FileOperations, ExistingTargetsStayIntact) {
     std::string source, target;
   };
   const Case cases[] = {
-      {kBatchModeRename, "a.txt", "b.txt"}, {kBatchModeMove, "a.txt", "b.txt"},
-      {kBatchModeCopy, "a.txt", "b.txt"},   {kBatchModeRename, "a.txt", "empty"},
-      {kBatchModeRename, "d", "empty"},     {kBatchModeMove, "d", "b.txt"},
-      {kBatchModeCopy, "a.txt", "a.txt"},
+      {TBatchMode::Rename, "a.txt", "b.txt"}, {TBatchMode::Move, "a.txt", "b.txt"},
+      {TBatchMode::Copy, "a.txt", "b.txt"},   {TBatchMode::Rename, "a.txt", "empty"},
+      {TBatchMode::Rename, "d", "empty"},     {TBatchMode::Move, "d", "b.txt"},
+      {TBatchMode::Copy, "a.txt", "a.txt"},
   };
   for (const Case& c : cases) {
     TempTree tree;
@@ -104,7 +104,7 @@ TEST(FileOperations, ExistingTargetsStayIntact) {
 }
 
 TEST(FileOperations, RenameToOwnPathLeavesTheEntryUntouched) {
-  for (TBatchMode mode : {kBatchModeRename, kBatchModeMove}) {
+  for (TBatchMode mode : {TBatchMode::Rename, TBatchMode::Move}) {
     TempTree tree;
     tree.WriteFile("a.txt", "A");
     tree.MakeDir("d");
@@ -123,7 +123,7 @@ TEST(FileOperations, CopyCreatesTheFolderAndKeepsTheModifiedTime) {
   TempTree tree;
   tree.WriteFile("a.txt", "content");
   SetModified(tree.Path("a.txt"), 1234567890, 123456789);
-  EXPECT_TRUE(ExecuteFileOperation(kBatchModeCopy, tree.Path("a.txt"), tree.Path("out/sub/a.txt")));
+  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("a.txt"), tree.Path("out/sub/a.txt")));
   EXPECT_EQ(tree.ReadFile("out/sub/a.txt"), "content");
   EXPECT_EQ(tree.ReadFile("a.txt"), "content");
   const TFileInfo copy = Info(tree.Path("out/sub/a.txt"));
@@ -133,8 +133,8 @@ TEST(FileOperations, CopyCreatesTheFolderAndKeepsTheModifiedTime) {
   // Only regular files are copied; a FIFO fails at once instead of blocking.
   tree.WriteFile("d/x.txt", "X");
   ASSERT_EQ(mkfifo(tree.Path("pipe.jpg").c_str(), 0600), 0);
-  EXPECT_FALSE(ExecuteFileOperation(kBatchModeCopy, tree.Path("d"), tree.Path("out/d")));
-  EXPECT_FALSE(ExecuteFileOperation(kBatchModeCopy, tree.Path("pipe.jpg"), tree.Path("out/pipe.jpg")));
+  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("d"), tree.Path("out/d")));
+  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("pipe.jpg"), tree.Path("out/pipe.jpg")));
   EXPECT_EQ(tree.List(), (Names{"a.txt", "d/", "d/x.txt", "out/", "out/sub/", "out/sub/a.txt", "pipe.jpg"}));
 }
 
@@ -142,7 +142,7 @@ TEST(FileOperations, UnknownModeThrowsBeforeTouchingTheDisk) {
   TempTree tree;
   tree.WriteFile("a.txt", "A");
   try {
-    ExecuteFileOperation(7, tree.Path("a.txt"), tree.Path("new/a.txt"));
+    ExecuteFileOperation(static_cast<TBatchMode>(7), tree.Path("a.txt"), tree.Path("new/a.txt"));
     FAIL() << "no exception";
   } catch (const Exception& e) {
     EXPECT_STREQ(e.ClassName(), "Exception");
@@ -162,10 +162,10 @@ TEST(FileOperations, FilesCrossFileSystemsFoldersDoNot) {
   other->WriteFile("taken.txt", "T");
   SetModified(tree.Path("a.txt"), 1234567890, 123456789);
 
-  EXPECT_TRUE(ExecuteFileOperation(kBatchModeMove, tree.Path("a.txt"), other->Path("in/a.txt")));
-  EXPECT_TRUE(ExecuteFileOperation(kBatchModeCopy, tree.Path("b.txt"), other->Path("b.txt")));
-  EXPECT_FALSE(ExecuteFileOperation(kBatchModeRename, tree.Path("c.txt"), other->Path("taken.txt")));
-  EXPECT_FALSE(ExecuteFileOperation(kBatchModeMove, tree.Path("d"), other->Path("d")));
+  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Move, tree.Path("a.txt"), other->Path("in/a.txt")));
+  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("b.txt"), other->Path("b.txt")));
+  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Rename, tree.Path("c.txt"), other->Path("taken.txt")));
+  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Move, tree.Path("d"), other->Path("d")));
 
   EXPECT_EQ(tree.List(), (Names{"b.txt", "c.txt", "d/", "d/x.txt"}));
   EXPECT_EQ(other->List(), (Names{"b.txt", "in/", "in/a.txt", "taken.txt"}));
@@ -183,7 +183,7 @@ TEST(FileOperations, MoveAcrossFileSystemsKeepsTheSourceWhenItCannotBeRemoved) {
   if (!other) GTEST_SKIP() << "/dev/shm is not another file system here";
   tree.WriteFile("ro/a.txt", "A");
   ASSERT_EQ(chmod(tree.Path("ro").c_str(), 0555), 0);
-  EXPECT_FALSE(ExecuteFileOperation(kBatchModeMove, tree.Path("ro/a.txt"), other->Path("a.txt")));
+  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Move, tree.Path("ro/a.txt"), other->Path("a.txt")));
   EXPECT_EQ(tree.ReadFile("ro/a.txt"), "A");
   EXPECT_TRUE(other->List().empty());
 }

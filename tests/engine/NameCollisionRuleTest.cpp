@@ -109,9 +109,9 @@ TEST(NameCollisionRule, FailSetsTheCollisionStatusOnly) {
   items.Add("/s/", "b.jpg", "/d/", "x.jpg");
   auto rule = MakeRule("fail", items.List());
   rule->Resolve(items[0], 0);
-  EXPECT_EQ(items[0].ErrorCode, 109);
+  EXPECT_EQ(items[0].ErrorCode, TStatus::NameCollision);
   EXPECT_EQ(items[0].NewName, "x.jpg");
-  EXPECT_EQ(items[1].ErrorCode, 100);
+  EXPECT_EQ(items[1].ErrorCode, TStatus::Ok);
 }
 
 TEST(NameCollisionRule, AppendNumberNumbersTheItemAndLaterSameTargets) {
@@ -130,7 +130,7 @@ TEST(NameCollisionRule, AppendNumberNumbersTheItemAndLaterSameTargets) {
   };
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(items[i].NewName, expected[i].first) << i;
-    EXPECT_EQ(items[i].ErrorCode, expected[i].second) << i;
+    EXPECT_EQ(StatusNumber(items[i].ErrorCode), expected[i].second) << i;
   }
 }
 
@@ -158,15 +158,15 @@ TEST(NameCollisionRule, IgnoreGivesLaterSameTargetsTheirOldNamesBack) {
 
   EXPECT_EQ(items[0].NewName, "x.jpg");
   EXPECT_EQ(items[0].NewPath, "/d/");
-  EXPECT_EQ(items[0].ErrorCode, 100);
+  EXPECT_EQ(items[0].ErrorCode, TStatus::Ok);
   EXPECT_EQ(items[1].NewName, "b.jpg");
   EXPECT_EQ(items[1].NewPath, "/s/");
-  EXPECT_EQ(items[1].ErrorCode, 127);
+  EXPECT_EQ(items[1].ErrorCode, TStatus::Ignored);
   EXPECT_EQ(items[2].NewName, "X.jpg");
-  EXPECT_EQ(items[2].ErrorCode, 100);
+  EXPECT_EQ(items[2].ErrorCode, TStatus::Ok);
   EXPECT_EQ(items[3].NewName, "my.dir");
   EXPECT_EQ(items[3].NewPath, "/t/");
-  EXPECT_EQ(items[3].ErrorCode, 127);
+  EXPECT_EQ(items[3].ErrorCode, TStatus::Ignored);
 }
 
 // An item a method already failed on must stay failed: turned into 127 or 130
@@ -175,16 +175,16 @@ TEST(NameCollisionRule, FailedItemsKeepTheirStatusAndName) {
   for (const std::string key : {"ignore", "append_number"}) {
     CollisionItems items;
     items.Add("/s/", "a.jpg", "/d/", "x.jpg");
-    items.Add("/s/", "b.jpg", "/d/", "x.jpg").SetErrorCode(116);
+    items.Add("/s/", "b.jpg", "/d/", "x.jpg").SetErrorCode(TStatus::TagError);
     items.Add("/s/", "c.jpg", "/d/", "x.jpg");
     MakeRule(key, items.List())->Resolve(items[0], 0);
-    EXPECT_EQ(items[1].ErrorCode, 116) << key;
+    EXPECT_EQ(items[1].ErrorCode, TStatus::TagError) << key;
     EXPECT_EQ(items[1].NewName, "x.jpg") << key;
-    EXPECT_EQ(items[2].ErrorCode, key == "ignore" ? 127 : 130) << key;
+    EXPECT_EQ(items[2].ErrorCode, key == "ignore" ? TStatus::Ignored : TStatus::CollisionResolved) << key;
   }
   CollisionItems items;
   items.Add("/s/", "a.jpg", "/d/", "x.jpg");
-  items.Add("/s/", "b.jpg", "/d/", "x.jpg").SetErrorCode(116);
+  items.Add("/s/", "b.jpg", "/d/", "x.jpg").SetErrorCode(TStatus::TagError);
   items.Add("/s/", "c.jpg", "/d/", "x.jpg");
   MakeRule("append_number", items.List())->Resolve(items[0], 0);
   EXPECT_EQ(items[2].NewName, "x_002.jpg");  // the failed item takes no number
@@ -196,7 +196,7 @@ TEST(NameCollisionRule, ListRulesWithoutAListLeaveEverythingAlone) {
   for (const std::string key : {"ignore", "append_number"}) {
     MakeRule(key, nullptr)->Resolve(items[0], 0);
     EXPECT_EQ(items[0].NewName, "x.jpg");
-    EXPECT_EQ(items[0].ErrorCode, 100);
+    EXPECT_EQ(items[0].ErrorCode, TStatus::Ok);
   }
 }
 
@@ -222,9 +222,9 @@ TEST(NameCollisionRule, PatternRulesChangeOnlyTheItem) {
     items.Add("/s/", "b.jpg", "/d/", c.newName);
     MakeRule(c.key, items.List(), c.separator, c.pattern)->Resolve(items[0], 0);
     EXPECT_EQ(items[0].NewName, c.expectedName) << c.key << " " << c.pattern;
-    EXPECT_EQ(items[0].ErrorCode, c.expectedStatus) << c.key;
+    EXPECT_EQ(StatusNumber(items[0].ErrorCode), c.expectedStatus) << c.key;
     EXPECT_EQ(items[1].NewName, c.newName) << c.key;
-    EXPECT_EQ(items[1].ErrorCode, 100) << c.key;
+    EXPECT_EQ(items[1].ErrorCode, TStatus::Ok) << c.key;
   }
 }
 

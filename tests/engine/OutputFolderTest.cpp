@@ -31,7 +31,7 @@ TEST(OutputFolder, PatternsGiveTheNewFolder) {
     TRenInfoList items{&item};
     method.ApplyIfActive(items, false);
     EXPECT_EQ(item.NewPath, c.newPath) << c.pattern;
-    EXPECT_EQ(item.ErrorCode, c.status) << c.pattern;
+    EXPECT_EQ(StatusNumber(item.ErrorCode), c.status) << c.pattern;
     EXPECT_EQ(item.NewName, "");  // the name is never touched
   }
 }
@@ -82,7 +82,7 @@ TEST(OutputFolder, TagValuesNeverStepOutOfTheDestination) {
     method.Folder = c.pattern;
     TRenInfoList items{&item};
     method.ApplyIfActive(items, false);
-    EXPECT_EQ(item.ErrorCode, c.status) << c.pattern << " with " << c.content;
+    EXPECT_EQ(StatusNumber(item.ErrorCode), c.status) << c.pattern << " with " << c.content;
     if (c.status == 100) {
       EXPECT_EQ(item.NewPath, c.newPath) << c.pattern;
     }

@@ -102,16 +102,16 @@ TEST(RenInfo, FirstFileOfAFolderIsTheNaturalMinimum) {
 TEST(RenInfo, StatusCodesAndTexts) {
   for (int code = 90; code <= 140; ++code) {
     bool ok = code == 100 || code == 115 || code == 122 || code == 125 || (code >= 127 && code <= 130);
-    EXPECT_EQ(IsOkStatus(code), ok) << code;
+    EXPECT_EQ(IsOkStatus(static_cast<TStatus>(code)), ok) << code;
   }
   TRenInfo item;
   EXPECT_EQ(item.GetErrorText(), "");
   item.ErrorMessage = "Error";
-  item.SetErrorCode(101);
+  item.SetErrorCode(TStatus::FileOperationFailed);
   EXPECT_EQ(item.GetErrorText(), ": Error");
-  item.SetErrorCode(105);
+  item.SetErrorCode(TStatus::TargetExists);
   EXPECT_EQ(item.ErrorMessage, "Error");
-  item.SetErrorCode(100);
+  item.SetErrorCode(TStatus::Ok);
   EXPECT_EQ(item.ErrorMessage, "");
 }
 

@@ -75,8 +75,8 @@ TEST(UndoList, JSONTextIsExact) {
 }
 
 TEST(UndoList, EmptyFolderMoveList) {
-  TUndoList list(kUndoTypeFolders);
-  list.BatchMode = kBatchModeMove;
+  TUndoList list(TUndoType::Folders);
+  list.BatchMode = TBatchMode::Move;
   const std::string expected =
       "{\r\n"
       "  \"type\" : \"undo\",\r\n"
@@ -105,10 +105,10 @@ TEST(UndoList, ItemsAndTexts) {
   ExpectMessage([&] { list.Add("", ""); }, "Exception", "Old filename cannot be blank");
   ExpectMessage([&] { list.Add("/a", ""); }, "Exception", "New filename cannot be blank");
   EXPECT_EQ(list.Count(), 0u);
-  EXPECT_EQ(TUndoList::UndoTypeToStr(kUndoTypeFiles), "files");
-  EXPECT_EQ(TUndoList::UndoTypeToStr(kUndoTypeFolders), "folders");
-  ExpectMessage([] { TUndoList::UndoTypeToStr(2); }, "Exception", "Unknown undotype");
-  list.BatchMode = 9;
+  EXPECT_EQ(TUndoList::UndoTypeToStr(TUndoType::Files), "files");
+  EXPECT_EQ(TUndoList::UndoTypeToStr(TUndoType::Folders), "folders");
+  ExpectMessage([] { TUndoList::UndoTypeToStr(static_cast<TUndoType>(2)); }, "Exception", "Unknown undotype");
+  list.BatchMode = static_cast<TBatchMode>(9);
   ExpectMessage([&] { list.ToJSONText(0); }, "Exception", "Unknown batch mode (9)");
 }
 
@@ -128,7 +128,7 @@ TEST(UndoList, SavesNeverReplaceAnEarlierList) {
   // A folder holding the next name is passed over too.
   tree.MakeDir("UndoLists/17041646453.json");
   TUndoList third;
-  third.BatchMode = kBatchModeCopy;
+  third.BatchMode = TBatchMode::Copy;
   EXPECT_EQ(third.SaveToFolder(folder, now), folder + "/17041646454.json");
 
   EXPECT_EQ(tree.ReadFile("UndoLists/1704164645.json"), first.ToJSONText(now));

@@ -11,11 +11,11 @@
 
 #include "common/Config.h"
 #include "common/Exceptions.h"
-#include "engine/BatchMethodFilePersist.h"
+#include "common/Regex.h"
 #include "engine/BatchRunner.h"
 #include "engine/RenInfo.h"
+#include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_ListReplace.h"
-#include "methods/Regex.h"
 #include "support/MethodTesting.h"
 #include "tags/TagParser.h"
 
@@ -92,7 +92,7 @@ TEST_F(ListReplace, TableInBothStoredForms) {
     for (const auto& method : MethodsFromBothForms("listreplace", "TRenMethod_ListReplace", settings)) {
       TOutcome outcome = ApplyToOne(*method, c.oldName, c.folder);
       EXPECT_EQ(outcome.NewName, c.newName) << label;
-      EXPECT_EQ(outcome.Status, c.status) << label;
+      EXPECT_EQ(StatusNumber(outcome.Status), c.status) << label;
       if (c.status == 117) {
         EXPECT_EQ(outcome.Message, "missing closing parenthesis") << label;
       }
@@ -183,10 +183,10 @@ TEST_F(ListReplace, InvalidExpressionFailsOnlyItsItemAndPair) {
   next.NewName = "b1.txt";
   TRenInfoList items{&bad, &next};
   method.ApplyIfActive(items, false);
-  EXPECT_EQ(bad.ErrorCode, 117);
+  EXPECT_EQ(bad.ErrorCode, TStatus::RegexError);
   EXPECT_EQ(bad.ErrorMessage, "missing closing parenthesis");
   EXPECT_EQ(bad.NewName, "(#.txt");
-  EXPECT_EQ(next.ErrorCode, 100);
+  EXPECT_EQ(next.ErrorCode, TStatus::Ok);
   EXPECT_EQ(next.NewName, "N.txt");
 }
 
@@ -194,7 +194,7 @@ TEST_F(ListReplace, ConditionWithInvalidExpressionLeavesApply) {
   TBatchMethodListReplace method;
   method.Replace = {"a"};
   method.ReplaceWith = {"x"};
-  method.Condition->SetMatchType(kMatchRegex);
+  method.Condition->SetMatchType(TConditionMatchType::Regex);
   method.Condition->SetPattern("a{2,1}");
   method.Condition->SetActive(true);
   TRenInfo item("/p/a.txt", true);

@@ -70,14 +70,14 @@ TEST(MethodMechanics, TakenPartPutBackUnchangedKeepsTheName) {
 TEST(MethodMechanics, TagCheckNormalisesInOrderAndStopsAtTheFirstFailure) {
   ResetTagParser();
   std::string a = "<NAME>_x", b = "<Ext", c = "<DATE>";
-  EXPECT_EQ(NormalizeAndCheckTags({&a, &b, &c}), 116);
+  EXPECT_EQ(NormalizeAndCheckTags({&a, &b, &c}), TStatus::TagError);
   EXPECT_EQ(a, "<name>_x");
   EXPECT_EQ(c, "<DATE>");  // not reached
 
   std::string d = "plain", e = "<INC NR:001>";
-  EXPECT_EQ(NormalizeAndCheckTags({&d, &e}), 100);
+  EXPECT_EQ(NormalizeAndCheckTags({&d, &e}), TStatus::Ok);
   EXPECT_EQ(e, "<inc nr:001>");
-  EXPECT_EQ(NormalizeAndCheckTags({}), 100);
+  EXPECT_EQ(NormalizeAndCheckTags({}), TStatus::Ok);
 }
 
 TEST(MethodMechanics, JSONReadersFallBackOnMissingOrMistypedKeys) {

@@ -9,11 +9,11 @@
 
 #include "common/Config.h"
 #include "common/Exceptions.h"
-#include "engine/BatchMethodFilePersist.h"
-#include "engine/BatchRunner.h"
+#include "common/Regex.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
+#include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_NewName.h"
-#include "methods/Regex.h"
 #include "support/TestEnv.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
@@ -31,7 +31,7 @@ class NewName : public ::testing::Test {
 struct TItemSpec {
   std::string Path;
   bool IsFile = true;
-  std::int32_t Status = kStatusOk;  // before the method
+  std::int32_t Status = 100;  // before the method
 };
 
 struct TItemResult {
@@ -46,7 +46,7 @@ std::vector<std::unique_ptr<TRenInfo>> MakeItems(const std::vector<TItemSpec>& s
   for (const TItemSpec& s : specs) {
     auto item = std::make_unique<TRenInfo>(s.Path, s.IsFile);
     item->NewName = s.Path.substr(s.Path.rfind('/') + 1);
-    item->ErrorCode = s.Status;
+    item->ErrorCode = static_cast<TStatus>(s.Status);
     items.push_back(std::move(item));
   }
   return items;
@@ -59,7 +59,7 @@ std::vector<TItemResult> ApplyTo(TBatchMethod& method, const std::vector<TItemSp
   PublishedRun().BatchItemCount = static_cast<std::int64_t>(list.size());
   method.ApplyIfActive(list, true);
   std::vector<TItemResult> results;
-  for (auto& item : items) results.push_back({item->NewName, item->ErrorCode});
+  for (auto& item : items) results.push_back({item->NewName, StatusNumber(item->ErrorCode)});
   return results;
 }
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/Config.h"
-#include "engine/BatchMethodFilePersist.h"
+#include "common/Regex.h"
 #include "engine/BatchRunner.h"
 #include "engine/RenInfo.h"
+#include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_RemovePattern.h"
-#include "methods/Regex.h"
 #include "support/MethodTesting.h"
 #include "tags/TagParser.h"
 
@@ -77,7 +77,7 @@ TEST_F(RemovePattern, TableInBothStoredForms) {
     for (const auto& method : MethodsFromBothForms("removepattern", "Remove pattern", settings)) {
       TOutcome outcome = ApplyToOne(*method, c.oldName, c.folder);
       EXPECT_EQ(outcome.NewName, c.newName) << label;
-      EXPECT_EQ(outcome.Status, c.status) << label;
+      EXPECT_EQ(StatusNumber(outcome.Status), c.status) << label;
       if (c.status == 117) {
         EXPECT_EQ(outcome.Message, "missing closing parenthesis") << label;
       }
@@ -94,17 +94,17 @@ TEST_F(RemovePattern, InvalidExpressionFailsOnlyItsItem) {
   next.NewName = "xb.txt";
   TRenInfoList items{&bad, &next};
   method.ApplyIfActive(items, false);
-  EXPECT_EQ(bad.ErrorCode, 117);
+  EXPECT_EQ(bad.ErrorCode, TStatus::RegexError);
   EXPECT_EQ(bad.ErrorMessage, "missing closing parenthesis");
   EXPECT_EQ(bad.NewName, "x(.txt");
-  EXPECT_EQ(next.ErrorCode, 100);
+  EXPECT_EQ(next.ErrorCode, TStatus::Ok);
   EXPECT_EQ(next.NewName, "x.txt");
 }
 
 TEST_F(RemovePattern, ConditionWithInvalidExpressionLeavesApply) {
   TBatchMethodRemovePattern method;
   method.Pattern = "a";
-  method.Condition->SetMatchType(kMatchRegex);
+  method.Condition->SetMatchType(TConditionMatchType::Regex);
   method.Condition->SetPattern("[");
   method.Condition->SetActive(true);
   TRenInfo item("/p/a.txt", true);

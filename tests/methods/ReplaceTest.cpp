@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "common/Config.h"
-#include "engine/BatchMethodFilePersist.h"
-#include "engine/BatchRunner.h"
+#include "common/Regex.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
+#include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_Replace.h"
-#include "methods/Regex.h"
 #include "support/MethodTesting.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
@@ -136,7 +136,7 @@ TEST_F(Replace, TableInBothStoredForms) {
     method->LoadFromJSON(settings);
     TOutcome json = ApplyToOne(*method, c.oldName, c.folder);
     EXPECT_EQ(json.NewName, c.newName) << label;
-    EXPECT_EQ(json.Status, c.status) << label;
+    EXPECT_EQ(StatusNumber(json.Status), c.status) << label;
     if (c.status == 117) {
       EXPECT_EQ(json.Message, "missing closing parenthesis") << label;
     }
@@ -146,7 +146,7 @@ TEST_F(Replace, TableInBothStoredForms) {
     fromText->LoadFromText(KeyValueText("replace", settings));
     TOutcome text = ApplyToOne(*fromText, c.oldName, c.folder);
     EXPECT_EQ(text.NewName, c.newName) << "key/value: " << label;
-    EXPECT_EQ(text.Status, c.status) << "key/value: " << label;
+    EXPECT_EQ(StatusNumber(text.Status), c.status) << "key/value: " << label;
   }
 }
 
@@ -164,12 +164,12 @@ TEST_F(Replace, InvalidExpressionStopsTheMethodAtItsItem) {
   TRenInfoList items{&a, &bad, &b};
   method.ApplyIfActive(items, false);
   EXPECT_EQ(a.NewName, "x.txt");
-  EXPECT_EQ(a.ErrorCode, 100);
+  EXPECT_EQ(a.ErrorCode, TStatus::Ok);
   EXPECT_EQ(bad.NewName, "(.txt");
-  EXPECT_EQ(bad.ErrorCode, 117);
+  EXPECT_EQ(bad.ErrorCode, TStatus::RegexError);
   EXPECT_EQ(bad.ErrorMessage, "missing closing parenthesis");
   EXPECT_EQ(b.NewName, "b.txt");
-  EXPECT_EQ(b.ErrorCode, 100);
+  EXPECT_EQ(b.ErrorCode, TStatus::Ok);
 }
 
 TEST_F(Replace, TagsGiveEachItemItsOwnValue) {
@@ -201,28 +201,28 @@ TEST_F(Replace, TagErrorReachesOnlyMatchingItemsStillOk) {
   TRenInfo ok("/p/a.txt", true), failed("/p/b.txt", true), skipped("/p/keep.txt", true);
   ok.NewName = "a.txt";
   failed.NewName = "b.txt";
-  failed.ErrorCode = 124;
+  failed.ErrorCode = TStatus::ScriptError;
   skipped.NewName = "keep.txt";
   TRenInfoList items{&ok, &failed, &skipped};
   method.ApplyIfActive(items, false);
-  EXPECT_EQ(ok.ErrorCode, 116);
+  EXPECT_EQ(ok.ErrorCode, TStatus::TagError);
   EXPECT_EQ(ok.NewName, "a.txt");
-  EXPECT_EQ(failed.ErrorCode, 124);
-  EXPECT_EQ(skipped.ErrorCode, 100);
+  EXPECT_EQ(failed.ErrorCode, TStatus::ScriptError);
+  EXPECT_EQ(skipped.ErrorCode, TStatus::Ok);
 
   // With valid settings, an item that already failed is still worked on.
   method.ReplaceWith = "x";
   method.ApplyIfActive(items, false);
   EXPECT_EQ(ok.NewName, "x.txt");
   EXPECT_EQ(failed.NewName, "b.txt");
-  EXPECT_EQ(failed.ErrorCode, 124);
+  EXPECT_EQ(failed.ErrorCode, TStatus::ScriptError);
 }
 
 TEST_F(Replace, ConditionWithInvalidExpressionLeavesApply) {
   TBatchMethodReplace method;
   method.Replace = "a";
   method.ReplaceWith = "x";
-  method.Condition->SetMatchType(kMatchRegex);
+  method.Condition->SetMatchType(TConditionMatchType::Regex);
   method.Condition->SetPattern("(");
   method.Condition->SetActive(true);
   TRenInfo item("/p/a.txt", true);
@@ -235,7 +235,7 @@ TEST_F(Replace, ConditionWithInvalidExpressionLeavesApply) {
     EXPECT_EQ(std::string(e.what()), "TRegExpr compile: missing closing parenthesis");
   }
   EXPECT_EQ(item.NewName, "a.txt");
-  EXPECT_EQ(item.ErrorCode, 100);
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
 
 TEST_F(Replace, StoredForms) {

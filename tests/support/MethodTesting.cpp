@@ -1,8 +1,8 @@
 // Rename-method test helpers; see MethodTesting.h.
 #include "support/MethodTesting.h"
 
-#include "engine/BatchMethodFilePersist.h"
 #include "engine/RenInfo.h"
+#include "methods/BatchMethodFilePersist.h"
 #include "support/TestEnv.h"
 
 namespace brix::testing {

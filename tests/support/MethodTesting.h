@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/BatchMethod.h"
+#include "engine/ItemStatus.h"
 
 namespace brix::testing {
 
@@ -29,7 +30,7 @@ std::vector<std::unique_ptr<TBatchMethod>> MethodsFromBothForms(const std::strin
 
 struct TOutcome {
   std::string NewName;
-  std::int32_t Status = 0;
+  TStatus Status = TStatus::Ok;
   std::string Message;
 };
 

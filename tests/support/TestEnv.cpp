@@ -7,7 +7,7 @@
 #include "common/Config.h"
 #include "common/FolderListing.h"
 #include "common/GlobalSettings.h"
-#include "engine/BatchRunner.h"
+#include "engine/PublishedRun.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
 

@@ -11,7 +11,7 @@
 #include "common/Config.h"
 #include "common/Exceptions.h"
 #include "common/IntegerText.h"
-#include "engine/BatchRunner.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
@@ -121,7 +121,7 @@ TEST_F(CounterTags, ThroughTheParser) {
   TRenInfo item = ItemNamed("x.txt");
   std::string pattern = NormalizeTags("<Inc Nr:a>_<inc nr>_<incnr:3>_<inc nr::2>");
   EXPECT_EQ(ReplaceTags(pattern, 1, item), "<inc nr:a>_2_004_<inc nr::2>");
-  EXPECT_EQ(item.ErrorCode, 116);
+  EXPECT_EQ(item.ErrorCode, TStatus::TagError);
 }
 
 TEST_F(CounterTags, SkipUncheckedCountsCheckedItemsOfTheRun) {

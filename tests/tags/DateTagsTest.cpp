@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/FormatSettings.h"
-#include "engine/BatchRunner.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "support/TestEnv.h"
 #include "tags/DateFormat.h"

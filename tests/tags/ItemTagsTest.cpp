@@ -8,7 +8,7 @@
 
 #include "common/Config.h"
 #include "common/FolderListing.h"
-#include "engine/BatchRunner.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "support/TempTree.h"
 #include "tags/ItemTags.h"
@@ -99,7 +99,7 @@ TEST_F(ItemTagsTest, DirNameLevelsAreLenient) {
             item);
   TRenInfo colons("/x:y:z/f.txt", true);
   EXPECT_EQ(Expand("<dir name>", colons), "xy-z");  // first ":" removed, the next one sanitised
-  EXPECT_EQ(item.ErrorCode, 100);
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
 
 TEST_F(ItemTagsTest, CsvValuesAreEmptyWithoutAListAndLenientWithOne) {
@@ -108,7 +108,7 @@ TEST_F(ItemTagsTest, CsvValuesAreEmptyWithoutAListAndLenientWithOne) {
   item.CsvValues = std::vector<std::string>{"one", "two", "three"};
   ExpectAll({{"<csv>", "one"}, {"<csv:0>", "one"}, {"<csv:x>", "one"}, {"<csv:3>", "three"}, {"<csv:4>", ""}},
             item);
-  EXPECT_EQ(item.ErrorCode, 100);
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
 
 TEST_F(ItemTagsTest, BatchItemCountIsSixtyFourBit) {
@@ -199,7 +199,7 @@ TEST_F(ItemTagsTest, GpsValuesOfAnItemWithAPosition) {
              {"<gps alt>", "124"},
              {"<gps alt:5>", "124"}},
             item);
-  EXPECT_EQ(item.ErrorCode, 100);
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 
   int lookups = 0;
   item.OnFetchLocation = [&lookups](TRenInfo& served) {
@@ -225,17 +225,17 @@ TEST_F(ItemTagsTest, GpsTagsMarkAnOkItemWithoutPosition) {
     TRenInfo item;
     item.OnFetchLocation = [](TRenInfo&) { ADD_FAILURE() << "no lookup without a position"; };
     Expand(tag, item);
-    EXPECT_EQ(item.ErrorCode, 122) << tag;
+    EXPECT_EQ(item.ErrorCode, TStatus::NoGpsData) << tag;
   }
   TRenInfo item;
   ExpectAll({{"<gps lat>", "0.0000"}, {"<gps lng sec>", "0.00"}, {"<gps alt>", "0"}, {"<gps city>", ""}},
             item);
   // A failed item keeps its status and message.
   TRenInfo failed;
-  failed.SetErrorCode(116);
+  failed.SetErrorCode(TStatus::TagError);
   failed.ErrorMessage = "earlier";
   EXPECT_EQ(Expand("<gps lat>", failed), "0.0000");
-  EXPECT_EQ(failed.ErrorCode, 116);
+  EXPECT_EQ(failed.ErrorCode, TStatus::TagError);
   EXPECT_EQ(failed.ErrorMessage, "earlier");
 }
 
@@ -271,7 +271,7 @@ TEST_F(ItemTagsTest, ExifToolValues) {
              {"<exiftool:lens>", ""},
              {"<exiftool>", ""}},
             item);
-  EXPECT_EQ(item.ErrorCode, 100);
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 
   // The integration's own error gives 125 with its message, once, on an OK item.
   TRenInfo missing;
@@ -279,20 +279,20 @@ TEST_F(ItemTagsTest, ExifToolValues) {
     throw EExifToolError("ExifTool not found (/opt/brixc/exiftool)");
   };
   EXPECT_EQ(Expand("a<exiftool:make>b", missing), "ab");
-  EXPECT_EQ(missing.ErrorCode, 125);
+  EXPECT_EQ(missing.ErrorCode, TStatus::NoExifToolValue);
   EXPECT_EQ(missing.ErrorMessage, "ExifTool not found (/opt/brixc/exiftool)");
   TRenInfo failed;
   failed.OnLoadExifTool = missing.OnLoadExifTool;
-  failed.SetErrorCode(109);
+  failed.SetErrorCode(TStatus::NameCollision);
   EXPECT_EQ(Expand("<exiftool:make>", failed), "");
-  EXPECT_EQ(failed.ErrorCode, 109);
+  EXPECT_EQ(failed.ErrorCode, TStatus::NameCollision);
   EXPECT_EQ(failed.ErrorMessage, "");
 
   // Any other exception is a tag error.
   TRenInfo broken;
   broken.OnLoadExifTool = [](TRenInfo&) { throw Exception("broken"); };
   EXPECT_EQ(Expand("<exiftool:make>", broken), "<exiftool:make>");
-  EXPECT_EQ(broken.ErrorCode, 116);
+  EXPECT_EQ(broken.ErrorCode, TStatus::TagError);
 }
 
 TEST_F(ItemTagsTest, DigestsAndUnreadableFiles) {
@@ -308,16 +308,16 @@ TEST_F(ItemTagsTest, DigestsAndUnreadableFiles) {
   TRenInfo folder = ReadItem(tree.Path("d"), false);
   for (TRenInfo* item : {&empty, &folder}) {
     ExpectAll({{"<md5>", ""}, {"<sha1>", ""}}, *item);
-    EXPECT_EQ(item->ErrorCode, 100);
+    EXPECT_EQ(item->ErrorCode, TStatus::Ok);
   }
   // A file that was there when the item was read but cannot be read now.
   TRenInfo gone = ReadItem(tree.Path("d/gone.txt"), true);
   std::filesystem::remove(tree.Path("d/gone.txt"));
   EXPECT_EQ(Expand("x<md5>", gone), "x<md5>");
-  EXPECT_EQ(gone.ErrorCode, 116);
-  gone.SetErrorCode(100);
+  EXPECT_EQ(gone.ErrorCode, TStatus::TagError);
+  gone.SetErrorCode(TStatus::Ok);
   EXPECT_EQ(Expand("<sha1>-<name>", gone), "<sha1>-gone");
-  EXPECT_EQ(gone.ErrorCode, 116);
+  EXPECT_EQ(gone.ErrorCode, TStatus::TagError);
 }
 
 TEST_F(ItemTagsTest, MediaTypeAndFileType) {

@@ -9,7 +9,7 @@
 
 #include "common/Config.h"
 #include "common/IntegerText.h"
-#include "engine/BatchRunner.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "tags/TagParser.h"
 
@@ -74,8 +74,9 @@ TEST_F(TagParserTest, ValidateComparesTheCountsOfAngleBrackets) {
       {"", 100}, {"abc", 100}, {"<name>", 100}, {"a<b", 116}, {"x>y<z", 100}, {"<<a>", 116}, {"<a>>", 116},
   };
   TTagParser parser;
-  for (const auto& [pattern, code] : cases) EXPECT_EQ(parser.Validate(pattern), code) << pattern;
-  EXPECT_EQ(CheckTags("a<b"), 116);
+  for (const auto& [pattern, code] : cases)
+    EXPECT_EQ(StatusNumber(parser.Validate(pattern)), code) << pattern;
+  EXPECT_EQ(CheckTags("a<b"), TStatus::TagError);
 }
 
 TEST_F(TagParserTest, SplitTagParameters) {
@@ -132,7 +133,7 @@ TEST_F(TagParserTest, SanitizeReplacesEveryInvalidCharacter) {
 TEST_F(TagParserTest, PatternsWithoutCompleteTagsPassUnchanged) {
   for (const std::string pattern : {"", "plain", "a<b", "x>y<z", "a>b"}) {
     EXPECT_EQ(Expand(pattern), pattern);
-    EXPECT_EQ(item.ErrorCode, 100) << pattern;
+    EXPECT_EQ(item.ErrorCode, TStatus::Ok) << pattern;
   }
 }
 
@@ -142,7 +143,7 @@ TEST_F(TagParserTest, NamesAreFoundExactlyThenByTheRestAfterTheFirstBlank) {
   EXPECT_EQ(Expand("[<name>.<ext>]"), "[photo.JPG]");
   // Neither registered nor metadata of the item: the tag disappears.
   EXPECT_EQ(Expand("a<nosuchtag>b<two words>c"), "abc");
-  EXPECT_EQ(item.ErrorCode, 100);
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
 
 TEST_F(TagParserTest, NumericPaddingAppliesToNumericTagsOnly) {
@@ -196,10 +197,10 @@ TEST_F(TagParserTest, AFailingTagStaysAsWrittenAndTheRestIsExpanded) {
       {"<odd:<echo>>x<echo>", "<odd:<echo>>x0"},
   };
   for (const Case& c : cases) {
-    item.SetErrorCode(100);
+    item.SetErrorCode(TStatus::Ok);
     item.ErrorMessage = "earlier";
     EXPECT_EQ(parser.ReplaceTags(c.pattern, 0, item), c.result) << c.pattern;
-    EXPECT_EQ(item.ErrorCode, 116) << c.pattern;
+    EXPECT_EQ(item.ErrorCode, TStatus::TagError) << c.pattern;
     EXPECT_EQ(item.ErrorMessage, "earlier");
   }
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
-#include "engine/BatchMethodFilePersist.h"
+#include "methods/BatchMethodFilePersist.h"
 #include "support/TempTree.h"
 
 namespace brix {
@@ -81,7 +81,7 @@ class BatchMethodFilePersist : public ::testing::Test {
   struct Loaded {
     TBatchMethodList Methods;
     std::unique_ptr<TNameCollisionRule> Rule;
-    TBatchMode Mode = kBatchModeMove;
+    TBatchMode Mode = TBatchMode::Move;
     std::string OutputFolder = "/keep/";
     bool PairRename = true;
 
@@ -163,7 +163,7 @@ TEST_F(BatchMethodFilePersist, IniFormLoadsMethodsInOrderAndTheSettings) {
   EXPECT_EQ(r.RuleKey(), "append_number");
   EXPECT_EQ(r.Rule->Separator, "-");
   EXPECT_EQ(r.Rule->Pattern, "<name>");
-  EXPECT_EQ(r.Mode, kBatchModeCopy);
+  EXPECT_EQ(r.Mode, TBatchMode::Copy);
   EXPECT_EQ(r.OutputFolder, "/out/<ext>/");
   EXPECT_TRUE(r.PairRename);
 }
@@ -175,7 +175,7 @@ TEST_F(BatchMethodFilePersist, IniFormDefaultsLeaveTheCallersValues) {
   EXPECT_EQ(r.RuleKey(), "fail");
   EXPECT_EQ(r.Rule->Separator, "_");
   EXPECT_EQ(r.Rule->Pattern, "");
-  EXPECT_EQ(r.Mode, kBatchModeMove);
+  EXPECT_EQ(r.Mode, TBatchMode::Move);
   EXPECT_EQ(r.OutputFolder, "/keep/");
   EXPECT_TRUE(r.PairRename);
 }
@@ -218,7 +218,7 @@ TEST_F(BatchMethodFilePersist, IniErrorsKeepTheMethodsLoadedBefore) {
       EXPECT_STREQ(e.what(), "Batch mode not recognized (shred)");
     }
     EXPECT_EQ(r.Methods.size(), 1u);
-    EXPECT_EQ(r.Mode, kBatchModeMove);
+    EXPECT_EQ(r.Mode, TBatchMode::Move);
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(BatchMethodFilePersist, JsonFormLoadsMethodsAndTheSettings) {
   EXPECT_EQ(r.RuleKey(), "append_pattern");
   EXPECT_EQ(r.Rule->Separator, " - ");
   EXPECT_EQ(r.Rule->Pattern, "<counter>");
-  EXPECT_EQ(r.Mode, kBatchModeCopy);
+  EXPECT_EQ(r.Mode, TBatchMode::Copy);
   EXPECT_EQ(r.OutputFolder, "/out/");
   EXPECT_TRUE(r.PairRename);
 }
@@ -264,14 +264,14 @@ TEST_F(BatchMethodFilePersist, JsonMembersOfTheWrongTypeOrCaseCountAsAbsent) {
   EXPECT_EQ(r.RuleKey(), "fail");
   EXPECT_EQ(r.Rule->Separator, "_");
   EXPECT_EQ(r.Rule->Pattern, "");
-  EXPECT_EQ(r.Mode, kBatchModeMove);
+  EXPECT_EQ(r.Mode, TBatchMode::Move);
   EXPECT_EQ(r.OutputFolder, "/keep/");
   EXPECT_TRUE(r.PairRename);
 
   Loaded off;
   Load(R"({"pairrename": 1, "batchmode": "", "methods": []})", off);
   EXPECT_TRUE(off.PairRename);
-  EXPECT_EQ(off.Mode, kBatchModeMove);
+  EXPECT_EQ(off.Mode, TBatchMode::Move);
   Load(R"({"pairrename": false})", off);
   EXPECT_FALSE(off.PairRename);
 }
@@ -346,7 +346,7 @@ TEST_F(BatchMethodFilePersist, FilesWithoutContentLoadNothing) {
     EXPECT_NO_THROW(Load(content, r));
     EXPECT_TRUE(r.Methods.empty());
     EXPECT_EQ(r.Rule, nullptr);
-    EXPECT_EQ(r.Mode, kBatchModeMove);
+    EXPECT_EQ(r.Mode, TBatchMode::Move);
     EXPECT_EQ(r.OutputFolder, "/keep/");
     EXPECT_FALSE(r.PairRename);
   }

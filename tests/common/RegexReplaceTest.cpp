@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "methods/Regex.h"
+#include "common/Regex.h"
 
 namespace brix {
 namespace {

@@ -4,7 +4,7 @@
 // one or every match. Invalid UTF-8 in the input never errors: with
 // PCRE2_MATCH_INVALID_UTF such bytes simply match no pattern item.
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "methods/Regex.h"
+#include "common/Regex.h"
 
 #include <pcre2.h>
 

@@ -1,5 +1,5 @@
 // Method-list file loading and the method factory; see BatchMethodFilePersist.h.
-#include "engine/BatchMethodFilePersist.h"
+#include "methods/BatchMethodFilePersist.h"
 
 #include <iconv.h>
 

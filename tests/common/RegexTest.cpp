@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "methods/Regex.h"
+#include "common/Regex.h"
 
 namespace brix {
 namespace {

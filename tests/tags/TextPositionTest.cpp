@@ -1,0 +1,32 @@
+// Position settings with tags: numbers, texts searched from either end or
+// as expressions, and tags expanded for the item before the search.
+#include <gtest/gtest.h>
+
+#include "engine/RenInfo.h"
+#include "tags/TextPosition.h"
+
+namespace brix {
+namespace {
+
+TEST(TextPosition, GetTextPosition) {
+  TRenInfo item;
+  item.Name = "photo";
+  // From the right, start 1 on ten characters searches from position 10.
+  EXPECT_EQ(GetTextPosition("abcdefghij", "\"j\"", 0, 1, item, false, true, false), 10);
+  EXPECT_EQ(GetTextPosition("abcdefghij", "j", 0, 1, item, false, true, false), 10);  // quoted for the search
+  EXPECT_EQ(GetTextPosition("abcdefghij", "3", 0, 1, item, false, true, false), 8);
+  // The distance from the right counts bytes, as the search from the right does.
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9-x", "x", 0, 1, item, false, true, false), 7);
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9-x", "-", 0, 1, item, true, true, false), 0);
+  // Regex: the start is taken as it is.
+  EXPECT_EQ(GetTextPosition("a1b2", "\\d", 0, 1, item, false, true, true), 3);
+  EXPECT_EQ(GetTextPosition("photo-2024", "-", 0, 1, item, false, false, false), 7);
+  // Tags are expanded for the item.
+  EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, false, false, false), 9);
+  EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, true, false, false), 3);
+  item.Name = "";
+  EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, false, false, false), 0);
+}
+
+}  // namespace
+}  // namespace brix
