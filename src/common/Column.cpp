@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/Exceptions.h"
+#include "common/JsonValues.h"
 
 namespace brix {
 
@@ -44,31 +45,6 @@ const TColumnTypeInfo& InfoOf(TColumnType type) { return kColumnTypes[static_cas
 
 }  // namespace
 
-bool JSONToInt32(const nlohmann::json& value, std::int32_t& result) {
-  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
-  constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
-  if (value.is_number_unsigned()) {
-    auto v = value.get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(hi)) return false;
-    result = static_cast<std::int32_t>(v);
-    return true;
-  }
-  if (value.is_number_integer()) {
-    auto v = value.get<std::int64_t>();
-    if (v < lo || v > hi) return false;
-    result = static_cast<std::int32_t>(v);
-    return true;
-  }
-  if (value.is_number_float()) {
-    double v = std::trunc(value.get<double>());
-    // NaN fails both tests.
-    if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi))) return false;
-    result = static_cast<std::int32_t>(v);
-    return true;
-  }
-  return false;
-}
-
 std::unique_ptr<TColumn> TColumn::Create() { return std::make_unique<TColumn>(); }
 
 std::unique_ptr<TColumn> TColumn::CreateWithType(TColumnType type, const std::string& field) {
@@ -103,26 +79,14 @@ void TColumn::SetWidth(std::int32_t width) { Width = std::clamp(width, kMinWidth
 
 void TColumn::LoadFromJSON(const nlohmann::json& object) {
   if (!object.is_object()) throw EInvalidCast("Invalid type cast");
-  std::int32_t type = -1;
-  auto it = object.find("type");
-  if (it != object.end() && !JSONToInt32(*it, type)) type = -1;
+  const std::int32_t type = JSONIntTruncating(object, "type", -1);
   if (type < 0 || type >= kColumnTypeCount) throw Exception("Invalid column type: " + std::to_string(type));
   SetColumnType(static_cast<TColumnType>(type));
 
-  std::string field;
-  it = object.find("field");
-  if (it != object.end() && it->is_string()) field = it->get<std::string>();
-  SetField(field);
-
-  std::int32_t width = kDefaultJSONWidth;
-  it = object.find("width");
-  if (it != object.end() && !JSONToInt32(*it, width)) width = kDefaultJSONWidth;
-  SetWidth(width);
-
-  it = object.find("align");
+  SetField(JSONText(object, "field"));
+  SetWidth(JSONIntTruncating(object, "width", kDefaultJSONWidth));
   // Compared exactly: "Right" is left-aligned.
-  Align = (it != object.end() && it->is_string() && it->get<std::string>() == "right") ? taRightJustify
-                                                                                       : taLeftJustify;
+  Align = JSONText(object, "align") == "right" ? taRightJustify : taLeftJustify;
 }
 
 std::unique_ptr<TColumnList> TColumnList::CreateDefault(bool folders) {

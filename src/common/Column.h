@@ -88,9 +88,4 @@ class TColumnList {
   std::vector<std::unique_ptr<TColumn>> columns_;
 };
 
-// A JSON number as a signed 32-bit integer: whole numbers within the range as
-// they are, numbers with a fraction truncated toward zero when the result is
-// within the range. False for anything else (other types, out of range).
-bool JSONToInt32(const nlohmann::json& value, std::int32_t& result);
-
 }  // namespace brix

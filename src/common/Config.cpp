@@ -5,6 +5,8 @@
 #include <type_traits>
 
 #include "common/Exceptions.h"
+#include "common/FileNames.h"
+#include "common/JsonValues.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 
@@ -14,7 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kInvalidNameChars = "<>:\"/\\|*?";
 constexpr std::int32_t kPopulationMin = 1000;
 constexpr std::int32_t kPopulationMax = 1000000;
 
@@ -100,27 +101,11 @@ constexpr TDateFieldName kDateFieldNames[] = {
     {"datecreated", 5},      {"createdate", 6},
 };
 
-// The member, or null when it is absent. Names are exact (case-sensitive).
-const json* Member(const json& object, const char* key) {
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 // A scalar of another JSON type counts as absent: the value stays.
-void ReadText(const json& root, const char* key, std::string& value) {
-  const json* v = Member(root, key);
-  if (v != nullptr && v->is_string()) value = v->get<std::string>();
-}
-
-void ReadBool(const json& root, const char* key, bool& value) {
-  const json* v = Member(root, key);
-  if (v != nullptr && v->is_boolean()) value = v->get<bool>();
-}
-
+void ReadText(const json& root, const char* key, std::string& value) { value = JSONText(root, key, value); }
+void ReadBool(const json& root, const char* key, bool& value) { value = JSONBool(root, key, value); }
 void ReadInt(const json& root, const char* key, std::int32_t& value) {
-  const json* v = Member(root, key);
-  std::int32_t n = 0;
-  if (v != nullptr && JSONToInt32(*v, n)) value = n;
+  value = JSONIntTruncating(root, key, value);
 }
 
 TSettingValue DefaultOf(const TWindowKey& key) {
@@ -211,11 +196,7 @@ std::int32_t TConfig::DateFieldFromName(const std::string& name) {
 }
 
 void TConfig::LoadStringList(std::vector<std::string>& list, const json* array) {
-  list.clear();
-  if (array == nullptr) return;
-  if (!array->is_array()) throw EInvalidCast("Invalid type cast");
-  for (const json& element : *array)
-    list.push_back(element.is_string() ? element.get<std::string>() : element.dump());
+  JSONArrayToStrings(array, list);
 }
 
 json TConfig::ReadConfigFile() {
@@ -246,7 +227,7 @@ void TConfig::LoadScalars(const json& root) {
   ReadText(root, "rename.replacechar", ReplaceChar);
   // A replacement holding any invalid character would put it back into every
   // tag value ("a/" would bring back the folder separator); "" stays.
-  if (ReplaceChar.find_first_of(kInvalidNameChars) != std::string::npos) ReplaceChar = "_";
+  if (HasInvalidFileNameChar(ReplaceChar)) ReplaceChar = "_";
   ReadBool(root, "rename.incnr.zeropadding", IncNrZeroPadding);
   ReadBool(root, "rename.incnr.skipunchecked", IncNrSkipUnchecked);
   ReadText(root, "rename.wordseparator", WordSeparator);
@@ -255,8 +236,8 @@ void TConfig::LoadScalars(const json& root) {
   ReadWindowKeys(root, kWindowKeysBefore, WindowSettings);
   ReadText(root, "colormode", ColorMode);
 
-  if (const json* v = Member(root, "image.datefield"); v != nullptr && v->is_string())
-    DateField = DateFieldFromName(LowerCaseASCII(v->get<std::string>()));
+  if (const std::string* v = JSONString(root, "image.datefield"))
+    DateField = DateFieldFromName(LowerCaseASCII(*v));
   ReadBool(root, "image.dontanalyze", DontAnalyzeImage);
   ReadBool(root, "video.dontanalyze", DontAnalyzeVideo);
   ReadBool(root, "music.dontanalyze", DontAnalyzeMusic);
@@ -268,10 +249,10 @@ void TConfig::LoadScalars(const json& root) {
 }
 
 void TConfig::LoadStructured(const json& root) {
-  FileColumns->LoadFromJSON(Member(root, "columns.files"));
-  FolderColumns->LoadFromJSON(Member(root, "columns.folders"));
+  FileColumns->LoadFromJSON(JSONMember(root, "columns.files"));
+  FolderColumns->LoadFromJSON(JSONMember(root, "columns.folders"));
 
-  if (const json* sizes = Member(root, "windowsizes")) {
+  if (const json* sizes = JSONMember(root, "windowsizes")) {
     if (!sizes->is_object()) throw EInvalidCast("Invalid type cast");
     for (const auto& [name, value] : sizes->items()) {
       if (!value.is_object()) throw EInvalidCast("Invalid type cast");
@@ -285,7 +266,7 @@ void TConfig::LoadStructured(const json& root) {
     }
   }
 
-  if (const json* defaults = Member(root, "methods.defaults")) {
+  if (const json* defaults = JSONMember(root, "methods.defaults")) {
     if (!defaults->is_object()) throw EInvalidCast("Invalid type cast");
     for (const auto& [id, value] : defaults->items()) {
       if (!value.is_object()) throw EInvalidCast("Invalid type cast");
@@ -293,9 +274,9 @@ void TConfig::LoadStructured(const json& root) {
     }
   }
 
-  LoadStringList(RecentMethods, Member(root, "methods.recent"));
-  LoadStringList(Patterns, Member(root, "patterns"));
-  LoadStringList(FavTags, Member(root, "fav_tags"));
+  LoadStringList(RecentMethods, JSONMember(root, "methods.recent"));
+  LoadStringList(Patterns, JSONMember(root, "patterns"));
+  LoadStringList(FavTags, JSONMember(root, "fav_tags"));
 }
 
 void TConfig::Load() {

@@ -5,6 +5,7 @@
 
 #include <utf8proc.h>
 
+#include "common/StrUtils.h"
 #include "common/Utf8Utils.h"
 
 namespace brix {
@@ -16,7 +17,7 @@ namespace {
 // characters (German sharp s gives "ss"); a mask compares one character with
 // one, so those fall back to the lower-case mapping.
 std::uint32_t Fold(std::uint32_t ch) {
-  if (ch < 0x80) return (ch >= 'A' && ch <= 'Z') ? ch + ('a' - 'A') : ch;
+  if (ch < 0x80) return static_cast<unsigned char>(ToLowerASCII(static_cast<char>(ch)));
   if ((ch & kUTF8InvalidByte) != 0) return ch;
   utf8proc_int32_t out[4];
   utf8proc_int32_t boundClass = 0;

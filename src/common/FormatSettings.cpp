@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/StrUtils.h"
+
 namespace brix {
 namespace {
 
@@ -128,11 +130,7 @@ void AppendPattern(std::string& out, std::string_view pattern, const TDateTimeFi
       case 'w': AppendNumber(out, f.DayOfWeek - 1, 1, piece.Flag, 0); break;
       case 'p': out += f.Hour < 12 ? s.TimeAMString : s.TimePMString; break;
       case 'P': {
-        std::string text = f.Hour < 12 ? s.TimeAMString : s.TimePMString;
-        for (char& c : text) {
-          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        out += text;
+        out += LowerCaseASCII(f.Hour < 12 ? s.TimeAMString : s.TimePMString);
         break;
       }
       default: {

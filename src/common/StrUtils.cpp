@@ -3,20 +3,15 @@
 
 namespace brix {
 
-namespace {
-char LowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char UpperASCII(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-}  // namespace
-
 std::string LowerCaseASCII(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = LowerASCII(c);
+  for (char& c : result) c = ToLowerASCII(c);
   return result;
 }
 
 std::string UpperCaseASCII(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = UpperASCII(c);
+  for (char& c : result) c = ToUpperASCII(c);
   return result;
 }
 
@@ -25,8 +20,8 @@ bool SameTextASCII(std::string_view a, std::string_view b) { return CompareTextA
 int CompareTextASCII(std::string_view a, std::string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    auto ca = static_cast<unsigned char>(UpperASCII(a[i]));
-    auto cb = static_cast<unsigned char>(UpperASCII(b[i]));
+    auto ca = static_cast<unsigned char>(ToUpperASCII(a[i]));
+    auto cb = static_cast<unsigned char>(ToUpperASCII(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;

@@ -8,6 +8,9 @@
 
 namespace brix {
 
+// ASCII letters only; every other byte stays as it is.
+constexpr char ToLowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ToUpperASCII(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string LowerCaseASCII(std::string_view text);
 std::string UpperCaseASCII(std::string_view text);
 bool SameTextASCII(std::string_view a, std::string_view b);

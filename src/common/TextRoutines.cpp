@@ -10,6 +10,7 @@
 
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
+#include "common/FileNames.h"
 #include "common/IntegerText.h"
 #include "common/PlatformUtils.h"
 #include "common/Regex.h"
@@ -52,7 +53,7 @@ TDecoded Decode(std::string_view text) {
 // to lower case, so that pairs such as "ẞ"/"ß" and "İ"/"i" match whatever
 // the byte length of their forms.
 std::uint32_t FoldChar(std::uint32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (c < 0x80) return static_cast<unsigned char>(ToLowerASCII(static_cast<char>(c)));
   if (c & kUTF8InvalidByte) return c;
   const auto cp = static_cast<utf8proc_int32_t>(c);
   return static_cast<std::uint32_t>(utf8proc_tolower(utf8proc_toupper(cp)));
@@ -95,20 +96,9 @@ std::string ReplaceAllCaseSensitive(std::string_view text, std::string_view find
   return result;
 }
 
-// The offset where the extension's "." stands, or npos: the last "." of the
-// file name part, unless it is the first character of that part.
-std::size_t ExtensionDot(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == npos) return npos;
-  const std::size_t slash = name.rfind(TPlatformUtils::PathDelim);
-  const std::size_t nameStart = slash == npos ? 0 : slash + 1;
-  if (dot < nameStart || dot == nameStart) return npos;
-  return dot;
-}
-
-std::string_view StripSpecQuotes(std::string_view spec, std::string& buffer) {
-  if (spec.size() < 2) return spec;
-  buffer = StripQuotes(spec);
+std::string_view StripPositionQuotes(std::string_view position, std::string& buffer) {
+  if (position.size() < 2) return position;
+  buffer = StripQuotes(position);
   return buffer;
 }
 
@@ -121,8 +111,7 @@ std::int64_t PosChar(std::string_view text, char c, std::int64_t start) {
 }
 
 std::int64_t PosCharIgnoreCase(std::string_view text, char c, std::int64_t start) {
-  const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  return PosChar(LowerCaseASCII(text), lower, start);
+  return PosChar(LowerCaseASCII(text), ToLowerASCII(c), start);
 }
 
 std::int64_t PosText(std::string_view text, std::string_view sub, std::int64_t start) {
@@ -204,7 +193,7 @@ std::string StripQuotes(std::string_view text) {
 }
 
 std::string SetFileExtension(std::string_view name, std::string_view extension) {
-  const std::size_t dot = ExtensionDot(name);
+  const std::size_t dot = StemExtensionDotOf(name);
   std::string result(name.substr(0, dot == npos ? name.size() : dot));
   if (!extension.starts_with('.')) result += '.';
   result.append(extension);
@@ -212,7 +201,7 @@ std::string SetFileExtension(std::string_view name, std::string_view extension) 
 }
 
 std::string ExtractExtNoDot(std::string_view name) {
-  const std::size_t dot = ExtensionDot(name);
+  const std::size_t dot = StemExtensionDotOf(name);
   return dot == npos ? std::string() : std::string(name.substr(dot + 1));
 }
 
@@ -286,17 +275,17 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
 }
 
 // A plain-number position counted from start (a length when asked).
-static std::int64_t NumericPosition(std::string_view spec, std::int64_t start, bool asLength) {
-  const std::int64_t value = StrToIntStrict(spec);
+static std::int64_t NumericPosition(std::string_view position, std::int64_t start, bool asLength) {
+  const std::int64_t value = StrToIntStrict(position);
   return asLength ? value : value + start - 1;
 }
 
-std::int64_t FindTextPosition(std::string_view text, std::string_view spec, std::int64_t start,
+std::int64_t FindTextPosition(std::string_view text, std::string_view position, std::int64_t start,
                               bool asLength) {
   if (start < 1) start = 1;
-  if (IsNumeric(spec)) return NumericPosition(spec, start, asLength);
+  if (IsNumeric(position)) return NumericPosition(position, start, asLength);
   std::string buffer;
-  const std::string_view needle = StripSpecQuotes(spec, buffer);
+  const std::string_view needle = StripPositionQuotes(position, buffer);
   if (needle.empty()) return 0;
   // Searched as code points, so a match never begins or ends inside a character.
   const std::vector<std::uint32_t> hay = Decode(UTF8LowerCase(text)).Chars;
@@ -310,14 +299,14 @@ std::int64_t FindTextPosition(std::string_view text, std::string_view spec, std:
   return asLength ? p - start : p + static_cast<std::int64_t>(sub.size());
 }
 
-std::int64_t FindTextPositionFromRight(std::string_view text, std::string_view spec, std::int64_t start,
+std::int64_t FindTextPositionFromRight(std::string_view text, std::string_view position, std::int64_t start,
                                        bool asLength) {
-  if (IsNumeric(spec)) {
-    const std::int64_t value = StrToIntStrict(spec);
+  if (IsNumeric(position)) {
+    const std::int64_t value = StrToIntStrict(position);
     return asLength ? value : start - value + 1;
   }
   std::string buffer;
-  const std::string_view needle = StripSpecQuotes(spec, buffer);
+  const std::string_view needle = StripPositionQuotes(position, buffer);
   std::int64_t p = 0;
   const std::int64_t limit = std::min<std::int64_t>(start, static_cast<std::int64_t>(text.size()));
   const auto length = static_cast<std::int64_t>(needle.size());
@@ -327,12 +316,12 @@ std::int64_t FindTextPositionFromRight(std::string_view text, std::string_view s
   return asLength ? start - (p + 1) : p;
 }
 
-std::int64_t FindTextPositionRegex(std::string_view text, std::string_view spec, std::int64_t start,
+std::int64_t FindTextPositionRegex(std::string_view text, std::string_view position, std::int64_t start,
                                    bool asLength) {
   if (start < 1) start = 1;
-  if (IsNumeric(spec)) return NumericPosition(spec, start, asLength);
+  if (IsNumeric(position)) return NumericPosition(position, start, asLength);
   std::string buffer;
-  const std::string_view expression = StripSpecQuotes(spec, buffer);
+  const std::string_view expression = StripPositionQuotes(position, buffer);
   if (expression.empty()) return 0;
   TRegex regex(std::string(expression), true);
   if (!regex.Exec(SubStr(text, static_cast<std::size_t>(start - 1)))) return 0;

@@ -61,22 +61,22 @@ std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std:
 // has fewer lines or n is negative. Throws EFileError as ReadFileChunk.
 std::string ReadLineN(const std::string& fileName, std::int64_t n);
 
-// Counts characters (code points). A numeric spec gives its value (plus
-// start - 1 without asLength); any other spec, its quotes stripped, is
+// Counts characters (code points). A numeric position gives its value (plus
+// start - 1 without asLength); any other position, its quotes stripped, is
 // searched ignoring case from start: the position just after the match, or
 // with asLength the characters between start and the match; 0 when absent.
-std::int64_t FindTextPosition(std::string_view text, std::string_view spec, std::int64_t start,
+std::int64_t FindTextPosition(std::string_view text, std::string_view position, std::int64_t start,
                               bool asLength);
-// Counts bytes. A numeric spec n gives n with asLength, else start - n + 1.
+// Counts bytes. A numeric position n gives n with asLength, else start - n + 1.
 // Otherwise the last case-sensitive occurrence ending at or before start:
 // its position p (0 when absent), or with asLength start - (p + 1).
-std::int64_t FindTextPositionFromRight(std::string_view text, std::string_view spec, std::int64_t start,
+std::int64_t FindTextPositionFromRight(std::string_view text, std::string_view position, std::int64_t start,
                                        bool asLength);
-// Counts bytes. A numeric spec as FindTextPosition; otherwise the position text is a
+// Counts bytes. A numeric position as FindTextPosition; otherwise the position text is a
 // case-insensitive expression run on the text from start: the match position
 // p and length l relative to that remainder give p - 1 with asLength, else
 // p + l; 0 when it does not match or the position text is empty.
-std::int64_t FindTextPositionRegex(std::string_view text, std::string_view spec, std::int64_t start,
+std::int64_t FindTextPositionRegex(std::string_view text, std::string_view position, std::int64_t start,
                                    bool asLength);
 
 }  // namespace brix

@@ -3,17 +3,12 @@
 
 #include <algorithm>
 
+#include "common/FileNames.h"
 #include "common/StrUtils.h"
 
 namespace brix {
 
-std::string GroupKeyOf(const std::string& fileName) {
-  std::string key = LowerCaseASCII(fileName);
-  std::size_t slash = key.rfind('/');
-  std::size_t dot = key.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) key.resize(dot);
-  return key;
-}
+std::string GroupKeyOf(const std::string& fileName) { return LowerCaseASCII(RemoveFileExt(fileName)); }
 
 void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
   // Paths are compared byte for byte (file names are case-sensitive here);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/Exceptions.h"
+#include "common/JsonValues.h"
 #include "common/StrUtils.h"
 
 namespace brix {
@@ -134,13 +135,10 @@ void TBatchMethod::LoadFromText(const std::string& text) {
 }
 
 void TBatchMethod::LoadFromJSON(const json& object) {
-  const auto description = object.find("description");
-  Description = description != object.end() && description->is_string() ? description->get<std::string>()
-                                                                        : std::string();
-  const auto active = object.find("active");
-  Active = active != object.end() && active->is_boolean() ? active->get<bool>() : true;
-  const auto condition = object.find("condition");
-  if (condition != object.end() && condition->is_object()) Condition->LoadFromJSON(*condition);
+  Description = JSONText(object, "description");
+  Active = JSONBool(object, "active", true);
+  const json* condition = JSONMember(object, "condition");
+  if (condition != nullptr && condition->is_object()) Condition->LoadFromJSON(*condition);
 }
 
 json TBatchMethod::SaveToJSON() const {
@@ -191,11 +189,7 @@ std::string TBatchMethod::UnescapeLineBreaks(const std::string& text) {
 }
 
 void TBatchMethod::JSONArrayToStrings(const json* array, std::vector<std::string>& list) {
-  list.clear();
-  if (array == nullptr) return;
-  if (!array->is_array()) throw EInvalidCast("Invalid type cast");
-  for (const json& element : *array)
-    list.push_back(element.is_string() ? element.get<std::string>() : element.dump());
+  brix::JSONArrayToStrings(array, list);
 }
 
 json TBatchMethod::StringsToJSONArray(const std::vector<std::string>& list) {

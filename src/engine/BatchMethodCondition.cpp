@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/Exceptions.h"
+#include "common/JsonValues.h"
 #include "common/Regex.h"
 #include "common/StrUtils.h"
 #include "common/Utf8Utils.h"
@@ -24,16 +25,6 @@ constexpr int kMatchCount = sizeof kMatchTexts / sizeof kMatchTexts[0];
 
 // An extension without its leading dot, limited to 255 characters.
 std::string ExtensionText(const std::string& extension) { return UTF8Copy(extension, 1, 255); }
-
-std::string TextMember(const json& object, const char* name) {
-  const auto it = object.find(name);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool BoolMember(const json& object, const char* name) {
-  const auto it = object.find(name);
-  return it != object.end() && it->is_boolean() && it->get<bool>();
-}
 
 std::string NumberMessage(const char* format, int value) {
   char message[80];
@@ -124,11 +115,11 @@ bool TBatchMethodCondition::Matches(const TRenInfo& item) const {
 }
 
 void TBatchMethodCondition::LoadFromJSON(const json& object) {
-  SetPattern(TextMember(object, "pattern"));
-  Field = StrToConditionField(TextMember(object, "field"));
-  SetMatchType(StrToConditionMatchType(TextMember(object, "match")));
-  NotMatching = BoolMember(object, "notmatching");
-  SetActive(BoolMember(object, "active"));
+  SetPattern(JSONText(object, "pattern"));
+  Field = StrToConditionField(JSONText(object, "field"));
+  SetMatchType(StrToConditionMatchType(JSONText(object, "match")));
+  NotMatching = JSONBool(object, "notmatching");
+  SetActive(JSONBool(object, "active"));
 }
 
 json TBatchMethodCondition::SaveToJSON() const {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/JsonValues.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "engine/RenInfo.h"
@@ -77,8 +78,7 @@ void TBatchMethodOutputFolder::SaveToStrings(TKeyValueList& list) const { list.S
 
 void TBatchMethodOutputFolder::LoadFromJSON(const nlohmann::json& object) {
   TBatchMethod::LoadFromJSON(object);
-  auto it = object.find("outputfolder");
-  Folder = (it != object.end() && it->is_string()) ? it->get<std::string>() : std::string();
+  Folder = JSONText(object, "outputfolder");
 }
 
 nlohmann::json TBatchMethodOutputFolder::SaveToJSON() const {

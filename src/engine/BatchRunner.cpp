@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/Config.h"
+#include "common/FileNames.h"
 #include "common/FolderListing.h"
 #include "common/PlatformUtils.h"
 #include "common/Utf8Utils.h"
@@ -180,8 +181,7 @@ void TBatchRunner::CheckItem(TRunState& state, std::size_t i) {
     item.SetErrorCode(TStatus::NameCollision);
 
   if (target == item.Filename) return;  // an unchanged path passes
-  if (item.NewName.find_first_of(kInvalidFileNameChars) != std::string::npos)
-    item.SetErrorCode(TStatus::InvalidCharacter);
+  if (HasInvalidFileNameChar(item.NewName)) item.SetErrorCode(TStatus::InvalidCharacter);
   if (!IsOkStatus(item.ErrorCode)) return;
   if (item.NewName.size() > kMaxNameLength) {
     item.SetErrorCode(TStatus::NameTooLong);
@@ -239,7 +239,7 @@ void TBatchRunner::KeepGroupsTogether(TRunState& state) {
       else if (holder != state.NewPathIndex.end() && holder->second != &item &&
                holder->second->GetNewFullName() == target)
         item.SetErrorCode(TStatus::NameCollision);
-      else if (item.NewName.find_first_of(kInvalidFileNameChars) != std::string::npos)
+      else if (HasInvalidFileNameChar(item.NewName))
         item.SetErrorCode(TStatus::InvalidCharacter);
       else if (item.NewName.size() > kMaxNameLength)
         item.SetErrorCode(TStatus::NameTooLong);

@@ -22,8 +22,6 @@ class TNameCollisionRule;
 class TBatchMethodOutputFolder;
 class TUndoList;
 
-// The nine characters a new name must not hold.
-inline constexpr const char* kInvalidFileNameChars = "<>:\"/\\|*?";
 // The longest new name in bytes (the folder part does not count).
 inline constexpr std::size_t kMaxNameLength = 255;
 

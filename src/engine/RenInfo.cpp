@@ -4,9 +4,11 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "common/Config.h"
 #include "common/Conversions.h"
+#include "common/FileNames.h"
 #include "common/FolderListing.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
@@ -14,15 +16,6 @@
 namespace brix {
 
 namespace {
-
-// Offset of the extension's dot in the last path component; npos when the
-// component has no dot.
-std::size_t ExtensionDot(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = path.rfind('.');
-  return (dot == std::string::npos || dot < start) ? std::string::npos : dot;
-}
 
 std::string HexDigest(const unsigned char* digest, unsigned int length, bool upper) {
   static const char kLower[] = "0123456789abcdef";
@@ -43,7 +36,8 @@ std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool up
   int fd = TPlatformUtils::OpenForReading(path);
   if (fd < 0) return "";
   std::string result;
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> owned(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  EVP_MD_CTX* context = owned.get();
   if (context != nullptr && EVP_DigestInit_ex(context, algorithm, nullptr) == 1) {
     unsigned char buffer[65536];
     long n = 0;
@@ -55,7 +49,6 @@ std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool up
     if (ok && n == 0 && EVP_DigestFinal_ex(context, digest, &length) == 1)
       result = HexDigest(digest, length, upper);
   }
-  EVP_MD_CTX_free(context);
   TPlatformUtils::CloseFile(fd);
   return result;
 }
@@ -66,12 +59,10 @@ TRenInfo::TRenInfo(const std::string& fileName, bool isFileItem) {
   Checked = true;
   Filename = fileName;
   Path = ExtractFilePath(fileName);
-  std::size_t dot = ExtensionDot(fileName);
-  Extension = dot == std::string::npos ? std::string() : fileName.substr(dot);
+  Extension = ExtractFileExt(fileName);
   LowerCaseExt = LowerCaseASCII(Extension);
   std::string namePart = ExtractFileName(fileName);
-  Name = (isFileItem && dot != std::string::npos) ? namePart.substr(0, namePart.size() - Extension.size())
-                                                  : namePart;
+  Name = isFileItem ? namePart.substr(0, namePart.size() - Extension.size()) : namePart;
   isFile = isFileItem;
   Size = -1;
   ShortFilename = fileName;
@@ -129,12 +120,12 @@ std::string TRenInfo::NewCreatedDateText() const { return FormatDisplayDateTime(
 std::string TRenInfo::NewModifiedDateText() const { return FormatDisplayDateTime(NewModifiedDate); }
 
 std::string TRenInfo::NewExt() const {
-  std::size_t dot = ExtensionDot(NewName);
+  std::size_t dot = ExtensionDotOf(NewName);
   return dot == std::string::npos ? std::string() : NewName.substr(dot);
 }
 
 std::string TRenInfo::NewBasename() const {
-  std::size_t dot = ExtensionDot(NewName);
+  std::size_t dot = ExtensionDotOf(NewName);
   return dot == std::string::npos ? NewName : NewName.substr(0, dot);
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
+#include "common/FileNames.h"
 #include "common/GlobalSettings.h"
 #include "common/PlatformUtils.h"
 #include "common/ProgramVersion.h"
@@ -75,11 +76,7 @@ std::int64_t LocalClockSeconds(TDateTime now) {
 
 // The file name with the number put before its extension.
 std::string NumberedFileName(const std::string& fileName, std::int64_t number) {
-  const std::size_t nameStart = fileName.rfind(TPlatformUtils::PathDelim);
-  const std::size_t dot = fileName.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart);
-  const std::size_t split = hasExtension ? dot : fileName.size();
-  return fileName.substr(0, split) + std::to_string(number) + fileName.substr(split);
+  return RemoveFileExt(fileName) + std::to_string(number) + ExtractFileExt(fileName);
 }
 
 std::string CreateErrorText(const std::string& fileName, int error) {

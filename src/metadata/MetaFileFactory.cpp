@@ -2,7 +2,7 @@
 // so every extension counts as unregistered.
 #include "metadata/MetaFileFactory.h"
 
-#include "common/PlatformUtils.h"
+#include "common/FileNames.h"
 #include "common/StrUtils.h"
 
 namespace brix {
@@ -10,10 +10,8 @@ namespace brix {
 TMetaKinds TMetaFileFactory::KindsOf(const std::string& /*lowerCaseExt*/) { return kMetaKindUnregistered; }
 
 std::string TMetaFileFactory::GetDescription(const std::string& fileName) {
-  std::string name = ExtractFileName(fileName);
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return "";
-  std::string ext = LowerCaseASCII(name.substr(dot));
+  const std::string ext = LowerCaseASCII(ExtractFileExt(fileName));
+  if (ext.empty()) return "";
   if (ext == ".jps") return "JPEG Stereo image";
   return UpperCaseASCII(ext);
 }

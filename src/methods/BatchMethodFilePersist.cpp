@@ -6,11 +6,13 @@
 #include <array>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "common/Exceptions.h"
 #include "common/IniFile.h"
+#include "common/JsonValues.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "common/TextEncoding.h"
@@ -55,6 +57,7 @@ std::string Latin1ToUtf8(std::string_view s) {
 bool ConvertWithIconv(std::string_view bytes, const std::string& encoding, std::string& out) {
   iconv_t cd = iconv_open("UTF-8", encoding.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  const std::unique_ptr<void, decltype(&iconv_close)> owned(cd, &iconv_close);
   out.clear();
   std::array<char, 4096> buffer;
   char* in = const_cast<char*>(bytes.data());
@@ -73,7 +76,6 @@ bool ConvertWithIconv(std::string_view bytes, const std::string& encoding, std::
       iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  iconv_close(cd);
   return true;
 }
 
@@ -209,13 +211,6 @@ void ApplySettings(const TFileSettings& s, std::unique_ptr<TNameCollisionRule>& 
   if (s.PairRename) pairRename = *s.PairRename;
 }
 
-// A member of the object when it is a string; null otherwise.
-const std::string* StringMember(const json& object, const char* name) {
-  auto it = object.find(name);
-  if (it == object.end() || !it->is_string()) return nullptr;
-  return it->get_ptr<const std::string*>();
-}
-
 }  // namespace
 
 void TBatchMethodPersist::LoadFromFile(const std::string& fileName, TBatchMethodList& methods,
@@ -273,7 +268,7 @@ void TBatchMethodPersist::LoadFromJson(const std::string& text, TBatchMethodList
     if (!list->is_array()) throw EInvalidCast("Invalid type cast");
     for (const json& element : *list) {
       if (!element.is_object()) throw EInvalidCast("Invalid type cast");
-      const std::string* name = StringMember(element, "methodname");
+      const std::string* name = JSONString(element, "methodname");
       std::unique_ptr<TBatchMethod> method = CreateMethod(name != nullptr ? *name : std::string());
       method->LoadFromJSON(element);
       methods.push_back(std::move(method));
@@ -281,11 +276,11 @@ void TBatchMethodPersist::LoadFromJson(const std::string& text, TBatchMethodList
   }
 
   TFileSettings s;
-  if (const std::string* v = StringMember(root, "namecollision.rule")) s.RuleKey = *v;
-  if (const std::string* v = StringMember(root, "namecollision.separator")) s.Separator = *v;
-  if (const std::string* v = StringMember(root, "namecollision.pattern")) s.Pattern = *v;
-  if (const std::string* v = StringMember(root, "batchmode")) s.BatchMode = *v;
-  if (const std::string* v = StringMember(root, "outputfolder")) s.OutputFolder = *v;
+  if (const std::string* v = JSONString(root, "namecollision.rule")) s.RuleKey = *v;
+  if (const std::string* v = JSONString(root, "namecollision.separator")) s.Separator = *v;
+  if (const std::string* v = JSONString(root, "namecollision.pattern")) s.Pattern = *v;
+  if (const std::string* v = JSONString(root, "batchmode")) s.BatchMode = *v;
+  if (const std::string* v = JSONString(root, "outputfolder")) s.OutputFolder = *v;
   auto pair = root.find("pairrename");
   if (pair != root.end() && pair->is_boolean()) s.PairRename = pair->get<bool>();
   ApplySettings(s, rule, batchMode, outputFolder, pairRename);

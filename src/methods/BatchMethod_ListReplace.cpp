@@ -26,11 +26,6 @@ bool HasWildcard(const std::vector<std::string>& lines) {
   throw Exception("List replace: search line " + std::to_string(searchLine) + " has no replacement line");
 }
 
-const nlohmann::json* Member(const nlohmann::json& object, const char* key) {
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
 // The search lines of one Apply with their replacements. Replacements is
 // never longer than Search; Origin holds the 1-based number of the setting's
 // line each search line came from, for the missing-line message.
@@ -198,8 +193,8 @@ void TBatchMethodListReplace::SaveToStrings(TKeyValueList& list) const {
 
 void TBatchMethodListReplace::LoadFromJSON(const nlohmann::json& object) {
   TBatchMethod::LoadFromJSON(object);
-  JSONArrayToStrings(Member(object, "replace"), Replace);
-  JSONArrayToStrings(Member(object, "replacewith"), ReplaceWith);
+  JSONArrayToStrings(JSONMember(object, "replace"), Replace);
+  JSONArrayToStrings(JSONMember(object, "replacewith"), ReplaceWith);
   CaseSensitive = JSONBool(object, "casesensitive");
   RegularExpressions = JSONBool(object, "regularexpressions");
   ApplyTo = StrToApplyTo(JSONText(object, "applyto"));

@@ -42,34 +42,6 @@ TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts) {
   return TStatus::Ok;
 }
 
-std::string JSONText(const nlohmann::json& object, const char* key, const std::string& fallback) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return fallback;
-  return it->get<std::string>();
-}
-
-bool JSONBool(const nlohmann::json& object, const char* key, bool fallback) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_boolean()) return fallback;
-  return it->get<bool>();
-}
-
-std::int32_t JSONInt(const nlohmann::json& object, const char* key, std::int32_t fallback) {
-  auto it = object.find(key);
-  if (it == object.end()) return fallback;
-  // A whole number outside the 32-bit range, or a fraction, is not a value
-  // this setting can hold: the default stays.
-  if (it->is_number_integer()) {
-    if (it->is_number_unsigned()) {
-      const auto value = it->get<std::uint64_t>();
-      return value <= static_cast<std::uint64_t>(INT32_MAX) ? static_cast<std::int32_t>(value) : fallback;
-    }
-    const auto value = it->get<std::int64_t>();
-    return value >= INT32_MIN && value <= INT32_MAX ? static_cast<std::int32_t>(value) : fallback;
-  }
-  return fallback;
-}
-
 bool StringsBool(const TKeyValueList& list, const char* key) { return list.Value(key) == "1"; }
 
 std::int32_t StringsInt(const TKeyValueList& list, const char* key, std::int32_t fallback) {

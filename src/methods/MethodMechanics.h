@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "common/JsonValues.h"
 #include "engine/BatchMethod.h"
 #include "engine/ItemStatus.h"
 
@@ -33,11 +34,6 @@ bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, TSt
 // order; the first code that is not 100, else 100.
 TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts);
 
-// Stored settings: a missing key or one of another JSON type reads as the
-// default.
-std::string JSONText(const nlohmann::json& object, const char* key, const std::string& fallback = "");
-bool JSONBool(const nlohmann::json& object, const char* key, bool fallback = false);
-std::int32_t JSONInt(const nlohmann::json& object, const char* key, std::int32_t fallback);
 // Key/value form: Booleans are true only for "1"; integers through the
 // lenient string-to-integer conversion.
 bool StringsBool(const TKeyValueList& list, const char* key);

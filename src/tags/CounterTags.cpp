@@ -132,9 +132,9 @@ std::vector<std::size_t> CharOffsets(std::string_view text) {
 // text and cuts its result in characters, so its searches must count them
 // too, or a name with a non-ASCII letter would be cut in the wrong place.
 std::int64_t FindFromRightInChars(std::string_view text, const std::vector<std::size_t>& offsets,
-                                  std::string_view spec, std::int64_t start, bool asLength) {
-  if (IsNumeric(spec)) return FindTextPositionFromRight(text, spec, start, asLength);
-  std::string needle = spec.size() >= 2 ? StripQuotes(spec) : std::string(spec);
+                                  std::string_view position, std::int64_t start, bool asLength) {
+  if (IsNumeric(position)) return FindTextPositionFromRight(text, position, start, asLength);
+  std::string needle = position.size() >= 2 ? StripQuotes(position) : std::string(position);
   const std::int64_t length = static_cast<std::int64_t>(offsets.size()) - 1;
   std::int64_t found = 0;
   if (!needle.empty() && start >= 1) {

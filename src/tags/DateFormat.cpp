@@ -5,22 +5,21 @@
 
 #include <cstdio>
 
+#include "common/StrUtils.h"
 #include "common/Utf8Utils.h"
 
 namespace brix {
 namespace {
 
-char LowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsLetterASCII(char c) {
-  const char lower = LowerASCII(c);
+  const char lower = ToLowerASCII(c);
   return lower >= 'a' && lower <= 'z';
 }
 
 bool StartsWithNoCase(std::string_view text, std::size_t pos, std::string_view prefix) {
   if (text.size() - pos < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (LowerASCII(text[pos + i]) != prefix[i]) return false;
+    if (ToLowerASCII(text[pos + i]) != prefix[i]) return false;
   }
   return true;
 }
@@ -79,9 +78,9 @@ std::string CapAtCharBoundary(const std::string& text) {
 
 // The length of the run of the same letter (either case) starting at pos.
 std::size_t RunLength(std::string_view format, std::size_t pos) {
-  const char letter = LowerASCII(format[pos]);
+  const char letter = ToLowerASCII(format[pos]);
   std::size_t end = pos + 1;
-  while (end < format.size() && LowerASCII(format[end]) == letter) ++end;
+  while (end < format.size() && ToLowerASCII(format[end]) == letter) ++end;
   return end - pos;
 }
 
@@ -126,7 +125,7 @@ std::string FormatUserDateTime(std::string_view format, TDateTime value, const T
       ++pos;
       continue;
     }
-    char letter = LowerASCII(c);
+    char letter = ToLowerASCII(c);
     if (letter == 'a') {
       if (StartsWithNoCase(format, pos, "am/pm")) {
         out += format.substr(afternoon ? pos + 3 : pos, 2);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/Conversions.h"
+#include "common/FileNames.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
 #include "engine/PublishedRun.h"
@@ -32,11 +33,8 @@ void MarkMissingGps(TRenInfo& item) {
 }  // namespace
 
 std::string TagExt(const TTagParams&, std::int64_t, TRenInfo& item) {
-  const std::size_t slash = item.Filename.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const std::size_t dot = item.Filename.rfind('.');
-  if (dot == std::string::npos || dot < nameStart) return "";
-  return item.Filename.substr(dot + 1);
+  const std::string extension = ExtractFileExt(item.Filename);
+  return extension.empty() ? extension : extension.substr(1);
 }
 
 std::string TagName(const TTagParams&, std::int64_t, TRenInfo& item) { return item.Name; }

@@ -1,6 +1,6 @@
 // The vocabulary of the tag language: one table of the tag names in
 // registration order, each with its handler, its numeric flag (the first
-// parameter is also a zero-padding spec) and whether it is also registered
+// parameter is also a zero-padding width) and whether it is also registered
 // without its blanks.
 #pragma once
 

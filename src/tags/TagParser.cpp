@@ -11,6 +11,8 @@
 #include "common/Config.h"
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
+#include "common/FileNames.h"
+#include "common/StrUtils.h"
 #include "engine/RenInfo.h"
 #include "tags/CounterTags.h"
 #include "tags/DateTags.h"
@@ -20,8 +22,7 @@ namespace brix {
 
 namespace {
 
-constexpr std::string_view kInvalidTagValueChars = "<>:\"/\\|*?";
-constexpr std::size_t kMaxZeroSpecLength = 10;
+constexpr std::size_t kMaxZeroPaddingLength = 10;
 
 std::unique_ptr<TTagParser>& ParserInstance() {
   static std::unique_ptr<TTagParser> parser;
@@ -51,8 +52,8 @@ std::string TTagParser::Prepare(const std::string& pattern) {
       inName = true;
     } else if (c == '>' || c == ':') {
       inName = false;
-    } else if (inName && c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
+    } else if (inName) {
+      c = ToLowerASCII(c);
     }
     result += c;
   }
@@ -233,25 +234,25 @@ TTagParams SplitTagParameters(const std::string& text) {
   return params;
 }
 
-std::string PadTagNumber(const std::string& value, const std::string& spec) {
+std::string PadTagNumber(const std::string& value, const std::string& padding) {
   std::size_t width = 0;
-  if (spec.size() == 1 && spec[0] >= '1' && spec[0] <= '9') {
-    width = static_cast<std::size_t>(spec[0] - '0');
-  } else if (!spec.empty() && spec.size() <= kMaxZeroSpecLength &&
-             spec.find_first_not_of('0') == std::string::npos) {
-    width = spec.size();
+  if (padding.size() == 1 && padding[0] >= '1' && padding[0] <= '9') {
+    width = static_cast<std::size_t>(padding[0] - '0');
+  } else if (!padding.empty() && padding.size() <= kMaxZeroPaddingLength &&
+             padding.find_first_not_of('0') == std::string::npos) {
+    width = padding.size();
   }
   if (value.size() >= width) return value;
   return std::string(width - value.size(), '0') + value;
 }
 
 std::string SanitizeValue(const std::string& value) {
-  if (value.find_first_of(kInvalidTagValueChars) == std::string::npos) return value;
+  if (!HasInvalidFileNameChar(value)) return value;
   const std::string& replacement = Config().ReplaceChar;
   std::string result;
   result.reserve(value.size());
   for (char c : value) {
-    if (kInvalidTagValueChars.find(c) != std::string_view::npos)
+    if (kInvalidFileNameChars.find(c) != std::string_view::npos)
       result += replacement;
     else
       result += c;

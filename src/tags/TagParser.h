@@ -27,7 +27,7 @@ using TTagHandler = std::string (*)(const TTagParams& params, std::int64_t index
 
 struct TTagMethod {
   TTagHandler Handler = nullptr;
-  bool IsNumeric = false;  // the first parameter is also a zero-padding spec
+  bool IsNumeric = false;  // the first parameter is also a zero-padding padding
 };
 
 class TTagParser {
@@ -73,8 +73,8 @@ void InstallTagLanguage();
 // Splits a tag's parameter text at ":" (strict; a parameter that begins with
 // a double quote runs to its closing quote, "" inside standing for one).
 TTagParams SplitTagParameters(const std::string& text);
-// Zero-pads value to the width a spec gives ("1".."9", or 1 to 10 zeros).
-std::string PadTagNumber(const std::string& value, const std::string& spec);
+// Zero-pads value to the width a padding gives ("1".."9", or 1 to 10 zeros).
+std::string PadTagNumber(const std::string& value, const std::string& padding);
 // Replaces each of the nine invalid file-name characters by the
 // "rename.replacechar" setting.
 std::string SanitizeValue(const std::string& value);

@@ -7,11 +7,11 @@
 
 namespace brix {
 
-std::int64_t GetTextPosition(std::string_view text, const std::string& spec, std::int64_t itemIndex,
+std::int64_t GetTextPosition(std::string_view text, const std::string& position, std::int64_t itemIndex,
                              std::int64_t start, TRenInfo& item, bool asLength, bool fromRight, bool regex) {
-  std::string resolved = spec;
-  if (!IsNumeric(spec)) {
-    resolved = ReplaceTags(spec, itemIndex, item);
+  std::string resolved = position;
+  if (!IsNumeric(position)) {
+    resolved = ReplaceTags(position, itemIndex, item);
     if (!resolved.starts_with('"')) resolved = "\"" + resolved + "\"";
   }
   if (regex) return FindTextPositionRegex(text, resolved, start, asLength);

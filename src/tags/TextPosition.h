@@ -15,7 +15,7 @@ class TRenInfo;
 // look for (quoted), searched from the start, from the right (bytes) or as
 // a regular expression (bytes). Throws ERegexError for an invalid expression
 // and EConvertError for a number outside the signed 32-bit range.
-std::int64_t GetTextPosition(std::string_view text, const std::string& spec, std::int64_t itemIndex,
+std::int64_t GetTextPosition(std::string_view text, const std::string& position, std::int64_t itemIndex,
                              std::int64_t start, TRenInfo& item, bool asLength, bool fromRight, bool regex);
 
 }  // namespace brix

@@ -150,7 +150,7 @@ TEST(TextRoutines, QuotesExtensionsAndRegexPrefix) {
 }
 
 struct PositionCase {
-  std::string text, spec;
+  std::string text, position;
   std::int64_t start;
   bool asLength;
   std::int64_t expected;
@@ -166,7 +166,7 @@ TEST(TextRoutines, FindTextPositionCountsCharacters) {
       {"\xE6\x97\xA5\xE6\x9C\xAC-x", "\"-\"", 1, false, 4},
       {"a-b-c", "\"-\"", 3, false, 5},
       {"a-b-c", "\"-\"", 3, true, 1},
-      {"axb", "x", 1, false, 3},  // a one-byte spec is taken as it is
+      {"axb", "x", 1, false, 3},  // a one-byte position is taken as it is
       {"3", "3", 4, false, 6},    // numeric: counted from the start
       {"", "3", 4, true, 3},
       {"", "3", 0, false, 3},
@@ -179,8 +179,8 @@ TEST(TextRoutines, FindTextPositionCountsCharacters) {
       {"caf\xC3\xA9", "\"\xA9\"", 1, false, 0},
   };
   for (const PositionCase& c : cases) {
-    EXPECT_EQ(FindTextPosition(c.text, c.spec, c.start, c.asLength), c.expected)
-        << c.text << " / " << c.spec << " / " << c.start << " / " << c.asLength;
+    EXPECT_EQ(FindTextPosition(c.text, c.position, c.start, c.asLength), c.expected)
+        << c.text << " / " << c.position << " / " << c.start << " / " << c.asLength;
   }
 }
 
@@ -202,8 +202,8 @@ TEST(TextRoutines, FindTextPositionFromRightCountsBytes) {
       {"", "2", 10, true, 2},
   };
   for (const PositionCase& c : cases) {
-    EXPECT_EQ(FindTextPositionFromRight(c.text, c.spec, c.start, c.asLength), c.expected)
-        << c.text << " / " << c.spec << " / " << c.start << " / " << c.asLength;
+    EXPECT_EQ(FindTextPositionFromRight(c.text, c.position, c.start, c.asLength), c.expected)
+        << c.text << " / " << c.position << " / " << c.start << " / " << c.asLength;
   }
 }
 
@@ -220,8 +220,8 @@ TEST(TextRoutines, FindTextPositionRegexCountsBytes) {
       {"", "3", 4, false, 6},
   };
   for (const PositionCase& c : cases) {
-    EXPECT_EQ(FindTextPositionRegex(c.text, c.spec, c.start, c.asLength), c.expected)
-        << c.text << " / " << c.spec << " / " << c.start << " / " << c.asLength;
+    EXPECT_EQ(FindTextPositionRegex(c.text, c.position, c.start, c.asLength), c.expected)
+        << c.text << " / " << c.position << " / " << c.start << " / " << c.asLength;
   }
 }
 
