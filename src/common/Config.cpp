@@ -227,7 +227,7 @@ void TConfig::LoadScalars(const json& root) {
   ReadText(root, "rename.replacechar", ReplaceChar);
   // A replacement holding any invalid character would put it back into every
   // tag value ("a/" would bring back the folder separator); "" stays.
-  if (HasInvalidFileNameChar(ReplaceChar)) ReplaceChar = "_";
+  if (HasInvalidFileNameChar(ReplaceChar)) ReplaceChar = std::string("_");
   ReadBool(root, "rename.incnr.zeropadding", IncNrZeroPadding);
   ReadBool(root, "rename.incnr.skipunchecked", IncNrSkipUnchecked);
   ReadText(root, "rename.wordseparator", WordSeparator);

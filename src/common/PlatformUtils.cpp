@@ -134,6 +134,7 @@ bool TPlatformUtils::GetFileInfo(const std::string& path, TFileInfo& info) {
       statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)
     return false;
   info.IsDirectory = S_ISDIR(sx.stx_mode);
+  info.IsRegular = S_ISREG(sx.stx_mode);
   info.Size = static_cast<std::int64_t>(sx.stx_size);
   info.ModifiedSec = sx.stx_mtime.tv_sec;
   info.ModifiedNsec = sx.stx_mtime.tv_nsec;

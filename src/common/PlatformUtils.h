@@ -28,6 +28,7 @@ struct TDirEntry {
 // nanoseconds (UTC).
 struct TFileInfo {
   bool IsDirectory = false;
+  bool IsRegular = false;  // a regular file (a link counts as what it points to)
   std::int64_t Size = 0;
   std::int64_t ModifiedSec = 0, ModifiedNsec = 0;
   std::int64_t AccessedSec = 0, AccessedNsec = 0;

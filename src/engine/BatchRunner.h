@@ -1,17 +1,17 @@
 // The batch engine: one Run takes the items of a batch list, resets their
 // new names, applies the output-folder method and the rename methods, lets
 // pair followers take their leader's result, checks the new names and
-// resolves collisions, performs the file operations with their timestamps
-// and records them in an undo list. It reports through virtual hooks that
-// front ends override, and never prints.
+// resolves collisions (BatchChecks), performs the file operations with their
+// timestamps and records them in an undo list. It reports through virtual
+// hooks that front ends override, and never prints.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/DateTime.h"
+#include "engine/BatchChecks.h"
 #include "engine/BatchList.h"
 #include "engine/BatchMethod.h"
 #include "engine/BatchMode.h"
@@ -21,12 +21,6 @@ namespace brix {
 class TNameCollisionRule;
 class TBatchMethodOutputFolder;
 class TUndoList;
-
-// The longest new name in bytes (the folder part does not count).
-inline constexpr std::size_t kMaxNameLength = 255;
-
-// Removes every trailing "." (repeatedly), then every character below 32.
-std::string RemoveTrailingDotsAndControlChars(const std::string& text);
 
 class TBatchRunner {
  public:
@@ -56,24 +50,13 @@ class TBatchRunner {
   virtual void AfterMethodApplied() {}
 
  private:
-  struct TFollower {
-    TRenInfo* Item;
-    TRenInfo* Leader;
-  };
   struct TRunState;
 
   void BuildWorkLists(TRunState& state);
-  static void Follow(TRenInfo& follower, const TRenInfo& leader);
-  void CheckNewNames(TRunState& state);
-  void CheckItem(TRunState& state, std::size_t i);
-  void KeepGroupsTogether(TRunState& state);
-  bool IsPathVacated(const TRunState& state, std::size_t index, const std::string& path) const;
-  bool TargetExists(const TRenInfo& item, const std::string& newFullName) const;
-  void IndexNewPath(TRunState& state, TRenInfo& item);
-  static void FileColliding(TRunState& state, TRenInfo& item);
   bool PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item);
   void ApplyNewTimestamps(TRenInfo& item, const std::string& newFullName);
-  void PerformOperations(TRunState& state);
+  void PerformOperation(TRunState& state, TRenInfo& item);
+  void PerformOperations(TRunState& state, const std::vector<std::size_t>& order);
 };
 
 }  // namespace brix

@@ -35,31 +35,44 @@ void TNameCollisionRuleFail::Resolve(TRenInfo& item, std::int64_t /*index*/) {
   item.SetErrorCode(TStatus::NameCollision);
 }
 
+TTargetIndex* TNameCollisionRule::IndexForCall() {
+  if (Targets != nullptr) return Targets;
+  if (BatchList == nullptr) return nullptr;
+  ownIndex_.Build(*BatchList);
+  return &ownIndex_;
+}
+
+void TNameCollisionRule::Renamed(TRenInfo& item) {
+  if (Targets == nullptr) return;
+  const std::size_t position = Targets->PositionOf(item);
+  if (position != TTargetIndex::npos) Targets->Refile(position);
+}
+
 void TNameCollisionRuleIgnore::Resolve(TRenInfo& item, std::int64_t index) {
-  if (BatchList == nullptr) return;
-  const std::string target = item.GetNewFullName();
-  const std::int64_t count = static_cast<std::int64_t>(BatchList->size());
-  for (std::int64_t i = (index < 0 ? 0 : index + 1); i < count; ++i) {
-    TRenInfo* other = (*BatchList)[i];
-    if (other == nullptr || other == &item || !MayChange(*other, item)) continue;
-    if (other->GetNewFullName() != target) continue;  // paths compare byte for byte
-    other->NewName = ExtractFileName(other->Filename);
-    other->NewPath = other->Path;
-    other->SetErrorCode(TStatus::Ignored);
+  TTargetIndex* targets = IndexForCall();
+  if (targets == nullptr) return;
+  for (const std::size_t position : targets->Wanting(item.GetNewFullName())) {
+    if (static_cast<std::int64_t>(position) <= index) continue;
+    TRenInfo& other = targets->Item(position);
+    if (&other == &item || !MayChange(other, item)) continue;
+    other.NewName = ExtractFileName(other.Filename);
+    other.NewPath = other.Path;
+    other.SetErrorCode(TStatus::Ignored);
+    targets->Refile(position);
   }
 }
 
 void TNameCollisionRuleAppendNumber::Resolve(TRenInfo& item, std::int64_t index) {
-  if (BatchList == nullptr) return;
-  const std::string target = item.GetNewFullName();
-  const std::int64_t count = static_cast<std::int64_t>(BatchList->size());
+  TTargetIndex* targets = IndexForCall();
+  if (targets == nullptr) return;
   std::int64_t counter = 1;
-  for (std::int64_t i = (index < 0 ? 0 : index); i < count; ++i) {
-    TRenInfo* other = (*BatchList)[i];
-    if (other == nullptr || !MayChange(*other, item)) continue;
-    if (other->GetNewFullName() != target) continue;  // paths compare byte for byte
-    other->NewName = other->NewBasename() + Separator + CounterText(counter) + other->NewExt();
-    other->SetErrorCode(TStatus::CollisionResolved);
+  for (const std::size_t position : targets->Wanting(item.GetNewFullName())) {
+    if (static_cast<std::int64_t>(position) < index) continue;
+    TRenInfo& other = targets->Item(position);
+    if (!MayChange(other, item)) continue;
+    other.NewName = other.NewBasename() + Separator + CounterText(counter) + other.NewExt();
+    other.SetErrorCode(TStatus::CollisionResolved);
+    targets->Refile(position);
     ++counter;
   }
 }
@@ -67,6 +80,7 @@ void TNameCollisionRuleAppendNumber::Resolve(TRenInfo& item, std::int64_t index)
 void TNameCollisionRuleAppendImgSubsec::Resolve(TRenInfo& item, std::int64_t index) {
   std::string subsec = ReplaceTags("<imgsubsec>", index, item);
   item.NewName = item.NewBasename() + Separator + subsec + item.NewExt();
+  Renamed(item);
 }
 
 void TNameCollisionRuleAppendPattern::Resolve(TRenInfo& item, std::int64_t index) {
@@ -74,6 +88,7 @@ void TNameCollisionRuleAppendPattern::Resolve(TRenInfo& item, std::int64_t index
   std::string added = ReplaceTags(NormalizeTags(Pattern), index, item);
   item.NewName = item.NewBasename() + Separator + added + item.NewExt();
   item.SetErrorCode(TStatus::CollisionResolved);
+  Renamed(item);
 }
 
 void TNameCollisionRuleNewName::Resolve(TRenInfo& item, std::int64_t index) {
@@ -81,6 +96,7 @@ void TNameCollisionRuleNewName::Resolve(TRenInfo& item, std::int64_t index) {
   std::string name = ReplaceTags(NormalizeTags(Pattern), index, item);
   item.NewName = name + item.NewExt();
   item.SetErrorCode(TStatus::CollisionResolved);
+  Renamed(item);
 }
 
 TNameCollisionRuleManager::TNameCollisionRuleManager()

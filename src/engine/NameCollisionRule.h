@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/TargetIndex.h"
+
 namespace brix {
 
 class TRenInfo;
@@ -24,8 +26,13 @@ class TNameCollisionRule {
   // The run's items in batch-list order; the runner sets them at the start of
   // every run. The rule does not own them.
   void SetItems(std::vector<TRenInfo*>* items) { BatchList = items; }
+  // The run's index of wanted paths, kept up to date by the rule as it
+  // renames; without one (a rule used on its own) the rule files the list
+  // itself on each call.
+  void SetTargetIndex(TTargetIndex* index) { Targets = index; }
 
   std::vector<TRenInfo*>* BatchList = nullptr;
+  TTargetIndex* Targets = nullptr;
   std::string Separator = "_";
   std::string Pattern;
 
@@ -34,6 +41,15 @@ class TNameCollisionRule {
   virtual void Resolve(TRenInfo& item, std::int64_t index) = 0;
   // True for the rules that also rename later items of the batch.
   virtual bool RenamesOtherItems() const { return false; }
+
+ protected:
+  // The index to use for this call (the run's, or one filed now).
+  TTargetIndex* IndexForCall();
+  // Files a renamed item again.
+  void Renamed(TRenInfo& item);
+
+ private:
+  TTargetIndex ownIndex_;
 };
 
 // Status 109.

@@ -80,12 +80,14 @@ void TRenInfo::ReadFileInfo() {
   const bool absolute = !Filename.empty() && Filename[0] == TPlatformUtils::PathDelim;
   if (TPlatformUtils::GetFileInfo(absolute ? Filename : TPlatformUtils::ExpandFileName(Filename), info)) {
     if (isFile) Size = info.Size;
+    DiskEntry = info.IsDirectory ? TItemEntry::Folder : info.IsRegular ? TItemEntry::File : TItemEntry::Other;
     CreatedDate = UnixToLocalDateTime(info.CreatedSec, info.CreatedNsec);
     ModifiedDate = UnixToLocalDateTime(info.ModifiedSec, info.ModifiedNsec);
     AccessedDate = UnixToLocalDateTime(info.AccessedSec, info.AccessedNsec);
   } else {
     Size = 0;
     CreatedDate = ModifiedDate = AccessedDate = 0;
+    DiskEntry = TItemEntry::Missing;
   }
   NewCreatedDate = CreatedDate;
   NewAccessedDate = AccessedDate;

@@ -19,6 +19,9 @@ namespace brix {
 class TRenInfo;
 using TRenInfoEvent = std::function<void(TRenInfo&)>;
 
+// What stood at an item's path when it read its file facts.
+enum class TItemEntry : std::uint8_t { Unknown, Missing, File, Folder, Other };
+
 class TRenInfo {
  public:
   // A blank item (tests and callers that fill the fields themselves).
@@ -87,6 +90,7 @@ class TRenInfo {
   std::string FileLineCache, FileLineParam;
   std::string MetaFileName;  // the file metadata comes from ("" for a folder without files)
   bool InCollision = false;
+  TItemEntry DiskEntry = TItemEntry::Unknown;
   std::int32_t Index = 0;
 
   // Stores the code; 100 also empties ErrorMessage.

@@ -1,0 +1,292 @@
+// The checks of a run's new names; see BatchChecks.h.
+#include "engine/BatchChecks.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "common/FileNames.h"
+#include "common/PlatformUtils.h"
+#include "common/Utf8Utils.h"
+#include "engine/NameCollisionRule.h"
+#include "engine/RenInfo.h"
+
+namespace brix {
+
+namespace {
+
+bool ExtensionsDiffer(const std::string& a, const std::string& b) {
+  return a != b && UTF8UpperCase(a) != UTF8UpperCase(b);
+}
+
+std::size_t Depth(const std::string& path) {
+  return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
+}
+
+TModelEntry ModelEntryOf(TItemEntry entry) {
+  switch (entry) {
+    case TItemEntry::Missing: return TModelEntry::Missing;
+    case TItemEntry::File: return TModelEntry::File;
+    case TItemEntry::Folder: return TModelEntry::Folder;
+    case TItemEntry::Other:
+    case TItemEntry::Unknown: break;
+  }
+  return TModelEntry::Other;
+}
+
+}  // namespace
+
+void FollowLeader(TRenInfo& follower, const TRenInfo& leader) {
+  // A leader that the ignore rule left where it is keeps its followers there.
+  follower.SetErrorCode(leader.ErrorCode == TStatus::Ignored ? TStatus::Ignored
+                        : IsOkStatus(leader.ErrorCode)       ? TStatus::PairFollower
+                                                             : leader.ErrorCode);
+  follower.ScriptLog = leader.ScriptLog;
+  follower.NewName = leader.NewBasename() + follower.Extension;
+  follower.NewPath = leader.NewPath;
+  if (leader.NewCreatedDate != leader.CreatedDate) follower.NewCreatedDate = leader.NewCreatedDate;
+  if (leader.NewAccessedDate != leader.AccessedDate) follower.NewAccessedDate = leader.NewAccessedDate;
+  if (leader.NewModifiedDate != leader.ModifiedDate) follower.NewModifiedDate = leader.NewModifiedDate;
+}
+
+std::string RemoveTrailingDotsAndControlChars(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == '.') --end;
+  std::string result;
+  result.reserve(end);
+  for (std::size_t i = 0; i < end; ++i)
+    if (static_cast<unsigned char>(text[i]) >= 32) result += text[i];
+  return result;
+}
+
+TBatchChecks::TBatchChecks(std::vector<TRenInfo*>& items, const std::vector<TFollower>& followers,
+                           TNameCollisionRule& rule, TBatchMode mode, bool filesMode)
+    : items_(items), followers_(followers), rule_(rule), mode_(mode), filesMode_(filesMode) {
+  order_.resize(items.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  if (!filesMode_) {
+    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      return Depth(items_[a]->Filename) > Depth(items_[b]->Filename);
+    });
+  }
+  orderPosition_.resize(order_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) orderPosition_[order_[i]] = i;
+}
+
+bool TBatchChecks::IsMoving(const TRenInfo& item) const {
+  return mode_ != TBatchMode::Copy && IsOkStatus(item.ErrorCode) && item.ErrorCode != TStatus::Ignored &&
+         item.GetNewFullName() != item.Filename;
+}
+
+bool TBatchChecks::Vacated(const std::string& path, std::size_t position) const {
+  if (mode_ == TBatchMode::Copy) return false;
+  // The path itself, or (in a folder batch) a folder above it, is the old
+  // place of an item whose operation comes first and moves it away.
+  std::string_view probe = path;
+  for (;;) {
+    const auto it = oldPaths_.find(probe);
+    if (it != oldPaths_.end() && orderPosition_[it->second] < orderPosition_[position] &&
+        IsMoving(*items_[it->second]))
+      return true;
+    if (filesMode_) return false;
+    const std::size_t slash = probe.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    probe = probe.substr(0, slash);
+  }
+}
+
+bool TBatchChecks::TargetTaken(const std::string& path, std::size_t position) {
+  return disk_.Exists(path) && !Vacated(path, position);
+}
+
+void TBatchChecks::CheckItem(std::size_t position) {
+  TRenInfo& item = *items_[position];
+  if (!IsOkStatus(item.ErrorCode)) return;
+  if (item.NewName.empty()) {
+    item.SetErrorCode(TStatus::EmptyName);
+    return;
+  }
+  const auto index = static_cast<std::int64_t>(position);
+  // A target on disk that nothing done before this item moves away.
+  if (item.GetNewFullName() != item.Filename && TargetTaken(item.GetNewFullName(), position)) {
+    collisionSeen_ = true;
+    rule_.Resolve(item, index);
+    index_.Refile(position);
+    index_.MarkColliding(position);
+  }
+  // Another item of the batch with the same new full name.
+  if (item.InCollision && index_.HasOtherColliding(position)) {
+    collisionSeen_ = true;
+    rule_.Resolve(item, index);
+    index_.Refile(position);
+  }
+  if (collisionSeen_ && IsOkStatus(item.ErrorCode) && index_.HasOtherColliding(position))
+    item.SetErrorCode(TStatus::NameCollision);
+
+  const std::string target = item.GetNewFullName();
+  if (target == item.Filename) return;  // an unchanged path passes
+  if (HasInvalidFileNameChar(item.NewName)) item.SetErrorCode(TStatus::InvalidCharacter);
+  if (!IsOkStatus(item.ErrorCode)) return;
+  if (item.NewName.size() > kMaxNameLength) {
+    item.SetErrorCode(TStatus::NameTooLong);
+  } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename, target)) {
+    item.SetErrorCode(TStatus::OtherDrive);
+  } else if (TargetTaken(target, position)) {
+    item.SetErrorCode(TStatus::TargetExists);
+  } else if (item.isFile && ExtensionsDiffer(item.NewExt(), item.Extension)) {
+    item.SetErrorCode(TStatus::ExtensionChanged);
+    extensionChanged_ = true;
+  }
+}
+
+void TBatchChecks::CheckFollower(TRenInfo& item) {
+  const std::size_t position = index_.PositionOf(item);
+  const std::string target = item.GetNewFullName();
+  if (item.NewName.empty())
+    item.SetErrorCode(TStatus::EmptyName);
+  else if (index_.HasOtherWanting(position))
+    item.SetErrorCode(TStatus::NameCollision);
+  else if (target == item.Filename)
+    return;
+  else if (HasInvalidFileNameChar(item.NewName))
+    item.SetErrorCode(TStatus::InvalidCharacter);
+  else if (item.NewName.size() > kMaxNameLength)
+    item.SetErrorCode(TStatus::NameTooLong);
+  else if (TargetTaken(target, position))
+    item.SetErrorCode(TStatus::TargetExists);
+}
+
+// A collision rule or a check may have renamed or failed a leader after its
+// followers took its result: they follow again, and a group whose follower
+// cannot go where its leader goes stays where it is as a whole, so a sidecar
+// is never separated from its photo.
+void TBatchChecks::KeepGroupsTogether() {
+  for (const TFollower& f : followers_) {
+    TRenInfo& item = *f.Item;
+    const TRenInfo& leader = *f.Leader;
+    const bool moved =
+        item.NewName != leader.NewBasename() + item.Extension || item.NewPath != leader.NewPath;
+    if (!moved && !(IsOkStatus(item.ErrorCode) && !IsOkStatus(leader.ErrorCode))) continue;
+    FollowLeader(item, leader);
+    index_.Refile(index_.PositionOf(item));
+    if (IsOkStatus(item.ErrorCode)) CheckFollower(item);
+  }
+  HoldBackSplitGroups();
+}
+
+void TBatchChecks::Settle(std::size_t position, std::vector<TRecheck>& work) {
+  const bool now = IsMoving(*items_[position]);
+  if (moving_[position] && !now) work.push_back({position, true});
+  moving_[position] = now;
+}
+
+// What changed after pass 2 is checked again: an item that stays where it
+// is after all no longer vacates its path, so the items that wanted that
+// path meet a taken target; an item a rule renamed meets its new target.
+void TBatchChecks::Recheck(std::vector<TRecheck>& work) {
+  std::vector<std::size_t> changed;
+  index_.RefileLog = &changed;
+  // Every item may be checked again a few times; past that the walk over
+  // the operations still keeps every prediction true.
+  std::size_t budget = 8 * items_.size() + 64;
+  while (!work.empty() && budget-- > 0) {
+    const TRecheck next = work.back();
+    work.pop_back();
+    if (next.Stayed) {
+      for (const std::size_t position : index_.Wanting(items_[next.Position]->Filename))
+        if (position != next.Position && orderPosition_[position] > orderPosition_[next.Position])
+          work.push_back({position, false});
+      continue;
+    }
+    changed.clear();
+    CheckItem(next.Position);
+    Settle(next.Position, work);
+    for (const std::size_t other : changed) {
+      if (other == next.Position) continue;
+      Settle(other, work);
+      if (IsOkStatus(items_[other]->ErrorCode)) work.push_back({other, false});
+    }
+  }
+  index_.RefileLog = nullptr;
+}
+
+bool TBatchChecks::TryOperations() {
+  disk_.Rewind();
+  for (const std::size_t position : order_) {
+    TRenInfo& item = *items_[position];
+    if (!IsOkStatus(item.ErrorCode) || item.ErrorCode == TStatus::Ignored) continue;
+    const std::string target = item.GetNewFullName();
+    const bool done =
+        mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename, target) : disk_.Rename(item.Filename, target);
+    if (!done) {
+      item.SetErrorCode(TStatus::FileOperationFailed);
+      item.ErrorMessage = "Error";
+    }
+  }
+  return !HoldBackSplitGroups();
+}
+
+bool TBatchChecks::HoldBackSplitGroups() {
+  bool changed = false;
+  for (const TFollower& f : followers_) {
+    if (!IsOkStatus(f.Item->ErrorCode) && IsOkStatus(f.Leader->ErrorCode)) {
+      f.Leader->SetErrorCode(f.Item->ErrorCode);
+      changed = true;
+    }
+  }
+  for (const TFollower& f : followers_) {
+    if (!IsOkStatus(f.Leader->ErrorCode) && IsOkStatus(f.Item->ErrorCode)) {
+      f.Item->SetErrorCode(f.Leader->ErrorCode);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void TBatchChecks::Run() {
+  // What the items read of themselves when they were made is what the disk
+  // model starts from, so their own entries are not asked again.
+  oldPaths_.clear();
+  oldPaths_.reserve(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    TRenInfo& item = *items_[i];
+    oldPaths_.try_emplace(item.Filename, i);
+    if (item.DiskEntry != TItemEntry::Unknown && !item.Filename.empty() && item.Filename[0] == '/')
+      disk_.Seed(item.Filename, ModelEntryOf(item.DiskEntry));
+  }
+
+  // Pass 1: clean the names and file every item under its new full name;
+  // items that share one are marked as colliding.
+  for (TRenInfo* item : items_) {
+    item->InCollision = false;
+    if (IsOkStatus(item->ErrorCode)) item->NewName = RemoveTrailingDotsAndControlChars(item->NewName);
+  }
+  index_.Build(items_);
+  rule_.SetTargetIndex(&index_);
+
+  // Pass 2: the checks, in list order.
+  for (std::size_t i = 0; i < items_.size(); ++i) CheckItem(i);
+
+  // Groups stay together; what that changed is checked again, until
+  // nothing changes. Each round leaves more items in place, so the rounds
+  // end; the bound only guards against a cycle of renames.
+  moving_.resize(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i) moving_[i] = IsMoving(*items_[i]);
+  for (std::size_t round = 0; round <= items_.size(); ++round) {
+    KeepGroupsTogether();
+    std::vector<TRecheck> work;
+    for (const TFollower& f : followers_) {
+      Settle(index_.PositionOf(*f.Item), work);
+      Settle(index_.PositionOf(*f.Leader), work);
+    }
+    if (work.empty()) break;
+    Recheck(work);
+  }
+
+  // Each pass that holds a group back leaves fewer items to move, so the
+  // walk over the operations ends.
+  while (!TryOperations()) {
+  }
+  rule_.SetTargetIndex(nullptr);
+}
+
+}  // namespace brix

@@ -1,0 +1,65 @@
+// The items of a run filed by the new full path each one wants. The checks
+// and the collision rules keep it up to date whenever they change a name, so
+// finding the items that want a path, or whether another marked item wants
+// it too, never walks the batch list. Paths compare byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace brix {
+
+class TRenInfo;
+
+class TTargetIndex {
+ public:
+  // Files every item under its current new full name; positions are the
+  // places in items (the batch-list order).
+  void Build(const std::vector<TRenInfo*>& items);
+
+  std::size_t Count() const { return items_.size(); }
+  TRenInfo& Item(std::size_t position) const { return *items_[position]; }
+  // The position of an item of the list (its place in the batch list).
+  std::size_t PositionOf(const TRenInfo& item) const;
+
+  // The positions of the items that want the path, in batch-list order.
+  std::vector<std::size_t> Wanting(const std::string& path);
+  // The first of them, or npos.
+  std::size_t FirstWanting(const std::string& path);
+  // Files the item again after its new name or folder changed.
+  void Refile(std::size_t position);
+  // Sets the item's InCollision mark (the counts below follow it).
+  void MarkColliding(std::size_t position);
+  // Another item than this one wants the same path and carries the mark.
+  bool HasOtherColliding(std::size_t position) const;
+  // Another item than this one wants the same path.
+  bool HasOtherWanting(std::size_t position) const;
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  // When set, every position that Refile moves to another path is added.
+  std::vector<std::size_t>* RefileLog = nullptr;
+
+ private:
+  struct TBucket {
+    // Positions filed here; some may have moved on since (stale entries are
+    // dropped when the bucket is read).
+    std::vector<std::uint32_t> Entries;
+    std::uint32_t Live = 0;
+    std::uint32_t Colliding = 0;
+    bool Sorted = true;
+  };
+  TBucket& BucketFor(const std::string& path);
+  void File(std::size_t position);
+  void Compact(TBucket& bucket);
+
+  std::vector<TRenInfo*> items_;
+  std::unordered_map<const TRenInfo*, std::size_t> positions_;
+  std::vector<TBucket*> filed_;  // per position: the bucket it is filed in
+  std::unordered_map<std::string, TBucket> buckets_;
+};
+
+}  // namespace brix
