@@ -304,8 +304,10 @@ std::atomic<TSystemCalls*>& Installed() {
 }  // namespace
 
 TSystemCalls& LinuxSystemCalls() {
-  static TLinuxSystemCalls calls;
-  return calls;
+  // Never destroyed: owners in static objects may still close through it at
+  // exit.
+  static TLinuxSystemCalls* const calls = new TLinuxSystemCalls;
+  return *calls;
 }
 
 TSystemCalls& SystemCalls() {

@@ -42,8 +42,8 @@ enum class SysCall : std::uint8_t {
   UtcOffsetAt,
   LocalToUnix,
   ReadLangInfo,
-  Count_
 };
+constexpr std::size_t kSysCallCount = static_cast<std::size_t>(SysCall::ReadLangInfo) + 1;
 
 class FakeSystemCalls : public TSystemCalls {
  public:
@@ -113,7 +113,7 @@ class FakeSystemCalls : public TSystemCalls {
 
   TSystemCalls& real_ = LinuxSystemCalls();
   std::vector<Failure> failures_;
-  std::array<int, static_cast<std::size_t>(SysCall::Count_)> calls_{};
+  std::array<int, kSysCallCount> calls_{};
   std::map<int, std::string> fdPaths_;
   std::map<TDirStream*, std::string> dirPaths_;
   std::optional<TTimeSpec> realTime_;
