@@ -4,7 +4,9 @@
 #include "common/DateTime.h"
 
 #include <cmath>
-#include <ctime>
+#include <optional>
+
+#include "common/SystemCalls.h"
 
 namespace brix {
 namespace {
@@ -82,10 +84,7 @@ int DaysInMonth(int year, int month) {
 
 // The local offset from UTC, in seconds, at a Unix time.
 std::int64_t LocalOffsetAt(std::int64_t unixSeconds) {
-  const std::time_t t = static_cast<std::time_t>(unixSeconds);
-  std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return 0;
-  return local.tm_gmtoff;
+  return SystemCalls().UtcOffsetAt(unixSeconds).value_or(0);
 }
 
 }  // namespace
@@ -123,10 +122,9 @@ TDateTimeFields DecodeDateTime(TDateTime value) {
 }
 
 TDateTime Now() {
-  std::timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
+  const TTimeSpec ts = SystemCalls().RealTime();
   // Whole milliseconds, like every other value the program builds.
-  return UnixToLocalDateTime(ts.tv_sec, (ts.tv_nsec / 1000000) * 1000000);
+  return UnixToLocalDateTime(ts.Sec, (ts.Nsec / 1000000) * 1000000);
 }
 
 TDateTime UnixToLocalDateTime(std::int64_t seconds, std::int64_t nanoseconds) {
@@ -149,22 +147,21 @@ std::int64_t LocalDateTimeToUnix(TDateTime local) {
   const std::int64_t daySeconds = FloorMod(linear, kMsPerDay) / kMsPerSecond;
   int year = 0, month = 0, day = 0;
   CivilFromDays(days - kUnixEpochDay, year, month, day);
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = static_cast<int>(daySeconds / 3600);
-  fields.tm_min = static_cast<int>(daySeconds / 60 % 60);
-  fields.tm_sec = static_cast<int>(daySeconds % 60);
-  fields.tm_isdst = -1;  // let the zone rules decide for that date
-  const std::time_t t = std::mktime(&fields);
-  if (t == static_cast<std::time_t>(-1)) {
+  TLocalTimeFields fields;
+  fields.Year = year;
+  fields.Month = month;
+  fields.Day = day;
+  fields.Hour = static_cast<int>(daySeconds / 3600);
+  fields.Minute = static_cast<int>(daySeconds / 60 % 60);
+  fields.Second = static_cast<int>(daySeconds % 60);
+  const std::optional<std::int64_t> t = SystemCalls().LocalToUnix(fields);
+  if (!t) {
     // Out of the system's range (or exactly one second before 1970 UTC): the
     // offset of the same moment read as UTC is the best estimate.
     const std::int64_t asUtc = (days - kUnixEpochDay) * 86400 + daySeconds;
     return asUtc - LocalOffsetAt(asUtc);
   }
-  return static_cast<std::int64_t>(t);
+  return *t;
 }
 
 TDateTime UniversalToLocal(TDateTime utc) {

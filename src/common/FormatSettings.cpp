@@ -1,15 +1,14 @@
-// Reads the user's number and date conventions once through newlocale and
-// nl_langinfo_l, so the process locale (and with it every number the program
-// writes for its own files) stays "C"; formats the batch header's date text.
+// Reads the user's number and date conventions once from the texts of the
+// environment's locale (newlocale and nl_langinfo_l, through SystemCalls()),
+// so the process locale (and with it every number the program writes for its
+// own files) stays "C"; formats the batch header's date text.
 #include "common/FormatSettings.h"
-
-#include <langinfo.h>
-#include <locale.h>
 
 #include <cstdio>
 #include <optional>
 
 #include "common/StrUtils.h"
+#include "common/SystemCalls.h"
 
 namespace brix {
 namespace {
@@ -163,24 +162,23 @@ std::string TextOf(const char* text, const std::string& fallback) {
 
 TFormatSettings ReadFormatSettings(const char* localeName) {
   TFormatSettings s;
-  const locale_t locale = newlocale(LC_ALL_MASK, localeName, static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return s;
-  s.DecimalSeparator = AsciiCharOf(nl_langinfo_l(RADIXCHAR, locale), s.DecimalSeparator);
-  s.ShortDateFormat = TextOf(nl_langinfo_l(D_FMT, locale), s.ShortDateFormat);
-  s.LongTimeFormat = TextOf(nl_langinfo_l(T_FMT, locale), s.LongTimeFormat);
+  TLangInfo info;
+  if (!SystemCalls().ReadLangInfo(localeName, info)) return s;
+  s.DecimalSeparator = AsciiCharOf(info.Radix.c_str(), s.DecimalSeparator);
+  s.ShortDateFormat = TextOf(info.DateFormat.c_str(), s.ShortDateFormat);
+  s.LongTimeFormat = TextOf(info.TimeFormat.c_str(), s.LongTimeFormat);
   s.DateSeparator = FormatSeparatorOf(s.ShortDateFormat, s.DateSeparator);
   s.TimeSeparator = FormatSeparatorOf(s.LongTimeFormat, s.TimeSeparator);
-  s.TimeAMString = TextOf(nl_langinfo_l(AM_STR, locale), s.TimeAMString);
-  s.TimePMString = TextOf(nl_langinfo_l(PM_STR, locale), s.TimePMString);
+  s.TimeAMString = TextOf(info.AmText.c_str(), s.TimeAMString);
+  s.TimePMString = TextOf(info.PmText.c_str(), s.TimePMString);
   for (int i = 0; i < 12; ++i) {
-    s.LongMonthNames[i] = TextOf(nl_langinfo_l(MON_1 + i, locale), s.LongMonthNames[i]);
-    s.ShortMonthNames[i] = TextOf(nl_langinfo_l(ABMON_1 + i, locale), s.ShortMonthNames[i]);
+    s.LongMonthNames[i] = TextOf(info.MonthNames[i].c_str(), s.LongMonthNames[i]);
+    s.ShortMonthNames[i] = TextOf(info.AbbrMonthNames[i].c_str(), s.ShortMonthNames[i]);
   }
   for (int i = 0; i < 7; ++i) {
-    s.LongDayNames[i] = TextOf(nl_langinfo_l(DAY_1 + i, locale), s.LongDayNames[i]);
-    s.ShortDayNames[i] = TextOf(nl_langinfo_l(ABDAY_1 + i, locale), s.ShortDayNames[i]);
+    s.LongDayNames[i] = TextOf(info.DayNames[i].c_str(), s.LongDayNames[i]);
+    s.ShortDayNames[i] = TextOf(info.AbbrDayNames[i].c_str(), s.ShortDayNames[i]);
   }
-  freelocale(locale);
   return s;
 }
 

@@ -1,12 +1,8 @@
 // The console's log file; see LogFile.h.
 #include "common/LogFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <utility>
 
 #include "common/Exceptions.h"
 #include "common/PlatformUtils.h"
@@ -14,36 +10,31 @@
 namespace brix {
 
 TLogFile::TLogFile(const std::string& path) {
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
-  int error = errno;
-  if (fd_ >= 0) {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) {
-      error = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-      error = EINVAL;  // a FIFO or device is no log file
-    } else if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      error = errno;
-    } else {
-      return;
-    }
-    close(fd_);
-    fd_ = -1;
+  TSystemCalls& sys = SystemCalls();
+  TUniqueFd fd;
+  const unsigned flags = kOpenWriteOnly | kOpenCreate | kOpenAppend | kOpenNonBlock;
+  int error = sys.Open(path, flags, 0644, fd);
+  if (error == 0) {
+    TStatInfo st;
+    error = sys.Fstat(fd.Get(), st);
+    if (error == 0 && st.Type != TFileType::Regular) error = EINVAL;  // a FIFO or device is no log file
+    if (error == 0) error = sys.LockExclusive(fd.Get());
   }
-  throw EFileError("Unable to open file \"" + path + "\": " + TPlatformUtils::ErrorText(error));
+  if (error != 0)
+    throw EFileError("Unable to open file \"" + path + "\": " + TPlatformUtils::ErrorText(error));
+  fd_ = std::move(fd);
 }
 
-TLogFile::~TLogFile() {
-  if (fd_ >= 0) close(fd_);
-}
+TLogFile::~TLogFile() = default;
 
 void TLogFile::Append(const std::string& data) {
-  size_t done = 0;
+  std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = write(fd_, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
+    std::size_t n = 0;
+    const int err = SystemCalls().Write(fd_.Get(), data.data() + done, data.size() - done, n);
+    if (err == EINTR) continue;
+    if (err != 0 || n == 0) return;
+    done += n;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/SystemCalls.h"
+
 namespace brix {
 
 class TLogFile {
@@ -21,7 +23,7 @@ class TLogFile {
   void Append(const std::string& data);
 
  private:
-  int fd_ = -1;
+  TUniqueFd fd_;
 };
 
 }  // namespace brix

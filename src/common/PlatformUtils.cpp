@@ -1,42 +1,29 @@
-// Linux implementation of the operating-system layer.
+// The operating-system layer's logic (the no-replace rename and its fallback,
+// the move across file systems, exclusive copies, folder listings), built on
+// the primitive calls of SystemCalls().
 #include "common/PlatformUtils.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "common/Exceptions.h"
+#include "common/SystemCalls.h"
 
 namespace brix {
 
 namespace fs = std::filesystem;
 
 std::string TPlatformUtils::ExecutablePath() {
-  std::string buffer(4096, '\0');
-  for (;;) {
-    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return "";
-    if (static_cast<size_t>(n) < buffer.size()) {
-      buffer.resize(static_cast<size_t>(n));
-      return buffer;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  std::string path;
+  return SystemCalls().ExecutablePath(path) == 0 ? path : std::string();
 }
 
 std::string TPlatformUtils::CurrentDir() {
-  std::error_code ec;
-  fs::path p = fs::current_path(ec);
-  return ec ? std::string() : p.string();
+  std::string path;
+  return SystemCalls().CurrentDir(path) == 0 ? path : std::string();
 }
 
 std::string TPlatformUtils::ExpandFileName(const std::string& path) {
@@ -51,76 +38,90 @@ std::string TPlatformUtils::ExpandFileName(const std::string& path) {
 
 bool TPlatformUtils::FileExists(const std::string& path) {
   if (path.empty()) return false;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  TStatInfo st;
+  if (SystemCalls().Stat(path, st) == 0) return st.Type != TFileType::Directory;
   // A dangling link is still an entry, and it is not a folder.
-  return lstat(path.c_str(), &st) == 0;
+  return SystemCalls().Lstat(path, st) == 0;
 }
 
 bool TPlatformUtils::DirectoryExists(const std::string& path) {
   if (path.empty()) return false;
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  TStatInfo st;
+  return SystemCalls().Stat(path, st) == 0 && st.Type == TFileType::Directory;
 }
 
 TPlatformUtils::TPathState TPlatformUtils::StateOf(const std::string& path) {
-  struct stat st;
-  if (path.empty() || lstat(path.c_str(), &st) != 0) return TPathState::Missing;
-  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return TPathState::File;
-  return S_ISDIR(st.st_mode) ? TPathState::Folder : TPathState::File;
+  TStatInfo st;
+  if (path.empty() || SystemCalls().Lstat(path, st) != 0) return TPathState::Missing;
+  if (st.Type == TFileType::Link && SystemCalls().Stat(path, st) != 0) return TPathState::File;
+  return st.Type == TFileType::Directory ? TPathState::Folder : TPathState::File;
 }
 
 bool TPlatformUtils::ForceDirectories(const std::string& path) {
   if (path.empty()) return false;
   if (DirectoryExists(path)) return true;
-  std::error_code ec;
-  fs::create_directories(fs::path(path), ec);
+  // Every missing folder from the top down; the first one that cannot be
+  // made ends the walk.
+  std::size_t end = 0;
+  while (end < path.size()) {
+    end = std::min(path.find(PathDelim, end + 1), path.size());
+    const std::string folder = path.substr(0, end);
+    if (folder.back() == PathDelim || DirectoryExists(folder)) continue;
+    const int err = SystemCalls().MakeDir(folder, 0777);
+    if (err != 0 && !(err == EEXIST && DirectoryExists(folder))) break;
+  }
   return DirectoryExists(path);
 }
 
 std::string TPlatformUtils::HomeDir() {
   // Only $HOME counts: a program run without one (a service, a cron job with
   // a cleared environment) must not pick a folder behind the user's back.
-  const char* home = std::getenv("HOME");
-  return (home != nullptr && home[0] != '\0') ? std::string(home) : std::string();
+  const std::optional<std::string> home = SystemCalls().GetEnv("HOME");
+  return home ? *home : std::string();
 }
 
 std::string TPlatformUtils::ConfigHome() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> xdg = SystemCalls().GetEnv("XDG_CONFIG_HOME");
   // The base-directory convention ignores a relative value.
-  if (xdg != nullptr && xdg[0] == '/') return xdg;
+  if (xdg && xdg->starts_with(PathDelim)) return *xdg;
   std::string home = HomeDir();
   if (home.empty()) return "";
   return IncludeTrailingPathDelimiter(home) + ".config";
 }
 
+std::int64_t TPlatformUtils::MonotonicMs() { return SystemCalls().MonotonicMs(); }
+
+void TPlatformUtils::IgnoreBrokenPipe() { SystemCalls().IgnoreBrokenPipe(); }
+
 bool TPlatformUtils::ReadDirectory(const std::string& folder, std::vector<TDirEntry>& entries) {
   entries.clear();
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return false;
-  int dfd = dirfd(dir);
-  while (struct dirent* de = readdir(dir)) {
-    const char* name = de->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+  TSystemCalls& sys = SystemCalls();
+  TUniqueDir dir;
+  if (sys.OpenDir(folder.empty() ? std::string(".") : folder, dir) != 0) return false;
+  TRawDirEntry raw;
+  while (sys.ReadDir(dir.Get(), raw)) {
+    if (raw.Name == "." || raw.Name == "..") continue;
     TDirEntry entry;
-    entry.Name = name;
-    unsigned char type = de->d_type;
-    if (type == DT_LNK || type == DT_UNKNOWN) {
-      struct stat st;
-      if (type == DT_LNK) entry.IsLink = true;
-      if (fstatat(dfd, name, &st, 0) == 0) {
-        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_FIFO;
-      } else if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+    TFileType type = raw.Type;
+    if (type == TFileType::Link || type == TFileType::Unknown) {
+      TStatInfo st;
+      if (type == TFileType::Link) entry.IsLink = true;
+      if (sys.StatAt(dir.Get(), raw.Name, true, st) == 0) {
+        type = st.Type == TFileType::Regular || st.Type == TFileType::Directory ? st.Type : TFileType::Other;
+      } else if (sys.StatAt(dir.Get(), raw.Name, false, st) == 0 && st.Type == TFileType::Link) {
         entry.IsLink = true;
-        type = DT_REG;  // a dangling link counts as a file
+        type = TFileType::Regular;  // a dangling link counts as a file
       } else {
         continue;  // vanished while we looked
       }
     }
-    entry.Kind = type == DT_REG ? TEntryKind::File : type == DT_DIR ? TEntryKind::Folder : TEntryKind::System;
+    entry.Kind = type == TFileType::Regular     ? TEntryKind::File
+                 : type == TFileType::Directory ? TEntryKind::Folder
+                                                : TEntryKind::System;
+    entry.Name = std::move(raw.Name);
     entries.push_back(std::move(entry));
   }
-  closedir(dir);
+  dir.Close();
   std::sort(entries.begin(), entries.end(),
             [](const TDirEntry& a, const TDirEntry& b) { return a.Name < b.Name; });
   return true;
@@ -128,93 +129,85 @@ bool TPlatformUtils::ReadDirectory(const std::string& folder, std::vector<TDirEn
 
 bool TPlatformUtils::GetFileInfo(const std::string& path, TFileInfo& info) {
   if (path.empty()) return false;
-  struct statx sx;
-  unsigned int mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
-  if (statx(AT_FDCWD, path.c_str(), 0, mask, &sx) != 0 &&
-      statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0)
-    return false;
-  info.IsDirectory = S_ISDIR(sx.stx_mode);
-  info.IsRegular = S_ISREG(sx.stx_mode);
-  info.Size = static_cast<std::int64_t>(sx.stx_size);
-  info.ModifiedSec = sx.stx_mtime.tv_sec;
-  info.ModifiedNsec = sx.stx_mtime.tv_nsec;
-  info.AccessedSec = sx.stx_atime.tv_sec;
-  info.AccessedNsec = sx.stx_atime.tv_nsec;
-  bool hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
-  info.CreatedSec = hasBirth ? sx.stx_btime.tv_sec : sx.stx_mtime.tv_sec;
-  info.CreatedNsec = hasBirth ? sx.stx_btime.tv_nsec : sx.stx_mtime.tv_nsec;
+  TStatInfo sx;
+  if (SystemCalls().Statx(path, true, sx) != 0 && SystemCalls().Statx(path, false, sx) != 0) return false;
+  info.IsDirectory = sx.Type == TFileType::Directory;
+  info.IsRegular = sx.Type == TFileType::Regular;
+  info.Size = sx.Size;
+  info.ModifiedSec = sx.Modified.Sec;
+  info.ModifiedNsec = sx.Modified.Nsec;
+  info.AccessedSec = sx.Accessed.Sec;
+  info.AccessedNsec = sx.Accessed.Nsec;
+  const TTimeSpec& created = sx.HasBirthTime ? sx.Birth : sx.Modified;
+  info.CreatedSec = created.Sec;
+  info.CreatedNsec = created.Nsec;
   return true;
 }
 
 int TPlatformUtils::OpenForReading(const std::string& path) {
   if (path.empty()) return -1;
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  TUniqueFd fd;
+  if (SystemCalls().Open(path, kOpenReadOnly | kOpenNonBlock, 0, fd) != 0) return -1;
+  TStatInfo st;
+  if (SystemCalls().Fstat(fd.Get(), st) != 0 || st.Type != TFileType::Regular) return -1;
+  return fd.Release();
 }
 
 long TPlatformUtils::ReadBytes(int fd, void* buffer, std::size_t size) {
   for (;;) {
-    ssize_t n = read(fd, buffer, size);
-    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    std::size_t done = 0;
+    const int err = SystemCalls().Read(fd, buffer, size, done);
+    if (err == 0) return static_cast<long>(done);
+    if (err != EINTR) return -1;
   }
 }
 
 void TPlatformUtils::CloseFile(int fd) {
-  if (fd >= 0) close(fd);
+  if (fd >= 0) SystemCalls().Close(fd);
 }
 
 int TPlatformUtils::OpenForReadingOrThrow(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EFileError("Unable to open file \"" + path + "\": " + ErrorText(errno));
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    close(fd);
+  TUniqueFd fd;
+  if (const int err = SystemCalls().Open(path, kOpenReadOnly | kOpenNonBlock, 0, fd); err != 0)
     throw EFileError("Unable to open file \"" + path + "\": " + ErrorText(err));
+  TStatInfo st;
+  if (const int err = SystemCalls().Fstat(fd.Get(), st); err != 0)
+    throw EFileError("Unable to open file \"" + path + "\": " + ErrorText(err));
+  if (st.Type != TFileType::Regular) {
+    throw EFileError(
+        "Unable to open file \"" + path +
+        "\": " + (st.Type == TFileType::Directory ? ErrorText(EISDIR) : std::string("Not a regular file")));
   }
-  if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    throw EFileError("Unable to open file \"" + path +
-                     "\": " + (S_ISDIR(st.st_mode) ? ErrorText(EISDIR) : std::string("Not a regular file")));
-  }
-  return fd;
+  return fd.Release();
 }
 
 std::int64_t TPlatformUtils::FileSizeOf(int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return -1;
-  return static_cast<std::int64_t>(st.st_size);
+  TStatInfo st;
+  if (SystemCalls().Fstat(fd, st) != 0) return -1;
+  return st.Size;
 }
 
 long TPlatformUtils::ReadBytesAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
   for (;;) {
-    ssize_t n = pread(fd, buffer, size, static_cast<off_t>(offset));
-    if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+    std::size_t done = 0;
+    const int err = SystemCalls().Pread(fd, buffer, size, offset, done);
+    if (err == 0) return static_cast<long>(done);
+    if (err != EINTR) return -1;
   }
 }
 
 std::string TPlatformUtils::ReadFile(const std::string& path) {
-  int fd = OpenForReadingOrThrow(path);
+  const TUniqueFd fd(OpenForReadingOrThrow(path));
   std::string data;
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      throw EFileError("Unable to read file \"" + path + "\": " + ErrorText(err));
-    }
+    std::size_t n = 0;
+    const int err = SystemCalls().Read(fd.Get(), buffer, sizeof buffer, n);
+    if (err == EINTR) continue;
+    if (err != 0) throw EFileError("Unable to read file \"" + path + "\": " + ErrorText(err));
     if (n == 0) break;
-    data.append(buffer, static_cast<size_t>(n));
+    data.append(buffer, n);
   }
-  close(fd);
   return data;
 }
 
@@ -228,13 +221,12 @@ bool CopyRangeUnsupported(int error) {
 
 int WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    std::size_t n = 0;
+    const int err = SystemCalls().Write(fd, data, size, n);
+    if (err == EINTR) continue;
+    if (err != 0) return err;
     data += n;
-    size -= static_cast<std::size_t>(n);
+    size -= n;
   }
   return 0;
 }
@@ -245,54 +237,51 @@ int CopyBytes(int in, int out) {
   bool copiedAny = false;
   for (;;) {
     if (useRange) {
-      ssize_t n = copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
-      if (n > 0) {
+      std::size_t n = 0;
+      const int err = SystemCalls().CopyFileRange(in, out, std::size_t{1} << 30, n);
+      if (err == 0 && n > 0) {
         copiedAny = true;
         continue;
       }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && !CopyRangeUnsupported(errno)) return errno;
+      if (err == EINTR) continue;
+      if (err != 0 && !CopyRangeUnsupported(err)) return err;
       // Some pseudo file systems report an empty file here although reading
       // it gives bytes: an immediate end is confirmed by reading.
-      if (n == 0 && copiedAny) return 0;
+      if (err == 0 && copiedAny) return 0;
       useRange = false;
       continue;
     }
     char buffer[65536];
-    ssize_t n = read(in, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
+    std::size_t n = 0;
+    const int err = SystemCalls().Read(in, buffer, sizeof buffer, n);
+    if (err == EINTR) continue;
+    if (err != 0) return err;
     if (n == 0) return 0;
-    if (int err = WriteAll(out, buffer, static_cast<std::size_t>(n)); err != 0) return err;
+    if (const int writeError = WriteAll(out, buffer, n); writeError != 0) return writeError;
   }
 }
 
-struct timespec LocalToTimespec(TDateTime local) {
-  struct timespec ts {};
-  ts.tv_sec = static_cast<std::time_t>(LocalDateTimeToUnix(local));
+TTimeSpec LocalToTimeSpec(TDateTime local) {
   // Both conversions round the value to the same millisecond.
-  ts.tv_nsec = static_cast<long>(DecodeDateTime(local).Millisecond) * 1000000L;
-  return ts;
+  return {LocalDateTimeToUnix(local), static_cast<std::int64_t>(DecodeDateTime(local).Millisecond) * 1000000};
 }
 
 }  // namespace
 
 int TPlatformUtils::RenameNoReplace(const std::string& source, const std::string& target) {
   if (source.empty() || target.empty()) return ENOENT;
-  struct stat st;
-  if (source == target) return lstat(source.c_str(), &st) == 0 ? 0 : errno;
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  const int renameError = errno;
+  TSystemCalls& sys = SystemCalls();
+  TStatInfo st;
+  if (source == target) return sys.Lstat(source, st);
+  const int renameError = sys.RenameNoReplace(source, target);
+  if (renameError == 0) return 0;
   if (renameError != EINVAL && renameError != ENOSYS) return renameError;
-  if (lstat(source.c_str(), &st) != 0) return errno;
+  if (const int err = sys.Lstat(source, st); err != 0) return err;
   // A folder cannot be hard-linked, and a plain rename could replace a target.
-  if (S_ISDIR(st.st_mode)) return renameError;
-  if (link(source.c_str(), target.c_str()) != 0) return errno;
-  if (unlink(source.c_str()) != 0) {
-    const int err = errno;
-    unlink(target.c_str());
+  if (st.Type == TFileType::Directory) return renameError;
+  if (const int err = sys.Link(source, target); err != 0) return err;
+  if (const int err = sys.Unlink(source); err != 0) {
+    sys.Unlink(target);
     return err;
   }
   return 0;
@@ -300,14 +289,14 @@ int TPlatformUtils::RenameNoReplace(const std::string& source, const std::string
 
 int TPlatformUtils::MoveFileAcrossFileSystems(const std::string& source, const std::string& target) {
   if (source.empty() || target.empty()) return ENOENT;
-  struct stat st;
-  if (lstat(source.c_str(), &st) != 0) return errno;
+  TSystemCalls& sys = SystemCalls();
+  TStatInfo st;
+  if (const int err = sys.Lstat(source, st); err != 0) return err;
   // A copy would not bring a folder or a link across as what it is.
-  if (!S_ISREG(st.st_mode)) return EXDEV;
-  if (int err = CopyFileExclusive(source, target); err != 0) return err;
-  if (unlink(source.c_str()) != 0) {
-    const int err = errno;
-    unlink(target.c_str());
+  if (st.Type != TFileType::Regular) return EXDEV;
+  if (const int err = CopyFileExclusive(source, target); err != 0) return err;
+  if (const int err = sys.Unlink(source); err != 0) {
+    sys.Unlink(target);
     return err;
   }
   return 0;
@@ -315,43 +304,32 @@ int TPlatformUtils::MoveFileAcrossFileSystems(const std::string& source, const s
 
 int TPlatformUtils::CopyFileExclusive(const std::string& source, const std::string& target) {
   if (source.empty() || target.empty()) return ENOENT;
-  const int in = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (in < 0) return errno;
-  struct stat st;
-  if (fstat(in, &st) != 0) {
-    const int err = errno;
-    close(in);
-    return err;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(in);
-    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
-  const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-  if (out < 0) {
-    const int err = errno;
-    close(in);
-    return err;
-  }
-  int err = CopyBytes(in, out);
-  if (err == 0) {
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (futimens(out, times) != 0) err = errno;
-  }
-  close(in);
-  if (close(out) != 0 && err == 0) err = errno;
+  TSystemCalls& sys = SystemCalls();
+  TUniqueFd in;
+  if (const int err = sys.Open(source, kOpenReadOnly | kOpenNonBlock, 0, in); err != 0) return err;
+  TStatInfo st;
+  if (const int err = sys.Fstat(in.Get(), st); err != 0) return err;
+  if (st.Type != TFileType::Regular) return st.Type == TFileType::Directory ? EISDIR : EINVAL;
+  TUniqueFd out;
+  const unsigned flags = kOpenWriteOnly | kOpenCreate | kOpenExclusive;
+  if (const int err = sys.Open(target, flags, st.Permissions & 0777, out); err != 0) return err;
+  int err = CopyBytes(in.Get(), out.Get());
+  if (err == 0) err = sys.Futimens(out.Get(), TFileTimes{st.Accessed, st.Modified});
+  in.Close();
+  if (const int closeError = out.Close(); closeError != 0 && err == 0) err = closeError;
   // The target was created by this call (O_EXCL), so removing it loses nothing.
-  if (err != 0) unlink(target.c_str());
+  if (err != 0) sys.Unlink(target);
   return err;
 }
 
 int TPlatformUtils::CreateFileExclusive(const std::string& path, std::string_view content) {
   if (path.empty()) return ENOENT;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int err = WriteAll(fd, content.data(), content.size());
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) unlink(path.c_str());
+  TUniqueFd fd;
+  const unsigned flags = kOpenWriteOnly | kOpenCreate | kOpenExclusive;
+  if (const int err = SystemCalls().Open(path, flags, 0666, fd); err != 0) return err;
+  int err = WriteAll(fd.Get(), content.data(), content.size());
+  if (const int closeError = fd.Close(); closeError != 0 && err == 0) err = closeError;
+  if (err != 0) SystemCalls().Unlink(path);
   return err;
 }
 
@@ -362,25 +340,23 @@ void TPlatformUtils::SetFileTimes(const std::string& fileName, TDateTime /*creat
 
 void TPlatformUtils::SetFileTimes(const std::string& fileName, const TDateTime* accessed,
                                   const TDateTime* modified) {
-  struct timespec times[2]{};
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_nsec = UTIME_OMIT;
-  if (accessed != nullptr) times[0] = LocalToTimespec(*accessed);
-  if (modified != nullptr) times[1] = LocalToTimespec(*modified);
-  if (fileName.empty() || utimensat(AT_FDCWD, fileName.c_str(), times, 0) != 0)
+  TFileTimes times;
+  if (accessed != nullptr) times.Accessed = LocalToTimeSpec(*accessed);
+  if (modified != nullptr) times.Modified = LocalToTimeSpec(*modified);
+  if (fileName.empty() || SystemCalls().SetTimes(fileName, times) != 0)
     throw Exception("Could not change timestamp");
 }
 
 std::uint64_t TPlatformUtils::DeviceOf(const std::string& path) {
   std::string current = ExpandFileName(path.empty() ? std::string(".") : path);
-  struct stat st;
-  if (lstat(current.c_str(), &st) == 0) return static_cast<std::uint64_t>(st.st_dev);
+  TStatInfo st;
+  if (SystemCalls().Lstat(current, st) == 0) return st.Device;
   while (current.size() > 1) {
     while (current.size() > 1 && current.back() == PathDelim) current.pop_back();
     const std::size_t pos = current.rfind(PathDelim);
     if (pos == std::string::npos) break;
     current.resize(pos == 0 ? 1 : pos);
-    if (stat(current.c_str(), &st) == 0) return static_cast<std::uint64_t>(st.st_dev);
+    if (SystemCalls().Stat(current, st) == 0) return st.Device;
   }
   return 0;
 }

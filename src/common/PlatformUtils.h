@@ -1,6 +1,7 @@
 // The operating-system layer: every call that touches the file system or the
 // process environment goes through TPlatformUtils, so the rest of the program
-// stays free of system headers and tests can see one seam.
+// stays free of system headers. TPlatformUtils makes its calls through
+// SystemCalls() (common/SystemCalls.h), which tests can replace.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,11 @@ class TPlatformUtils {
   static std::string HomeDir();
   // $XDG_CONFIG_HOME when absolute, else HomeDir() + "/.config"; "" without a home.
   static std::string ConfigHome();
+  // A millisecond tick that never goes back (not the time of day).
+  static std::int64_t MonotonicMs();
+  // Writing to a closed pipe then fails with EPIPE instead of ending the
+  // process.
+  static void IgnoreBrokenPipe();
 
   // The entries of a folder except "." and "..", sorted by name (byte
   // order). False when the folder cannot be opened; unreadable entries are

@@ -1,7 +1,6 @@
 // Command line, help texts and exit codes of brixc; see BrixConsole.h.
 #include "console/BrixConsole.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 
@@ -188,7 +187,7 @@ void TBrixConsole::WriteHelpOrder() {
 }
 
 int ProgramMain(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);
+  TPlatformUtils::IgnoreBrokenPipe();
   InstallTagLanguage();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

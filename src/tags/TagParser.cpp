@@ -4,7 +4,6 @@
 // padding and sanitising that every tag value passes through.
 #include "tags/TagParser.h"
 
-#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
+#include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "engine/RenInfo.h"
 #include "tags/CounterTags.h"
@@ -58,9 +58,7 @@ std::string TTagParser::Prepare(const std::string& pattern) {
     result += c;
   }
   if (!pattern.empty()) {
-    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch())
-                           .count();
+    const auto ticks = TPlatformUtils::MonotonicMs();
     const auto ms = static_cast<std::uint64_t>(ticks);
     std::seed_seq seed{static_cast<std::seed_seq::result_type>(ms),
                        static_cast<std::seed_seq::result_type>(ms >> 32), NextSeedCounter()};

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "common/FolderListing.h"
 #include "common/Regex.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 
 namespace brix {
@@ -131,12 +133,19 @@ TEST_F(FolderListing, UnreadableOrMissingFoldersAreSkipped) {
   ListFiles(tree.Path("missing"), true, out, {"*"}, "", false);
   ListFolders(tree.Path("missing"), out, true);
   EXPECT_TRUE(out.empty());
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   tree.WriteFile("a.txt");
   tree.WriteFile("locked/x.txt");
+  tree.WriteFile("locked/inner/z.txt");
   tree.WriteFile("open/y.txt");
-  ASSERT_EQ(chmod(tree.Path("locked").c_str(), 0), 0);
+  // Permissions do not stop root, so the folder is refused by the fake.
+  testing::FakeSystemCalls fake;
+  fake.Fail(testing::SysCall::OpenDir, EACCES, tree.Path("locked"));
+  testing::SystemCallsGuard guard(fake);
   EXPECT_EQ(Files(true), (Names{"a.txt", "open/y.txt"}));
+  // The folder itself is still listed; nothing below it is.
+  EXPECT_EQ(Folders(true), (Names{"locked", "open"}));
+  EXPECT_EQ(FirstFileIn(tree.Path("locked")), "");
+  EXPECT_EQ(fake.OpenHandles(), 0u);
 }
 
 TEST_F(FolderListing, FirstFileIn) {

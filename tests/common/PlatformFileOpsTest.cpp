@@ -1,7 +1,9 @@
 // The platform's disk-changing calls on real temporary folders: exclusive
 // copies (bytes, times, permission bits, no partial target, no blocking on a
 // FIFO), exclusive creation, setting file times from local times with the
-// offset in force at each date, and the file system that holds a path.
+// offset in force at each date, and the file system that holds a path. A fake
+// of the system calls brings in the failures a real disk rarely shows: the
+// link-and-unlink rename, failing steps of a copy, files that must be closed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,12 +20,17 @@
 #include "common/DateTime.h"
 #include "common/Exceptions.h"
 #include "common/PlatformUtils.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 
 namespace brix {
 namespace {
 
+using testing::FakeSystemCalls;
+using testing::SysCall;
+using testing::SystemCallsGuard;
 using testing::TempTree;
+using Names = std::vector<std::string>;
 
 // Central European time: UTC+1 in winter, UTC+2 in summer.
 constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
@@ -234,10 +241,14 @@ TEST(PlatformFileTimes, OmittedTimesStayExactAndFoldersWork) {
   }
 }
 
-TEST(PlatformFileTimes, MissingFileThrows) {
+TEST(PlatformFileTimes, MissingFileOrRefusedChangeThrows) {
   TempTree tree;
+  tree.WriteFile("locked.txt", "x");
+  FakeSystemCalls fake;
+  fake.Fail(SysCall::SetTimes, EPERM, tree.Path("locked.txt"));
+  SystemCallsGuard guard(fake);
   const TDateTime when = Encode(2020, 1, 1, 0, 0, 0, 0);
-  for (const std::string& path : {tree.Path("missing.txt"), std::string()}) {
+  for (const std::string& path : {tree.Path("missing.txt"), std::string(), tree.Path("locked.txt")}) {
     try {
       TPlatformUtils::SetFileTimes(path, when, when, when);
       FAIL() << "no exception for '" << path << "'";
@@ -267,6 +278,175 @@ TEST(PlatformDevice, PathsThatDoNotExistBelongToTheirNearestFolder) {
   ASSERT_EQ(symlink(other->Root().c_str(), tree.Path("link").c_str()), 0);
   EXPECT_EQ(TPlatformUtils::DeviceOf(tree.Path("link")), dev);
   EXPECT_TRUE(TPlatformUtils::SameFileSystem(tree.Path("link/new.txt"), other->Path("new.txt")));
+}
+
+// Tests with the system calls replaced by a fake that passes through to the
+// real disk unless told otherwise.
+class PlatformWithFake : public ::testing::Test {
+ protected:
+  FakeSystemCalls fake;
+  SystemCallsGuard guard{fake};
+  TempTree tree;
+};
+
+TEST_F(PlatformWithFake, RenameFallsBackToLinkAndUnlinkForFiles) {
+  struct Case {
+    int renameError;  // what renameat2 answers
+    const char* target;
+    int expected;
+    Names after;
+  };
+  const Case cases[] = {
+      {EINVAL, "b.txt", 0, {"b.txt", "taken.txt"}},
+      {ENOSYS, "b.txt", 0, {"b.txt", "taken.txt"}},
+      // The link never replaces an entry.
+      {EINVAL, "taken.txt", EEXIST, {"a.txt", "taken.txt"}},
+  };
+  for (const Case& c : cases) {
+    TempTree local;
+    local.WriteFile("a.txt", "A");
+    local.WriteFile("taken.txt", "T");
+    fake.ClearFailures();
+    fake.Fail(SysCall::RenameNoReplace, c.renameError);
+    const int linksBefore = fake.Calls(SysCall::Link);
+    EXPECT_EQ(TPlatformUtils::RenameNoReplace(local.Path("a.txt"), local.Path(c.target)), c.expected)
+        << c.renameError << " " << c.target;
+    EXPECT_EQ(fake.Calls(SysCall::Link), linksBefore + 1);
+    EXPECT_EQ(local.List(), c.after);
+    EXPECT_EQ(local.ReadFile(c.after[0]), "A");
+    EXPECT_EQ(local.ReadFile("taken.txt"), "T");
+  }
+}
+
+TEST_F(PlatformWithFake, FallbackKeepsTheSourceWhenItCannotBeUnlinked) {
+  tree.WriteFile("a.txt", "A");
+  fake.Fail(SysCall::RenameNoReplace, EINVAL);
+  for (int error : {EPERM, EACCES}) {
+    fake.Fail(SysCall::Unlink, error, tree.Path("a.txt"));
+    EXPECT_EQ(TPlatformUtils::RenameNoReplace(tree.Path("a.txt"), tree.Path("b.txt")), error);
+    // The new link was made and removed again.
+    EXPECT_EQ(tree.List(), (Names{"a.txt"}));
+    EXPECT_EQ(tree.ReadFile("a.txt"), "A");
+    fake.ClearFailures();
+    fake.Fail(SysCall::RenameNoReplace, EINVAL);
+  }
+  EXPECT_EQ(fake.Calls(SysCall::Link), 2);
+}
+
+TEST_F(PlatformWithFake, NoFallbackForFoldersOrOtherErrors) {
+  tree.WriteFile("d/x.txt", "X");
+  tree.WriteFile("a.txt", "A");
+  struct Case {
+    const char* source;
+    int renameError;
+  };
+  // A folder cannot be hard-linked, and a plain rename could replace an
+  // empty folder; any other error is the answer itself.
+  const Case cases[] = {{"d", EINVAL}, {"d", ENOSYS}, {"a.txt", EACCES}, {"a.txt", EXDEV}};
+  for (const Case& c : cases) {
+    fake.ClearFailures();
+    fake.Fail(SysCall::RenameNoReplace, c.renameError);
+    EXPECT_EQ(TPlatformUtils::RenameNoReplace(tree.Path(c.source), tree.Path("new")), c.renameError)
+        << c.source << " " << c.renameError;
+  }
+  EXPECT_EQ(fake.Calls(SysCall::Link), 0);
+  EXPECT_EQ(tree.List(), (Names{"a.txt", "d/", "d/x.txt"}));
+}
+
+TEST_F(PlatformWithFake, EveryFailingStepOfACopyLeavesNoTargetAndNoOpenFile) {
+  tree.WriteFile("src.txt", std::string(100000, 's'));
+  struct Rule {
+    SysCall call;
+    int error;
+    const char* path;  // relative; "" for every path
+  };
+  struct Case {
+    std::vector<Rule> rules;
+    int expected;
+  };
+  const Case cases[] = {
+      {{{SysCall::Fstat, EIO, "src.txt"}}, EIO},
+      {{{SysCall::Open, EACCES, "copy.txt"}}, EACCES},
+      {{{SysCall::CopyFileRange, EIO, ""}}, EIO},
+      {{{SysCall::CopyFileRange, EXDEV, ""}, {SysCall::Read, EIO, "src.txt"}}, EIO},
+      {{{SysCall::CopyFileRange, EXDEV, ""}, {SysCall::Write, ENOSPC, "copy.txt"}}, ENOSPC},
+      {{{SysCall::Futimens, EPERM, "copy.txt"}}, EPERM},
+      {{{SysCall::Close, EIO, "copy.txt"}}, EIO},
+      // Where copy_file_range is refused the bytes are read and written.
+      {{{SysCall::CopyFileRange, EXDEV, ""}}, 0},
+      {{{SysCall::CopyFileRange, EOPNOTSUPP, ""}}, 0},
+  };
+  for (const Case& c : cases) {
+    fake.ClearFailures();
+    for (const Rule& r : c.rules) fake.Fail(r.call, r.error, *r.path == '\0' ? "" : tree.Path(r.path));
+    EXPECT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("copy.txt")), c.expected)
+        << static_cast<int>(c.rules[0].call) << " " << c.rules.back().error;
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+    if (c.expected == 0) {
+      EXPECT_EQ(tree.ReadFile("copy.txt"), tree.ReadFile("src.txt"));
+      ASSERT_EQ(unlink(tree.Path("copy.txt").c_str()), 0);
+    }
+    EXPECT_EQ(tree.List(), (Names{"src.txt"}));
+  }
+}
+
+TEST_F(PlatformWithFake, FailedWriteOrCloseRemovesTheCreatedFile) {
+  for (SysCall call : {SysCall::Write, SysCall::Close}) {
+    fake.ClearFailures();
+    fake.Fail(call, EIO, tree.Path("new.json"));
+    EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("new.json"), "{}"), EIO);
+    EXPECT_FALSE(tree.Exists("new.json"));
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+  }
+}
+
+TEST_F(PlatformWithFake, ReadersCloseWhatTheyOpened) {
+  tree.WriteFile("a.txt", "A");
+  tree.WriteFile("d/x.txt", "X");
+  fake.Fail(SysCall::Read, EIO, tree.Path("a.txt"));
+  fake.Fail(SysCall::Fstat, EIO, tree.Path("d/x.txt"));
+  struct Case {
+    std::string path;
+    std::string message;
+    bool opens;  // for OpenForReading, which reads nothing
+  };
+  const Case cases[] = {
+      {tree.Path("a.txt"), "Unable to read file \"" + tree.Path("a.txt") + "\": Input/output error", true},
+      {tree.Path("d/x.txt"), "Unable to open file \"" + tree.Path("d/x.txt") + "\": Input/output error",
+       false},
+      {tree.Path("d"), "Unable to open file \"" + tree.Path("d") + "\": Is a directory", false},
+  };
+  for (const Case& c : cases) {
+    try {
+      TPlatformUtils::ReadFile(c.path);
+      ADD_FAILURE() << "no exception for " << c.path;
+    } catch (const EFileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(fake.OpenHandles(), 0u) << c.path;
+    const int fd = TPlatformUtils::OpenForReading(c.path);
+    EXPECT_EQ(fd >= 0, c.opens) << c.path;
+    TPlatformUtils::CloseFile(fd);
+    EXPECT_EQ(fake.OpenHandles(), 0u) << c.path;
+  }
+  std::vector<TDirEntry> entries;
+  EXPECT_TRUE(TPlatformUtils::ReadDirectory(tree.Path("d"), entries));
+  EXPECT_EQ(fake.OpenHandles(), 0u);
+  fake.Fail(SysCall::OpenDir, EACCES, tree.Path("d"));
+  EXPECT_FALSE(TPlatformUtils::ReadDirectory(tree.Path("d"), entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(PlatformWithFake, ForceDirectoriesStopsAtAFolderThatCannotBeMade) {
+  fake.Fail(SysCall::MakeDir, EACCES, tree.Path("a/b"));
+  EXPECT_FALSE(TPlatformUtils::ForceDirectories(tree.Path("a/b/c/")));
+  EXPECT_EQ(tree.List(), (Names{"a/"}));
+  fake.ClearFailures();
+  EXPECT_TRUE(TPlatformUtils::ForceDirectories(tree.Path("a//b/c/")));
+  EXPECT_EQ(tree.List(), (Names{"a/", "a/b/", "a/b/c/"}));
+  // A file in the way is no folder.
+  tree.WriteFile("f", "");
+  EXPECT_FALSE(TPlatformUtils::ForceDirectories(tree.Path("f/g")));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Rename, move and copy of one item on real temporary folders: missing
 // folders are created, existing entries are never replaced or overwritten, a
 // rename to the own path is a no-op, and files (not folders) cross to another
-// file system when /dev/shm is one.
+// file system: /dev/shm when it is one, and always with a fake whose renameat2
+// answers EXDEV.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -16,11 +18,15 @@
 #include "common/Exceptions.h"
 #include "common/PlatformUtils.h"
 #include "engine/FileOperations.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 
 namespace brix {
 namespace {
 
+using testing::FakeSystemCalls;
+using testing::SysCall;
+using testing::SystemCallsGuard;
 using testing::TempTree;
 using Names = std::vector<std::string>;
 
@@ -151,41 +157,58 @@ TEST(FileOperations, UnknownModeThrowsBeforeTouchingTheDisk) {
   EXPECT_EQ(tree.List(), (Names{"a.txt"}));
 }
 
-TEST(FileOperations, FilesCrossFileSystemsFoldersDoNot) {
-  TempTree tree;
-  std::unique_ptr<TempTree> other = TreeOnOtherFileSystem(tree);
-  if (!other) GTEST_SKIP() << "/dev/shm is not another file system here";
+// Moves and copies from tree to other, which lies on another file system.
+void CheckFilesCrossFoldersDoNot(const TempTree& tree, const TempTree& other) {
   tree.WriteFile("a.txt", "A");
   tree.WriteFile("b.txt", "B");
   tree.WriteFile("c.txt", "C");
   tree.WriteFile("d/x.txt", "X");
-  other->WriteFile("taken.txt", "T");
+  other.WriteFile("taken.txt", "T");
   SetModified(tree.Path("a.txt"), 1234567890, 123456789);
 
-  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Move, tree.Path("a.txt"), other->Path("in/a.txt")));
-  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("b.txt"), other->Path("b.txt")));
-  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Rename, tree.Path("c.txt"), other->Path("taken.txt")));
-  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Move, tree.Path("d"), other->Path("d")));
+  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Move, tree.Path("a.txt"), other.Path("in/a.txt")));
+  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("b.txt"), other.Path("b.txt")));
+  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Rename, tree.Path("c.txt"), other.Path("taken.txt")));
+  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Move, tree.Path("d"), other.Path("d")));
 
   EXPECT_EQ(tree.List(), (Names{"b.txt", "c.txt", "d/", "d/x.txt"}));
-  EXPECT_EQ(other->List(), (Names{"b.txt", "in/", "in/a.txt", "taken.txt"}));
-  EXPECT_EQ(other->ReadFile("in/a.txt"), "A");
-  EXPECT_EQ(other->ReadFile("taken.txt"), "T");
-  const TFileInfo moved = Info(other->Path("in/a.txt"));
+  EXPECT_EQ(other.List(), (Names{"b.txt", "in/", "in/a.txt", "taken.txt"}));
+  EXPECT_EQ(other.ReadFile("in/a.txt"), "A");
+  EXPECT_EQ(other.ReadFile("taken.txt"), "T");
+  const TFileInfo moved = Info(other.Path("in/a.txt"));
   EXPECT_EQ(moved.ModifiedSec, 1234567890);
   EXPECT_EQ(moved.ModifiedNsec, 123456789);
 }
 
-TEST(FileOperations, MoveAcrossFileSystemsKeepsTheSourceWhenItCannotBeRemoved) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+TEST(FileOperations, FilesCrossFileSystemsFoldersDoNot) {
   TempTree tree;
   std::unique_ptr<TempTree> other = TreeOnOtherFileSystem(tree);
   if (!other) GTEST_SKIP() << "/dev/shm is not another file system here";
+  CheckFilesCrossFoldersDoNot(tree, *other);
+}
+
+// The same where renameat2 answers EXDEV, so it runs on any machine.
+TEST(FileOperations, FilesCrossSimulatedFileSystemsFoldersDoNot) {
+  TempTree tree, other;
+  FakeSystemCalls fake;
+  fake.Fail(SysCall::RenameNoReplace, EXDEV);
+  SystemCallsGuard guard(fake);
+  CheckFilesCrossFoldersDoNot(tree, other);
+  EXPECT_EQ(fake.OpenHandles(), 0u);
+}
+
+TEST(FileOperations, MoveAcrossFileSystemsKeepsTheSourceWhenItCannotBeRemoved) {
+  TempTree tree, other;
   tree.WriteFile("ro/a.txt", "A");
-  ASSERT_EQ(chmod(tree.Path("ro").c_str(), 0555), 0);
-  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Move, tree.Path("ro/a.txt"), other->Path("a.txt")));
+  FakeSystemCalls fake;
+  fake.Fail(SysCall::RenameNoReplace, EXDEV);
+  fake.Fail(SysCall::Unlink, EACCES, tree.Path("ro/a.txt"));
+  SystemCallsGuard guard(fake);
+  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Move, tree.Path("ro/a.txt"), other.Path("a.txt")));
   EXPECT_EQ(tree.ReadFile("ro/a.txt"), "A");
-  EXPECT_TRUE(other->List().empty());
+  // The copy was made and removed again.
+  EXPECT_EQ(fake.Calls(SysCall::Unlink), 2);
+  EXPECT_TRUE(other.List().empty());
 }
 
 }  // namespace

@@ -1,0 +1,357 @@
+// The Linux implementation of the system calls, the switch that lets a test
+// install another one, and the owners of open files and folders. The only
+// source of the program that includes system headers.
+#include "common/SystemCalls.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <type_traits>
+
+namespace brix {
+namespace {
+
+TFileType TypeOfMode(unsigned mode) {
+  if (S_ISREG(mode)) return TFileType::Regular;
+  if (S_ISDIR(mode)) return TFileType::Directory;
+  if (S_ISLNK(mode)) return TFileType::Link;
+  return TFileType::Other;
+}
+
+TFileType TypeOfDirEntry(unsigned char type) {
+  switch (type) {
+    case DT_REG: return TFileType::Regular;
+    case DT_DIR: return TFileType::Directory;
+    case DT_LNK: return TFileType::Link;
+    case DT_UNKNOWN: return TFileType::Unknown;
+    default: return TFileType::Other;
+  }
+}
+
+TTimeSpec FromTimespec(const struct timespec& ts) { return {ts.tv_sec, ts.tv_nsec}; }
+
+TTimeSpec FromStatxTime(const struct statx_timestamp& ts) { return {ts.tv_sec, ts.tv_nsec}; }
+
+int FromStat(int result, const struct stat& st, TStatInfo& info) {
+  if (result != 0) return errno;
+  info = TStatInfo{};
+  info.Type = TypeOfMode(st.st_mode);
+  info.Permissions = st.st_mode & 07777;
+  info.Device = static_cast<std::uint64_t>(st.st_dev);
+  info.Size = static_cast<std::int64_t>(st.st_size);
+  info.Accessed = FromTimespec(st.st_atim);
+  info.Modified = FromTimespec(st.st_mtim);
+  return 0;
+}
+
+int FromCount(ssize_t n, std::size_t& done) {
+  if (n < 0) return errno;
+  done = static_cast<std::size_t>(n);
+  return 0;
+}
+
+struct TTimespecPair {
+  struct timespec Times[2];
+};
+
+TTimespecPair ToTimespecs(const TFileTimes& times) {
+  TTimespecPair pair{};
+  const std::optional<TTimeSpec>* given[2] = {&times.Accessed, &times.Modified};
+  for (int i = 0; i < 2; ++i) {
+    if (*given[i]) {
+      pair.Times[i].tv_sec = static_cast<std::time_t>((*given[i])->Sec);
+      pair.Times[i].tv_nsec = static_cast<long>((*given[i])->Nsec);
+    } else {
+      pair.Times[i].tv_nsec = UTIME_OMIT;
+    }
+  }
+  return pair;
+}
+
+DIR* AsDir(TDirStream* dir) { return reinterpret_cast<DIR*>(dir); }
+
+struct TLocaleFree {
+  void operator()(std::remove_pointer_t<locale_t>* locale) const { freelocale(locale); }
+};
+
+std::string LangText(nl_item item, locale_t locale) {
+  const char* text = nl_langinfo_l(item, locale);
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+class TLinuxSystemCalls final : public TSystemCalls {
+ public:
+  int Stat(const std::string& path, TStatInfo& info) override {
+    struct stat st;
+    return FromStat(stat(path.c_str(), &st), st, info);
+  }
+
+  int Lstat(const std::string& path, TStatInfo& info) override {
+    struct stat st;
+    return FromStat(lstat(path.c_str(), &st), st, info);
+  }
+
+  int Statx(const std::string& path, bool followLinks, TStatInfo& info) override {
+    struct statx sx;
+    const unsigned int mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
+    if (statx(AT_FDCWD, path.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return errno;
+    info = TStatInfo{};
+    info.Type = TypeOfMode(sx.stx_mode);
+    info.Permissions = sx.stx_mode & 07777;
+    info.Device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    info.Size = static_cast<std::int64_t>(sx.stx_size);
+    info.Accessed = FromStatxTime(sx.stx_atime);
+    info.Modified = FromStatxTime(sx.stx_mtime);
+    info.HasBirthTime = (sx.stx_mask & STATX_BTIME) != 0;
+    if (info.HasBirthTime) info.Birth = FromStatxTime(sx.stx_btime);
+    return 0;
+  }
+
+  int Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) override {
+    int native = O_CLOEXEC | ((flags & kOpenWriteOnly) != 0 ? O_WRONLY : O_RDONLY);
+    if ((flags & kOpenCreate) != 0) native |= O_CREAT;
+    if ((flags & kOpenExclusive) != 0) native |= O_EXCL;
+    if ((flags & kOpenAppend) != 0) native |= O_APPEND;
+    if ((flags & kOpenNonBlock) != 0) native |= O_NONBLOCK;
+    const int result = open(path.c_str(), native, static_cast<mode_t>(mode));
+    if (result < 0) return errno;
+    fd = TUniqueFd(result);
+    return 0;
+  }
+
+  int Read(int fd, void* buffer, std::size_t size, std::size_t& done) override {
+    return FromCount(read(fd, buffer, size), done);
+  }
+
+  int Pread(int fd, void* buffer, std::size_t size, std::int64_t offset, std::size_t& done) override {
+    return FromCount(pread(fd, buffer, size, static_cast<off_t>(offset)), done);
+  }
+
+  int Write(int fd, const void* data, std::size_t size, std::size_t& done) override {
+    return FromCount(write(fd, data, size), done);
+  }
+
+  int CopyFileRange(int in, int out, std::size_t size, std::size_t& done) override {
+    return FromCount(copy_file_range(in, nullptr, out, nullptr, size, 0), done);
+  }
+
+  int Fstat(int fd, TStatInfo& info) override {
+    struct stat st;
+    return FromStat(fstat(fd, &st), st, info);
+  }
+
+  int Futimens(int fd, const TFileTimes& times) override {
+    const TTimespecPair pair = ToTimespecs(times);
+    return futimens(fd, pair.Times) == 0 ? 0 : errno;
+  }
+
+  int LockExclusive(int fd) override { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
+  int Close(int fd) override { return close(fd) == 0 ? 0 : errno; }
+
+  int OpenDir(const std::string& path, TUniqueDir& dir) override {
+    DIR* result = opendir(path.c_str());
+    if (result == nullptr) return errno;
+    dir = TUniqueDir(reinterpret_cast<TDirStream*>(result));
+    return 0;
+  }
+
+  bool ReadDir(TDirStream* dir, TRawDirEntry& entry) override {
+    const struct dirent* de = readdir(AsDir(dir));
+    if (de == nullptr) return false;
+    entry.Name = de->d_name;
+    entry.Type = TypeOfDirEntry(de->d_type);
+    return true;
+  }
+
+  int StatAt(TDirStream* dir, const std::string& name, bool followLinks, TStatInfo& info) override {
+    struct stat st;
+    const int result = fstatat(dirfd(AsDir(dir)), name.c_str(), &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
+    return FromStat(result, st, info);
+  }
+
+  int CloseDir(TDirStream* dir) override { return closedir(AsDir(dir)) == 0 ? 0 : errno; }
+
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+  }
+
+  int Link(const std::string& existing, const std::string& newPath) override {
+    return link(existing.c_str(), newPath.c_str()) == 0 ? 0 : errno;
+  }
+
+  int Unlink(const std::string& path) override { return unlink(path.c_str()) == 0 ? 0 : errno; }
+
+  int MakeDir(const std::string& path, std::uint32_t mode) override {
+    return mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
+  }
+
+  int SetTimes(const std::string& path, const TFileTimes& times) override {
+    const TTimespecPair pair = ToTimespecs(times);
+    return utimensat(AT_FDCWD, path.c_str(), pair.Times, 0) == 0 ? 0 : errno;
+  }
+
+  int ExecutablePath(std::string& path) override {
+    std::string buffer(4096, '\0');
+    for (;;) {
+      const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+      if (n < 0) return errno;
+      // A link text that fills the buffer may have been cut short.
+      if (static_cast<std::size_t>(n) < buffer.size()) {
+        buffer.resize(static_cast<std::size_t>(n));
+        path = std::move(buffer);
+        return 0;
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  int CurrentDir(std::string& path) override {
+    std::string buffer(4096, '\0');
+    for (;;) {
+      if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+        buffer.resize(std::strlen(buffer.c_str()));
+        path = std::move(buffer);
+        return 0;
+      }
+      if (errno != ERANGE) return errno;
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  std::optional<std::string> GetEnv(const char* name) override {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  void IgnoreBrokenPipe() override { std::signal(SIGPIPE, SIG_IGN); }
+
+  TTimeSpec RealTime() override {
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return FromTimespec(ts);
+  }
+
+  std::int64_t MonotonicMs() override {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+
+  std::optional<std::int64_t> UtcOffsetAt(std::int64_t unixSeconds) override {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr) return std::nullopt;
+    return local.tm_gmtoff;
+  }
+
+  std::optional<std::int64_t> LocalToUnix(const TLocalTimeFields& fields) override {
+    std::tm tm{};
+    tm.tm_year = fields.Year - 1900;
+    tm.tm_mon = fields.Month - 1;
+    tm.tm_mday = fields.Day;
+    tm.tm_hour = fields.Hour;
+    tm.tm_min = fields.Minute;
+    tm.tm_sec = fields.Second;
+    tm.tm_isdst = -1;  // let the zone rules decide for that date
+    const std::time_t t = std::mktime(&tm);
+    // -1 is also one second before 1970 UTC; the caller's estimate covers it.
+    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    return static_cast<std::int64_t>(t);
+  }
+
+  bool ReadLangInfo(const char* localeName, TLangInfo& info) override {
+    const std::unique_ptr<std::remove_pointer_t<locale_t>, TLocaleFree> locale(
+        newlocale(LC_ALL_MASK, localeName, static_cast<locale_t>(nullptr)));
+    if (!locale) return false;
+    locale_t l = locale.get();
+    info.Radix = LangText(RADIXCHAR, l);
+    info.DateFormat = LangText(D_FMT, l);
+    info.TimeFormat = LangText(T_FMT, l);
+    info.AmText = LangText(AM_STR, l);
+    info.PmText = LangText(PM_STR, l);
+    for (int i = 0; i < 12; ++i) {
+      info.MonthNames[i] = LangText(MON_1 + i, l);
+      info.AbbrMonthNames[i] = LangText(ABMON_1 + i, l);
+    }
+    for (int i = 0; i < 7; ++i) {
+      info.DayNames[i] = LangText(DAY_1 + i, l);
+      info.AbbrDayNames[i] = LangText(ABDAY_1 + i, l);
+    }
+    return true;
+  }
+};
+
+std::atomic<TSystemCalls*>& Installed() {
+  static std::atomic<TSystemCalls*> installed{nullptr};
+  return installed;
+}
+
+}  // namespace
+
+TSystemCalls& LinuxSystemCalls() {
+  // Never destroyed: owners in static objects may still close through it at
+  // exit.
+  static TLinuxSystemCalls* const calls = new TLinuxSystemCalls;
+  return *calls;
+}
+
+TSystemCalls& SystemCalls() {
+  TSystemCalls* installed = Installed().load(std::memory_order_acquire);
+  return installed != nullptr ? *installed : LinuxSystemCalls();
+}
+
+void SetSystemCallsForTesting(TSystemCalls* calls) { Installed().store(calls, std::memory_order_release); }
+
+TUniqueFd& TUniqueFd::operator=(TUniqueFd&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int TUniqueFd::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+int TUniqueFd::Close() {
+  if (fd_ < 0) return 0;
+  return SystemCalls().Close(Release());
+}
+
+TUniqueDir& TUniqueDir::operator=(TUniqueDir&& other) noexcept {
+  if (this != &other) {
+    Close();
+    dir_ = other.Release();
+  }
+  return *this;
+}
+
+TDirStream* TUniqueDir::Release() {
+  TDirStream* dir = dir_;
+  dir_ = nullptr;
+  return dir;
+}
+
+void TUniqueDir::Close() {
+  if (dir_ != nullptr) SystemCalls().CloseDir(Release());
+}
+
+}  // namespace brix

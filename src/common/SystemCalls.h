@@ -1,0 +1,186 @@
+// The operating system at the level of its primitive calls, and the owners
+// that close open files and folders. The platform layer (TPlatformUtils, the
+// log file, the clock, time-zone and locale readers) makes every call through
+// the current implementation: Linux, unless a test has installed its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace brix {
+
+struct TTimeSpec {
+  std::int64_t Sec = 0;
+  std::int64_t Nsec = 0;
+};
+
+enum class TFileType : std::uint8_t {
+  Unknown,  // a folder entry whose type the file system does not report
+  Regular,
+  Directory,
+  Link,
+  Other,  // FIFO, socket, device
+};
+
+// What stat, lstat, fstat, fstatat and statx report.
+struct TStatInfo {
+  TFileType Type = TFileType::Unknown;
+  std::uint32_t Permissions = 0;  // the mode's permission bits (07777)
+  std::uint64_t Device = 0;       // the file system that holds the entry
+  std::int64_t Size = 0;
+  TTimeSpec Accessed, Modified;
+  // Set by Statx only, where the file system keeps a birth time.
+  bool HasBirthTime = false;
+  TTimeSpec Birth;
+};
+
+// Times for utimensat and futimens; a missing time is left as it is.
+struct TFileTimes {
+  std::optional<TTimeSpec> Accessed, Modified;
+};
+
+// Flags of Open; every descriptor is opened close-on-exec.
+constexpr unsigned kOpenReadOnly = 0;
+constexpr unsigned kOpenWriteOnly = 1U << 0;
+constexpr unsigned kOpenCreate = 1U << 1;
+constexpr unsigned kOpenExclusive = 1U << 2;
+constexpr unsigned kOpenAppend = 1U << 3;
+constexpr unsigned kOpenNonBlock = 1U << 4;
+
+struct TRawDirEntry {
+  std::string Name;
+  TFileType Type = TFileType::Unknown;
+};
+
+// A local date and time (month 1-12) for the conversion to Unix time.
+struct TLocalTimeFields {
+  int Year = 1970, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+};
+
+// The texts of a locale that the program shows; "" where the locale has none.
+struct TLangInfo {
+  std::string Radix;       // the decimal separator
+  std::string DateFormat;  // strftime pattern of the short date
+  std::string TimeFormat;  // strftime pattern of the long time
+  std::string AmText, PmText;
+  std::array<std::string, 12> MonthNames, AbbrMonthNames;  // January first
+  std::array<std::string, 7> DayNames, AbbrDayNames;       // Sunday first
+};
+
+class TDirStream;  // an open folder; what it is belongs to the implementation
+class TUniqueFd;
+class TUniqueDir;
+
+// Calls that can fail return 0 or the errno value of the failure; nothing is
+// retried here (EINTR included): the callers decide.
+class TSystemCalls {
+ public:
+  virtual ~TSystemCalls() = default;
+
+  // Entries. Stat follows links, Lstat does not; Statx also reads the birth
+  // time.
+  virtual int Stat(const std::string& path, TStatInfo& info) = 0;
+  virtual int Lstat(const std::string& path, TStatInfo& info) = 0;
+  virtual int Statx(const std::string& path, bool followLinks, TStatInfo& info) = 0;
+
+  // Open files. On success fd owns the new descriptor.
+  virtual int Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) = 0;
+  virtual int Read(int fd, void* buffer, std::size_t size, std::size_t& done) = 0;
+  virtual int Pread(int fd, void* buffer, std::size_t size, std::int64_t offset, std::size_t& done) = 0;
+  virtual int Write(int fd, const void* data, std::size_t size, std::size_t& done) = 0;
+  // Copies from the current offset of in to that of out.
+  virtual int CopyFileRange(int in, int out, std::size_t size, std::size_t& done) = 0;
+  virtual int Fstat(int fd, TStatInfo& info) = 0;
+  virtual int Futimens(int fd, const TFileTimes& times) = 0;
+  // An exclusive flock that never waits (EWOULDBLOCK when another open file
+  // holds a lock).
+  virtual int LockExclusive(int fd) = 0;
+  // The descriptor is released even when an error is reported.
+  virtual int Close(int fd) = 0;
+
+  // Folders. ReadDir gives the next entry ("." and ".." included); false at
+  // the end or on an error. StatAt is fstatat relative to the open folder.
+  virtual int OpenDir(const std::string& path, TUniqueDir& dir) = 0;
+  virtual bool ReadDir(TDirStream* dir, TRawDirEntry& entry) = 0;
+  virtual int StatAt(TDirStream* dir, const std::string& name, bool followLinks, TStatInfo& info) = 0;
+  virtual int CloseDir(TDirStream* dir) = 0;
+
+  // Changing the disk.
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;  // renameat2
+  virtual int Link(const std::string& existing, const std::string& newPath) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  virtual int MakeDir(const std::string& path, std::uint32_t mode) = 0;
+  virtual int SetTimes(const std::string& path, const TFileTimes& times) = 0;  // utimensat, links followed
+
+  // The process.
+  virtual int ExecutablePath(std::string& path) = 0;  // /proc/self/exe
+  virtual int CurrentDir(std::string& path) = 0;
+  virtual std::optional<std::string> GetEnv(const char* name) = 0;
+  virtual void IgnoreBrokenPipe() = 0;
+
+  // Clocks, the time zone and the locale.
+  virtual TTimeSpec RealTime() = 0;
+  virtual std::int64_t MonotonicMs() = 0;
+  // The offset of local time from UTC in seconds at a moment (localtime_r).
+  virtual std::optional<std::int64_t> UtcOffsetAt(std::int64_t unixSeconds) = 0;
+  // The Unix time of a local time, the zone rules deciding on daylight
+  // saving (mktime); nothing where the system cannot tell.
+  virtual std::optional<std::int64_t> LocalToUnix(const TLocalTimeFields& fields) = 0;
+  // The texts of a named locale ("" = the one the environment selects);
+  // false when it cannot be opened.
+  virtual bool ReadLangInfo(const char* localeName, TLangInfo& info) = 0;
+};
+
+// The implementation every call goes through.
+TSystemCalls& SystemCalls();
+TSystemCalls& LinuxSystemCalls();
+// Makes calls the current implementation; nullptr puts Linux back.
+void SetSystemCallsForTesting(TSystemCalls* calls);
+
+// Owns an open file descriptor; closes it through SystemCalls().
+class TUniqueFd {
+ public:
+  TUniqueFd() = default;
+  explicit TUniqueFd(int fd) : fd_(fd) {}
+  ~TUniqueFd() { Close(); }
+  TUniqueFd(TUniqueFd&& other) noexcept : fd_(other.Release()) {}
+  TUniqueFd& operator=(TUniqueFd&& other) noexcept;
+  TUniqueFd(const TUniqueFd&) = delete;
+  TUniqueFd& operator=(const TUniqueFd&) = delete;
+
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  // Hands the descriptor over to the caller.
+  int Release();
+  // Closes it now: 0 or the errno value of close, which some file systems
+  // use to report a failed write.
+  int Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Owns an open folder stream; closes it through SystemCalls().
+class TUniqueDir {
+ public:
+  TUniqueDir() = default;
+  explicit TUniqueDir(TDirStream* dir) : dir_(dir) {}
+  ~TUniqueDir() { Close(); }
+  TUniqueDir(TUniqueDir&& other) noexcept : dir_(other.Release()) {}
+  TUniqueDir& operator=(TUniqueDir&& other) noexcept;
+  TUniqueDir(const TUniqueDir&) = delete;
+  TUniqueDir& operator=(const TUniqueDir&) = delete;
+
+  TDirStream* Get() const { return dir_; }
+  bool IsOpen() const { return dir_ != nullptr; }
+  TDirStream* Release();
+  void Close();
+
+ private:
+  TDirStream* dir_ = nullptr;
+};
+
+}  // namespace brix

@@ -1,0 +1,163 @@
+// The seam to the operating system: installing and resetting another
+// implementation, the owners of open files and folders, and the clock, time
+// zone, locale texts and process facts that the program reads through it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "common/DateTime.h"
+#include "common/FormatSettings.h"
+#include "common/PlatformUtils.h"
+#include "common/SystemCalls.h"
+#include "support/FakeSystemCalls.h"
+#include "support/TempTree.h"
+
+namespace brix {
+namespace {
+
+using testing::FakeSystemCalls;
+using testing::SysCall;
+using testing::SystemCallsGuard;
+using testing::TempTree;
+
+TDateTime Encode(int y, int mo, int d, int h, int mi, int s, int ms) {
+  TDateTime value = 0;
+  EXPECT_TRUE(TryEncodeDateTime(y, mo, d, h, mi, s, ms, value));
+  return value;
+}
+
+TEST(SystemCalls, InstalledCallsServeUntilReset) {
+  TempTree tree;
+  FakeSystemCalls outer, inner;
+  ASSERT_EQ(&SystemCalls(), &LinuxSystemCalls());
+  SetSystemCallsForTesting(&outer);
+  EXPECT_EQ(&SystemCalls(), &outer);
+  {
+    SystemCallsGuard guard(inner);
+    EXPECT_TRUE(TPlatformUtils::DirectoryExists(tree.Root()));
+    EXPECT_EQ(inner.Calls(SysCall::Stat), 1);
+  }
+  EXPECT_EQ(&SystemCalls(), &outer);
+  SetSystemCallsForTesting(nullptr);
+  EXPECT_EQ(&SystemCalls(), &LinuxSystemCalls());
+  { SystemCallsGuard guard(outer); }
+  EXPECT_EQ(&SystemCalls(), &LinuxSystemCalls());
+  EXPECT_EQ(outer.Calls(SysCall::Stat), 0);
+}
+
+TEST(SystemCalls, OwnersCloseExactlyOnce) {
+  TempTree tree;
+  tree.WriteFile("a.txt", "A");
+  tree.WriteFile("b.txt", "B");
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  TSystemCalls& sys = SystemCalls();
+  {
+    TUniqueFd a, b;
+    ASSERT_EQ(sys.Open(tree.Path("a.txt"), kOpenReadOnly, 0, a), 0);
+    ASSERT_EQ(sys.Open(tree.Path("b.txt"), kOpenReadOnly, 0, b), 0);
+    TUniqueFd moved(std::move(a));
+    EXPECT_FALSE(a.IsOpen());
+    moved = std::move(b);  // closes what moved held
+    EXPECT_EQ(fake.Calls(SysCall::Close), 1);
+    EXPECT_EQ(fake.OpenHandles(), 1u);
+    char byte = 0;
+    std::size_t done = 0;
+    EXPECT_EQ(sys.Read(moved.Get(), &byte, 1, done), 0);
+    EXPECT_EQ(byte, 'B');
+    // A handed-over descriptor is the caller's to close.
+    const int released = moved.Release();
+    EXPECT_EQ(fake.OpenHandles(), 1u);
+    EXPECT_EQ(sys.Close(released), 0);
+  }
+  EXPECT_EQ(fake.Calls(SysCall::Close), 2);
+  {
+    TUniqueDir dir;
+    ASSERT_EQ(sys.OpenDir(tree.Root(), dir), 0);
+    TUniqueDir other(std::move(dir));
+    EXPECT_FALSE(dir.IsOpen());
+    EXPECT_EQ(fake.OpenHandles(), 1u);
+  }
+  EXPECT_EQ(fake.OpenHandles(), 0u);
+  // A failed close still releases the descriptor, and Close reports it.
+  fake.Fail(SysCall::Close, EIO);
+  TUniqueFd c;
+  ASSERT_EQ(sys.Open(tree.Path("a.txt"), kOpenReadOnly, 0, c), 0);
+  EXPECT_EQ(c.Close(), EIO);
+  EXPECT_FALSE(c.IsOpen());
+  EXPECT_EQ(c.Close(), 0);
+  EXPECT_EQ(fake.OpenHandles(), 0u);
+}
+
+TEST(SystemCalls, ClockAndTimeZone) {
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  fake.SetRealTime({1689417296, 789654321});  // 2023-07-15 10:34:56.789654321 UTC
+  fake.SetUtcOffset(2 * 3600);
+  fake.SetMonotonicMs(42);
+  // Now is cut to the millisecond, not rounded.
+  EXPECT_EQ(Now(), Encode(2023, 7, 15, 12, 34, 56, 789));
+  EXPECT_EQ(LocalDateTimeToUnix(Encode(2023, 7, 15, 12, 34, 56, 0)), 1689417296);
+  EXPECT_EQ(LocalToUniversal(Encode(2023, 7, 15, 12, 34, 56, 789)), Encode(2023, 7, 15, 10, 34, 56, 789));
+  EXPECT_EQ(TPlatformUtils::MonotonicMs(), 42);
+  // Where the system cannot convert a local time, the offset of the same
+  // moment read as UTC stands in.
+  fake.Fail(SysCall::LocalToUnix, EOVERFLOW);
+  EXPECT_EQ(LocalDateTimeToUnix(Encode(2023, 7, 15, 12, 34, 56, 0)), 1689417296);
+  // Without an offset, local time is UTC.
+  fake.Fail(SysCall::UtcOffsetAt, EOVERFLOW);
+  EXPECT_EQ(Now(), Encode(2023, 7, 15, 10, 34, 56, 789));
+  EXPECT_EQ(LocalDateTimeToUnix(Encode(2023, 7, 15, 10, 34, 56, 0)), 1689417296);
+}
+
+TEST(SystemCalls, FormatSettingsFromTheLocaleTexts) {
+  TLangInfo german;
+  german.Radix = ",";
+  german.DateFormat = "%d.%m.%Y";
+  german.TimeFormat = "%T";
+  german.MonthNames = {"Januar", "Februar", "März", "April",   "Mai",      "Juni",
+                       "Juli",   "August",  "",     "Oktober", "November", "Dezember"};
+  german.DayNames[0] = "Sonntag";
+  german.AbbrDayNames[0] = "So";
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  fake.SetLangInfo(german);
+  TFormatSettings s = ReadFormatSettings("");
+  EXPECT_EQ(s.DecimalSeparator, ',');
+  EXPECT_EQ(s.ShortDateFormat, "%d.%m.%Y");
+  EXPECT_EQ(s.DateSeparator, '.');
+  EXPECT_EQ(s.TimeSeparator, ':');
+  EXPECT_EQ(s.LongMonthNames[2], "März");
+  EXPECT_EQ(s.LongDayNames[0], "Sonntag");
+  EXPECT_EQ(s.ShortDayNames[0], "So");
+  // Texts the locale lacks keep the C locale's values.
+  EXPECT_EQ(s.LongMonthNames[8], "September");
+  EXPECT_EQ(s.ShortMonthNames[0], "Jan");
+  EXPECT_EQ(s.TimeAMString, "AM");
+
+  // One byte of a multi-byte separator would be a broken character.
+  TLangInfo arabic;
+  arabic.Radix = "\xD9\xAB";
+  fake.SetLangInfo(arabic);
+  EXPECT_EQ(ReadFormatSettings("").DecimalSeparator, '.');
+
+  fake.Fail(SysCall::ReadLangInfo, ENOENT);
+  EXPECT_EQ(ReadFormatSettings(""), TFormatSettings{});
+}
+
+TEST(SystemCalls, ProcessFactsThatCannotBeReadAreEmpty) {
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  EXPECT_FALSE(TPlatformUtils::ExecutablePath().empty());
+  EXPECT_EQ(TPlatformUtils::ExpandFileName("a/../b"), TPlatformUtils::CurrentDir() + "/b");
+  fake.Fail(SysCall::ExecutablePath, ENOENT);
+  fake.Fail(SysCall::CurrentDir, ENOENT);  // the current folder was removed
+  EXPECT_EQ(TPlatformUtils::ExecutablePath(), "");
+  EXPECT_EQ(TPlatformUtils::CurrentDir(), "");
+  EXPECT_EQ(TPlatformUtils::ExpandFileName("a/../b"), "/b");
+}
+
+}  // namespace
+}  // namespace brix

@@ -1,0 +1,151 @@
+// Batch runs on real temporary folders while the fake system calls make one
+// step fail: a rename or a timestamp that the disk refuses gives the item
+// status 101 and leaves the other items alone; a file system without
+// no-replace renames still renames through link and unlink.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/PlatformUtils.h"
+#include "engine/BatchMethod_OutputFolder.h"
+#include "engine/BatchRunner.h"
+#include "engine/NameCollisionRule.h"
+#include "support/FakeSystemCalls.h"
+#include "support/TempTree.h"
+#include "support/TestEnv.h"
+
+namespace brix {
+namespace {
+
+using testing::FakeSystemCalls;
+using testing::SysCall;
+using Names = std::vector<std::string>;
+
+// Gives items new names from a table and every item a new modified date.
+class RenameAndDateMethod : public TBatchMethod {
+ public:
+  std::map<std::string, std::string> Names;
+  TDateTime NewModified = 0;
+
+  std::string GetDisplayName() const override { return "Rename and date"; }
+  std::string GetMethodName() const override { return "renameanddate"; }
+  std::string GetSummary() const override { return ""; }
+  void LoadFromStrings(const TKeyValueList&) override {}
+  void SaveToStrings(TKeyValueList&) const override {}
+  void Apply(TRenInfoList& items, bool) override {
+    for (TRenInfo* item : items) {
+      if (auto it = Names.find(item->Name + item->Extension); it != Names.end()) item->NewName = it->second;
+      item->NewModifiedDate = NewModified;
+    }
+  }
+};
+
+class Recorder : public TBatchRunner {
+ public:
+  std::vector<std::string> Results;
+
+ protected:
+  void ItemDone(TRenInfo& item) override {
+    Results.push_back(item.Name + item.Extension + " " + std::to_string(StatusNumber(item.ErrorCode)) + " " +
+                      item.GetNewFullName());
+  }
+};
+
+// One batch over d/a.txt (to b.txt) and d/c.txt (to e.txt) in a fresh tree;
+// every item also gets a new modified date.
+class Batch {
+ public:
+  Batch() {
+    testing::ResetProgramState();
+    tree_.WriteFile("d/a.txt", "a");
+    tree_.WriteFile("d/c.txt", "c");
+    auto method = std::make_unique<RenameAndDateMethod>();
+    method->Names = {{"a.txt", "b.txt"}, {"c.txt", "e.txt"}};
+    EXPECT_TRUE(TryEncodeDateTime(2021, 7, 1, 12, 30, 15, 0, method->NewModified));
+    methods_.push_back(std::move(method));
+    TNameCollisionRuleManager manager;
+    rule_ = manager.CreateRule(manager.SelectRule("fail"));
+    runner_.BatchList = &list_;
+    runner_.Methods = &methods_;
+    runner_.CollisionRule = rule_.get();
+    runner_.OutputFolderMethod = &outputFolder_;
+  }
+  ~Batch() { testing::ResetProgramState(); }
+
+  const testing::TempTree& Tree() const { return tree_; }
+  const Recorder& Runner() const { return runner_; }
+
+  // Runs the batch with the fake in place.
+  void Run(FakeSystemCalls& fake) {
+    list_.AddFile(tree_.Path("d/a.txt"));
+    list_.AddFile(tree_.Path("d/c.txt"));
+    testing::SystemCallsGuard guard(fake);
+    runner_.Run(false);
+  }
+  Names Listing() const {
+    Names names;
+    for (const std::string& entry : tree_.List())
+      if (entry.starts_with("d/") && entry != "d/") names.push_back(entry.substr(2));
+    return names;
+  }
+  std::int64_t ModifiedSec(const std::string& relative) const {
+    TFileInfo info;
+    EXPECT_TRUE(TPlatformUtils::GetFileInfo(tree_.Path(relative), info)) << relative;
+    return info.ModifiedSec;
+  }
+
+ private:
+  testing::TempTree tree_;
+  testing::ScopedEnv home_{"HOME", tree_.Path("home").c_str()};
+  testing::ScopedEnv config_{"XDG_CONFIG_HOME", tree_.Path("home/.config").c_str()};
+  TBatchList list_;
+  TBatchMethodList methods_;
+  std::unique_ptr<TNameCollisionRule> rule_;
+  TBatchMethodOutputFolder outputFolder_;
+  Recorder runner_;
+};
+
+// 2021-07-01 12:30:15 in the tests' zone (UTC).
+constexpr std::int64_t kNewModified = 1625142615;
+
+TEST(PlatformFailure, RefusedStepsGiveStatus101ToTheirItemOnly) {
+  struct Case {
+    const char* name;
+    SysCall call;
+    int error;
+    const char* path;  // relative to the tree; "" for every path
+    std::string statusOfA;
+    Names listing;  // a's file first
+    bool aHasNewDate;
+  };
+  const Case cases[] = {
+      // Renamed, but its date could not be set.
+      {"timestamp", SysCall::SetTimes, EPERM, "d/b.txt", "101", {"b.txt", "e.txt"}, false},
+      {"rename", SysCall::RenameNoReplace, EACCES, "d/a.txt", "101", {"a.txt", "e.txt"}, false},
+      // A file system without no-replace renames: link and unlink instead.
+      {"no-replace missing", SysCall::RenameNoReplace, EINVAL, "", "100", {"b.txt", "e.txt"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Batch batch;
+    const testing::TempTree& tree = batch.Tree();
+    FakeSystemCalls fake;
+    fake.Fail(c.call, c.error, *c.path == '\0' ? std::string() : tree.Path(c.path));
+    batch.Run(fake);
+    EXPECT_EQ(batch.Runner().Results, (Names{"a.txt " + c.statusOfA + " " + tree.Path("d/b.txt"),
+                                             "c.txt 100 " + tree.Path("d/e.txt")}));
+    EXPECT_EQ(batch.Runner().FailedCount, c.statusOfA == "100" ? 0 : 1);
+    EXPECT_EQ(batch.Listing(), c.listing);
+    EXPECT_EQ(tree.ReadFile("d/" + c.listing[0]), "a");
+    EXPECT_EQ(batch.ModifiedSec("d/" + c.listing[0]) == kNewModified, c.aHasNewDate);
+    EXPECT_EQ(batch.ModifiedSec("d/e.txt"), kNewModified);
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace brix

@@ -1,0 +1,200 @@
+// The test stand-in for the operating system; see FakeSystemCalls.h.
+#include "support/FakeSystemCalls.h"
+
+#include <ctime>
+
+namespace brix::testing {
+namespace {
+
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+void FakeSystemCalls::Fail(SysCall call, int error, const std::string& path) {
+  failures_.push_back({call, error, WithoutTrailingSlash(path)});
+}
+
+int FakeSystemCalls::Check(SysCall call, std::initializer_list<std::string> paths) {
+  ++calls_[static_cast<std::size_t>(call)];
+  for (const Failure& failure : failures_) {
+    if (failure.Call != call) continue;
+    if (failure.Path.empty()) return failure.Error;
+    for (const std::string& path : paths)
+      if (WithoutTrailingSlash(path) == failure.Path) return failure.Error;
+  }
+  return 0;
+}
+
+std::string FakeSystemCalls::PathOf(int fd) const {
+  auto it = fdPaths_.find(fd);
+  return it == fdPaths_.end() ? std::string() : it->second;
+}
+
+int FakeSystemCalls::Stat(const std::string& path, TStatInfo& info) {
+  if (int err = Check(SysCall::Stat, {path})) return err;
+  return real_.Stat(path, info);
+}
+
+int FakeSystemCalls::Lstat(const std::string& path, TStatInfo& info) {
+  if (int err = Check(SysCall::Lstat, {path})) return err;
+  return real_.Lstat(path, info);
+}
+
+int FakeSystemCalls::Statx(const std::string& path, bool followLinks, TStatInfo& info) {
+  if (int err = Check(SysCall::Statx, {path})) return err;
+  return real_.Statx(path, followLinks, info);
+}
+
+int FakeSystemCalls::Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) {
+  if (int err = Check(SysCall::Open, {path})) return err;
+  const int err = real_.Open(path, flags, mode, fd);
+  if (err == 0) fdPaths_[fd.Get()] = path;
+  return err;
+}
+
+int FakeSystemCalls::Read(int fd, void* buffer, std::size_t size, std::size_t& done) {
+  if (int err = Check(SysCall::Read, {PathOf(fd)})) return err;
+  return real_.Read(fd, buffer, size, done);
+}
+
+int FakeSystemCalls::Pread(int fd, void* buffer, std::size_t size, std::int64_t offset, std::size_t& done) {
+  if (int err = Check(SysCall::Pread, {PathOf(fd)})) return err;
+  return real_.Pread(fd, buffer, size, offset, done);
+}
+
+int FakeSystemCalls::Write(int fd, const void* data, std::size_t size, std::size_t& done) {
+  if (int err = Check(SysCall::Write, {PathOf(fd)})) return err;
+  return real_.Write(fd, data, size, done);
+}
+
+int FakeSystemCalls::CopyFileRange(int in, int out, std::size_t size, std::size_t& done) {
+  if (int err = Check(SysCall::CopyFileRange, {PathOf(in), PathOf(out)})) return err;
+  return real_.CopyFileRange(in, out, size, done);
+}
+
+int FakeSystemCalls::Fstat(int fd, TStatInfo& info) {
+  if (int err = Check(SysCall::Fstat, {PathOf(fd)})) return err;
+  return real_.Fstat(fd, info);
+}
+
+int FakeSystemCalls::Futimens(int fd, const TFileTimes& times) {
+  if (int err = Check(SysCall::Futimens, {PathOf(fd)})) return err;
+  return real_.Futimens(fd, times);
+}
+
+int FakeSystemCalls::LockExclusive(int fd) {
+  if (int err = Check(SysCall::LockExclusive, {PathOf(fd)})) return err;
+  return real_.LockExclusive(fd);
+}
+
+int FakeSystemCalls::Close(int fd) {
+  const int injected = Check(SysCall::Close, {PathOf(fd)});
+  fdPaths_.erase(fd);
+  const int err = real_.Close(fd);
+  return injected != 0 ? injected : err;
+}
+
+int FakeSystemCalls::OpenDir(const std::string& path, TUniqueDir& dir) {
+  if (int err = Check(SysCall::OpenDir, {path})) return err;
+  const int err = real_.OpenDir(path, dir);
+  if (err == 0) dirPaths_[dir.Get()] = path;
+  return err;
+}
+
+bool FakeSystemCalls::ReadDir(TDirStream* dir, TRawDirEntry& entry) { return real_.ReadDir(dir, entry); }
+
+int FakeSystemCalls::StatAt(TDirStream* dir, const std::string& name, bool followLinks, TStatInfo& info) {
+  auto it = dirPaths_.find(dir);
+  const std::string folder = it == dirPaths_.end() ? std::string() : WithoutTrailingSlash(it->second);
+  if (int err = Check(SysCall::StatAt, {folder + "/" + name})) return err;
+  return real_.StatAt(dir, name, followLinks, info);
+}
+
+int FakeSystemCalls::CloseDir(TDirStream* dir) {
+  auto it = dirPaths_.find(dir);
+  const int injected = Check(SysCall::CloseDir, {it == dirPaths_.end() ? std::string() : it->second});
+  if (it != dirPaths_.end()) dirPaths_.erase(it);
+  const int err = real_.CloseDir(dir);
+  return injected != 0 ? injected : err;
+}
+
+int FakeSystemCalls::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (int err = Check(SysCall::RenameNoReplace, {from, to})) return err;
+  return real_.RenameNoReplace(from, to);
+}
+
+int FakeSystemCalls::Link(const std::string& existing, const std::string& newPath) {
+  if (int err = Check(SysCall::Link, {existing, newPath})) return err;
+  return real_.Link(existing, newPath);
+}
+
+int FakeSystemCalls::Unlink(const std::string& path) {
+  if (int err = Check(SysCall::Unlink, {path})) return err;
+  return real_.Unlink(path);
+}
+
+int FakeSystemCalls::MakeDir(const std::string& path, std::uint32_t mode) {
+  if (int err = Check(SysCall::MakeDir, {path})) return err;
+  return real_.MakeDir(path, mode);
+}
+
+int FakeSystemCalls::SetTimes(const std::string& path, const TFileTimes& times) {
+  if (int err = Check(SysCall::SetTimes, {path})) return err;
+  return real_.SetTimes(path, times);
+}
+
+int FakeSystemCalls::ExecutablePath(std::string& path) {
+  if (int err = Check(SysCall::ExecutablePath, {})) return err;
+  return real_.ExecutablePath(path);
+}
+
+int FakeSystemCalls::CurrentDir(std::string& path) {
+  if (int err = Check(SysCall::CurrentDir, {})) return err;
+  return real_.CurrentDir(path);
+}
+
+std::optional<std::string> FakeSystemCalls::GetEnv(const char* name) { return real_.GetEnv(name); }
+
+void FakeSystemCalls::IgnoreBrokenPipe() { real_.IgnoreBrokenPipe(); }
+
+TTimeSpec FakeSystemCalls::RealTime() { return realTime_ ? *realTime_ : real_.RealTime(); }
+
+std::int64_t FakeSystemCalls::MonotonicMs() { return monotonicMs_ ? *monotonicMs_ : real_.MonotonicMs(); }
+
+std::optional<std::int64_t> FakeSystemCalls::UtcOffsetAt(std::int64_t unixSeconds) {
+  if (Check(SysCall::UtcOffsetAt, {}) != 0) return std::nullopt;
+  return utcOffset_ ? utcOffset_ : real_.UtcOffsetAt(unixSeconds);
+}
+
+std::optional<std::int64_t> FakeSystemCalls::LocalToUnix(const TLocalTimeFields& fields) {
+  if (Check(SysCall::LocalToUnix, {}) != 0) return std::nullopt;
+  if (!utcOffset_) return real_.LocalToUnix(fields);
+  std::tm tm{};
+  tm.tm_year = fields.Year - 1900;
+  tm.tm_mon = fields.Month - 1;
+  tm.tm_mday = fields.Day;
+  tm.tm_hour = fields.Hour;
+  tm.tm_min = fields.Minute;
+  tm.tm_sec = fields.Second;
+  return static_cast<std::int64_t>(timegm(&tm)) - *utcOffset_;
+}
+
+bool FakeSystemCalls::ReadLangInfo(const char* localeName, TLangInfo& info) {
+  if (Check(SysCall::ReadLangInfo, {}) != 0) return false;
+  if (!langInfo_) return real_.ReadLangInfo(localeName, info);
+  info = *langInfo_;
+  return true;
+}
+
+SystemCallsGuard::SystemCallsGuard(TSystemCalls& calls) : previous_(&SystemCalls()) {
+  SetSystemCallsForTesting(&calls);
+}
+
+SystemCallsGuard::~SystemCallsGuard() {
+  SetSystemCallsForTesting(previous_ == &LinuxSystemCalls() ? nullptr : previous_);
+}
+
+}  // namespace brix::testing

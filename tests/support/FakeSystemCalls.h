@@ -1,0 +1,138 @@
+// A stand-in for the operating system: every call goes to the real Linux
+// calls unless the test has told it to fail (per call and per path) or fixed
+// what the clock, the time zone or the locale answer. It counts calls and
+// the files and folders still open, so a test can see that nothing leaks.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/SystemCalls.h"
+
+namespace brix::testing {
+
+enum class SysCall : std::uint8_t {
+  Stat,
+  Lstat,
+  Statx,
+  Open,
+  Read,
+  Pread,
+  Write,
+  CopyFileRange,
+  Fstat,
+  Futimens,
+  LockExclusive,
+  Close,
+  OpenDir,
+  StatAt,
+  CloseDir,
+  RenameNoReplace,
+  Link,
+  Unlink,
+  MakeDir,
+  SetTimes,
+  ExecutablePath,
+  CurrentDir,
+  UtcOffsetAt,
+  LocalToUnix,
+  ReadLangInfo,
+};
+constexpr std::size_t kSysCallCount = static_cast<std::size_t>(SysCall::ReadLangInfo) + 1;
+
+class FakeSystemCalls : public TSystemCalls {
+ public:
+  // From now on the call fails with error where it names the path (any path
+  // when it is ""); a trailing "/" does not count. Calls on an open file or
+  // folder name the path it was opened with, StatAt the folder's path plus
+  // the name, a rename or link both of its paths. A failing call does
+  // nothing, except Close, which still releases the descriptor. Calls that
+  // report no errno value (UtcOffsetAt, LocalToUnix, ReadLangInfo) answer
+  // "nothing".
+  void Fail(SysCall call, int error, const std::string& path = "");
+  void ClearFailures() { failures_.clear(); }
+
+  // Fixed answers in place of the system's.
+  void SetRealTime(TTimeSpec now) { realTime_ = now; }
+  void SetMonotonicMs(std::int64_t ms) { monotonicMs_ = ms; }
+  // One offset for every date, in both directions of the conversion.
+  void SetUtcOffset(std::int64_t seconds) { utcOffset_ = seconds; }
+  void SetLangInfo(const TLangInfo& info) { langInfo_ = info; }
+
+  // How often the call was made, failed calls included.
+  int Calls(SysCall call) const { return calls_[static_cast<std::size_t>(call)]; }
+  // Files and folders opened through this object and not closed yet.
+  std::size_t OpenHandles() const { return fdPaths_.size() + dirPaths_.size(); }
+
+  int Stat(const std::string& path, TStatInfo& info) override;
+  int Lstat(const std::string& path, TStatInfo& info) override;
+  int Statx(const std::string& path, bool followLinks, TStatInfo& info) override;
+  int Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) override;
+  int Read(int fd, void* buffer, std::size_t size, std::size_t& done) override;
+  int Pread(int fd, void* buffer, std::size_t size, std::int64_t offset, std::size_t& done) override;
+  int Write(int fd, const void* data, std::size_t size, std::size_t& done) override;
+  int CopyFileRange(int in, int out, std::size_t size, std::size_t& done) override;
+  int Fstat(int fd, TStatInfo& info) override;
+  int Futimens(int fd, const TFileTimes& times) override;
+  int LockExclusive(int fd) override;
+  int Close(int fd) override;
+  int OpenDir(const std::string& path, TUniqueDir& dir) override;
+  bool ReadDir(TDirStream* dir, TRawDirEntry& entry) override;
+  int StatAt(TDirStream* dir, const std::string& name, bool followLinks, TStatInfo& info) override;
+  int CloseDir(TDirStream* dir) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int Link(const std::string& existing, const std::string& newPath) override;
+  int Unlink(const std::string& path) override;
+  int MakeDir(const std::string& path, std::uint32_t mode) override;
+  int SetTimes(const std::string& path, const TFileTimes& times) override;
+  int ExecutablePath(std::string& path) override;
+  int CurrentDir(std::string& path) override;
+  std::optional<std::string> GetEnv(const char* name) override;
+  void IgnoreBrokenPipe() override;
+  TTimeSpec RealTime() override;
+  std::int64_t MonotonicMs() override;
+  std::optional<std::int64_t> UtcOffsetAt(std::int64_t unixSeconds) override;
+  std::optional<std::int64_t> LocalToUnix(const TLocalTimeFields& fields) override;
+  bool ReadLangInfo(const char* localeName, TLangInfo& info) override;
+
+ private:
+  struct Failure {
+    SysCall Call;
+    int Error;
+    std::string Path;
+  };
+  // Counts the call; the error of the first failure that names one of the
+  // paths, else 0.
+  int Check(SysCall call, std::initializer_list<std::string> paths);
+  std::string PathOf(int fd) const;
+
+  TSystemCalls& real_ = LinuxSystemCalls();
+  std::vector<Failure> failures_;
+  std::array<int, kSysCallCount> calls_{};
+  std::map<int, std::string> fdPaths_;
+  std::map<TDirStream*, std::string> dirPaths_;
+  std::optional<TTimeSpec> realTime_;
+  std::optional<std::int64_t> monotonicMs_;
+  std::optional<std::int64_t> utcOffset_;
+  std::optional<TLangInfo> langInfo_;
+};
+
+// Makes the calls the current implementation for the life of the object,
+// then puts back the one that was current before (Linux, normally).
+class SystemCallsGuard {
+ public:
+  explicit SystemCallsGuard(TSystemCalls& calls);
+  ~SystemCallsGuard();
+  SystemCallsGuard(const SystemCallsGuard&) = delete;
+  SystemCallsGuard& operator=(const SystemCallsGuard&) = delete;
+
+ private:
+  TSystemCalls* previous_;
+};
+
+}  // namespace brix::testing
