@@ -144,13 +144,12 @@ bool TPlatformUtils::GetFileInfo(const std::string& path, TFileInfo& info) {
   return true;
 }
 
-int TPlatformUtils::OpenForReading(const std::string& path) {
-  if (path.empty()) return -1;
+TUniqueFd TPlatformUtils::OpenForReading(const std::string& path) {
   TUniqueFd fd;
-  if (SystemCalls().Open(path, kOpenReadOnly | kOpenNonBlock, 0, fd) != 0) return -1;
+  if (path.empty() || SystemCalls().Open(path, kOpenReadOnly | kOpenNonBlock, 0, fd) != 0) return TUniqueFd();
   TStatInfo st;
-  if (SystemCalls().Fstat(fd.Get(), st) != 0 || st.Type != TFileType::Regular) return -1;
-  return fd.Release();
+  if (SystemCalls().Fstat(fd.Get(), st) != 0 || st.Type != TFileType::Regular) return TUniqueFd();
+  return fd;
 }
 
 long TPlatformUtils::ReadBytes(int fd, void* buffer, std::size_t size) {
@@ -162,11 +161,7 @@ long TPlatformUtils::ReadBytes(int fd, void* buffer, std::size_t size) {
   }
 }
 
-void TPlatformUtils::CloseFile(int fd) {
-  if (fd >= 0) SystemCalls().Close(fd);
-}
-
-int TPlatformUtils::OpenForReadingOrThrow(const std::string& path) {
+TUniqueFd TPlatformUtils::OpenForReadingOrThrow(const std::string& path) {
   TUniqueFd fd;
   if (const int err = SystemCalls().Open(path, kOpenReadOnly | kOpenNonBlock, 0, fd); err != 0)
     throw EFileError("Unable to open file \"" + path + "\": " + ErrorText(err));
@@ -178,7 +173,7 @@ int TPlatformUtils::OpenForReadingOrThrow(const std::string& path) {
         "Unable to open file \"" + path +
         "\": " + (st.Type == TFileType::Directory ? ErrorText(EISDIR) : std::string("Not a regular file")));
   }
-  return fd.Release();
+  return fd;
 }
 
 std::int64_t TPlatformUtils::FileSizeOf(int fd) {

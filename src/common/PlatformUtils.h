@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/SystemCalls.h"
 
 namespace brix {
 
@@ -79,15 +80,14 @@ class TPlatformUtils {
   static bool GetFileInfo(const std::string& path, TFileInfo& info);
 
   // Opens a regular file for reading without ever blocking on a FIFO or a
-  // device; -1 when it cannot be opened or is no regular file.
-  static int OpenForReading(const std::string& path);
+  // device; not open when it cannot be opened or is no regular file.
+  static TUniqueFd OpenForReading(const std::string& path);
   // Reads up to size bytes, retrying after interruptions; -1 on error.
   static long ReadBytes(int fd, void* buffer, std::size_t size);
-  static void CloseFile(int fd);
   // As OpenForReading, but a file that cannot be opened throws EFileError
   // ("Unable to open file \"<path>\": " and the system's reason; a FIFO,
   // socket or device gives "Not a regular file").
-  static int OpenForReadingOrThrow(const std::string& path);
+  static TUniqueFd OpenForReadingOrThrow(const std::string& path);
   // The size in bytes of an open file; -1 on error.
   static std::int64_t FileSizeOf(int fd);
   // Reads up to size bytes at offset without moving the file position,

@@ -215,7 +215,8 @@ std::string StripRegexErrorPrefix(std::string_view message) {
 }
 
 std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std::int64_t count) {
-  const int fd = TPlatformUtils::OpenForReadingOrThrow(fileName);
+  const TUniqueFd file = TPlatformUtils::OpenForReadingOrThrow(fileName);
+  const int fd = file.Get();
   std::string result;
   const std::int64_t size = TPlatformUtils::FileSizeOf(fd);
   // The count comes from a tag parameter: allocate only what the file holds.
@@ -230,12 +231,12 @@ std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std:
     }
     if (done < result.size()) result.clear();
   }
-  TPlatformUtils::CloseFile(fd);
   return result;
 }
 
 std::string ReadLineN(const std::string& fileName, std::int64_t n) {
-  const int fd = TPlatformUtils::OpenForReadingOrThrow(fileName);
+  const TUniqueFd file = TPlatformUtils::OpenForReadingOrThrow(fileName);
+  const int fd = file.Get();
   std::string line;
   bool found = false;
   if (n >= 0) {
@@ -270,7 +271,6 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
       if (found) break;
     }
   }
-  TPlatformUtils::CloseFile(fd);
   return found ? line : std::string();
 }
 

@@ -33,8 +33,9 @@ std::string HexDigest(const unsigned char* digest, unsigned int length, bool upp
 // The digest of a whole regular file; "" when it cannot be opened or a read
 // fails part-way, so a partial digest is never reported.
 std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool upper) {
-  int fd = TPlatformUtils::OpenForReading(path);
-  if (fd < 0) return "";
+  const TUniqueFd file = TPlatformUtils::OpenForReading(path);
+  if (!file.IsOpen()) return "";
+  const int fd = file.Get();
   std::string result;
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> owned(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   EVP_MD_CTX* context = owned.get();
@@ -49,7 +50,6 @@ std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool up
     if (ok && n == 0 && EVP_DigestFinal_ex(context, digest, &length) == 1)
       result = HexDigest(digest, length, upper);
   }
-  TPlatformUtils::CloseFile(fd);
   return result;
 }
 

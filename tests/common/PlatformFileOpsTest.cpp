@@ -424,9 +424,10 @@ TEST_F(PlatformWithFake, ReadersCloseWhatTheyOpened) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(fake.OpenHandles(), 0u) << c.path;
-    const int fd = TPlatformUtils::OpenForReading(c.path);
-    EXPECT_EQ(fd >= 0, c.opens) << c.path;
-    TPlatformUtils::CloseFile(fd);
+    {
+      const TUniqueFd fd = TPlatformUtils::OpenForReading(c.path);
+      EXPECT_EQ(fd.IsOpen(), c.opens) << c.path;
+    }
     EXPECT_EQ(fake.OpenHandles(), 0u) << c.path;
   }
   std::vector<TDirEntry> entries;
