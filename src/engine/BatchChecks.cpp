@@ -141,12 +141,14 @@ void TBatchChecks::CheckItem(std::size_t position) {
 void TBatchChecks::CheckFollower(TRenInfo& item) {
   const std::size_t position = index_.PositionOf(item);
   const std::string target = item.GetNewFullName();
+  // A follower that stays where it is keeps its place: the items that
+  // wanted it are checked again (it no longer vacates it).
   if (item.NewName.empty())
     item.SetErrorCode(TStatus::EmptyName);
-  else if (index_.HasOtherWanting(position))
-    item.SetErrorCode(TStatus::NameCollision);
   else if (target == item.Filename)
     return;
+  else if (index_.HasOtherWanting(position))
+    item.SetErrorCode(TStatus::NameCollision);
   else if (HasInvalidFileNameChar(item.NewName))
     item.SetErrorCode(TStatus::InvalidCharacter);
   else if (item.NewName.size() > kMaxNameLength)

@@ -105,21 +105,23 @@ void TDiskModel::Seed(const std::string& path, TModelEntry entry) {
 }
 
 TDiskModel::TNode* TDiskModel::MakeParent(const std::string& path, std::string& name) {
-  const std::vector<std::string_view> parts = Components(path);
-  if (parts.empty()) return nullptr;
+  // The operation first makes every missing folder of the text before the
+  // target's last "/" (for a target that ends in "/", the target itself).
+  const std::size_t slash = path.rfind('/');
+  const std::vector<std::string_view> folders =
+      Components(std::string_view(path).substr(0, slash == std::string::npos ? 0 : slash));
   TNode* node = root_;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    TNode* next = Child(node, parts[i]);
+  for (const std::string_view part : folders) {
+    TNode* next = Child(node, part);
     if (next == nullptr) {
-      if (parts[i] == "..") return nullptr;
+      if (part == "..") return nullptr;
       next = NewNode(TModelEntry::Folder, "");
-      SetChild(node, std::string(parts[i]), next);
+      SetChild(node, std::string(part), next);
     }
     if (next->Entry != TModelEntry::Folder) return nullptr;
     node = next;
   }
-  name = std::string(parts.back());
-  return name == ".." ? nullptr : node;
+  return ParentOf(path, name);
 }
 
 bool TDiskModel::Rename(const std::string& source, const std::string& target) {
