@@ -120,7 +120,8 @@ std::multiset<std::string> Contents(const TempTree& tree) {
   std::multiset<std::string> contents;
   for (const std::string& entry : tree.List()) {
     struct stat st;
-    if (entry.ends_with("/") || entry.starts_with("home/") || lstat(tree.Path(entry).c_str(), &st) != 0) continue;
+    if (entry.ends_with("/") || entry.starts_with("home/") || lstat(tree.Path(entry).c_str(), &st) != 0)
+      continue;
     // A link counts by where it points.
     contents.insert(S_ISLNK(st.st_mode) ? "link" : tree.ReadFile(entry));
   }
