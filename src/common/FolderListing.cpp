@@ -76,7 +76,6 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
     // byte-ordered names keeps the result well defined.
     std::stable_sort(names.begin(), names.end(),
                      [](const std::string& a, const std::string& b) { return NaturalCompare(a, b) < 0; });
-    output.reserve(output.size() + names.size());
     for (const std::string& name : names) output.push_back(dir + name);
     for (auto it = subFolders.rbegin(); it != subFolders.rend(); ++it) pending.push_back(std::move(*it));
   }

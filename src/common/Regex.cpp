@@ -30,6 +30,11 @@ std::string EngineMessage(int code) {
 // short, so ordinary expressions stay far below it.
 constexpr uint32_t kMatchLimit = 1000000;
 constexpr uint32_t kDepthLimit = 100000;
+// Expressions are compiled to machine code where the system allows it (a
+// search of a long text is then linear in practice); the compiled code
+// runs on one stack of bounded size, shared by every search.
+constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
+constexpr PCRE2_SIZE kJitStackMax = 1024 * 1024;
 
 pcre2_match_context* SharedMatchContext() {
   static pcre2_match_context* const context = [] {
@@ -37,6 +42,10 @@ pcre2_match_context* SharedMatchContext() {
     if (c == nullptr) throw std::bad_alloc();
     pcre2_set_match_limit(c, kMatchLimit);
     pcre2_set_depth_limit(c, kDepthLimit);
+    // Without a stack of its own the compiled code would use a small one on
+    // the machine stack; a failure to make one leaves that default.
+    if (pcre2_jit_stack* stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr))
+      pcre2_jit_stack_assign(c, nullptr, stack);
     return c;
   }();
   return context;
@@ -73,7 +82,10 @@ struct TRegex::Impl {
       LastRc = PCRE2_ERROR_NOMATCH;
       return false;
     }
-    int rc = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(Subject.data()), Subject.size(), offset, 0,
+    // The subject's UTF-8 was looked at by the first search; the next ones
+    // from later offsets need not look again.
+    const uint32_t options = offset > 0 ? PCRE2_NO_UTF_CHECK : 0;
+    int rc = pcre2_match(Code, reinterpret_cast<PCRE2_SPTR>(Subject.data()), Subject.size(), offset, options,
                          MatchData, SharedMatchContext());
     if (rc > 0) {
       LastRc = rc;
@@ -116,6 +128,9 @@ void TRegex::Compile() {
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression_.data()), expression_.size(),
                                    options, &errorCode, &errorOffset, nullptr);
   if (code == nullptr) throw ERegexError(kRegexCompilePrefix + EngineMessage(errorCode));
+  // Where machine code cannot be made (memory that may not be executed),
+  // the interpreter gives the same results.
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   pcre2_match_data* matchData = pcre2_match_data_create_from_pattern(code, nullptr);
   if (matchData == nullptr) {
     pcre2_code_free(code);
@@ -136,9 +151,15 @@ bool TRegex::ExecNext() {
   if (!impl_->Compiled || impl_->LastRc <= 0) return false;
   const PCRE2_SIZE* ov = impl_->Ovector();
   std::size_t next = ov[1];
-  // After an empty match move one byte on; the engine itself skips to the
-  // next character when that byte is inside a UTF-8 sequence.
-  if (ov[0] == ov[1]) ++next;
+  // After an empty match move one character on (an invalid byte counts as
+  // one), so a search never starts inside a character.
+  if (ov[0] == ov[1]) {
+    if (next >= impl_->Subject.size()) {
+      impl_->LastRc = PCRE2_ERROR_NOMATCH;
+      return false;
+    }
+    UTF8NextChar(impl_->Subject, next);
+  }
   return impl_->Search(next);
 }
 
