@@ -306,8 +306,10 @@ std::string GetTagWord(const TRenInfo& item, const TTagParams& params) {
 }
 
 std::string GetTagFileContent(const TRenInfo& item, const TTagParams& params) {
-  std::int64_t offset = !params.empty() ? StrToIntStrict(params[0]) : 0;
-  std::int64_t count = params.size() >= 2 ? StrToIntStrict(params[1]) : 0;
+  // Files may be larger than 2 GiB; ReadFileChunk allocates the count only
+  // when the file holds that many bytes.
+  std::int64_t offset = !params.empty() ? StrToInt64Strict(params[0]) : 0;
+  std::int64_t count = params.size() >= 2 ? StrToInt64Strict(params[1]) : 0;
   const std::string& file = params.size() >= 3 ? params[2] : item.Filename;
   return ReadFileChunk(file, offset, count);
 }

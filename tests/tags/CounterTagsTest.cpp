@@ -324,6 +324,33 @@ TEST_F(CounterTags, FileContent) {
   EXPECT_THROW(TagFileContent({"0", "1"}, 0, pipe), EFileError);
 }
 
+// Offsets and counts beyond 32 bits, in a sparse 3 GiB file.
+TEST_F(CounterTags, FileContentBeyondTwoGiB) {
+  testing::TempTree tree;
+  tree.WriteSparseFile("big.bin", std::int64_t{3} << 30, 2147483650, "abc");
+  TRenInfo item(tree.Path("big.bin"), true);
+  struct Case {
+    TTagParams params;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"2147483650", "3"}, "abc"},
+      {{"$80000002", "2"}, "ab"},
+      {{"3221225470", "2"}, std::string(2, '\0')},  // the last two bytes
+      {{"3221225471", "2"}, ""},                    // past the end
+      {{"0", "4294967296"}, ""},                    // more than the file holds: not allocated
+      {{"9223372036854775807", "1"}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetTagFileContent(item, c.params), c.expected) << c.params[0];
+  EXPECT_THROW(GetTagFileContent(item, {"9223372036854775808", "1"}), EConvertError);
+  EXPECT_THROW(GetTagFileContent(item, {"0", "9223372036854775808"}), EConvertError);
+
+  // Through the parser, as a pattern writes it.
+  std::string pattern = NormalizeTags("<file content:2147483650:3>");
+  EXPECT_EQ(ReplaceTags(pattern, 0, item), "abc");
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
+}
+
 TEST_F(CounterTags, FileLine) {
   testing::TempTree tree;
   tree.WriteFile("lines.txt", "first\r\nsecond\nthird\rfourth");
