@@ -211,6 +211,23 @@ TEST(BatchRunCli, ItemSourcesAndTheirProblems) {
   EXPECT_EQ(r.ExitCode, 0);
 }
 
+// "-r" reads an items-file line as written, a "-f" entry as a full path.
+TEST(BatchRunCli, RegexFilterSeesItemsFileLinesAsWritten) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("N/a.txt", "a");
+  tree.WriteFile("M/b.txt", "b");
+  tree.WriteFile("items.txt", "N/a.txt\nM/b.txt\n");
+  const std::string kept = "Result: , \"" + tree.Path("N/a.txt") + "\" -> \"" + tree.Path("N/a.txt") + "\"";
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-i", "items.txt", "-r", "^N/", "-v"});
+  EXPECT_EQ(Body(r), Report("Rename", "1", {kept}, 1, 0));
+  EXPECT_EQ(r.ExitCode, 0);
+
+  r = RunBrixc(tree, {"-e", "m.brix", "-f", "N/a.txt;M/b.txt", "-r", "^/.*/N/", "-v"});
+  EXPECT_EQ(Body(r), Report("Rename", "1", {kept}, 1, 0));
+  EXPECT_EQ(r.ExitCode, 0);
+}
+
 TEST(BatchRunCli, SortByEveryOrderableColumn) {
   TempTree tree;
   tree.WriteFile("m.brix", "{}");
