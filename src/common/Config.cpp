@@ -21,6 +21,21 @@ constexpr std::int32_t kPopulationMax = 1000000;
 
 enum class TSettingKind { Boolean, Integer, Text };
 
+// The text that replaces invalid characters in tag values. A run of the
+// invalid characters themselves ("*", ":\"") loads as "_"; other texts stay,
+// so one that only holds invalid characters fails the names it reaches. "/"
+// or a control character would reach the disk as a folder separator or an
+// unprintable byte, so a text holding one loads as "_" as well.
+std::string LoadedReplaceChar(const std::string& text) {
+  if (text.empty()) return text;
+  if (kInvalidFileNameChars.find(text) != std::string_view::npos) return std::string(1, '_');
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '/' || byte < 32 || byte == 127) return std::string(1, '_');
+  }
+  return text;
+}
+
 struct TWindowKey {
   const char* Key;
   TSettingKind Kind;
@@ -225,9 +240,7 @@ void TConfig::LoadScalars(const json& root) {
   ReadText(root, "language", Language);
 
   ReadText(root, "rename.replacechar", ReplaceChar);
-  // A replacement holding any invalid character would put it back into every
-  // tag value ("a/" would bring back the folder separator); "" stays.
-  if (HasInvalidFileNameChar(ReplaceChar)) ReplaceChar = std::string("_");
+  ReplaceChar = LoadedReplaceChar(ReplaceChar);
   ReadBool(root, "rename.incnr.zeropadding", IncNrZeroPadding);
   ReadBool(root, "rename.incnr.skipunchecked", IncNrSkipUnchecked);
   ReadText(root, "rename.wordseparator", WordSeparator);

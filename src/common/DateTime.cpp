@@ -136,8 +136,7 @@ TDateTime UnixToLocalDateTime(std::int64_t seconds, std::int64_t nanoseconds) {
   seconds += FloorDiv(nanoseconds, 1000000000);
   nanoseconds = FloorMod(nanoseconds, 1000000000);
   const std::int64_t localSeconds = seconds + LocalOffsetAt(seconds);
-  const std::int64_t linear =
-      (localSeconds + kUnixEpochDay * 86400) * kMsPerSecond + (nanoseconds + 500000) / 1000000;
+  const std::int64_t linear = (localSeconds + kUnixEpochDay * 86400) * kMsPerSecond + nanoseconds / 1000000;
   return FromLinearMs(linear);
 }
 

@@ -1,5 +1,5 @@
-// Text to 32-bit integer conversion with base prefixes, in a throwing and a
-// defaulting form.
+// Text to integer conversion with base prefixes: 32-bit in a throwing and a
+// defaulting form, 64-bit in a throwing form.
 #include "common/IntegerText.h"
 
 #include <optional>
@@ -16,7 +16,8 @@ int DigitValue(char c) {
   return 99;
 }
 
-std::optional<std::int32_t> ParseInteger(std::string_view text) {
+// The value of the text when it lies from -(maxPositive + 1) to maxPositive.
+std::optional<std::int64_t> ParseInteger(std::string_view text, std::uint64_t maxPositive) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -42,29 +43,42 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) {
     }
   }
   if (i >= text.size()) return std::nullopt;
-  // The magnitude may reach 2^31 only for a negative number.
-  const std::uint64_t limit = negative ? 0x80000000ull : 0x7FFFFFFFull;
+  // The magnitude may be one more for a negative number; it is checked
+  // before each step so that it never wraps.
+  const std::uint64_t limit = negative ? maxPositive + 1 : maxPositive;
   std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
     const int digit = DigitValue(text[i]);
     if (digit >= base) return std::nullopt;
-    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-    if (value > limit) return std::nullopt;
+    const auto digitValue = static_cast<std::uint64_t>(digit);
+    if (value > (limit - digitValue) / static_cast<std::uint64_t>(base)) return std::nullopt;
+    value = value * static_cast<std::uint64_t>(base) + digitValue;
   }
-  const std::int64_t signedValue =
-      negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-  return static_cast<std::int32_t>(signedValue);
+  return static_cast<std::int64_t>(negative ? 0 - value : value);
+}
+
+constexpr std::uint64_t kMaxInt32 = 0x7FFFFFFF;
+constexpr std::uint64_t kMaxInt64 = 0x7FFFFFFFFFFFFFFF;
+
+[[noreturn]] void ThrowInvalidInteger(std::string_view text) {
+  throw EConvertError("\"" + std::string(text) + "\" is an invalid integer");
 }
 
 }  // namespace
 
 std::int32_t StrToIntStrict(std::string_view text) {
-  if (const auto value = ParseInteger(text)) return *value;
-  throw EConvertError("\"" + std::string(text) + "\" is an invalid integer");
+  if (const auto value = ParseInteger(text, kMaxInt32)) return static_cast<std::int32_t>(*value);
+  ThrowInvalidInteger(text);
 }
 
 std::int32_t StrToIntDef(std::string_view text, std::int32_t fallback) {
-  return ParseInteger(text).value_or(fallback);
+  const auto value = ParseInteger(text, kMaxInt32);
+  return value ? static_cast<std::int32_t>(*value) : fallback;
+}
+
+std::int64_t StrToInt64Strict(std::string_view text) {
+  if (const auto value = ParseInteger(text, kMaxInt64)) return *value;
+  ThrowInvalidInteger(text);
 }
 
 }  // namespace brix

@@ -67,11 +67,16 @@ std::vector<std::string> TConsoleController::GatherItems() const {
   const TConsoleOptions& o = Options;
   std::vector<std::string> paths;
   if (!o.ItemsFile.empty()) {
-    // Lines are made full paths as "-f" entries are; an empty line stays an
+    // "-r" sees the lines as the user wrote them; only the lines it keeps
+    // are then made full paths, as "-f" entries are. An empty line stays an
     // empty path (it fails as an item with an empty name).
-    for (std::string& line : SplitLines(DecodeText(TPlatformUtils::ReadFile(o.ItemsFile))))
-      paths.push_back(line.empty() ? line : TPlatformUtils::ExpandFileName(line));
-  } else if (!o.FilesList.empty()) {
+    paths = SplitLines(DecodeText(TPlatformUtils::ReadFile(o.ItemsFile)));
+    if (!o.Regex.empty()) FilterByRegex(paths, o.Regex);
+    for (std::string& path : paths)
+      if (!path.empty()) path = TPlatformUtils::ExpandFileName(path);
+    return paths;
+  }
+  if (!o.FilesList.empty()) {
     // An empty entry ("a.txt;" or ";;") is skipped: it must never turn into
     // the current folder as an item.
     for (const std::string& entry : SplitStrict(o.FilesList, ';'))

@@ -13,10 +13,23 @@ std::string GroupKeyOf(const std::string& fileName) { return LowerCaseASCII(Remo
 void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
   // Paths are compared byte for byte (file names are case-sensitive here);
   // the group key folds ASCII case so photo.JPG and photo.xmp still pair.
-  if (paths_.contains(item->Filename)) throw EAlreadyInListException("File already in list");
+  if (groupOfPath_.contains(item->Filename)) throw EAlreadyInListException("File already in list");
   std::string key = GroupKeyOf(item->Filename);
-  TBatchGroup& group = groups_[key];
-  if (group.Key.empty()) group.Key = key;
+  std::vector<TBatchGroup*>& sameKey = groupsByKey_[key];
+  auto joinable = std::find_if(sameKey.begin(), sameKey.end(), [&item](const TBatchGroup* group) {
+    return std::none_of(group->Members.begin(), group->Members.end(), [&item](const TRenInfo* member) {
+      return SameTextASCII(member->Filename, item->Filename);
+    });
+  });
+  TBatchGroup* groupPtr = nullptr;
+  if (joinable != sameKey.end()) {
+    groupPtr = *joinable;
+  } else {
+    groupPtr = &groups_.emplace_back();
+    groupPtr->Key = std::move(key);
+    sameKey.push_back(groupPtr);
+  }
+  TBatchGroup& group = *groupPtr;
 
   // Member 0 ends up the first video added, else the first audio file, else
   // the last image, else the first item.
@@ -39,7 +52,7 @@ void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
   else
     members.push_back(raw);
 
-  paths_.insert(raw->Filename);
+  groupOfPath_.emplace(raw->Filename, &group);
   items_.push_back(raw);
   owned_.push_back(std::move(item));
 }
@@ -61,20 +74,21 @@ void TBatchList::AddFolders(const std::vector<std::string>& names) {
 std::vector<const TBatchGroup*> TBatchList::Groups() const {
   std::vector<const TBatchGroup*> sorted;
   sorted.reserve(groups_.size());
-  for (const auto& [key, group] : groups_) sorted.push_back(&group);
-  std::sort(sorted.begin(), sorted.end(),
-            [](const TBatchGroup* a, const TBatchGroup* b) { return a->Key < b->Key; });
+  for (const TBatchGroup& group : groups_) sorted.push_back(&group);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const TBatchGroup* a, const TBatchGroup* b) { return a->Key < b->Key; });
   return sorted;
 }
 
 const TBatchGroup* TBatchList::GroupOf(const TRenInfo& item) const {
-  auto it = groups_.find(GroupKeyOf(item.Filename));
-  return it == groups_.end() ? nullptr : &it->second;
+  auto it = groupOfPath_.find(item.Filename);
+  return it == groupOfPath_.end() ? nullptr : it->second;
 }
 
 void TBatchList::Clear() {
+  groupOfPath_.clear();
+  groupsByKey_.clear();
   groups_.clear();
-  paths_.clear();
   items_.clear();
   owned_.clear();
 }

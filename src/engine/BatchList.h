@@ -2,12 +2,19 @@
 // groups the items sharing one full path without extension (photo.jpg,
 // photo.cr2 and photo.xmp of one folder), for pair renaming. The list owns
 // its items.
+//
+// Groups are keyed by the path without extension, ASCII letters lower-cased,
+// so photo.JPG and photo.xmp pair. Two items whose whole names differ only in
+// letter case (a.txt, A.txt) are two files, and pairing them would rename one
+// onto the other, so they never share a group: an item joins the first group
+// opened for its key that holds no member whose path equals its own ignoring
+// ASCII case, else it opens a new group of the same key.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "common/Exceptions.h"
@@ -19,6 +26,7 @@ namespace brix {
 BRIX_DECLARE_EXCEPTION(EAlreadyInListException, Exception);
 
 // One group: its key and its members; member 0 is the group's leader.
+// Several groups may share a key (see above).
 struct TBatchGroup {
   std::string Key;
   std::vector<TRenInfo*> Members;
@@ -45,9 +53,11 @@ class TBatchList {
   void AddFiles(const std::vector<std::string>& names);
   void AddFolders(const std::vector<std::string>& names);
 
-  // The groups sorted by key, each with its members in member order.
+  // The groups sorted by key, groups of one key in the order they were
+  // opened, each with its members in member order.
   std::vector<const TBatchGroup*> Groups() const;
-  // The group an item belongs to (nullptr for an item not in the list).
+  // The group of the list's item with the item's path (nullptr when no item
+  // of the list has that path).
   const TBatchGroup* GroupOf(const TRenInfo& item) const;
 
   void Clear();
@@ -55,8 +65,9 @@ class TBatchList {
  private:
   std::vector<std::unique_ptr<TRenInfo>> owned_;
   std::vector<TRenInfo*> items_;
-  std::unordered_set<std::string> paths_;
-  std::unordered_map<std::string, TBatchGroup> groups_;
+  std::deque<TBatchGroup> groups_;  // in the order opened; addresses stay
+  std::unordered_map<std::string, std::vector<TBatchGroup*>> groupsByKey_;
+  std::unordered_map<std::string, TBatchGroup*> groupOfPath_;  // every item's path
 };
 
 // The group key of a path: lower-cased (ASCII) without its extension.

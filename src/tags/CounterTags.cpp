@@ -306,8 +306,10 @@ std::string GetTagWord(const TRenInfo& item, const TTagParams& params) {
 }
 
 std::string GetTagFileContent(const TRenInfo& item, const TTagParams& params) {
-  std::int64_t offset = !params.empty() ? StrToIntStrict(params[0]) : 0;
-  std::int64_t count = params.size() >= 2 ? StrToIntStrict(params[1]) : 0;
+  // Files may be larger than 2 GiB; ReadFileChunk allocates the count only
+  // when the file holds that many bytes.
+  std::int64_t offset = !params.empty() ? StrToInt64Strict(params[0]) : 0;
+  std::int64_t count = params.size() >= 2 ? StrToInt64Strict(params[1]) : 0;
   const std::string& file = params.size() >= 3 ? params[2] : item.Filename;
   return ReadFileChunk(file, offset, count);
 }
@@ -369,8 +371,10 @@ std::string TagFileLine(const TTagParams& params, std::int64_t, TRenInfo& item) 
 
 // A random number from min up to max (bounds in either order), drawn below
 // max; a value already given since the pattern was prepared moves up to the
-// next unused one, max included, wrapping once to min. When every value from
-// min to max is used the tag fails instead of repeating one.
+// next unused one, max included, wrapping to min. The walk takes at most as
+// many steps as values were given, so once every value from min to max is
+// used it ends on a used value and that value repeats (the collision rules
+// deal with the repeated name).
 std::string TagRand(const TTagParams& params, std::int64_t, TRenInfo&) {
   std::int64_t min = !params.empty() ? StrToIntStrict(params[0]) : 0;
   std::int64_t max = params.size() >= 2 ? StrToIntStrict(params[1]) : 2147483647;
@@ -388,7 +392,14 @@ std::string TagRand(const TTagParams& params, std::int64_t, TRenInfo&) {
   if (max > min) drawn = std::uniform_int_distribution<std::int64_t>(min, max - 1)(parser.Random());
   std::int64_t value = FindUnusedRandom(table, used, drawn, max);
   if (value > max) value = FindUnusedRandom(table, used, min, max);
-  if (value > max) throw Exception("No unused random value left");
+  if (value > max) {
+    // Every value of the range is used, so each of the used.size() steps
+    // lands on a used one: the walk ends that many places further on,
+    // counted round the range.
+    const auto range = static_cast<std::uint64_t>(max - min) + 1;
+    const std::uint64_t steps = static_cast<std::uint64_t>(drawn - min) + used.size() % range;
+    value = min + static_cast<std::int64_t>(steps % range);
+  }
   used.insert(value);
   table.UsedSize = used.size();
   return NumberText(value, 10, static_cast<std::size_t>(DigitCount(max, 10)));

@@ -128,6 +128,33 @@ TEST(DateTime, UnixTimesInUtc) {
   EXPECT_DOUBLE_EQ(LocalToUniversal(value), value);
 }
 
+// A file time becomes a whole millisecond by dropping the rest, never by
+// rounding up: a name must not carry a second, or a day, the file never had.
+TEST(DateTime, UnixTimesKeepTheirMillisecondDroppingTheRest) {
+  ZoneGuard zone("UTC0");
+  struct Case {
+    std::int64_t seconds, nanoseconds;
+    const char* local;
+    std::int64_t unixSeconds;
+  };
+  const Case cases[] = {
+      {1704067199, 999600000, "2023-12-31 23:59:59.999", 1704067199},  // not the next year
+      {1704067199, 999999999, "2023-12-31 23:59:59.999", 1704067199},
+      {1704067199, 500000, "2023-12-31 23:59:59.000", 1704067199},
+      {1704067199, 1999999, "2023-12-31 23:59:59.001", 1704067199},
+      {-1, 999600000, "1969-12-31 23:59:59.999", -1},  // before 1970 too
+      {-1, 500000, "1969-12-31 23:59:59.000", -1},
+      {-86401, 999999999, "1969-12-30 23:59:59.999", -86401},
+      {0, -400000, "1969-12-31 23:59:59.999", -1},  // a negative remainder goes down as well
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seconds) + " s " + std::to_string(c.nanoseconds) + " ns");
+    const TDateTime local = UnixToLocalDateTime(c.seconds, c.nanoseconds);
+    EXPECT_EQ(Text(DecodeDateTime(local)), c.local);
+    EXPECT_EQ(LocalDateTimeToUnix(local), c.unixSeconds);
+  }
+}
+
 TEST(DateTime, ConversionsUseTheOffsetInForceAtThatDate) {
   ZoneGuard zone(kCentralEurope);
   struct Case {

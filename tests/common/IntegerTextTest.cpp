@@ -1,5 +1,5 @@
-// Text to 32-bit integer conversion: blanks, signs, base prefixes, the
-// signed 32-bit range and the exact error text.
+// Text to integer conversion: blanks, signs, base prefixes, the signed 32-bit
+// and 64-bit ranges and the exact error text.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,10 +67,59 @@ TEST(IntegerText, ConversionTable) {
     if (c.value) {
       EXPECT_EQ(StrToIntStrict(c.text), *c.value) << c.text;
       EXPECT_EQ(StrToIntDef(c.text, -99), *c.value) << c.text;
+      EXPECT_EQ(StrToInt64Strict(c.text), *c.value) << c.text;
     } else {
       EXPECT_THROW(StrToIntStrict(c.text), EConvertError) << c.text;
       EXPECT_EQ(StrToIntDef(c.text, -99), -99) << c.text;
     }
+  }
+}
+
+// The 64-bit conversion reads the same grammar; only its range is wider.
+TEST(IntegerText, SixtyFourBitConversionTable) {
+  struct Case {
+    std::string text;
+    std::optional<std::int64_t> value;  // nullopt: invalid
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {" \t-17", -17},
+      {"2147483648", 2147483648},
+      {"2147483650", 2147483650},
+      {"-2147483649", -2147483649},
+      {"$FFFFFFFF", 4294967295},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"$7FFFFFFFFFFFFFFF", INT64_MAX},
+      {"-0x8000000000000000", INT64_MIN},
+      {"&777777777777777777777", INT64_MAX},
+      {"0000000000000000000000000000012", 12},
+      // invalid
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"3G", std::nullopt},
+      {"1.5", std::nullopt},
+      {"12 ", std::nullopt},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"$8000000000000000", std::nullopt},
+      {"$FFFFFFFFFFFFFFFF", std::nullopt},
+      {"-$8000000000000001", std::nullopt},
+      {"%1" + std::string(63, '0'), std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    if (c.value) {
+      EXPECT_EQ(StrToInt64Strict(c.text), *c.value) << c.text;
+    } else {
+      EXPECT_THROW(StrToInt64Strict(c.text), EConvertError) << c.text;
+    }
+  }
+  try {
+    StrToInt64Strict("9223372036854775808");
+    FAIL() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "\"9223372036854775808\" is an invalid integer");
   }
 }
 

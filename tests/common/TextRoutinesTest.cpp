@@ -260,6 +260,20 @@ TEST(TextRoutines, ReadFileChunk) {
   EXPECT_EQ(ReadFileChunk(path, 1, std::numeric_limits<std::int32_t>::max()), "");
 }
 
+// Offsets and counts are 64-bit: a sparse 3 GiB file read past 2 and 4 GiB.
+TEST(TextRoutines, ReadFileChunkBeyondTwoGiB) {
+  TempTree tree;
+  constexpr std::int64_t kSize = std::int64_t{3} << 30;
+  tree.WriteSparseFile("big.bin", kSize, 2147483650, "abc");
+  const std::string path = tree.Path("big.bin");
+  EXPECT_EQ(ReadFileChunk(path, 2147483650, 3), "abc");
+  EXPECT_EQ(ReadFileChunk(path, 2147483649, 2), std::string("\0a", 2));
+  EXPECT_EQ(ReadFileChunk(path, kSize - 2, 2), std::string(2, '\0'));
+  EXPECT_EQ(ReadFileChunk(path, kSize - 2, 3), "");              // past the end
+  EXPECT_EQ(ReadFileChunk(path, std::int64_t{5} << 30, 1), "");  // beyond 4 GiB
+  EXPECT_EQ(ReadFileChunk(path, 0, kSize + 1), "");              // never allocated
+}
+
 TEST(TextRoutines, FileReadersRefuseWhatIsNoRegularFile) {
   TempTree tree;
   ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);  // would block a plain open

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "support/CliHarness.h"
 
 namespace brix::testing {
@@ -126,6 +128,29 @@ TEST(BatchRunCli, RealRunWithoutMethodsRenamesEveryItemToItself) {
   EXPECT_EQ(undoLists, 1);
 }
 
+// a.txt and A.txt are two files: they do not pair, so a real run without
+// methods leaves both as they are; B.jpg and b.xmp still pair.
+TEST(BatchRunCli, NamesDifferingOnlyInCaseAreNotPaired) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("p/a.txt", "lower");
+  tree.WriteFile("p/A.txt", "upper");
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  const std::vector<std::string> body = Body(r);
+  EXPECT_NE(std::find(body.begin(), body.end(), "OK: 2"), body.end()) << r.Output;
+  EXPECT_EQ(tree.ReadFile("p/a.txt"), "lower");
+  EXPECT_EQ(tree.ReadFile("p/A.txt"), "upper");
+
+  tree.WriteFile("x.brix", R"({"methods": [{"methodname": "newname", "mask": "photo", "applyto": "name"}]})");
+  tree.WriteFile("q/B.jpg", "jpg");
+  tree.WriteFile("q/b.xmp", "xmp");
+  r = RunBrixc(tree, {"-e", "x.brix", "-f", "q/B.jpg;q/b.xmp"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  EXPECT_EQ(tree.ReadFile("q/photo.jpg"), "jpg");
+  EXPECT_EQ(tree.ReadFile("q/photo.xmp"), "xmp");
+}
+
 TEST(BatchRunCli, CopyAndMoveWithADestination) {
   TempTree tree;
   tree.WriteFile("m.brix", "{}");
@@ -208,6 +233,23 @@ TEST(BatchRunCli, ItemSourcesAndTheirProblems) {
   tree.MakeDir("f/y");
   r = RunBrixc(tree, {"-e", "m.brix", "-p", "f", "-t", "Folders", "-v"});
   EXPECT_EQ(Body(r)[2], "Items: 2 folders");
+  EXPECT_EQ(r.ExitCode, 0);
+}
+
+// "-r" reads an items-file line as written, a "-f" entry as a full path.
+TEST(BatchRunCli, RegexFilterSeesItemsFileLinesAsWritten) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("N/a.txt", "a");
+  tree.WriteFile("M/b.txt", "b");
+  tree.WriteFile("items.txt", "N/a.txt\nM/b.txt\n");
+  const std::string kept = "Result: , \"" + tree.Path("N/a.txt") + "\" -> \"" + tree.Path("N/a.txt") + "\"";
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-i", "items.txt", "-r", "^N/", "-v"});
+  EXPECT_EQ(Body(r), Report("Rename", "1", {kept}, 1, 0));
+  EXPECT_EQ(r.ExitCode, 0);
+
+  r = RunBrixc(tree, {"-e", "m.brix", "-f", "N/a.txt;M/b.txt", "-r", "^/.*/N/", "-v"});
+  EXPECT_EQ(Body(r), Report("Rename", "1", {kept}, 1, 0));
   EXPECT_EQ(r.ExitCode, 0);
 }
 

@@ -51,13 +51,16 @@ TEST(BatchRunnerConsole, HeaderOfAFolderMoveBatchInTestMode) {
   EXPECT_EQ(std::vector<std::string>(r.lines.begin() + 1, r.lines.end()), rest);
 }
 
+// Without methods the methods line keeps its separator and so ends in a
+// blank; the header still ends with its empty line.
 TEST(BatchRunnerConsole, HeaderWithoutMethodsEndsInABlank) {
   Report r;
   r.runner.BatchStarted();
-  EXPECT_EQ(r.lines[1], "Running batch");
-  EXPECT_EQ(r.lines[3], "Items: 0 files");
-  EXPECT_EQ(r.lines[4], "Methods: 0 - ");
-  EXPECT_EQ(r.lines[5], "Batch mode: Rename");
+  ASSERT_EQ(r.lines.size(), 7u);
+  const std::vector<std::string> rest = {"Running batch",      "", "Items: 0 files", "Methods: 0 - ",
+                                         "Batch mode: Rename", ""};
+  EXPECT_EQ(std::vector<std::string>(r.lines.begin() + 1, r.lines.end()), rest);
+  EXPECT_EQ(r.lines[4].back(), ' ');
 }
 
 TEST(BatchRunnerConsole, ResultLines) {

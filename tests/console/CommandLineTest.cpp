@@ -2,6 +2,8 @@
 // the log file and start-up with good and bad settings files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/CliHarness.h"
 
 namespace brix::testing {
@@ -53,7 +55,26 @@ const char* const kOrderHelp =
     "size\n"
     "Or use any metadata field\n";
 
-TEST(CommandLine, GeneralHelpHasThirtyOneLines) { EXPECT_EQ(Lines(kGeneralHelp).size(), 31u); }
+// The program's own help: 31 whole lines, continuation lines indented by 33
+// blanks to sit under the descriptions.
+TEST(CommandLine, GeneralHelpHasThirtyOneLines) {
+  TempTree tree;
+  CliResult r = RunBrixc(tree, {"-h"});
+  ASSERT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(std::count(r.Output.begin(), r.Output.end(), '\n'), 31) << r.Output;
+  EXPECT_TRUE(r.Output.ends_with("\n"));
+  EXPECT_EQ(r.Output.find('\r'), std::string::npos);
+  const std::vector<std::string> lines = Lines(r.Output);
+  ASSERT_EQ(lines.size(), 31u);
+  EXPECT_EQ(lines.front(), "Brixley 4.08");
+  int continuations = 0;
+  for (const std::string& line : lines) {
+    if (!line.starts_with("  ")) continue;
+    ++continuations;
+    EXPECT_EQ(line.find_first_not_of(' '), 33u) << line;
+  }
+  EXPECT_EQ(continuations, 8);
+}
 
 TEST(CommandLine, HelpTexts) {
   struct Case {

@@ -110,16 +110,39 @@ TEST_F(ConsoleControllerTest, FolderBatchListsSubFolders) {
   EXPECT_EQ(controller_->GatherItems(), (Paths{P("dir/a"), P("dir/b"), P("dir/b/inner")}));
 }
 
+// "-r" filters every source. It sees an items-file line as written (the
+// kept lines become full paths afterwards), a "-f" entry and a listed file
+// as a full path.
 TEST_F(ConsoleControllerTest, RegexFiltersEverySource) {
-  tree_.WriteFile("items.txt", "keep.jpg\ndrop.JPG\n\n");
-  TConsoleOptions& o = controller_->Options;
-  o.ItemsFile = "items.txt";
-  o.Regex = "jpg$";
-  EXPECT_EQ(controller_->GatherItems(), (Paths{P("keep.jpg")}));
-  o.ItemsFile.clear();
-  o.FilesList = "a.jpg;b.png";
-  EXPECT_EQ(controller_->GatherItems(), (Paths{P("a.jpg")}));
-  o.Regex = "(";
+  tree_.WriteFile("dir/x.jpg");
+  tree_.WriteFile("dir/y.png");
+  struct Case {
+    std::string itemsFile, filesList, folder, regex;
+    Paths expected;
+  };
+  const Case cases[] = {
+      {"N/a.txt\nM/b.txt\nN/c.txt\n", "", "", "^N/", {P("N/a.txt"), P("N/c.txt")}},
+      {"keep.jpg\ndrop.JPG\n\n", "", "", "jpg$", {P("keep.jpg")}},
+      {"a.txt\n/abs/b.txt\n", "", "", "^/", {"/abs/b.txt"}},
+      {"./a.txt\nb.txt\n", "", "", "^\\./", {P("a.txt")}},
+      {"", "a.jpg;b.png", "", "jpg$", {P("a.jpg")}},
+      {"", "a.jpg;b.png", "", "^a", {}},
+      {"", "a.jpg;b.png", "", "^/.*/a", {P("a.jpg")}},
+      {"", "", "dir", "^/.*/dir/x", {P("dir/x.jpg")}},
+  };
+  for (const Case& c : cases) {
+    TConsoleOptions& o = controller_->Options;
+    o.ItemsFile.clear();
+    if (!c.itemsFile.empty()) {
+      tree_.WriteFile("items.txt", c.itemsFile);
+      o.ItemsFile = "items.txt";
+    }
+    o.FilesList = c.filesList;
+    o.FolderPath = c.folder.empty() ? std::string() : P(c.folder);
+    o.Regex = c.regex;
+    EXPECT_EQ(controller_->GatherItems(), c.expected) << c.regex;
+  }
+  controller_->Options.Regex = "(";
   EXPECT_THROW(controller_->GatherItems(), ERegexError);
 }
 

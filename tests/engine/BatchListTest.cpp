@@ -57,7 +57,8 @@ TEST(BatchList, FoldersSharingABaseNameKeepTheirOrder) {
   TBatchList list;
   list.Add(Item("/p/a.c", kMetaKindImage, false));
   list.Add(Item("/p/a.b", kMetaKindImage, false));
-  EXPECT_EQ(Members(list, "/p/a.x"), (std::vector<std::string>{"/p/a.c", "/p/a.b"}));
+  EXPECT_EQ(Members(list, "/p/a.b"), (std::vector<std::string>{"/p/a.c", "/p/a.b"}));
+  EXPECT_EQ(list.GroupOf(TRenInfo("/p/a.x", false)), nullptr);  // not in the list
 }
 
 TEST(BatchList, SamePathTwiceIsRefused) {
@@ -71,12 +72,43 @@ TEST(BatchList, SamePathTwiceIsRefused) {
   }
   EXPECT_EQ(list.Count(), 1u);
   EXPECT_EQ(Members(list, "/p/a.txt").size(), 1u);
-  // Names are case-sensitive: two entries, one group.
+  // Names are case-sensitive: two entries.
   list.Add(Item("/p/A.TXT"));
   list.Add(Item("/p/\xC3\xA4.txt"));
   list.Add(Item("/p/\xC3\x84.txt"));
   EXPECT_EQ(list.Count(), 4u);
-  EXPECT_EQ(Members(list, "/p/a.txt").size(), 2u);
+}
+
+// Items whose whole names differ only in letter case are two files and never
+// pair; different extensions still pair whatever their case. An item joins
+// the first group of its key without such a twin, else opens a new one.
+TEST(BatchList, NamesDifferingOnlyInCaseNeverShareAGroup) {
+  using Groups = std::vector<std::vector<std::string>>;
+  struct Case {
+    std::vector<std::string> added;
+    Groups groups;  // in the order Groups() gives them
+  };
+  const Case cases[] = {
+      {{"/p/a.txt", "/p/A.txt"}, {{"/p/a.txt"}, {"/p/A.txt"}}},
+      {{"/p/B.jpg", "/p/b.xmp"}, {{"/p/B.jpg", "/p/b.xmp"}}},
+      {{"/p/a.txt", "/p/A.txt", "/p/a.xmp", "/p/A.XMP"},
+       {{"/p/a.txt", "/p/a.xmp"}, {"/p/A.txt", "/p/A.XMP"}}},
+      {{"/p/a.txt", "/p/A.TXT", "/p/a.Txt", "/p/A.jpg"},
+       {{"/p/a.txt", "/p/A.jpg"}, {"/p/A.TXT"}, {"/p/a.Txt"}}},
+      {{"/p/b.txt", "/p/a.txt", "/p/A.txt", "/p/B.txt"},
+       {{"/p/a.txt"}, {"/p/A.txt"}, {"/p/b.txt"}, {"/p/B.txt"}}},  // by key, then as opened
+  };
+  for (const Case& c : cases) {
+    TBatchList list;
+    for (const std::string& path : c.added) list.Add(Item(path));
+    Groups groups;
+    for (const TBatchGroup* group : list.Groups()) {
+      groups.emplace_back();
+      for (const TRenInfo* member : group->Members) groups.back().push_back(member->Filename);
+      for (const TRenInfo* member : group->Members) EXPECT_EQ(list.GroupOf(*member), group);
+    }
+    EXPECT_EQ(groups, c.groups) << c.added[0] << " " << c.added[1];
+  }
 }
 
 TEST(BatchList, AddFilesStopsAtTheFirstError) {

@@ -1,11 +1,16 @@
 // The batch item: name parts, file facts, counts, status texts and digests.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
+#include "common/DateTime.h"
 #include "common/FolderListing.h"
 #include "engine/RenInfo.h"
 #include "support/TempTree.h"
+#include "support/TestEnv.h"
 
 namespace brix {
 namespace {
@@ -86,6 +91,33 @@ TEST(RenInfo, FileFactsAndCounts) {
   EXPECT_EQ(missing.CreatedDateText(), "1899-12-30 00:00:00");
   EXPECT_EQ(missing.FilesInDir, 0);
   ClearItemCounts();
+}
+
+// A time 0.4 ms before midnight of New Year stays in the old year, also for
+// times before 1970.
+TEST(RenInfo, FileTimesDropWhatIsBelowAMillisecond) {
+  testing::ZoneGuard zone("UTC0");
+  testing::TempTree tree;
+  struct Case {
+    std::int64_t seconds;
+    const char* modified;
+  };
+  const Case cases[] = {{1704067199, "2023-12-31 23:59:59.999"}, {-1, "1969-12-31 23:59:59.999"}};
+  for (const Case& c : cases) {
+    tree.WriteFile("a.txt", "x");
+    const struct timespec times[2] = {{static_cast<time_t>(c.seconds), 999600000},
+                                      {static_cast<time_t>(c.seconds), 999600000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("a.txt").c_str(), times, 0), 0);
+    TRenInfo file(tree.Path("a.txt"), true);
+    file.ReadFileInfo();
+    const TDateTimeFields f = DecodeDateTime(file.ModifiedDate);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.Year, f.Month, f.Day, f.Hour,
+                  f.Minute, f.Second, f.Millisecond);
+    EXPECT_STREQ(text, c.modified);
+    EXPECT_EQ(LocalDateTimeToUnix(file.ModifiedDate), c.seconds);
+    EXPECT_EQ(LocalDateTimeToUnix(file.AccessedDate), c.seconds);
+  }
 }
 
 TEST(RenInfo, FirstFileOfAFolderIsTheNaturalMinimum) {

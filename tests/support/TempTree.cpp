@@ -46,6 +46,16 @@ void TempTree::WriteFile(const std::string& relative, const std::string& content
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
+void TempTree::WriteSparseFile(const std::string& relative, std::int64_t size, std::int64_t offset,
+                               const std::string& content) const {
+  WriteFile(relative);
+  fs::resize_file(Path(relative), static_cast<std::uintmax_t>(size));
+  std::fstream out(Path(relative), std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(offset));
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + Path(relative));
+}
+
 void TempTree::WriteAt(const std::string& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << content;

@@ -2,6 +2,7 @@
 // object goes out of scope.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class TempTree {
   void MakeDir(const std::string& relative) const;
   std::string ReadFile(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
+  // A file of size bytes that holds content at offset and zeros elsewhere;
+  // the zeros are holes, so a file of gigabytes costs no disk.
+  void WriteSparseFile(const std::string& relative, std::int64_t size, std::int64_t offset,
+                       const std::string& content) const;
   // Writes a file at an absolute path (its folder must exist).
   static void WriteAt(const std::string& path, const std::string& content);
 

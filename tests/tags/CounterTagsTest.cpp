@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Config.h"
@@ -322,6 +324,33 @@ TEST_F(CounterTags, FileContent) {
   EXPECT_THROW(TagFileContent({"0", "1"}, 0, pipe), EFileError);
 }
 
+// Offsets and counts beyond 32 bits, in a sparse 3 GiB file.
+TEST_F(CounterTags, FileContentBeyondTwoGiB) {
+  testing::TempTree tree;
+  tree.WriteSparseFile("big.bin", std::int64_t{3} << 30, 2147483650, "abc");
+  TRenInfo item(tree.Path("big.bin"), true);
+  struct Case {
+    TTagParams params;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"2147483650", "3"}, "abc"},
+      {{"$80000002", "2"}, "ab"},
+      {{"3221225470", "2"}, std::string(2, '\0')},  // the last two bytes
+      {{"3221225471", "2"}, ""},                    // past the end
+      {{"0", "4294967296"}, ""},                    // more than the file holds: not allocated
+      {{"9223372036854775807", "1"}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetTagFileContent(item, c.params), c.expected) << c.params[0];
+  EXPECT_THROW(GetTagFileContent(item, {"9223372036854775808", "1"}), EConvertError);
+  EXPECT_THROW(GetTagFileContent(item, {"0", "9223372036854775808"}), EConvertError);
+
+  // Through the parser, as a pattern writes it.
+  std::string pattern = NormalizeTags("<file content:2147483650:3>");
+  EXPECT_EQ(ReplaceTags(pattern, 0, item), "abc");
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
+}
+
 TEST_F(CounterTags, FileLine) {
   testing::TempTree tree;
   tree.WriteFile("lines.txt", "first\r\nsecond\nthird\rfourth");
@@ -384,24 +413,51 @@ TEST_F(CounterTags, RandStaysWithinItsBounds) {
   EXPECT_EQ(TagRand({"7", "7"}, 0, item_), "7");
 }
 
-// Values given since the pattern was prepared are skipped; once every value
-// from the minimum to the maximum (included) is used the tag fails.
-TEST_F(CounterTags, RandNeverRepeatsWithinOnePreparedPattern) {
+// Values given since the pattern was prepared are skipped, the maximum
+// included. The walk past used values takes at most as many steps as values
+// were given, so a value repeats only once the whole range is used.
+TEST_F(CounterTags, RandRepeatsOnlyWhenItsRangeIsFull) {
+  // Five items of <rand:1:4>: four different values, then a repeat instead
+  // of a failure. With the range full the walk goes once round it and ends
+  // on the drawn value, which stays below the maximum.
+  std::string pattern = NormalizeTags("<rand:1:4>");
   std::set<std::string> values;
-  for (int i = 0; i < 4; ++i) values.insert(TagRand({"1", "4"}, i, item_));
+  for (int i = 0; i < 4; ++i) {
+    TRenInfo item = ItemNamed("x");
+    values.insert(ReplaceTags(pattern, i, item));
+    EXPECT_EQ(item.ErrorCode, TStatus::Ok);
+  }
   EXPECT_EQ(values, (std::set<std::string>{"1", "2", "3", "4"}));
-  EXPECT_THROW(TagRand({"1", "4"}, 4, item_), Exception);
+  TRenInfo fifth = ItemNamed("x");
+  EXPECT_TRUE((std::set<std::string>{"1", "2", "3"}).count(ReplaceTags(pattern, 4, fifth)));
+  EXPECT_EQ(fifth.ErrorCode, TStatus::Ok);
+  EXPECT_EQ(TagParser().UsedRandomValues.size(), 4u);
 
-  // Several rand tags share the list.
-  EXPECT_EQ(TagRand({"4", "5"}, 5, item_), "5");
+  // <rand:1:2> always draws 1, so where the walk ends is fixed. Values of
+  // other rand tags share the list and count as steps.
+  struct Case {
+    std::unordered_set<std::int64_t> used;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{}, "1"},
+      {{2}, "1"},
+      {{1}, "2"},
+      {{1, 10}, "2"},
+      {{1, 2}, "1"},      // two steps round the full range
+      {{1, 2, 10}, "2"},  // three steps
+      {{1, 2, 10, 11}, "1"},
+      {{1, 2, 10, 11, 12}, "2"},
+  };
+  for (const Case& c : cases) {
+    ResetCounterTags();
+    TagParser().UsedRandomValues = c.used;
+    EXPECT_EQ(TagRand({"1", "2"}, 0, item_), c.expected) << c.used.size() << " used";
+  }
+  EXPECT_EQ(TagRand({"7", "7"}, 0, item_), "7");
+  EXPECT_EQ(TagRand({"7", "7"}, 1, item_), "7");
 
-  NormalizeTags("<rand:1:2>");
-  values.clear();
-  for (int i = 0; i < 2; ++i) values.insert(TagRand({"1", "2"}, i, item_));
-  EXPECT_EQ(values, (std::set<std::string>{"1", "2"}));
-  EXPECT_THROW(TagRand({"1", "2"}, 2, item_), Exception);
-
-  // A range filled completely gives every value once.
+  // A large range filled completely gives every value once, then repeats.
   NormalizeTags("<rand:0:20000>");
   std::vector<bool> seen(20001, false);
   for (int i = 0; i <= 20000; ++i) {
@@ -409,8 +465,35 @@ TEST_F(CounterTags, RandNeverRepeatsWithinOnePreparedPattern) {
     ASSERT_FALSE(seen[static_cast<std::size_t>(value)]) << value;
     seen[static_cast<std::size_t>(value)] = true;
   }
-  EXPECT_THROW(TagRand({"0", "20000"}, 0, item_), Exception);
+  std::int64_t repeated = std::stoll(TagRand({"0", "20000"}, 0, item_));
+  EXPECT_GE(repeated, 0);
+  EXPECT_LT(repeated, 20000);
   EXPECT_EQ(TagParser().UsedRandomValues.size(), 20001u);
+}
+
+// The skip structure must give exactly what the plain walk gives: from the
+// drawn value up by one (wrapping to the minimum past the maximum) while the
+// value is used, at most as many steps as values were given. Ranges of
+// several tags overlap here and fill up, so repeats occur too.
+TEST_F(CounterTags, RandMatchesThePlainWalk) {
+  const std::pair<std::int64_t, std::int64_t> ranges[] = {{1, 4}, {3, 9}, {0, 2}, {5, 5}, {-2, 1}};
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    NormalizeTags("<rand>");
+    TagParser().Random().seed(seed);
+    std::mt19937_64 pick(seed);
+    std::unordered_set<std::int64_t> used;
+    for (int call = 0; call < 40; ++call) {
+      const auto [min, max] = ranges[pick() % std::size(ranges)];
+      std::mt19937_64 random = TagParser().Random();
+      std::int64_t v = max > min ? std::uniform_int_distribution<std::int64_t>(min, max - 1)(random) : min;
+      for (std::size_t tries = 0; used.count(v) != 0 && tries < used.size(); ++tries)
+        if (++v > max) v = min;
+      used.insert(v);
+      const std::string text = TagRand({std::to_string(min), std::to_string(max)}, call, item_);
+      ASSERT_EQ(std::stoll(text), v) << "seed " << seed << ", call " << call << ", range " << min << ".."
+                                     << max;
+    }
+  }
 }
 
 TEST_F(CounterTags, RandStr) {
