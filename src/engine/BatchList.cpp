@@ -4,11 +4,14 @@
 #include <algorithm>
 
 #include "common/FileNames.h"
+#include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 
 namespace brix {
 
-std::string GroupKeyOf(const std::string& fileName) { return LowerCaseASCII(RemoveFileExt(fileName)); }
+std::string GroupKeyOf(const std::string& fileName) {
+  return ExtractFilePath(fileName) + LowerCaseASCII(RemoveFileExt(ExtractFileName(fileName)));
+}
 
 void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
   // Paths are compared byte for byte (file names are case-sensitive here);

@@ -3,8 +3,10 @@
 // photo.cr2 and photo.xmp of one folder), for pair renaming. The list owns
 // its items.
 //
-// Groups are keyed by the path without extension, ASCII letters lower-cased,
-// so photo.JPG and photo.xmp pair. Two items whose whole names differ only in
+// Groups are keyed by the folder (exactly: "X/" and "x/" are two folders
+// here) and the name without extension, ASCII letters lower-cased, so
+// photo.JPG and photo.xmp pair and a sidecar never follows a photo into
+// another folder. Two items whose whole names differ only in
 // letter case (a.txt, A.txt) are two files, and pairing them would rename one
 // onto the other, so they never share a group: an item joins the first group
 // opened for its key that holds no member whose path equals its own ignoring
@@ -70,7 +72,8 @@ class TBatchList {
   std::unordered_map<std::string, TBatchGroup*> groupOfPath_;  // every item's path
 };
 
-// The group key of a path: lower-cased (ASCII) without its extension.
+// The group key of a path: its folder as it is, then its name without the
+// extension, lower-cased (ASCII).
 std::string GroupKeyOf(const std::string& fileName);
 
 }  // namespace brix

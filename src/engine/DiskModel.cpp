@@ -49,7 +49,7 @@ TDiskModel::TNode* TDiskModel::NewNode(TModelEntry entry, std::string diskPath) 
 
 TDiskModel::TNode* TDiskModel::Child(TNode* parent, std::string_view name) {
   if (name == "..") return nullptr;  // paths reach the model normalised
-  const auto it = parent->Children.find(std::string(name));
+  const auto it = parent->Children.find(name);
   if (it != parent->Children.end()) return it->second;
   TNode* child = nullptr;
   if (!parent->DiskPath.empty()) {
@@ -64,6 +64,10 @@ TDiskModel::TNode* TDiskModel::Child(TNode* parent, std::string_view name) {
 
 void TDiskModel::SetChild(TNode* parent, const std::string& name, TNode* node) {
   auto it = parent->Children.find(name);
+  // A folder that appears, moves or goes changes what folder paths reach.
+  if ((node != nullptr && node->Entry == TModelEntry::Folder) ||
+      (it != parent->Children.end() && it->second != nullptr && it->second->Entry == TModelEntry::Folder))
+    folders_.clear();
   if (it == parent->Children.end()) {
     changes_.push_back({parent, name, nullptr, false});
     parent->Children.emplace(name, node);
@@ -73,16 +77,29 @@ void TDiskModel::SetChild(TNode* parent, const std::string& name, TNode* node) {
   }
 }
 
-TDiskModel::TNode* TDiskModel::ParentOf(const std::string& path, std::string& name) {
-  const std::vector<std::string_view> parts = Components(path);
-  if (parts.empty()) return nullptr;
+TDiskModel::TNode* TDiskModel::FolderNode(std::string_view folder) {
+  if (const auto it = folders_.find(folder); it != folders_.end()) return it->second;
   TNode* node = root_;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    node = Child(node, parts[i]);
-    if (node == nullptr || node->Entry != TModelEntry::Folder) return nullptr;
+  for (const std::string_view part : Components(folder)) {
+    node = Child(node, part);
+    if (node == nullptr || node->Entry != TModelEntry::Folder) {
+      node = nullptr;
+      break;
+    }
   }
-  name = std::string(parts.back());
-  return name == ".." ? nullptr : node;
+  folders_.emplace(std::string(folder), node);
+  return node;
+}
+
+TDiskModel::TNode* TDiskModel::ParentOf(const std::string& path, std::string& name) {
+  std::string_view rest = path;
+  while (rest.size() > 1 && rest.back() == '/') rest.remove_suffix(1);
+  const std::size_t slash = rest.rfind('/');
+  if (slash == std::string_view::npos) return nullptr;
+  const std::string_view last = rest.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return nullptr;
+  name = std::string(last);
+  return FolderNode(rest.substr(0, slash));
 }
 
 TDiskModel::TNode* TDiskModel::Find(const std::string& path) {
@@ -92,7 +109,7 @@ TDiskModel::TNode* TDiskModel::Find(const std::string& path) {
 }
 
 TModelEntry TDiskModel::EntryAt(const std::string& path) {
-  if (Components(path).empty()) return TModelEntry::Folder;
+  if (path.find_first_not_of('/') == std::string::npos) return TModelEntry::Folder;
   const TNode* node = Find(path);
   return node == nullptr ? TModelEntry::Missing : node->Entry;
 }
@@ -108,8 +125,9 @@ TDiskModel::TNode* TDiskModel::MakeParent(const std::string& path, std::string& 
   // The operation first makes every missing folder of the text before the
   // target's last "/" (for a target that ends in "/", the target itself).
   const std::size_t slash = path.rfind('/');
-  const std::vector<std::string_view> folders =
-      Components(std::string_view(path).substr(0, slash == std::string::npos ? 0 : slash));
+  const std::string_view prefix = std::string_view(path).substr(0, slash == std::string::npos ? 0 : slash);
+  if (FolderNode(prefix) != nullptr) return ParentOf(path, name);
+  const std::vector<std::string_view> folders = Components(prefix);
   TNode* node = root_;
   for (const std::string_view part : folders) {
     TNode* next = Child(node, part);
@@ -154,6 +172,7 @@ bool TDiskModel::Copy(const std::string& source, const std::string& target) {
 }
 
 void TDiskModel::Rewind() {
+  folders_.clear();
   for (auto it = changes_.rbegin(); it != changes_.rend(); ++it) {
     if (it->Known)
       it->Parent->Children[it->Name] = it->Before;

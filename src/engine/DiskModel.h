@@ -47,12 +47,18 @@ class TDiskModel {
   void Rewind();
 
  private:
+  // Looks names up without making a string of each.
+  struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
   struct TNode {
     TModelEntry Entry = TModelEntry::Missing;
     // Where the disk holds what this entry held at the start ("" for an
     // entry the model made: nothing under it is on disk).
     std::string DiskPath;
-    std::unordered_map<std::string, TNode*> Children;  // what the model knows
+    // What the model knows of the names inside (nullptr: nothing there).
+    std::unordered_map<std::string, TNode*, TNameHash, std::equal_to<>> Children;
   };
   struct TChange {
     TNode* Parent;
@@ -66,6 +72,9 @@ class TDiskModel {
   // when nothing stands there.
   TNode* Child(TNode* parent, std::string_view name);
   void SetChild(TNode* parent, const std::string& name, TNode* node);
+  // The node of a folder path; nullptr when a step does not exist or is no
+  // folder. Remembered until the model's folders change.
+  TNode* FolderNode(std::string_view folder);
   // The folder node of a path's parent and the last component; nullptr when
   // a step does not exist or is no folder.
   TNode* ParentOf(const std::string& path, std::string& name);
@@ -77,6 +86,7 @@ class TDiskModel {
   std::deque<TNode> nodes_;
   TNode* root_;
   std::vector<TChange> changes_;
+  std::unordered_map<std::string, TNode*, TNameHash, std::equal_to<>> folders_;
 };
 
 }  // namespace brix

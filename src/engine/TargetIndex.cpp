@@ -34,10 +34,15 @@ void TTargetIndex::File(std::size_t position) {
   ++bucket.Live;
   if (items_[position]->InCollision) ++bucket.Colliding;
   filed_[position] = &bucket;
-  // Every item that wants a path another item wants too is marked.
-  if (bucket.Live >= 2 && bucket.Colliding < bucket.Live)
-    for (const std::uint32_t p : bucket.Entries)
-      if (filed_[p] == &bucket) MarkColliding(p);
+  // Every item that wants a path another item wants too is marked. The
+  // others in a shared bucket are marked already; only a second item makes
+  // the first one marked too.
+  if (bucket.Live >= 2) {
+    MarkColliding(position);
+    if (bucket.Colliding < bucket.Live)
+      for (const std::uint32_t p : bucket.Entries)
+        if (filed_[p] == &bucket) MarkColliding(p);
+  }
 }
 
 void TTargetIndex::Refile(std::size_t position) {

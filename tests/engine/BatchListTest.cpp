@@ -97,6 +97,7 @@ TEST(BatchList, NamesDifferingOnlyInCaseNeverShareAGroup) {
        {{"/p/a.txt", "/p/A.jpg"}, {"/p/A.TXT"}, {"/p/a.Txt"}}},
       {{"/p/b.txt", "/p/a.txt", "/p/A.txt", "/p/B.txt"},
        {{"/p/a.txt"}, {"/p/A.txt"}, {"/p/b.txt"}, {"/p/B.txt"}}},  // by key, then as opened
+      {{"/P/a.jpg", "/p/a.xmp"}, {{"/P/a.jpg"}, {"/p/a.xmp"}}},    // folders differ in case: two folders
   };
   for (const Case& c : cases) {
     TBatchList list;
