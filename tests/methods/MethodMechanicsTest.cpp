@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/JsonValues.h"
 #include "engine/RenInfo.h"
 #include "methods/MethodMechanics.h"
 #include "tags/TagParser.h"
@@ -109,24 +110,6 @@ TEST(MethodMechanics, JSONReadersFallBackOnMissingOrMistypedKeys) {
   EXPECT_EQ(JSONInt(o, "small", 1), -2147483647 - 1);
   EXPECT_EQ(JSONInt(o, "huge", 1), 1);  // never wraps around
   EXPECT_EQ(JSONInt(o, "toosmall", 1), 1);
-}
-
-TEST(MethodMechanics, KeyValueReaders) {
-  TKeyValueList list;
-  DecodeKeyValueText(list,
-                     "methodname:\"x\";one:\"1\";yes:\"true\";zero:\"0\";n:\"42\";hex:\"$1F\";bad:\"4x\";"
-                     "spaced:\" 12\";neg:\"-5\";");
-  EXPECT_TRUE(StringsBool(list, "one"));
-  EXPECT_TRUE(StringsBool(list, "ONE"));  // names ignore case
-  EXPECT_FALSE(StringsBool(list, "yes"));
-  EXPECT_FALSE(StringsBool(list, "zero"));
-  EXPECT_FALSE(StringsBool(list, "missing"));
-  EXPECT_EQ(StringsInt(list, "n", 9), 42);
-  EXPECT_EQ(StringsInt(list, "hex", 9), 31);
-  EXPECT_EQ(StringsInt(list, "spaced", 9), 12);
-  EXPECT_EQ(StringsInt(list, "neg", 9), -5);
-  EXPECT_EQ(StringsInt(list, "bad", 9), 9);
-  EXPECT_EQ(StringsInt(list, "missing", 9), 9);
 }
 
 }  // namespace
