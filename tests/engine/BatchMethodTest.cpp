@@ -12,6 +12,7 @@
 #include "common/Exceptions.h"
 #include "engine/BatchMethod.h"
 #include "engine/RenInfo.h"
+#include "support/ExpectThrow.h"
 
 namespace brix {
 namespace {
@@ -59,16 +60,6 @@ class TAllKindsMethod : public TBatchMethod {
     return kSettings;
   }
 };
-
-template <typename E, typename F>
-std::string ThrownMessage(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "<nothing thrown>";
-}
 
 Pairs Decode(const std::string& text) {
   TKeyValueList list;
@@ -171,12 +162,10 @@ TEST(BatchMethod, ApplyToTexts) {
   EXPECT_EQ(TBatchMethod::StrToApplyTo("NameAndExtension"), kApplyToNameAndExtension);
   EXPECT_EQ(TBatchMethod::StrToApplyTo(""), kApplyToName);
 
-  EXPECT_EQ(ThrownMessage<Exception>([] { TBatchMethod::StrToApplyTo("Both"); }),
-            "ApplyTo not recognized (both)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { TBatchMethod::StrToApplyTo(" name"); }),
-            "ApplyTo not recognized ( name)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { TBatchMethod::ApplyToToStr(3); }), "Unknown ApplyTo (3)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { TBatchMethod::ApplyToToStr(-1); }), "Unknown ApplyTo (-1)");
+  EXPECT_THROW_MSG(TBatchMethod::StrToApplyTo("Both"), Exception, "ApplyTo not recognized (both)");
+  EXPECT_THROW_MSG(TBatchMethod::StrToApplyTo(" name"), Exception, "ApplyTo not recognized ( name)");
+  EXPECT_THROW_MSG(TBatchMethod::ApplyToToStr(3), Exception, "Unknown ApplyTo (3)");
+  EXPECT_THROW_MSG(TBatchMethod::ApplyToToStr(-1), Exception, "Unknown ApplyTo (-1)");
 }
 
 TEST(BatchMethod, LoadFromTextReadsSharedKeysThenTheMethodsOwn) {
@@ -352,12 +341,11 @@ TEST(SettingsTable, KeyValueFormOfEachKind) {
                                  {"applyto", "nameandextension"},
                                  {"lines", "x$?$13$:$$?$10$:$$?$13$:$$?$10$:$y$?$13$:$$?$10$:$"}}));
 
-  EXPECT_EQ(ThrownMessage<Exception>(
-                [] { TAllKindsMethod().LoadFromText("methodname:\"allkinds\";applyto:\"Both\";"); }),
-            "ApplyTo not recognized (both)");
+  EXPECT_THROW_MSG(method.LoadFromText("methodname:\"allkinds\";applyto:\"Both\";"), Exception,
+                   "ApplyTo not recognized (both)");
   method.ApplyTo = 3;
-  EXPECT_EQ(ThrownMessage<Exception>([&] { method.SaveToStrings(list); }), "Unknown ApplyTo (3)");
-  EXPECT_EQ(ThrownMessage<Exception>([&] { method.SaveToJSON(); }), "Unknown ApplyTo (3)");
+  EXPECT_THROW_MSG(method.SaveToStrings(list), Exception, "Unknown ApplyTo (3)");
+  EXPECT_THROW_MSG(method.SaveToJSON(), Exception, "Unknown ApplyTo (3)");
 }
 
 TEST(SettingsTable, JSONFormOfEachKind) {
@@ -394,11 +382,9 @@ TEST(SettingsTable, JSONFormOfEachKind) {
 
   // Where a list is required, another type fails the load.
   for (const char* text : {R"({"lines": "a"})", R"({"lines": {}})", R"({"lines": null})"})
-    EXPECT_EQ(ThrownMessage<EInvalidCast>([&] { method.LoadFromJSON(json::parse(text)); }),
-              "Invalid type cast")
-        << text;
-  EXPECT_EQ(ThrownMessage<Exception>([&] { method.LoadFromJSON(json::parse(R"({"applyto": "both"})")); }),
-            "ApplyTo not recognized (both)");
+    EXPECT_THROW_MSG(method.LoadFromJSON(json::parse(text)), EInvalidCast, "Invalid type cast") << text;
+  EXPECT_THROW_MSG(method.LoadFromJSON(json::parse(R"({"applyto": "both"})")), Exception,
+                   "ApplyTo not recognized (both)");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_ListReplace.h"
+#include "support/ExpectThrow.h"
 #include "support/MethodTesting.h"
 #include "tags/TagParser.h"
 
@@ -154,12 +155,7 @@ TEST_F(ListReplace, MissingReplacementLineEndsTheRun) {
     TRenInfo item("/p/ab.txt", true);
     item.NewName = "ab.txt";
     TRenInfoList items{&item};
-    try {
-      method.ApplyIfActive(items, false);
-      ADD_FAILURE() << c.message << ": no exception";
-    } catch (const Exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_THROW_MSG(method.ApplyIfActive(items, false), Exception, c.message);
   }
 
   // A line whose tags expand to nothing needs no partner.
@@ -237,12 +233,8 @@ TEST_F(ListReplace, StoredForms) {
   reloaded.LoadFromJSON(json::parse(R"({"replacewith": ["z"]})"));
   EXPECT_EQ(reloaded.Replace, Lines{});
   EXPECT_EQ(reloaded.ReplaceWith, Lines{"z"});
-  try {
-    reloaded.LoadFromJSON(json::parse(R"({"replace": "a"})"));
-    ADD_FAILURE() << "no exception";
-  } catch (const EInvalidCast& e) {
-    EXPECT_STREQ(e.what(), "Invalid type cast");
-  }
+  EXPECT_THROW_MSG(reloaded.LoadFromJSON(json::parse(R"({"replace": "a"})")), EInvalidCast,
+                   "Invalid type cast");
 
   for (const char* name : {"listreplace", "TRenMethod_ListReplace", "List replace"}) {
     std::unique_ptr<TBatchMethod> created = TBatchMethodPersist::CreateMethod(name);

@@ -14,6 +14,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_NewName.h"
+#include "support/ExpectThrow.h"
 #include "support/TestEnv.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
@@ -239,13 +240,10 @@ TEST_F(NewName, StoredForms) {
 
 TEST_F(NewName, UnknownApplyToStopsTheLoad) {
   TBatchMethodNewName method;
-  try {
-    method.LoadFromJSON(nlohmann::json::parse(R"({"applyto": "Both"})"));
-    ADD_FAILURE() << "no error";
-  } catch (const Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "ApplyTo not recognized (both)");
-  }
-  EXPECT_THROW(method.LoadFromText("methodname:\"newname\";applyto:\"name \";"), Exception);
+  EXPECT_THROW_MSG(method.LoadFromJSON(nlohmann::json::parse(R"({"applyto": "Both"})")), Exception,
+                   "ApplyTo not recognized (both)");
+  EXPECT_THROW_MSG(method.LoadFromText("methodname:\"newname\";applyto:\"name \";"), Exception,
+                   "ApplyTo not recognized (name )");
 }
 
 TEST_F(NewName, TheFactoryMakesItByEveryName) {

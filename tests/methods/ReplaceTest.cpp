@@ -15,6 +15,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_Replace.h"
+#include "support/ExpectThrow.h"
 #include "support/MethodTesting.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
@@ -228,12 +229,8 @@ TEST_F(Replace, ConditionWithInvalidExpressionLeavesApply) {
   TRenInfo item("/p/a.txt", true);
   item.NewName = "a.txt";
   TRenInfoList items{&item};
-  try {
-    method.ApplyIfActive(items, false);
-    ADD_FAILURE() << "no exception";
-  } catch (const ERegexError& e) {
-    EXPECT_EQ(std::string(e.what()), "TRegExpr compile: missing closing parenthesis");
-  }
+  EXPECT_THROW_MSG(method.ApplyIfActive(items, false), ERegexError,
+                   "TRegExpr compile: missing closing parenthesis");
   EXPECT_EQ(item.NewName, "a.txt");
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
@@ -288,17 +285,9 @@ TEST_F(Replace, StoredForms) {
     EXPECT_EQ(created->GetDisplayName(), "Replace");
   }
 
-  EXPECT_THROW(
-      {
-        try {
-          TBatchMethodReplace bad;
-          bad.LoadFromJSON(json::parse(R"({"applyto": "Bogus"})"));
-        } catch (const std::exception& e) {
-          EXPECT_STREQ(e.what(), "ApplyTo not recognized (bogus)");
-          throw;
-        }
-      },
-      std::exception);
+  TBatchMethodReplace bad;
+  EXPECT_THROW_MSG(bad.LoadFromJSON(json::parse(R"({"applyto": "Bogus"})")), Exception,
+                   "ApplyTo not recognized (bogus)");
 }
 
 TEST(ReplaceTerms, SplitAndTemplates) {
