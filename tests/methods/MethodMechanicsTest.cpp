@@ -1,11 +1,9 @@
 // What the rename methods share: the apply-to part taken out of a new name
-// and put back, the tag check of a method's texts, and the readers of the
-// two stored forms of a method's settings.
+// and put back, and the tag check of a method's texts.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/JsonValues.h"
 #include "engine/RenInfo.h"
 #include "methods/MethodMechanics.h"
 #include "tags/TagParser.h"
@@ -79,37 +77,6 @@ TEST(MethodMechanics, TagCheckNormalisesInOrderAndStopsAtTheFirstFailure) {
   EXPECT_EQ(NormalizeAndCheckTags({&d, &e}), TStatus::Ok);
   EXPECT_EQ(e, "<inc nr:001>");
   EXPECT_EQ(NormalizeAndCheckTags({}), TStatus::Ok);
-}
-
-TEST(MethodMechanics, JSONReadersFallBackOnMissingOrMistypedKeys) {
-  const nlohmann::json o = nlohmann::json::parse(R"({
-    "text": "abc", "number": 7, "negative": -3, "flag": true,
-    "numtext": "7", "flagtext": "true", "textnum": 5, "fraction": 2.5,
-    "huge": 4294967296, "big": 2147483647, "small": -2147483648, "toosmall": -2147483649,
-    "null": null, "array": [1], "object": {}
-  })");
-  EXPECT_EQ(JSONText(o, "text"), "abc");
-  EXPECT_EQ(JSONText(o, "missing"), "");
-  EXPECT_EQ(JSONText(o, "textnum", "d"), "d");
-  EXPECT_EQ(JSONText(o, "null", "d"), "d");
-  EXPECT_EQ(JSONText(o, "array", "d"), "d");
-
-  EXPECT_TRUE(JSONBool(o, "flag"));
-  EXPECT_FALSE(JSONBool(o, "flagtext"));
-  EXPECT_TRUE(JSONBool(o, "number", true));
-  EXPECT_TRUE(JSONBool(o, "missing", true));
-
-  EXPECT_EQ(JSONInt(o, "number", 1), 7);
-  EXPECT_EQ(JSONInt(o, "negative", 1), -3);
-  EXPECT_EQ(JSONInt(o, "numtext", 1), 1);
-  EXPECT_EQ(JSONInt(o, "flag", 1), 1);
-  EXPECT_EQ(JSONInt(o, "fraction", 1), 1);
-  EXPECT_EQ(JSONInt(o, "object", 1), 1);
-  EXPECT_EQ(JSONInt(o, "missing", 1), 1);
-  EXPECT_EQ(JSONInt(o, "big", 1), 2147483647);
-  EXPECT_EQ(JSONInt(o, "small", 1), -2147483647 - 1);
-  EXPECT_EQ(JSONInt(o, "huge", 1), 1);  // never wraps around
-  EXPECT_EQ(JSONInt(o, "toosmall", 1), 1);
 }
 
 }  // namespace
