@@ -1,8 +1,8 @@
 // The method base class: the key/value text decoder, the shared keys of both
-// stored forms, activation, apply-to texts, line-break escapes and the JSON
-// string-list helpers, through a small method that records what it is given;
-// and each kind of setting of the settings table, through a method with one
-// setting of every kind.
+// stored forms, activation, apply-to texts, line-break escapes, list texts
+// and the JSON string-list helpers, through a small method that records what
+// it is given; and each kind of setting of the settings table, through a
+// method with one setting of every kind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -147,6 +147,20 @@ TEST(KeyValueText, LineBreakEscapes) {
   const std::string escaped = TBatchMethod::EscapeLineBreaks(text);
   EXPECT_EQ(escaped.find('\n'), std::string::npos);
   EXPECT_EQ(TBatchMethod::UnescapeLineBreaks(escaped), text);
+}
+
+TEST(KeyValueText, ListTexts) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\nc", {"a", "b", "c"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\n\r", {"", ""}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(TBatchMethod::TextToList(text), lines) << text;
+  EXPECT_EQ(TBatchMethod::ListText({"a", "", "b"}), "a\r\n\r\nb\r\n");
 }
 
 TEST(BatchMethod, ApplyToTexts) {

@@ -1,8 +1,7 @@
 // The list-replace method: one table of settings, each run in both stored
 // forms (JSON, and the key/value text when the case has no condition); the
-// splitting of wildcard lines and of list texts; the missing replacement
-// line that ends the run; an invalid expression that fails only its pair;
-// and the stored forms.
+// splitting of wildcard lines; the missing replacement line that ends the
+// run; an invalid expression that fails only its pair; and the stored forms.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -98,20 +97,6 @@ TEST(ListReplaceText, WildcardLinesSplitLikeDelimitedText) {
   };
   for (const auto& [line, pieces] : cases)
     EXPECT_EQ(TBatchMethodListReplace::SplitWildcardLine(line), pieces) << line;
-}
-
-TEST(ListReplaceText, ListTexts) {
-  const std::pair<std::string, Lines> cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\rb\nc", {"a", "b", "c"}},
-      {"a\n\nb", {"a", "", "b"}},
-      {"\r\n", {""}},
-      {"\n\r", {"", ""}},
-  };
-  for (const auto& [text, lines] : cases) EXPECT_EQ(TBatchMethodListReplace::TextToList(text), lines) << text;
-  EXPECT_EQ(TBatchMethodListReplace::ListText({"a", "", "b"}), "a\r\n\r\nb\r\n");
 }
 
 TEST_F(ListReplace, MissingReplacementLineEndsTheRun) {
