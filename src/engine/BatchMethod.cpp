@@ -1,13 +1,14 @@
-// The shared part of every method: activation, the shared keys of both stored
-// forms, the apply-to texts, the line-break escapes, and the decoder of the
-// key/value text. The decoder and the escapes run in linear time, since a
-// method text can carry long values.
+// The shared part of every method: activation, both stored forms (the shared
+// keys and the method's settings table), the apply-to texts, the line-break
+// escapes, and the decoder of the key/value text. The decoder and the escapes
+// run in linear time, since a method text can carry long values.
 #include "engine/BatchMethod.h"
 
 #include <cstdio>
 #include <string_view>
 
 #include "common/Exceptions.h"
+#include "common/IntegerText.h"
 #include "common/JsonValues.h"
 #include "common/StrUtils.h"
 
@@ -37,6 +38,12 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   result.append(text, pos, std::string_view::npos);
   return result;
 }
+
+// One lambda per setting kind for std::visit.
+template <class... F>
+struct TOverloaded : F... {
+  using F::operator()...;
+};
 
 }  // namespace
 
@@ -134,11 +141,53 @@ void TBatchMethod::LoadFromText(const std::string& text) {
   LoadFromStrings(list);
 }
 
+void TBatchMethod::LoadFromStrings(const TKeyValueList& list) {
+  for (const TMethodSetting& setting : Settings()) {
+    const std::string value = list.Value(std::string(setting.Key));
+    std::visit(TOverloaded{
+                   [&](const TTextSetting& s) { this->*s.Member = value; },
+                   [&](const TBoolSetting& s) { this->*s.Member = value == "1"; },
+                   [&](const TIntegerSetting& s) { this->*s.Member = StrToIntDef(value, s.Default); },
+                   [&](const TApplyToSetting& s) { this->*s.Member = StrToApplyTo(value); },
+                   [&](const TLinesSetting& s) { this->*s.Member = TextToList(UnescapeLineBreaks(value)); },
+               },
+               setting.Kind);
+  }
+}
+
+void TBatchMethod::SaveToStrings(TKeyValueList& list) const {
+  for (const TMethodSetting& setting : Settings()) {
+    const std::string value =
+        std::visit(TOverloaded{
+                       [&](const TTextSetting& s) { return this->*s.Member; },
+                       [&](const TBoolSetting& s) { return std::string(this->*s.Member ? "1" : "0"); },
+                       [&](const TIntegerSetting& s) { return std::to_string(this->*s.Member); },
+                       [&](const TApplyToSetting& s) { return ApplyToToStr(this->*s.Member); },
+                       [&](const TLinesSetting& s) { return EscapeLineBreaks(ListText(this->*s.Member)); },
+                   },
+                   setting.Kind);
+    list.Set(std::string(setting.Key), value);
+  }
+}
+
 void TBatchMethod::LoadFromJSON(const json& object) {
   Description = JSONText(object, "description");
   Active = JSONBool(object, "active", true);
   const json* condition = JSONMember(object, "condition");
   if (condition != nullptr && condition->is_object()) Condition->LoadFromJSON(*condition);
+
+  for (const TMethodSetting& setting : Settings()) {
+    const std::string_view key = setting.Key;
+    std::visit(
+        TOverloaded{
+            [&](const TTextSetting& s) { this->*s.Member = JSONText(object, key); },
+            [&](const TBoolSetting& s) { this->*s.Member = JSONBool(object, key); },
+            [&](const TIntegerSetting& s) { this->*s.Member = JSONInt(object, key, s.Default); },
+            [&](const TApplyToSetting& s) { this->*s.Member = StrToApplyTo(JSONText(object, key)); },
+            [&](const TLinesSetting& s) { JSONArrayToStrings(JSONMember(object, key), this->*s.Member); },
+        },
+        setting.Kind);
+  }
 }
 
 json TBatchMethod::SaveToJSON() const {
@@ -147,6 +196,18 @@ json TBatchMethod::SaveToJSON() const {
   if (!Description.empty()) object["description"] = Description;
   object["active"] = Active;
   if (Condition->Active()) object["condition"] = Condition->SaveToJSON();
+
+  for (const TMethodSetting& setting : Settings()) {
+    object[std::string(setting.Key)] =
+        std::visit(TOverloaded{
+                       [&](const TTextSetting& s) { return json(this->*s.Member); },
+                       [&](const TBoolSetting& s) { return json(this->*s.Member); },
+                       [&](const TIntegerSetting& s) { return json(this->*s.Member); },
+                       [&](const TApplyToSetting& s) { return json(ApplyToToStr(this->*s.Member)); },
+                       [&](const TLinesSetting& s) { return StringsToJSONArray(this->*s.Member); },
+                   },
+                   setting.Kind);
+  }
   return object;
 }
 
@@ -186,6 +247,29 @@ std::string TBatchMethod::EscapeLineBreaks(const std::string& text) {
 
 std::string TBatchMethod::UnescapeLineBreaks(const std::string& text) {
   return ReplaceAll(ReplaceAll(text, kEscapedCR, "\r"), kEscapedLF, "\n");
+}
+
+std::string TBatchMethod::ListText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> TBatchMethod::TextToList(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
 }
 
 void TBatchMethod::JSONArrayToStrings(const json* array, std::vector<std::string>& list) {

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "common/JsonValues.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "engine/RenInfo.h"
@@ -70,21 +69,11 @@ void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
   }
 }
 
-void TBatchMethodOutputFolder::LoadFromStrings(const TKeyValueList& list) {
-  Folder = list.Value("outputfolder");
-}
-
-void TBatchMethodOutputFolder::SaveToStrings(TKeyValueList& list) const { list.Set("outputfolder", Folder); }
-
-void TBatchMethodOutputFolder::LoadFromJSON(const nlohmann::json& object) {
-  TBatchMethod::LoadFromJSON(object);
-  Folder = JSONText(object, "outputfolder");
-}
-
-nlohmann::json TBatchMethodOutputFolder::SaveToJSON() const {
-  nlohmann::json object = TBatchMethod::SaveToJSON();
-  object["outputfolder"] = Folder;
-  return object;
+TMethodSettings TBatchMethodOutputFolder::Settings() const {
+  static constexpr TMethodSetting kSettings[] = {
+      TextSetting("outputfolder", &TBatchMethodOutputFolder::Folder),
+  };
+  return kSettings;
 }
 
 }  // namespace brix

@@ -15,12 +15,9 @@ class TBatchMethodOutputFolder : public TBatchMethod {
 
   std::string GetDisplayName() const override { return ""; }
   void Apply(TRenInfoList& items, bool testMode) override;
-  void LoadFromStrings(const TKeyValueList& list) override;
-  void SaveToStrings(TKeyValueList& list) const override;
   std::string GetMethodName() const override { return "outputfolder"; }
   std::string GetSummary() const override { return Folder; }
-  void LoadFromJSON(const nlohmann::json& object) override;
-  nlohmann::json SaveToJSON() const override;
+  TMethodSettings Settings() const override;
 };
 
 }  // namespace brix

@@ -299,6 +299,13 @@ std::unique_ptr<TBatchMethod> TBatchMethodPersist::CreateMethod(const std::strin
   return entry->Construct();
 }
 
+std::vector<std::string> TBatchMethodPersist::AvailableMethodIds() {
+  std::vector<std::string> ids;
+  for (const TMethodEntry& e : kMethodTable)
+    if (e.Construct != nullptr) ids.emplace_back(e.Id);
+  return ids;
+}
+
 void TBatchMethodPersist::SetMethodFactoryForTesting(const std::string& id, TMethodConstructor constructor) {
   bool known = false;
   for (const TMethodEntry& e : kMethodTable) known = known || e.Id == id;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/BatchMethod.h"
 #include "engine/BatchMode.h"
@@ -42,6 +43,8 @@ class TBatchMethodPersist {
   // A new method for a stored name: the ids, then the legacy class names,
   // then the display names, compared exactly. Throws "Unknown method (%s)".
   static std::unique_ptr<TBatchMethod> CreateMethod(const std::string& name);
+  // The ids CreateMethod can make a method for, in the factory's order.
+  static std::vector<std::string> AvailableMethodIds();
 
   using TMethodConstructor = std::function<std::unique_ptr<TBatchMethod>()>;
   // Tests only: the constructor CreateMethod uses for a method id ("newname"

@@ -60,29 +60,6 @@ TStatus SplitWildcardLines(const std::vector<std::string>& search,
 
 }  // namespace
 
-std::string TBatchMethodListReplace::ListText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::vector<std::string> TBatchMethodListReplace::TextToList(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '\r' && text[i] != '\n') {
-      ++i;
-      continue;
-    }
-    lines.push_back(text.substr(start, i - start));
-    i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-    start = i;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 std::vector<std::string> TBatchMethodListReplace::SplitWildcardLine(const std::string& line) {
   std::vector<std::string> pieces;
   const std::size_t n = line.size();
@@ -175,39 +152,16 @@ std::string TBatchMethodListReplace::GetSummary() const {
   return ListText(Replace) + ":" + ListText(ReplaceWith);
 }
 
-void TBatchMethodListReplace::LoadFromStrings(const TKeyValueList& list) {
-  Replace = TextToList(UnescapeLineBreaks(list.Value("replace")));
-  ReplaceWith = TextToList(UnescapeLineBreaks(list.Value("replacewith")));
-  CaseSensitive = StringsBool(list, "casesensitive");
-  RegularExpressions = StringsBool(list, "regularexpressions");
-  ApplyTo = StrToApplyTo(list.Value("applyto"));
-}
-
-void TBatchMethodListReplace::SaveToStrings(TKeyValueList& list) const {
-  list.Set("replace", EscapeLineBreaks(ListText(Replace)));
-  list.Set("replacewith", EscapeLineBreaks(ListText(ReplaceWith)));
-  list.Set("casesensitive", CaseSensitive ? "1" : "0");
-  list.Set("regularexpressions", RegularExpressions ? "1" : "0");
-  list.Set("applyto", ApplyToToStr(ApplyTo));
-}
-
-void TBatchMethodListReplace::LoadFromJSON(const nlohmann::json& object) {
-  TBatchMethod::LoadFromJSON(object);
-  JSONArrayToStrings(JSONMember(object, "replace"), Replace);
-  JSONArrayToStrings(JSONMember(object, "replacewith"), ReplaceWith);
-  CaseSensitive = JSONBool(object, "casesensitive");
-  RegularExpressions = JSONBool(object, "regularexpressions");
-  ApplyTo = StrToApplyTo(JSONText(object, "applyto"));
-}
-
-nlohmann::json TBatchMethodListReplace::SaveToJSON() const {
-  nlohmann::json object = TBatchMethod::SaveToJSON();
-  object["replace"] = StringsToJSONArray(Replace);
-  object["replacewith"] = StringsToJSONArray(ReplaceWith);
-  object["casesensitive"] = CaseSensitive;
-  object["regularexpressions"] = RegularExpressions;
-  object["applyto"] = ApplyToToStr(ApplyTo);
-  return object;
+TMethodSettings TBatchMethodListReplace::Settings() const {
+  using M = TBatchMethodListReplace;
+  static constexpr TMethodSetting kSettings[] = {
+      LinesSetting("replace", &M::Replace),
+      LinesSetting("replacewith", &M::ReplaceWith),
+      BoolSetting("casesensitive", &M::CaseSensitive),
+      BoolSetting("regularexpressions", &M::RegularExpressions),
+      ApplyToSetting("applyto", &M::ApplyTo),
+  };
+  return kSettings;
 }
 
 }  // namespace brix

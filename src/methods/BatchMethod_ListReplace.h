@@ -24,17 +24,10 @@ class TBatchMethodListReplace : public TBatchMethod {
   // An invalid expression gives its item 117 and the walk goes on with the
   // next pair. A search line that needs a missing replacement line throws.
   void Apply(TRenInfoList& items, bool testMode) override;
-  void LoadFromStrings(const TKeyValueList& list) override;
-  void SaveToStrings(TKeyValueList& list) const override;
   std::string GetMethodName() const override { return "listreplace"; }
   std::string GetSummary() const override;
-  void LoadFromJSON(const nlohmann::json& object) override;
-  nlohmann::json SaveToJSON() const override;
+  TMethodSettings Settings() const override;
 
-  // A list's text: every line followed by CR LF.
-  static std::string ListText(const std::vector<std::string>& lines);
-  // Splits at CR LF, CR or LF; a final line break adds no empty line.
-  static std::vector<std::string> TextToList(const std::string& text);
   // A wildcard line read as "\"-delimited text: pieces also end at blanks
   // and control characters, which are skipped around pieces; a piece that
   // begins with a double quote runs to its closing quote ("" inside for

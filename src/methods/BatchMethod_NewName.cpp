@@ -18,31 +18,14 @@ void TBatchMethodNewName::Apply(TRenInfoList& items, bool /*testMode*/) {
   }
 }
 
-void TBatchMethodNewName::LoadFromStrings(const TKeyValueList& list) {
-  Mask = list.Value("mask");
-  TagPage = StringsInt(list, "tagpage", 0);
-  ApplyTo = StrToApplyTo(list.Value("applyto"));
-}
-
-void TBatchMethodNewName::SaveToStrings(TKeyValueList& list) const {
-  list.Set("mask", Mask);
-  list.Set("tagpage", std::to_string(TagPage));
-  list.Set("applyto", ApplyToToStr(ApplyTo));
-}
-
-void TBatchMethodNewName::LoadFromJSON(const nlohmann::json& object) {
-  TBatchMethod::LoadFromJSON(object);
-  Mask = JSONText(object, "mask");
-  TagPage = JSONInt(object, "tagpage", 0);
-  ApplyTo = StrToApplyTo(JSONText(object, "applyto"));
-}
-
-nlohmann::json TBatchMethodNewName::SaveToJSON() const {
-  nlohmann::json object = TBatchMethod::SaveToJSON();
-  object["mask"] = Mask;
-  object["tagpage"] = TagPage;
-  object["applyto"] = ApplyToToStr(ApplyTo);
-  return object;
+TMethodSettings TBatchMethodNewName::Settings() const {
+  using M = TBatchMethodNewName;
+  static constexpr TMethodSetting kSettings[] = {
+      TextSetting("mask", &M::Mask),
+      IntegerSetting("tagpage", &M::TagPage, 0),
+      ApplyToSetting("applyto", &M::ApplyTo),
+  };
+  return kSettings;
 }
 
 }  // namespace brix

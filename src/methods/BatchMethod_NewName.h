@@ -19,12 +19,9 @@ class TBatchMethodNewName : public TBatchMethod {
 
   std::string GetDisplayName() const override { return "New Name"; }
   void Apply(TRenInfoList& items, bool testMode) override;
-  void LoadFromStrings(const TKeyValueList& list) override;
-  void SaveToStrings(TKeyValueList& list) const override;
   std::string GetMethodName() const override { return "newname"; }
   std::string GetSummary() const override { return Mask; }
-  void LoadFromJSON(const nlohmann::json& object) override;
-  nlohmann::json SaveToJSON() const override;
+  TMethodSettings Settings() const override;
 };
 
 }  // namespace brix

@@ -44,35 +44,15 @@ void TBatchMethodRemovePattern::Apply(TRenInfoList& items, bool /*testMode*/) {
   }
 }
 
-void TBatchMethodRemovePattern::LoadFromStrings(const TKeyValueList& list) {
-  Pattern = list.Value("pattern");
-  CaseSensitive = StringsBool(list, "casesensitive");
-  RegularExpressions = StringsBool(list, "regularexpressions");
-  ApplyTo = StrToApplyTo(list.Value("applyto"));
-}
-
-void TBatchMethodRemovePattern::SaveToStrings(TKeyValueList& list) const {
-  list.Set("pattern", Pattern);
-  list.Set("casesensitive", CaseSensitive ? "1" : "0");
-  list.Set("regularexpressions", RegularExpressions ? "1" : "0");
-  list.Set("applyto", ApplyToToStr(ApplyTo));
-}
-
-void TBatchMethodRemovePattern::LoadFromJSON(const nlohmann::json& object) {
-  TBatchMethod::LoadFromJSON(object);
-  Pattern = JSONText(object, "pattern");
-  CaseSensitive = JSONBool(object, "casesensitive");
-  RegularExpressions = JSONBool(object, "regularexpressions");
-  ApplyTo = StrToApplyTo(JSONText(object, "applyto"));
-}
-
-nlohmann::json TBatchMethodRemovePattern::SaveToJSON() const {
-  nlohmann::json object = TBatchMethod::SaveToJSON();
-  object["pattern"] = Pattern;
-  object["casesensitive"] = CaseSensitive;
-  object["regularexpressions"] = RegularExpressions;
-  object["applyto"] = ApplyToToStr(ApplyTo);
-  return object;
+TMethodSettings TBatchMethodRemovePattern::Settings() const {
+  using M = TBatchMethodRemovePattern;
+  static constexpr TMethodSetting kSettings[] = {
+      TextSetting("pattern", &M::Pattern),
+      BoolSetting("casesensitive", &M::CaseSensitive),
+      BoolSetting("regularexpressions", &M::RegularExpressions),
+      ApplyToSetting("applyto", &M::ApplyTo),
+  };
+  return kSettings;
 }
 
 }  // namespace brix

@@ -19,12 +19,9 @@ class TBatchMethodRemovePattern : public TBatchMethod {
   std::string GetDisplayName() const override { return "Remove pattern"; }
   // An invalid expression gives its item 117; the other items go on.
   void Apply(TRenInfoList& items, bool testMode) override;
-  void LoadFromStrings(const TKeyValueList& list) override;
-  void SaveToStrings(TKeyValueList& list) const override;
   std::string GetMethodName() const override { return "removepattern"; }
   std::string GetSummary() const override { return Pattern; }
-  void LoadFromJSON(const nlohmann::json& object) override;
-  nlohmann::json SaveToJSON() const override;
+  TMethodSettings Settings() const override;
 };
 
 }  // namespace brix

@@ -104,43 +104,17 @@ void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
   }
 }
 
-void TBatchMethodReplace::LoadFromStrings(const TKeyValueList& list) {
-  Replace = list.Value("replace");
-  ReplaceWith = list.Value("replacewith");
-  CaseSensitive = StringsBool(list, "casesensitive");
-  RegularExpressions = StringsBool(list, "regularexpressions");
-  ApplyTo = StrToApplyTo(list.Value("applyto"));
-  Occurrence = StringsInt(list, "occurrence", 0);
-}
-
-void TBatchMethodReplace::SaveToStrings(TKeyValueList& list) const {
-  list.Set("replace", Replace);
-  list.Set("replacewith", ReplaceWith);
-  list.Set("casesensitive", CaseSensitive ? "1" : "0");
-  list.Set("regularexpressions", RegularExpressions ? "1" : "0");
-  list.Set("applyto", ApplyToToStr(ApplyTo));
-  list.Set("occurrence", std::to_string(Occurrence));
-}
-
-void TBatchMethodReplace::LoadFromJSON(const nlohmann::json& object) {
-  TBatchMethod::LoadFromJSON(object);
-  Replace = JSONText(object, "replace");
-  ReplaceWith = JSONText(object, "replacewith");
-  CaseSensitive = JSONBool(object, "casesensitive");
-  RegularExpressions = JSONBool(object, "regularexpressions");
-  ApplyTo = StrToApplyTo(JSONText(object, "applyto"));
-  Occurrence = JSONInt(object, "occurrence", 0);
-}
-
-nlohmann::json TBatchMethodReplace::SaveToJSON() const {
-  nlohmann::json object = TBatchMethod::SaveToJSON();
-  object["replace"] = Replace;
-  object["replacewith"] = ReplaceWith;
-  object["casesensitive"] = CaseSensitive;
-  object["regularexpressions"] = RegularExpressions;
-  object["applyto"] = ApplyToToStr(ApplyTo);
-  object["occurrence"] = Occurrence;
-  return object;
+TMethodSettings TBatchMethodReplace::Settings() const {
+  using M = TBatchMethodReplace;
+  static constexpr TMethodSetting kSettings[] = {
+      TextSetting("replace", &M::Replace),
+      TextSetting("replacewith", &M::ReplaceWith),
+      BoolSetting("casesensitive", &M::CaseSensitive),
+      BoolSetting("regularexpressions", &M::RegularExpressions),
+      ApplyToSetting("applyto", &M::ApplyTo),
+      IntegerSetting("occurrence", &M::Occurrence, 0),
+  };
+  return kSettings;
 }
 
 }  // namespace brix

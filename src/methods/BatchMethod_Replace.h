@@ -28,12 +28,9 @@ class TBatchMethodReplace : public TBatchMethod {
   // An invalid expression gives its item 117 and ends the method there: the
   // items after it keep their names.
   void Apply(TRenInfoList& items, bool testMode) override;
-  void LoadFromStrings(const TKeyValueList& list) override;
-  void SaveToStrings(TKeyValueList& list) const override;
   std::string GetMethodName() const override { return "replace"; }
   std::string GetSummary() const override { return Replace + ":" + ReplaceWith; }
-  void LoadFromJSON(const nlohmann::json& object) override;
-  nlohmann::json SaveToJSON() const override;
+  TMethodSettings Settings() const override;
 };
 
 // The terms of a search text: "/" and "\" both end a term, and two of them

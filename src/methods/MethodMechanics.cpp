@@ -3,7 +3,6 @@
 // extension part through the text routines, as every method does.
 #include "methods/MethodMechanics.h"
 
-#include "common/IntegerText.h"
 #include "common/TextRoutines.h"
 #include "engine/RenInfo.h"
 #include "engine/TagLanguage.h"
@@ -40,12 +39,6 @@ TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts) {
     if (code != TStatus::Ok) return code;
   }
   return TStatus::Ok;
-}
-
-bool StringsBool(const TKeyValueList& list, const char* key) { return list.Value(key) == "1"; }
-
-std::int32_t StringsInt(const TKeyValueList& list, const char* key, std::int32_t fallback) {
-  return StrToIntDef(list.Value(key), fallback);
 }
 
 }  // namespace brix

@@ -1,14 +1,11 @@
 // What the rename methods share: the apply-to part of a new name taken out
-// and put back, the tag check of a method's texts, and the shapes of their
-// stored settings.
+// and put back, and the tag check of a method's texts. (Their stored
+// settings are read and written by the base class from each method's table.)
 #pragma once
 
-#include <cstdint>
 #include <initializer_list>
-#include <nlohmann/json.hpp>
 #include <string>
 
-#include "common/JsonValues.h"
 #include "engine/BatchMethod.h"
 #include "engine/ItemStatus.h"
 
@@ -33,10 +30,5 @@ bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, TSt
 // Normalises each text with NormalizeTags (in place) and checks them in
 // order; the first code that is not 100, else 100.
 TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts);
-
-// Key/value form: Booleans are true only for "1"; integers through the
-// lenient string-to-integer conversion.
-bool StringsBool(const TKeyValueList& list, const char* key);
-std::int32_t StringsInt(const TKeyValueList& list, const char* key, std::int32_t fallback);
 
 }  // namespace brix

@@ -5,6 +5,7 @@
 
 #include "common/Column.h"
 #include "common/Exceptions.h"
+#include "support/ExpectThrow.h"
 
 namespace brix {
 namespace {
@@ -115,12 +116,7 @@ TEST(Column, InvalidTypeRaisesBeforeAnythingChanges) {
   };
   for (const auto& [text, message] : cases) {
     std::unique_ptr<TColumn> column = TColumn::CreateWithType(TColumnType::Path);
-    try {
-      column->LoadFromJSON(json::parse(text));
-      ADD_FAILURE() << "no exception for " << text;
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), message);
-    }
+    EXPECT_THROW_MSG(column->LoadFromJSON(json::parse(text)), Exception, message) << text;
     EXPECT_EQ(column->ColumnType, TColumnType::Path);
     EXPECT_EQ(column->Width, 150);
   }

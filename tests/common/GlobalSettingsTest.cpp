@@ -7,6 +7,7 @@
 
 #include "common/Exceptions.h"
 #include "common/GlobalSettings.h"
+#include "support/ExpectThrow.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -84,21 +85,13 @@ TEST_F(GlobalSettingsTest, ConfigHomeComesFromXdgWhenAbsolute) {
 
 TEST_F(GlobalSettingsTest, NoHomeFolderFailsClearly) {
   ScopedEnv home("HOME", nullptr);
-  try {
-    GetPath(TPathKind::DataFolder);
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Cannot find the user's configuration folder: HOME is not set");
-  }
+  EXPECT_THROW_MSG(GetPath(TPathKind::DataFolder), Exception,
+                   "Cannot find the user's configuration folder: HOME is not set");
   // The portable folder needs no home.
   tree_.WriteFile("prog/globalsettings", "[globalsettings]\nlocation=1\n");
   EXPECT_EQ(GetPath(TPathKind::DataFolder), Program() + "BrixData/");
-  try {
-    GetPath(TPathKind::UserProfileFolder);
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.what(), "Cannot find the user's home folder: HOME is not set");
-  }
+  EXPECT_THROW_MSG(GetPath(TPathKind::UserProfileFolder), Exception,
+                   "Cannot find the user's home folder: HOME is not set");
 }
 
 TEST_F(GlobalSettingsTest, GlobalSettingsFileFirstDoesNotCreateTheDataFolder) {
@@ -139,13 +132,7 @@ TEST_F(GlobalSettingsTest, EveryPathKind) {
   // Only the data folder itself is created on a request.
   EXPECT_FALSE(tree_.Exists("prog/BrixData/UndoLists"));
 
-  try {
-    GetPath(static_cast<TPathKind>(99));
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.ClassName(), "Exception");
-    EXPECT_STREQ(e.what(), "Unknown file type");
-  }
+  EXPECT_THROW_MSG(GetPath(static_cast<TPathKind>(99)), Exception, "Unknown file type");
 }
 
 TEST(GlobalSettingsProgramFolder, DefaultsToTheExecutablesFolder) {

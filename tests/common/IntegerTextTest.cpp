@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/IntegerText.h"
+#include "support/ExpectThrow.h"
 
 namespace brix {
 namespace {
@@ -124,13 +125,7 @@ TEST(IntegerText, SixtyFourBitConversionTable) {
 }
 
 TEST(IntegerText, ErrorMessageQuotesTheTextAsGiven) {
-  try {
-    StrToIntStrict(" 12x");
-    FAIL() << "no exception";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "\" 12x\" is an invalid integer");
-    EXPECT_STREQ(e.ClassName(), "EConvertError");
-  }
+  EXPECT_THROW_MSG(StrToIntStrict(" 12x"), EConvertError, "\" 12x\" is an invalid integer");
 }
 
 }  // namespace

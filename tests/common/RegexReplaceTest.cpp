@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Regex.h"
+#include "support/ExpectThrow.h"
 
 namespace brix {
 namespace {
@@ -136,12 +137,8 @@ TEST(RegexReplace, InvalidExpressionThrowsWhateverTheNumber) {
     EXPECT_THROW(re.ReplaceMatch("abc", "x", n, true), ERegexError) << n;
   }
   TRegex re("(a");
-  try {
-    re.ReplaceOccurrence("abc", "x", false, 0);
-    ADD_FAILURE() << "no error";
-  } catch (const ERegexError& e) {
-    EXPECT_EQ(std::string(e.what()), "TRegExpr compile: missing closing parenthesis");
-  }
+  EXPECT_THROW_MSG(re.ReplaceOccurrence("abc", "x", false, 0), ERegexError,
+                   "TRegExpr compile: missing closing parenthesis");
 }
 
 TEST(RegexReplace, PathologicalExpressionEndsWithAnError) {
@@ -149,12 +146,7 @@ TEST(RegexReplace, PathologicalExpressionEndsWithAnError) {
   // backtracking stops at the shared match limit with the engine's error.
   const std::string name = std::string(60, 'a') + "!";
   TRegex re("^(a+)+$");
-  try {
-    re.ReplaceOccurrence(name, "x", false, 0);
-    ADD_FAILURE() << "no error";
-  } catch (const ERegexError& e) {
-    EXPECT_EQ(std::string(e.what()), "match limit exceeded");
-  }
+  EXPECT_THROW_MSG(re.ReplaceOccurrence(name, "x", false, 0), ERegexError, "match limit exceeded");
   EXPECT_THROW(re.ReplaceMatch(name, "x", 0, false), ERegexError);
   // The same object goes on working on ordinary input.
   EXPECT_EQ(re.ReplaceOccurrence("aaa", "x", false, 0), "x");

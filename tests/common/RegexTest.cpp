@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Regex.h"
+#include "support/ExpectThrow.h"
 
 namespace brix {
 namespace {
@@ -32,12 +33,7 @@ TEST(Regex, InvalidExpressionThrowsWithEngineText) {
   };
   for (const auto& [expression, text] : cases) {
     TRegex re(expression);
-    try {
-      re.Compile();
-      ADD_FAILURE() << expression << " compiled";
-    } catch (const ERegexError& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("TRegExpr compile: ") + text);
-    }
+    EXPECT_THROW_MSG(re.Compile(), ERegexError, std::string("TRegExpr compile: ") + text);
     // A search compiles first and reports the same error.
     EXPECT_THROW(re.Exec("abc"), ERegexError) << expression;
   }
@@ -132,12 +128,7 @@ TEST(Regex, InvalidUtf8InputMatchesOrFailsWithoutError) {
 
 TEST(Regex, ExhaustedMatchLimitIsAnErrorNotANoMatch) {
   TRegex re("^(\\w+\\s?)*$");
-  try {
-    re.Exec(std::string(40, 'a') + "!");
-    ADD_FAILURE() << "no error";
-  } catch (const ERegexError& e) {
-    EXPECT_EQ(std::string(e.what()), "match limit exceeded");
-  }
+  EXPECT_THROW_MSG(re.Exec(std::string(40, 'a') + "!"), ERegexError, "match limit exceeded");
   EXPECT_FALSE(re.ExecNext());
 }
 

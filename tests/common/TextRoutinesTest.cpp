@@ -13,6 +13,7 @@
 #include "common/IntegerText.h"
 #include "common/Regex.h"
 #include "common/TextRoutines.h"
+#include "support/ExpectThrow.h"
 #include "support/TempTree.h"
 
 namespace brix {
@@ -232,14 +233,8 @@ TEST(TextRoutines, PositionErrors) {
   EXPECT_THROW(FindTextPositionRegex("abc", "2147483648", 1, true), EConvertError);
   EXPECT_EQ(FindTextPosition("abc", "2147483647", 1, true), 2147483647);
 
-  try {
-    FindTextPositionRegex("abc", "\"(a\"", 1, false);
-    FAIL() << "no exception";
-  } catch (const ERegexError& e) {
-    const std::string message = e.what();
-    EXPECT_EQ(message.rfind(kRegexCompilePrefix, 0), 0u) << message;
-    EXPECT_FALSE(StripRegexErrorPrefix(message).starts_with("TRegExpr"));
-  }
+  EXPECT_THROW_MSG(FindTextPositionRegex("abc", "\"(a\"", 1, false), ERegexError,
+                   std::string(kRegexCompilePrefix) + "missing closing parenthesis");
 }
 
 TEST(TextRoutines, ReadFileChunk) {
@@ -282,11 +277,8 @@ TEST(TextRoutines, FileReadersRefuseWhatIsNoRegularFile) {
     EXPECT_THROW(ReadFileChunk(tree.Path(name), 0, 1), EFileError) << name;
     EXPECT_THROW(ReadLineN(tree.Path(name), 0), EFileError) << name;
   }
-  try {
-    ReadLineN(tree.Path("missing.txt"), 0);
-  } catch (const EFileError& e) {
-    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
-  }
+  EXPECT_THROW_MSG(ReadLineN(tree.Path("missing.txt"), 0), EFileError,
+                   ::testing::HasSubstr("No such file or directory"));
 }
 
 TEST(TextRoutines, ReadLineN) {

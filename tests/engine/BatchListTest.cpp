@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/BatchList.h"
+#include "support/ExpectThrow.h"
 
 namespace brix {
 namespace {
@@ -64,12 +65,7 @@ TEST(BatchList, FoldersSharingABaseNameKeepTheirOrder) {
 TEST(BatchList, SamePathTwiceIsRefused) {
   TBatchList list;
   list.Add(Item("/p/a.txt"));
-  try {
-    list.Add(Item("/p/a.txt"));
-    FAIL() << "no exception";
-  } catch (const EAlreadyInListException& e) {
-    EXPECT_STREQ(e.what(), "File already in list");
-  }
+  EXPECT_THROW_MSG(list.Add(Item("/p/a.txt")), EAlreadyInListException, "File already in list");
   EXPECT_EQ(list.Count(), 1u);
   EXPECT_EQ(Members(list, "/p/a.txt").size(), 1u);
   // Names are case-sensitive: two entries.

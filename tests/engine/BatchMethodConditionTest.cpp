@@ -9,21 +9,12 @@
 #include "common/Regex.h"
 #include "engine/BatchMethodCondition.h"
 #include "engine/RenInfo.h"
+#include "support/ExpectThrow.h"
 
 namespace brix {
 namespace {
 
 using json = nlohmann::json;
-
-template <typename E, typename F>
-std::string ThrownMessage(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "<nothing thrown>";
-}
 
 TRenInfo MakeItem(const std::string& name, const std::string& extension, const std::string& newName = "",
                   const std::string& path = "/photos/") {
@@ -155,9 +146,8 @@ TEST(BatchMethodCondition, InvalidRegexFailsAtFirstMatch) {
   TBatchMethodCondition condition;
   const json bad = Active({{"match", "regex"}, {"pattern", "img_("}});
   ASSERT_NO_THROW(condition.LoadFromJSON(bad));
-  const std::string message =
-      ThrownMessage<ERegexError>([&] { condition.Matches(MakeItem("img_1", ".jpg")); });
-  EXPECT_EQ(message.rfind(kRegexCompilePrefix, 0), 0u) << message;
+  EXPECT_THROW_MSG(condition.Matches(MakeItem("img_1", ".jpg")), ERegexError,
+                   ::testing::StartsWith(kRegexCompilePrefix));
 
   // The setters rebuild the expression.
   condition.SetPattern("img_\\d");
@@ -188,20 +178,17 @@ TEST(BatchMethodCondition, EnumerationTexts) {
   EXPECT_EQ(StrToConditionMatchType("RegEx"), TConditionMatchType::Regex);
   EXPECT_EQ(StrToConditionMatchType(""), TConditionMatchType::Contains);
 
-  EXPECT_EQ(ThrownMessage<Exception>([] { StrToConditionField("size"); }), "Unknown ConditionField (size)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { StrToConditionField("SIZE"); }), "Unknown ConditionField (size)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { ConditionFieldToStr(static_cast<TConditionField>(5)); }),
-            "Unknown ConditionField (5)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { StrToConditionMatchType("Like"); }),
-            "Unknown ConditionMatchType (like)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { ConditionMatchTypeToStr(static_cast<TConditionMatchType>(7)); }),
-            "Unknown ConditionMatchType (7)");
+  EXPECT_THROW_MSG(StrToConditionField("size"), Exception, "Unknown ConditionField (size)");
+  EXPECT_THROW_MSG(StrToConditionField("SIZE"), Exception, "Unknown ConditionField (size)");
+  EXPECT_THROW_MSG(ConditionFieldToStr(static_cast<TConditionField>(5)), Exception,
+                   "Unknown ConditionField (5)");
+  EXPECT_THROW_MSG(StrToConditionMatchType("Like"), Exception, "Unknown ConditionMatchType (like)");
+  EXPECT_THROW_MSG(ConditionMatchTypeToStr(static_cast<TConditionMatchType>(7)), Exception,
+                   "Unknown ConditionMatchType (7)");
 
   TBatchMethodCondition condition;
-  EXPECT_EQ(ThrownMessage<Exception>([&] {
-              condition.LoadFromJSON({{"field", "size"}});
-            }),
-            "Unknown ConditionField (size)");
+  EXPECT_THROW_MSG(condition.LoadFromJSON(json{{"field", "size"}}), Exception,
+                   "Unknown ConditionField (size)");
 }
 
 TEST(BatchMethodCondition, JSONForm) {

@@ -1,6 +1,8 @@
 // The method base class: the key/value text decoder, the shared keys of both
-// stored forms, activation, apply-to texts, line-break escapes and the JSON
-// string-list helpers, through a small method that records what it is given.
+// stored forms, activation, apply-to texts, line-break escapes, list texts
+// and the JSON string-list helpers, through a small method that records what
+// it is given; and each kind of setting of the settings table, through a
+// method with one setting of every kind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "common/Exceptions.h"
 #include "engine/BatchMethod.h"
 #include "engine/RenInfo.h"
+#include "support/ExpectThrow.h"
 
 namespace brix {
 namespace {
@@ -34,15 +37,29 @@ class TRecordingMethod : public TBatchMethod {
   Pairs loaded;
 };
 
-template <typename E, typename F>
-std::string ThrownMessage(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
+// One setting of every kind, with an integer default that is not 0.
+class TAllKindsMethod : public TBatchMethod {
+ public:
+  std::string Text;
+  bool Flag = false;
+  std::int32_t Number = 9;
+  TApplyTo ApplyTo = kApplyToName;
+  std::vector<std::string> Lines;
+
+  std::string GetDisplayName() const override { return "All kinds"; }
+  void Apply(TRenInfoList&, bool) override {}
+  std::string GetMethodName() const override { return "allkinds"; }
+  std::string GetSummary() const override { return ""; }
+  TMethodSettings Settings() const override {
+    using M = TAllKindsMethod;
+    static constexpr TMethodSetting kSettings[] = {
+        TextSetting("text", &M::Text),           BoolSetting("flag", &M::Flag),
+        IntegerSetting("number", &M::Number, 9), ApplyToSetting("applyto", &M::ApplyTo),
+        LinesSetting("lines", &M::Lines),
+    };
+    return kSettings;
   }
-  return "<nothing thrown>";
-}
+};
 
 Pairs Decode(const std::string& text) {
   TKeyValueList list;
@@ -132,6 +149,20 @@ TEST(KeyValueText, LineBreakEscapes) {
   EXPECT_EQ(TBatchMethod::UnescapeLineBreaks(escaped), text);
 }
 
+TEST(KeyValueText, ListTexts) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\nc", {"a", "b", "c"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\n\r", {"", ""}},
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(TBatchMethod::TextToList(text), lines) << text;
+  EXPECT_EQ(TBatchMethod::ListText({"a", "", "b"}), "a\r\n\r\nb\r\n");
+}
+
 TEST(BatchMethod, ApplyToTexts) {
   const std::pair<TApplyTo, const char*> table[] = {{kApplyToName, "name"},
                                                     {kApplyToExtension, "extension"},
@@ -145,12 +176,10 @@ TEST(BatchMethod, ApplyToTexts) {
   EXPECT_EQ(TBatchMethod::StrToApplyTo("NameAndExtension"), kApplyToNameAndExtension);
   EXPECT_EQ(TBatchMethod::StrToApplyTo(""), kApplyToName);
 
-  EXPECT_EQ(ThrownMessage<Exception>([] { TBatchMethod::StrToApplyTo("Both"); }),
-            "ApplyTo not recognized (both)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { TBatchMethod::StrToApplyTo(" name"); }),
-            "ApplyTo not recognized ( name)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { TBatchMethod::ApplyToToStr(3); }), "Unknown ApplyTo (3)");
-  EXPECT_EQ(ThrownMessage<Exception>([] { TBatchMethod::ApplyToToStr(-1); }), "Unknown ApplyTo (-1)");
+  EXPECT_THROW_MSG(TBatchMethod::StrToApplyTo("Both"), Exception, "ApplyTo not recognized (both)");
+  EXPECT_THROW_MSG(TBatchMethod::StrToApplyTo(" name"), Exception, "ApplyTo not recognized ( name)");
+  EXPECT_THROW_MSG(TBatchMethod::ApplyToToStr(3), Exception, "Unknown ApplyTo (3)");
+  EXPECT_THROW_MSG(TBatchMethod::ApplyToToStr(-1), Exception, "Unknown ApplyTo (-1)");
 }
 
 TEST(BatchMethod, LoadFromTextReadsSharedKeysThenTheMethodsOwn) {
@@ -268,6 +297,108 @@ TEST(BatchMethod, JSONStringLists) {
 
   EXPECT_EQ(TBatchMethod::StringsToJSONArray({"x", "", "y"}), json::array({"x", "", "y"}));
   EXPECT_EQ(TBatchMethod::StringsToJSONArray({}), json::array());
+}
+
+TEST(SettingsTable, KeyValueFormOfEachKind) {
+  struct Case {
+    const char* pairs;  // after methodname
+    std::string text;
+    bool flag;
+    std::int32_t number;
+    TApplyTo applyTo;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", "", false, 9, kApplyToName, {}},
+      {"TEXT:\"a$?$59$:$b\";flag:\"1\";number:\"42\";applyto:\"Extension\";lines:\"x$?$13$:$$?$10$:$y\";",
+       "a;b",
+       true,
+       42,
+       kApplyToExtension,
+       {"x", "y"}},
+      // Only "1" is true; integers read leniently, else the default.
+      {"flag:\"true\";number:\"$1F\";", "", false, 31, kApplyToName, {}},
+      {"flag:\"0\";number:\" 12\";", "", false, 12, kApplyToName, {}},
+      {"flag:\"11\";number:\"-5\";", "", false, -5, kApplyToName, {}},
+      {"number:\"4x\";", "", false, 9, kApplyToName, {}},
+      {"number:\"2147483648\";", "", false, 9, kApplyToName, {}},
+      // Lines split at CR LF, CR or LF.
+      {"lines:\"a$?$10$:$$?$10$:$b$?$13$:$\";", "", false, 9, kApplyToName, {"a", "", "b"}},
+  };
+  for (const Case& c : cases) {
+    TAllKindsMethod method;
+    method.Text = "old";
+    method.Flag = true;
+    method.Number = 1;
+    method.Lines = {"old"};
+    method.LoadFromText(std::string("methodname:\"allkinds\";") + c.pairs);
+    EXPECT_EQ(method.Text, c.text) << c.pairs;
+    EXPECT_EQ(method.Flag, c.flag) << c.pairs;
+    EXPECT_EQ(method.Number, c.number) << c.pairs;
+    EXPECT_EQ(method.ApplyTo, c.applyTo) << c.pairs;
+    EXPECT_EQ(method.Lines, c.lines) << c.pairs;
+  }
+
+  TAllKindsMethod method;
+  method.Text = "a;\"b";
+  method.Flag = true;
+  method.Number = -7;
+  method.ApplyTo = kApplyToNameAndExtension;
+  method.Lines = {"x", "", "y"};
+  TKeyValueList list;
+  list.Set("stale", "kept");
+  method.SaveToStrings(list);
+  EXPECT_EQ(list.Pairs(), (Pairs{{"stale", "kept"},
+                                 {"text", "a;\"b"},
+                                 {"flag", "1"},
+                                 {"number", "-7"},
+                                 {"applyto", "nameandextension"},
+                                 {"lines", "x$?$13$:$$?$10$:$$?$13$:$$?$10$:$y$?$13$:$$?$10$:$"}}));
+
+  EXPECT_THROW_MSG(method.LoadFromText("methodname:\"allkinds\";applyto:\"Both\";"), Exception,
+                   "ApplyTo not recognized (both)");
+  method.ApplyTo = 3;
+  EXPECT_THROW_MSG(method.SaveToStrings(list), Exception, "Unknown ApplyTo (3)");
+  EXPECT_THROW_MSG(method.SaveToJSON(), Exception, "Unknown ApplyTo (3)");
+}
+
+TEST(SettingsTable, JSONFormOfEachKind) {
+  TAllKindsMethod method;
+  method.LoadFromJSON(json::parse(R"({"text": "a", "flag": true, "number": -3, "applyto": "EXTENSION",
+                                      "lines": ["x", 5, ""], "active": false})"));
+  EXPECT_EQ(method.Text, "a");
+  EXPECT_TRUE(method.Flag);
+  EXPECT_EQ(method.Number, -3);
+  EXPECT_EQ(method.ApplyTo, kApplyToExtension);
+  EXPECT_EQ(method.Lines, (std::vector<std::string>{"x", "5", ""}));
+  EXPECT_FALSE(method.Active);
+  EXPECT_EQ(method.SaveToJSON(), json::parse(R"({"methodname": "allkinds", "active": false, "text": "a",
+      "flag": true, "number": -3, "applyto": "extension", "lines": ["x", "5", ""]})"));
+
+  // Members of another type, or numbers that are no whole 32-bit value, read
+  // as the defaults; keys are case-sensitive.
+  const char* defaults[] = {
+      R"({})",
+      R"({"text": 5, "flag": "true", "number": "7", "applyto": 1})",
+      R"({"text": null, "flag": 1, "number": 2.5, "applyto": null})",
+      R"({"Text": "a", "FLAG": true, "number": 2147483648})",
+      R"({"number": -2147483649})",
+      R"({"number": true})",
+  };
+  for (const char* text : defaults) {
+    method.LoadFromJSON(json::parse(text));
+    EXPECT_EQ(method.Text, "") << text;
+    EXPECT_FALSE(method.Flag) << text;
+    EXPECT_EQ(method.Number, 9) << text;
+    EXPECT_EQ(method.ApplyTo, kApplyToName) << text;
+    EXPECT_EQ(method.Lines, std::vector<std::string>{}) << text;
+  }
+
+  // Where a list is required, another type fails the load.
+  for (const char* text : {R"({"lines": "a"})", R"({"lines": {}})", R"({"lines": null})"})
+    EXPECT_THROW_MSG(method.LoadFromJSON(json::parse(text)), EInvalidCast, "Invalid type cast") << text;
+  EXPECT_THROW_MSG(method.LoadFromJSON(json::parse(R"({"applyto": "both"})")), Exception,
+                   "ApplyTo not recognized (both)");
 }
 
 }  // namespace

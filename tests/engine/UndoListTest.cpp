@@ -14,6 +14,7 @@
 #include "common/GlobalSettings.h"
 #include "common/PlatformUtils.h"
 #include "engine/UndoList.h"
+#include "support/ExpectThrow.h"
 #include "support/TempTree.h"
 
 namespace brix {
@@ -26,17 +27,6 @@ TDateTime Encode(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
   TDateTime value = 0;
   EXPECT_TRUE(TryEncodeDateTime(y, mo, d, h, mi, s, ms, value));
   return value;
-}
-
-template <typename Call>
-void ExpectMessage(Call call, const char* className, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception, expected " << message;
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.ClassName(), className);
-    EXPECT_EQ(std::string(e.what()), message);
-  }
 }
 
 TEST(UndoList, JSONTextIsExact) {
@@ -102,14 +92,14 @@ TEST(UndoList, ItemsAndTexts) {
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_EQ(list.FileName, "");
 
-  ExpectMessage([&] { list.Add("", ""); }, "Exception", "Old filename cannot be blank");
-  ExpectMessage([&] { list.Add("/a", ""); }, "Exception", "New filename cannot be blank");
+  EXPECT_THROW_MSG(list.Add("", ""), Exception, "Old filename cannot be blank");
+  EXPECT_THROW_MSG(list.Add("/a", ""), Exception, "New filename cannot be blank");
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_EQ(TUndoList::UndoTypeToStr(TUndoType::Files), "files");
   EXPECT_EQ(TUndoList::UndoTypeToStr(TUndoType::Folders), "folders");
-  ExpectMessage([] { TUndoList::UndoTypeToStr(static_cast<TUndoType>(2)); }, "Exception", "Unknown undotype");
+  EXPECT_THROW_MSG(TUndoList::UndoTypeToStr(static_cast<TUndoType>(2)), Exception, "Unknown undotype");
   list.BatchMode = static_cast<TBatchMode>(9);
-  ExpectMessage([&] { list.ToJSONText(0); }, "Exception", "Unknown batch mode (9)");
+  EXPECT_THROW_MSG(list.ToJSONText(0), Exception, "Unknown batch mode (9)");
 }
 
 TEST(UndoList, SavesNeverReplaceAnEarlierList) {
@@ -156,11 +146,11 @@ TEST(UndoList, WriteErrorsCarryTheSystemsReason) {
   TempTree tree;
   tree.WriteFile("taken.json", "old");
   TUndoList list;
-  ExpectMessage(
-      [&] { list.SaveToFolder(tree.Path("missing"), 0); }, "EFileError",
+  EXPECT_THROW_MSG(
+      list.SaveToFolder(tree.Path("missing"), 0), EFileError,
       "Unable to create file \"" + tree.Path("missing") + "/-2209161600.json\": No such file or directory");
-  ExpectMessage([&] { list.SaveToFile(tree.Path("taken.json")); }, "EFileError",
-                "Unable to create file \"" + tree.Path("taken.json") + "\": File exists");
+  EXPECT_THROW_MSG(list.SaveToFile(tree.Path("taken.json")), EFileError,
+                   "Unable to create file \"" + tree.Path("taken.json") + "\": File exists");
   EXPECT_EQ(list.FileName, "");
   EXPECT_EQ(tree.ReadFile("taken.json"), "old");
   TUndoList::WriteTextToFile(tree.Path("empty.json"), "");

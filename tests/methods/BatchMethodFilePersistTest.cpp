@@ -9,6 +9,7 @@
 
 #include "common/Exceptions.h"
 #include "methods/BatchMethodFilePersist.h"
+#include "support/ExpectThrow.h"
 #include "support/TempTree.h"
 
 namespace brix {
@@ -52,15 +53,6 @@ const std::vector<std::vector<std::string>> kMethodNames = {
     {"renumber", "TRenMethod_Renumber", "Renumber"},
     {"swap", "TRenMethod_Swap", "Swap"},
 };
-
-std::string UnknownMethodMessage(const std::string& name) {
-  try {
-    TBatchMethodPersist::CreateMethod(name);
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "no exception";
-}
 
 // "\xFF\xFE" or "\xFE\xFF" and the UTF-16 code units of the text.
 std::string Utf16(const std::u16string& text, bool bigEndian) {
@@ -123,17 +115,18 @@ TEST_F(BatchMethodFilePersist, FactoryTriesIdsLegacyNamesAndDisplayNamesExactly)
     }
   for (const std::string name : {"NewName", "newName", "New name", "NEWNAME", " newname", "newname ",
                                  "TRenMethod_newname", "TBatchMethodNewName", ""})
-    EXPECT_EQ(UnknownMethodMessage(name), "Unknown method (" + name + ")");
+    EXPECT_THROW_MSG(TBatchMethodPersist::CreateMethod(name), Exception, "Unknown method (" + name + ")");
 }
 
 TEST_F(BatchMethodFilePersist, FactoryWithoutAConstructorIsUnknownAndResetRemovesTheSeam) {
   TBatchMethodPersist::SetMethodFactoryForTesting("trim", nullptr);
-  EXPECT_EQ(UnknownMethodMessage("TRenMethod_Trim"), "Unknown method (TRenMethod_Trim)");
+  EXPECT_THROW_MSG(TBatchMethodPersist::CreateMethod("TRenMethod_Trim"), Exception,
+                   "Unknown method (TRenMethod_Trim)");
   EXPECT_EQ(TBatchMethodPersist::CreateMethod("swap")->GetMethodName(), "swap");
   TBatchMethodPersist::ResetMethodFactoriesForTesting();
-  EXPECT_EQ(UnknownMethodMessage("Nonsense"), "Unknown method (Nonsense)");
-  EXPECT_THROW(TBatchMethodPersist::SetMethodFactoryForTesting("New Name", [] { return nullptr; }),
-               Exception);
+  EXPECT_THROW_MSG(TBatchMethodPersist::CreateMethod("Nonsense"), Exception, "Unknown method (Nonsense)");
+  EXPECT_THROW_MSG(TBatchMethodPersist::SetMethodFactoryForTesting("New Name", [] { return nullptr; }),
+                   Exception, "Unknown method (New Name)");
 }
 
 TEST_F(BatchMethodFilePersist, IniFormLoadsMethodsInOrderAndTheSettings) {
@@ -197,26 +190,15 @@ TEST_F(BatchMethodFilePersist, IniPairRenameReadsTheFirstCharacter) {
 TEST_F(BatchMethodFilePersist, IniErrorsKeepTheMethodsLoadedBefore) {
   {
     Loaded r;
-    EXPECT_EQ(([&] {
-                try {
-                  Load("[methods]\n1=methodname:\"newname\";\n2=methoddescription:\"no name\";\n", r);
-                } catch (const Exception& e) {
-                  return std::string(e.what());
-                }
-                return std::string("no exception");
-              }()),
-              "Unknown method ()");
+    EXPECT_THROW_MSG(Load("[methods]\n1=methodname:\"newname\";\n2=methoddescription:\"no name\";\n", r),
+                     Exception, "Unknown method ()");
     ASSERT_EQ(r.Methods.size(), 1u);
     EXPECT_EQ(r.Rule, nullptr);
   }
   {
     Loaded r;
-    try {
-      Load("[methods]\n1=methodname:\"trim\";\n[header]\nbatchmode=Shred\n", r);
-      ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), "Batch mode not recognized (shred)");
-    }
+    EXPECT_THROW_MSG(Load("[methods]\n1=methodname:\"trim\";\n[header]\nbatchmode=Shred\n", r), Exception,
+                     "Batch mode not recognized (shred)");
     EXPECT_EQ(r.Methods.size(), 1u);
     EXPECT_EQ(r.Mode, TBatchMode::Move);
   }
@@ -277,46 +259,53 @@ TEST_F(BatchMethodFilePersist, JsonMembersOfTheWrongTypeOrCaseCountAsAbsent) {
 }
 
 TEST_F(BatchMethodFilePersist, JsonErrors) {
+  // Every error leaves the methods created before it in the list and sets no rule.
   struct Case {
     std::string content;
-    std::string error;  // "json", "cast" or the exact message
     size_t methodsKept;
   };
-  const std::vector<Case> cases = {
-      {"[{\"methodname\":\"newname\"}]", "cast", 0},
-      {"[1]", "cast", 0},
-      {"\"text\"", "cast", 0},
-      {R"({"methods": {"methodname": "newname"}})", "cast", 0},
-      {R"({"methods": "newname"})", "cast", 0},
-      {R"({"methods": [{"methodname": "newname"}, 7]})", "cast", 1},
-      {R"({"methods": [{"methodname": "newname"}, {"methodname": "NewName"}]})", "Unknown method (NewName)",
-       1},
-      {R"({"methods": [{"methodname": 5}]})", "Unknown method ()", 0},
-      {R"({"methods": [{}]})", "Unknown method ()", 0},
-      {R"({"methods": [{"methodname": "newname"})", "json", 0},
-      {"{\"a\":", "json", 0},
-      {"  \n", "json", 0},
-      {"[ methods]\nx=1\n", "json", 0},
-      {"{\"a\":1} x", "json", 0},
-  };
-  for (const Case& c : cases) {
+  auto check = [&](const Case& c, auto expect) {
+    SCOPED_TRACE(c.content);
     Loaded r;
-    std::string got = "no exception";
-    try {
-      Load(c.content, r);
-    } catch (const EJSONError& e) {
-      got = "json";
-      EXPECT_NE(std::string(e.what()), "") << c.content;
-    } catch (const EInvalidCast& e) {
-      got = "cast";
-      EXPECT_STREQ(e.what(), "Invalid type cast");
-    } catch (const Exception& e) {
-      got = e.what();
-    }
-    EXPECT_EQ(got, c.error) << c.content;
-    EXPECT_EQ(r.Methods.size(), c.methodsKept) << c.content;
-    EXPECT_EQ(r.Rule, nullptr) << c.content;
-  }
+    expect(r);
+    EXPECT_EQ(r.Methods.size(), c.methodsKept);
+    EXPECT_EQ(r.Rule, nullptr);
+  };
+
+  // A root, a method list or a method of another JSON type.
+  const Case casts[] = {
+      {"[{\"methodname\":\"newname\"}]", 0},
+      {"[1]", 0},
+      {"\"text\"", 0},
+      {R"({"methods": {"methodname": "newname"}})", 0},
+      {R"({"methods": "newname"})", 0},
+      {R"({"methods": [{"methodname": "newname"}, 7]})", 1},
+  };
+  for (const Case& c : casts)
+    check(c, [&](Loaded& r) { EXPECT_THROW_MSG(Load(c.content, r), EInvalidCast, "Invalid type cast"); });
+
+  // Text that is no JSON: the parser's message.
+  const Case unparsable[] = {
+      {R"({"methods": [{"methodname": "newname"})", 0},
+      {"{\"a\":", 0},
+      {"  \n", 0},
+      {"[ methods]\nx=1\n", 0},
+      {"{\"a\":1} x", 0},
+  };
+  for (const Case& c : unparsable)
+    check(c, [&](Loaded& r) {
+      EXPECT_THROW_MSG(Load(c.content, r), EJSONError, ::testing::StartsWith("[json.exception.parse_error."));
+    });
+
+  // A method name the factory does not know.
+  const std::pair<Case, std::string> unknown[] = {
+      {{R"({"methods": [{"methodname": "newname"}, {"methodname": "NewName"}]})", 1},
+       "Unknown method (NewName)"},
+      {{R"({"methods": [{"methodname": 5}]})", 0}, "Unknown method ()"},
+      {{R"({"methods": [{}]})", 0}, "Unknown method ()"},
+  };
+  for (const auto& [c, message] : unknown)
+    check(c, [&](Loaded& r) { EXPECT_THROW_MSG(Load(c.content, r), Exception, message); });
 }
 
 TEST_F(BatchMethodFilePersist, FormIsChosenByTheFirstTwoCharacters) {

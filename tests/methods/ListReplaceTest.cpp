@@ -1,8 +1,7 @@
 // The list-replace method: one table of settings, each run in both stored
 // forms (JSON, and the key/value text when the case has no condition); the
-// splitting of wildcard lines and of list texts; the missing replacement
-// line that ends the run; an invalid expression that fails only its pair;
-// and the stored forms.
+// splitting of wildcard lines; the missing replacement line that ends the
+// run; an invalid expression that fails only its pair; and the stored forms.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +15,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_ListReplace.h"
+#include "support/ExpectThrow.h"
 #include "support/MethodTesting.h"
 #include "tags/TagParser.h"
 
@@ -27,77 +27,57 @@ using Lines = std::vector<std::string>;
 
 using ListReplace = testing::MethodTest;
 
-using testing::ApplyToOne;
-using testing::KeyValueText;
-using testing::MethodsFromBothForms;
-using testing::TOutcome;
-
 TEST_F(ListReplace, TableInBothStoredForms) {
-  struct Case {
-    const char* settings;
-    const char* oldName;
-    const char* newName;
-    std::int32_t status = 100;
-    bool folder = false;
-  };
-  const Case cases[] = {
+  const std::vector<testing::TMethodCase> cases = {
       // Pairs act in order, each on the result of the one before.
-      {R"("replace": ["a", "b"], "replacewith": ["x", "y"])", "aabb", "xxyy"},
-      {R"("replace": ["a", "x"], "replacewith": ["x", "y"])", "a", "y"},
-      {R"("replace": ["a/b"], "replacewith": ["x"])", "ab", "ab"},  // "/" is no separator here
-      {R"("replace": ["a"], "replacewith": ["x", "y", "z"])", "ab", "xb"},
-      {R"("replace": ["a", ""], "replacewith": ["x"])", "ab", "xb"},  // an empty line needs no partner
-      {R"("replace": [], "replacewith": [])", "ab", "ab"},
-      {R"("replace": ["IMG"], "replacewith": ["x"])", "img_IMG", "x_x"},
-      {R"("replace": ["IMG"], "replacewith": ["x"], "casesensitive": true)", "img_IMG", "img_x"},
-      {R"("replace": ["<"], "replacewith": ["x"])", "a<b", "axb"},  // plain lines are not tag-checked
+      {R"({"replace": ["a", "b"], "replacewith": ["x", "y"]})", {{"aabb", "xxyy"}}},
+      {R"({"replace": ["a", "x"], "replacewith": ["x", "y"]})", {{"a", "y"}}},
+      {R"({"replace": ["a/b"], "replacewith": ["x"]})", {{"ab", "ab"}}},  // "/" is no separator here
+      {R"({"replace": ["a"], "replacewith": ["x", "y", "z"]})", {{"ab", "xb"}}},
+      {R"({"replace": ["a", ""], "replacewith": ["x"]})", {{"ab", "xb"}}},  // an empty line needs no partner
+      {R"({"replace": [], "replacewith": []})", {{"ab", "ab"}}},
+      {R"({"replace": ["IMG"], "replacewith": ["x"]})", {{"img_IMG", "x_x"}}},
+      {R"({"replace": ["IMG"], "replacewith": ["x"], "casesensitive": true})", {{"img_IMG", "img_x"}}},
+      {R"({"replace": ["<"], "replacewith": ["x"]})", {{"a<b", "axb"}}},  // plain lines are not tag-checked
       // Wildcard lines: split at "\" and at blanks, quotes keep a line whole.
-      {R"("replace": ["IMG_*\\DSC_*"], "replacewith": ["photo_"])", "DSC_0001", "photo_"},
-      {R"("replace": ["IMG_*\\DSC_*"], "replacewith": ["photo_"])", "IMG_1 DSC_2", "photo_"},
-      {R"("replace": ["a*\\b*", "c*\\d*"], "replacewith": ["1", "2"])", "xd9", "x2"},
-      {R"("replace": ["a*\\b*", "c*\\d*"], "replacewith": ["1", "2"])", "xb9", "x1"},
-      {R"("replace": ["my file*"], "replacewith": ["x"])", "my file1", "my x"},
-      {R"("replace": ["\"my file*\""], "replacewith": ["x"])", "my file1", "x"},
-      {R"("replace": ["a", "b*"], "replacewith": ["x", "y"])", "ab1", "ay"},
-      {R"("replace": ["_*"], "replacewith": [""])", "IMG_0042.jpg", "IMG.jpg"},
+      {R"({"replace": ["IMG_*\\DSC_*"], "replacewith": ["photo_"]})", {{"DSC_0001", "photo_"}}},
+      {R"({"replace": ["IMG_*\\DSC_*"], "replacewith": ["photo_"]})", {{"IMG_1 DSC_2", "photo_"}}},
+      {R"({"replace": ["a*\\b*", "c*\\d*"], "replacewith": ["1", "2"]})", {{"xd9", "x2"}}},
+      {R"({"replace": ["a*\\b*", "c*\\d*"], "replacewith": ["1", "2"]})", {{"xb9", "x1"}}},
+      {R"({"replace": ["my file*"], "replacewith": ["x"]})", {{"my file1", "my x"}}},
+      {R"({"replace": ["\"my file*\""], "replacewith": ["x"]})", {{"my file1", "x"}}},
+      {R"({"replace": ["a", "b*"], "replacewith": ["x", "y"]})", {{"ab1", "ay"}}},
+      {R"({"replace": ["_*"], "replacewith": [""]})", {{"IMG_0042.jpg", "IMG.jpg"}}},
       // Regular expressions: every match, back-references, the lone "$".
-      {R"j("replace": ["(\\d+)-(\\d+)", "x"], "replacewith": ["\\2-\\1", "y"], "regularexpressions": true)j",
-       "12-34x", "34-12y"},
-      {R"("replace": ["a"], "replacewith": ["$$"], "regularexpressions": true)", "banana", "bnn"},
-      {R"("replace": ["img"], "replacewith": ["x"], "regularexpressions": true)", "IMG_1", "x_1"},
-      {R"("replace": ["img"], "replacewith": ["x"], "regularexpressions": true, "casesensitive": true)",
-       "IMG_1", "IMG_1"},
-      {R"("replace": ["(", "a"], "replacewith": ["z", "b"], "regularexpressions": true)", "aa", "bb", 117},
+      {R"j({"replace": ["(\\d+)-(\\d+)", "x"], "replacewith": ["\\2-\\1", "y"], "regularexpressions": true})j",
+       {{"12-34x", "34-12y"}}},
+      {R"({"replace": ["a"], "replacewith": ["$$"], "regularexpressions": true})", {{"banana", "bnn"}}},
+      {R"({"replace": ["img"], "replacewith": ["x"], "regularexpressions": true})", {{"IMG_1", "x_1"}}},
+      {R"({"replace": ["img"], "replacewith": ["x"], "regularexpressions": true, "casesensitive": true})",
+       {{"IMG_1", "IMG_1"}}},
+      {R"({"replace": ["(", "a"], "replacewith": ["z", "b"], "regularexpressions": true})",
+       {{"aa", "bb", 117, "missing closing parenthesis"}}},
       // Tags in any line, expanded per item.
-      {R"("replace": ["q", "<EXT>"], "replacewith": ["", "E"], "applyto": "nameandextension")", "a.txt",
-       "a.E"},
-      {R"("replace": ["a"], "replacewith": ["<ext>"])", "a.txt", "txt.txt"},
-      {R"("replace": ["a"], "replacewith": ["x", "<"])", "a", "a", 116},
-      {R"("replace": ["<"], "replacewith": ["x"], "regularexpressions": true)", "a<", "a<", 116},
-      {R"("replace": ["a*\\<"], "replacewith": ["x"])", "a<", "a<", 116},
-      {R"("replace": ["a", "b"], "replacewith": ["<"])", "ab", "ab", 116},  // no missing-line error then
+      {R"({"replace": ["q", "<EXT>"], "replacewith": ["", "E"], "applyto": "nameandextension"})",
+       {{"a.txt", "a.E"}}},
+      {R"({"replace": ["a"], "replacewith": ["<ext>"]})", {{"a.txt", "txt.txt"}}},
+      {R"({"replace": ["a"], "replacewith": ["x", "<"]})", {{"a", "a", 116}}},
+      {R"({"replace": ["<"], "replacewith": ["x"], "regularexpressions": true})", {{"a<", "a<", 116}}},
+      {R"({"replace": ["a*\\<"], "replacewith": ["x"]})", {{"a<", "a<", 116}}},
+      // A failed tag check comes before any missing replacement line.
+      {R"({"replace": ["a", "b"], "replacewith": ["<"]})", {{"ab", "ab", 116}}},
       // Apply-to parts.
-      {R"("replace": ["e"], "replacewith": ["E"], "applyto": "extension")", "free.jpeg", "free.jpEg"},
-      {R"("replace": ["jpeg"], "replacewith": [""], "applyto": "extension")", "photo.jpeg", "photo."},
-      {R"("replace": ["."], "replacewith": ["_"])", "Holiday.2020", "Holiday_2020", 100, true},
+      {R"({"replace": ["e"], "replacewith": ["E"], "applyto": "extension"})", {{"free.jpeg", "free.jpEg"}}},
+      {R"({"replace": ["jpeg"], "replacewith": [""], "applyto": "extension"})", {{"photo.jpeg", "photo."}}},
+      {R"({"replace": ["."], "replacewith": ["_"]})",
+       {{.OldName = "Holiday.2020", .NewName = "Holiday_2020", .Folder = true}}},
       // Conditions.
-      {R"("replace": ["1"], "replacewith": ["2"], "condition": {"active": true, "pattern": "_1", "match": "endswith"})",
-       "IMG_1.jpg", "IMG_2.jpg"},
-      {R"("replace": ["1"], "replacewith": ["2"], "condition": {"active": true, "pattern": "png", "field": "newext"})",
-       "IMG_1.jpg", "IMG_1.jpg"},
+      {R"({"replace": ["1"], "replacewith": ["2"], "condition": {"active": true, "pattern": "_1", "match": "endswith"}})",
+       {{"IMG_1.jpg", "IMG_2.jpg"}}},
+      {R"({"replace": ["1"], "replacewith": ["2"], "condition": {"active": true, "pattern": "png", "field": "newext"}})",
+       {{"IMG_1.jpg", "IMG_1.jpg"}}},
   };
-  for (const Case& c : cases) {
-    const json settings = json::parse(std::string("{") + c.settings + "}");
-    const std::string label = std::string(c.settings) + " on " + c.oldName;
-    for (const auto& method : MethodsFromBothForms("listreplace", "TRenMethod_ListReplace", settings)) {
-      TOutcome outcome = ApplyToOne(*method, c.oldName, c.folder);
-      EXPECT_EQ(outcome.NewName, c.newName) << label;
-      EXPECT_EQ(StatusNumber(outcome.Status), c.status) << label;
-      if (c.status == 117) {
-        EXPECT_EQ(outcome.Message, "missing closing parenthesis") << label;
-      }
-    }
-  }
+  testing::ExpectMethodCases("listreplace", cases);
 }
 
 TEST(ListReplaceText, WildcardLinesSplitLikeDelimitedText) {
@@ -117,20 +97,6 @@ TEST(ListReplaceText, WildcardLinesSplitLikeDelimitedText) {
   };
   for (const auto& [line, pieces] : cases)
     EXPECT_EQ(TBatchMethodListReplace::SplitWildcardLine(line), pieces) << line;
-}
-
-TEST(ListReplaceText, ListTexts) {
-  const std::pair<std::string, Lines> cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\r\nb\r\n", {"a", "b"}},
-      {"a\rb\nc", {"a", "b", "c"}},
-      {"a\n\nb", {"a", "", "b"}},
-      {"\r\n", {""}},
-      {"\n\r", {"", ""}},
-  };
-  for (const auto& [text, lines] : cases) EXPECT_EQ(TBatchMethodListReplace::TextToList(text), lines) << text;
-  EXPECT_EQ(TBatchMethodListReplace::ListText({"a", "", "b"}), "a\r\n\r\nb\r\n");
 }
 
 TEST_F(ListReplace, MissingReplacementLineEndsTheRun) {
@@ -154,12 +120,7 @@ TEST_F(ListReplace, MissingReplacementLineEndsTheRun) {
     TRenInfo item("/p/ab.txt", true);
     item.NewName = "ab.txt";
     TRenInfoList items{&item};
-    try {
-      method.ApplyIfActive(items, false);
-      ADD_FAILURE() << c.message << ": no exception";
-    } catch (const Exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_THROW_MSG(method.ApplyIfActive(items, false), Exception, c.message);
   }
 
   // A line whose tags expand to nothing needs no partner.
@@ -237,12 +198,8 @@ TEST_F(ListReplace, StoredForms) {
   reloaded.LoadFromJSON(json::parse(R"({"replacewith": ["z"]})"));
   EXPECT_EQ(reloaded.Replace, Lines{});
   EXPECT_EQ(reloaded.ReplaceWith, Lines{"z"});
-  try {
-    reloaded.LoadFromJSON(json::parse(R"({"replace": "a"})"));
-    ADD_FAILURE() << "no exception";
-  } catch (const EInvalidCast& e) {
-    EXPECT_STREQ(e.what(), "Invalid type cast");
-  }
+  EXPECT_THROW_MSG(reloaded.LoadFromJSON(json::parse(R"({"replace": "a"})")), EInvalidCast,
+                   "Invalid type cast");
 
   for (const char* name : {"listreplace", "TRenMethod_ListReplace", "List replace"}) {
     std::unique_ptr<TBatchMethod> created = TBatchMethodPersist::CreateMethod(name);

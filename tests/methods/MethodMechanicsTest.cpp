@@ -1,6 +1,5 @@
 // What the rename methods share: the apply-to part taken out of a new name
-// and put back, the tag check of a method's texts, and the readers of the
-// two stored forms of a method's settings.
+// and put back, and the tag check of a method's texts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -78,55 +77,6 @@ TEST(MethodMechanics, TagCheckNormalisesInOrderAndStopsAtTheFirstFailure) {
   EXPECT_EQ(NormalizeAndCheckTags({&d, &e}), TStatus::Ok);
   EXPECT_EQ(e, "<inc nr:001>");
   EXPECT_EQ(NormalizeAndCheckTags({}), TStatus::Ok);
-}
-
-TEST(MethodMechanics, JSONReadersFallBackOnMissingOrMistypedKeys) {
-  const nlohmann::json o = nlohmann::json::parse(R"({
-    "text": "abc", "number": 7, "negative": -3, "flag": true,
-    "numtext": "7", "flagtext": "true", "textnum": 5, "fraction": 2.5,
-    "huge": 4294967296, "big": 2147483647, "small": -2147483648, "toosmall": -2147483649,
-    "null": null, "array": [1], "object": {}
-  })");
-  EXPECT_EQ(JSONText(o, "text"), "abc");
-  EXPECT_EQ(JSONText(o, "missing"), "");
-  EXPECT_EQ(JSONText(o, "textnum", "d"), "d");
-  EXPECT_EQ(JSONText(o, "null", "d"), "d");
-  EXPECT_EQ(JSONText(o, "array", "d"), "d");
-
-  EXPECT_TRUE(JSONBool(o, "flag"));
-  EXPECT_FALSE(JSONBool(o, "flagtext"));
-  EXPECT_TRUE(JSONBool(o, "number", true));
-  EXPECT_TRUE(JSONBool(o, "missing", true));
-
-  EXPECT_EQ(JSONInt(o, "number", 1), 7);
-  EXPECT_EQ(JSONInt(o, "negative", 1), -3);
-  EXPECT_EQ(JSONInt(o, "numtext", 1), 1);
-  EXPECT_EQ(JSONInt(o, "flag", 1), 1);
-  EXPECT_EQ(JSONInt(o, "fraction", 1), 1);
-  EXPECT_EQ(JSONInt(o, "object", 1), 1);
-  EXPECT_EQ(JSONInt(o, "missing", 1), 1);
-  EXPECT_EQ(JSONInt(o, "big", 1), 2147483647);
-  EXPECT_EQ(JSONInt(o, "small", 1), -2147483647 - 1);
-  EXPECT_EQ(JSONInt(o, "huge", 1), 1);  // never wraps around
-  EXPECT_EQ(JSONInt(o, "toosmall", 1), 1);
-}
-
-TEST(MethodMechanics, KeyValueReaders) {
-  TKeyValueList list;
-  DecodeKeyValueText(list,
-                     "methodname:\"x\";one:\"1\";yes:\"true\";zero:\"0\";n:\"42\";hex:\"$1F\";bad:\"4x\";"
-                     "spaced:\" 12\";neg:\"-5\";");
-  EXPECT_TRUE(StringsBool(list, "one"));
-  EXPECT_TRUE(StringsBool(list, "ONE"));  // names ignore case
-  EXPECT_FALSE(StringsBool(list, "yes"));
-  EXPECT_FALSE(StringsBool(list, "zero"));
-  EXPECT_FALSE(StringsBool(list, "missing"));
-  EXPECT_EQ(StringsInt(list, "n", 9), 42);
-  EXPECT_EQ(StringsInt(list, "hex", 9), 31);
-  EXPECT_EQ(StringsInt(list, "spaced", 9), 12);
-  EXPECT_EQ(StringsInt(list, "neg", 9), -5);
-  EXPECT_EQ(StringsInt(list, "bad", 9), 9);
-  EXPECT_EQ(StringsInt(list, "missing", 9), 9);
 }
 
 }  // namespace

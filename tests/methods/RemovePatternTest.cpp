@@ -23,66 +23,44 @@ using json = nlohmann::json;
 
 using RemovePattern = testing::MethodTest;
 
-using testing::ApplyToOne;
-using testing::KeyValueText;
-using testing::MethodsFromBothForms;
-using testing::TOutcome;
-
 TEST_F(RemovePattern, TableInBothStoredForms) {
-  struct Case {
-    const char* settings;
-    const char* oldName;
-    const char* newName;
-    std::int32_t status = 100;
-    bool folder = false;
+  const std::vector<testing::TMethodCase> cases = {
+      {R"j({"pattern": "copy/(1)"})j", {{"copy of x (1)", " of x "}}},
+      {R"j({"pattern": "copy\\(1)"})j", {{"copy of x (1)", " of x "}}},
+      {R"({"pattern": "img"})", {{"IMG_img.jpg", "_.jpg"}}},
+      {R"({"pattern": "img", "casesensitive": true})", {{"IMG_img.jpg", "IMG_.jpg"}}},
+      {R"({"pattern": "É"})", {{"cafés", "cafs"}}},
+      {R"({"pattern": "_*"})", {{"IMG_0042_x.jpg", "IMG.jpg"}}},
+      {R"({"pattern": "a*b/c"})", {{"cabcab", "ccab"}}},
+      {R"({"pattern": "*"})", {{"abc", ""}}},
+      {R"({"pattern": "/"})", {{"abc", "abc"}}},
+      {R"({"pattern": ""})", {{"abc", "abc"}}},
+      {R"({"pattern": "\\s+", "regularexpressions": true})", {{"a  b c", "abc"}}},
+      {R"({"pattern": "\\d", "regularexpressions": true})", {{"a1b22.mp3", "ab.mp3"}}},
+      {R"({"pattern": "img", "regularexpressions": true})", {{"IMG_1", "_1"}}},
+      {R"({"pattern": "img", "regularexpressions": true, "casesensitive": true})", {{"IMG_1", "IMG_1"}}},
+      {R"({"pattern": "_<ext>", "regularexpressions": true})", {{"a_txt_b.txt", "a_b.txt"}}},
+      {R"({"pattern": "a/b", "regularexpressions": true})", {{"ab", "ab"}}},
+      {R"({"pattern": "(", "regularexpressions": true})",
+       {{"a(b", "a(b", 117, "missing closing parenthesis"}}},
+      {R"({"pattern": "a", "regularexpressions": true})",
+       {{"\xFF"
+         "a.txt",
+         "\xFF.txt"}}},
+      {R"({"pattern": "e", "applyto": "extension"})", {{"photo.jpeg", "photo.jpg"}}},
+      {R"({"pattern": "jpeg", "applyto": "extension"})", {{"photo.jpeg", "photo."}}},
+      {R"({"pattern": ".", "applyto": "nameandextension"})", {{"a.b.c", "abc"}}},
+      {R"({"pattern": "."})", {{.OldName = "Holiday.2020", .NewName = "Holiday2020", .Folder = true}}},
+      {R"({"pattern": "a<"})", {{"abc", "abc", 116}}},
+      {R"({"pattern": "b/<", "regularexpressions": true})", {{"abc", "abc", 116}}},
+      {R"({"pattern": "1", "condition": {"active": true, "pattern": "img", "match": "startswith"}})",
+       {{"IMG_1", "IMG_"}}},
+      {R"({"pattern": "1", "condition": {"active": true, "pattern": "_\\d$", "match": "regex", "notmatching": true}})",
+       {{"IMG_1", "IMG_1"}}},
+      {R"({"pattern": "1", "condition": {"active": true, "pattern": "img_1.jpg", "field": "newname", "match": "equals"}})",
+       {{"IMG_1.jpg", "IMG_.jpg"}}},
   };
-  const Case cases[] = {
-      {R"j("pattern": "copy/(1)")j", "copy of x (1)", " of x "},
-      {R"j("pattern": "copy\\(1)")j", "copy of x (1)", " of x "},
-      {R"("pattern": "img")", "IMG_img.jpg", "_.jpg"},
-      {R"("pattern": "img", "casesensitive": true)", "IMG_img.jpg", "IMG_.jpg"},
-      {R"("pattern": "É")", "cafés", "cafs"},
-      {R"("pattern": "_*")", "IMG_0042_x.jpg", "IMG.jpg"},
-      {R"("pattern": "a*b/c")", "cabcab", "ccab"},
-      {R"("pattern": "*")", "abc", ""},
-      {R"("pattern": "/")", "abc", "abc"},
-      {R"("pattern": "")", "abc", "abc"},
-      {R"("pattern": "\\s+", "regularexpressions": true)", "a  b c", "abc"},
-      {R"("pattern": "\\d", "regularexpressions": true)", "a1b22.mp3", "ab.mp3"},
-      {R"("pattern": "img", "regularexpressions": true)", "IMG_1", "_1"},
-      {R"("pattern": "img", "regularexpressions": true, "casesensitive": true)", "IMG_1", "IMG_1"},
-      {R"("pattern": "_<ext>", "regularexpressions": true)", "a_txt_b.txt", "a_b.txt"},
-      {R"("pattern": "a/b", "regularexpressions": true)", "ab", "ab"},
-      {R"("pattern": "(", "regularexpressions": true)", "a(b", "a(b", 117},
-      {R"("pattern": "a", "regularexpressions": true)",
-       "\xFF"
-       "a.txt",
-       "\xFF.txt"},
-      {R"("pattern": "e", "applyto": "extension")", "photo.jpeg", "photo.jpg"},
-      {R"("pattern": "jpeg", "applyto": "extension")", "photo.jpeg", "photo."},
-      {R"("pattern": ".", "applyto": "nameandextension")", "a.b.c", "abc"},
-      {R"("pattern": ".")", "Holiday.2020", "Holiday2020", 100, true},
-      {R"("pattern": "a<")", "abc", "abc", 116},
-      {R"("pattern": "b/<", "regularexpressions": true)", "abc", "abc", 116},
-      {R"("pattern": "1", "condition": {"active": true, "pattern": "img", "match": "startswith"})", "IMG_1",
-       "IMG_"},
-      {R"("pattern": "1", "condition": {"active": true, "pattern": "_\\d$", "match": "regex", "notmatching": true})",
-       "IMG_1", "IMG_1"},
-      {R"("pattern": "1", "condition": {"active": true, "pattern": "img_1.jpg", "field": "newname", "match": "equals"})",
-       "IMG_1.jpg", "IMG_.jpg"},
-  };
-  for (const Case& c : cases) {
-    const json settings = json::parse(std::string("{") + c.settings + "}");
-    const std::string label = std::string(c.settings) + " on " + c.oldName;
-    for (const auto& method : MethodsFromBothForms("removepattern", "Remove pattern", settings)) {
-      TOutcome outcome = ApplyToOne(*method, c.oldName, c.folder);
-      EXPECT_EQ(outcome.NewName, c.newName) << label;
-      EXPECT_EQ(StatusNumber(outcome.Status), c.status) << label;
-      if (c.status == 117) {
-        EXPECT_EQ(outcome.Message, "missing closing parenthesis") << label;
-      }
-    }
-  }
+  testing::ExpectMethodCases("removepattern", cases);
 }
 
 TEST_F(RemovePattern, InvalidExpressionFailsOnlyItsItem) {

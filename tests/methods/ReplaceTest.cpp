@@ -15,6 +15,7 @@
 #include "engine/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_Replace.h"
+#include "support/ExpectThrow.h"
 #include "support/MethodTesting.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
@@ -26,128 +27,98 @@ using json = nlohmann::json;
 
 using Replace = testing::MethodTest;
 
-using testing::ApplyToOne;
-using testing::KeyValueText;
-using testing::MethodsFromBothForms;
-using testing::TOutcome;
-
 TEST_F(Replace, TableInBothStoredForms) {
-  struct Case {
-    const char* settings;  // members of the method's JSON object
-    const char* oldName;
-    const char* newName;
-    std::int32_t status = 100;
-    bool folder = false;
-  };
-  const Case cases[] = {
+  const std::vector<testing::TMethodCase> cases = {
       // Terms, occurrences and letter case.
-      {R"("replace": "a/b", "replacewith": "x")", "aabb", "xxxx"},
-      {R"("replace": "a\\b", "replacewith": "x")", "aabb", "xxxx"},  // "\" separates terms too
-      {R"("replace": "a", "replacewith": "x", "occurrence": 2)", "banana", "banxna"},
-      {R"("replace": "a", "replacewith": "x", "occurrence": 4)", "banana", "banana"},
-      {R"("replace": "a", "replacewith": "x", "occurrence": -1)", "banana", "banana"},
-      {R"("replace": "a", "replacewith": "x", "occurrence": 2147483647)", "banana", "banana"},
-      {R"("replace": "IMG", "replacewith": "x")", "img_IMG.jpg", "x_x.jpg"},
-      {R"("replace": "IMG", "replacewith": "x", "casesensitive": true)", "img_IMG.jpg", "img_x.jpg"},
-      {R"("replace": "IMG", "replacewith": "x", "occurrence": 2)", "img_IMG", "img_x"},
-      {R"("replace": "é", "replacewith": "e")", "CAFÉ", "CAFe"},
-      {R"("replace": "/", "replacewith": "x")", "ab", "ab"},
-      {R"("replace": "", "replacewith": "x")", "ab", "ab"},
-      {R"("replace": "a//b", "replacewith": "x")", "ab", "xx"},  // the empty term is skipped
+      {R"({"replace": "a/b", "replacewith": "x"})", {{"aabb", "xxxx"}}},
+      {R"({"replace": "a\\b", "replacewith": "x"})", {{"aabb", "xxxx"}}},  // "\" separates terms too
+      {R"({"replace": "a", "replacewith": "x", "occurrence": 2})", {{"banana", "banxna"}}},
+      {R"({"replace": "a", "replacewith": "x", "occurrence": 4})", {{"banana", "banana"}}},
+      {R"({"replace": "a", "replacewith": "x", "occurrence": -1})", {{"banana", "banana"}}},
+      {R"({"replace": "a", "replacewith": "x", "occurrence": 2147483647})", {{"banana", "banana"}}},
+      {R"({"replace": "IMG", "replacewith": "x"})", {{"img_IMG.jpg", "x_x.jpg"}}},
+      {R"({"replace": "IMG", "replacewith": "x", "casesensitive": true})", {{"img_IMG.jpg", "img_x.jpg"}}},
+      {R"({"replace": "IMG", "replacewith": "x", "occurrence": 2})", {{"img_IMG", "img_x"}}},
+      {R"({"replace": "é", "replacewith": "e"})", {{"CAFÉ", "CAFe"}}},
+      {R"({"replace": "/", "replacewith": "x"})", {{"ab", "ab"}}},
+      {R"({"replace": "", "replacewith": "x"})", {{"ab", "ab"}}},
+      {R"({"replace": "a//b", "replacewith": "x"})", {{"ab", "xx"}}},  // the empty term is skipped
       // Wildcards: the first span only, whatever the occurrence; every term
       // in wildcard mode.
-      {R"("replace": "IMG_*_edit", "replacewith": "photo")", "IMG_0042_edit_v2_edit.jpg",
-       "photo_v2_edit.jpg"},
-      {R"("replace": "a*n", "replacewith": "X", "occurrence": 2)", "banana", "bXana"},
-      {R"("replace": "_*", "replacewith": "")", "IMG_0042.jpg", "IMG.jpg"},
-      {R"("replace": "a*b/c", "replacewith": "x")", "cab", "cx"},
+      {R"({"replace": "IMG_*_edit", "replacewith": "photo"})",
+       {{"IMG_0042_edit_v2_edit.jpg", "photo_v2_edit.jpg"}}},
+      {R"({"replace": "a*n", "replacewith": "X", "occurrence": 2})", {{"banana", "bXana"}}},
+      {R"({"replace": "_*", "replacewith": ""})", {{"IMG_0042.jpg", "IMG.jpg"}}},
+      {R"({"replace": "a*b/c", "replacewith": "x"})", {{"cab", "cx"}}},
       // Regular expressions.
-      {R"j("replace": "(\\d+)-(\\d+)", "replacewith": "\\2-\\1", "regularexpressions": true)j", "12-34",
-       "34-12"},
-      {R"j("replace": "(\\d+)-(\\d+)", "replacewith": "$2-$1", "regularexpressions": true)j", "12-34",
-       "34-12"},
-      {R"("replace": "\\d", "replacewith": "#", "regularexpressions": true)", "a1b2c3", "a#b#c#"},
-      {R"("replace": "\\d", "replacewith": "#", "regularexpressions": true, "occurrence": 2)", "a1b2c3",
-       "a1b#c3"},
-      {R"("replace": "\\d", "replacewith": "#", "regularexpressions": true, "occurrence": -3)", "a1b2c3",
-       "a1b2c3"},
-      {R"("replace": "a", "replacewith": "$$", "regularexpressions": true)", "banana", "bnn"},
-      {R"("replace": "a", "replacewith": "$", "regularexpressions": true)", "banana", "b$n$n$"},
-      {R"("replace": "img", "replacewith": "x", "regularexpressions": true)", "IMG_1", "x_1"},
-      {R"("replace": "img", "replacewith": "x", "regularexpressions": true, "casesensitive": true)", "IMG_1",
-       "IMG_1"},
-      {R"("replace": "a/b", "replacewith": "x", "regularexpressions": true)", "ab", "ab"},  // no terms
-      {R"("replace": "a", "replacewith": "x", "regularexpressions": true)",
-       "\xFF"
-       "a.txt",
-       "\xFF"
-       "x.txt"},
-      {R"("replace": "(", "replacewith": "x", "regularexpressions": true)", "a(b", "a(b", 117},
+      {R"j({"replace": "(\\d+)-(\\d+)", "replacewith": "\\2-\\1", "regularexpressions": true})j",
+       {{"12-34", "34-12"}}},
+      {R"j({"replace": "(\\d+)-(\\d+)", "replacewith": "$2-$1", "regularexpressions": true})j",
+       {{"12-34", "34-12"}}},
+      {R"({"replace": "\\d", "replacewith": "#", "regularexpressions": true})", {{"a1b2c3", "a#b#c#"}}},
+      {R"({"replace": "\\d", "replacewith": "#", "regularexpressions": true, "occurrence": 2})",
+       {{"a1b2c3", "a1b#c3"}}},
+      {R"({"replace": "\\d", "replacewith": "#", "regularexpressions": true, "occurrence": -3})",
+       {{"a1b2c3", "a1b2c3"}}},
+      {R"({"replace": "a", "replacewith": "$$", "regularexpressions": true})", {{"banana", "bnn"}}},
+      {R"({"replace": "a", "replacewith": "$", "regularexpressions": true})", {{"banana", "b$n$n$"}}},
+      {R"({"replace": "img", "replacewith": "x", "regularexpressions": true})", {{"IMG_1", "x_1"}}},
+      {R"({"replace": "img", "replacewith": "x", "regularexpressions": true, "casesensitive": true})",
+       {{"IMG_1", "IMG_1"}}},
+      {R"({"replace": "a/b", "replacewith": "x", "regularexpressions": true})", {{"ab", "ab"}}},  // no terms
+      {R"({"replace": "a", "replacewith": "x", "regularexpressions": true})",
+       {{"\xFF"
+         "a.txt",
+         "\xFF"
+         "x.txt"}}},
+      {R"({"replace": "(", "replacewith": "x", "regularexpressions": true})",
+       {{"a(b", "a(b", 117, "missing closing parenthesis"}}},
       // Apply-to parts.
-      {R"("replace": "o", "replacewith": "0")", "photo.jpog", "ph0t0.jpog"},
-      {R"("replace": "jpeg", "replacewith": "jpg", "applyto": "extension")", "photo.jpeg", "photo.jpg"},
-      {R"("replace": "o", "replacewith": "0", "applyto": "extension")", "photo.jpog", "photo.jp0g"},
-      {R"("replace": ".", "replacewith": "_", "applyto": "nameandextension")", "a.b.c", "a_b_c"},
-      {R"("replace": ".", "replacewith": "_", "applyto": "extension")", "Holiday.2020", "Holiday_2020", 100,
-       true},
-      {R"("replace": "jpeg", "replacewith": "", "applyto": "extension")", "photo.jpeg", "photo."},
-      {R"("replace": "x", "replacewith": "y", "applyto": "extension")", "photo", "photo."},
+      {R"({"replace": "o", "replacewith": "0"})", {{"photo.jpog", "ph0t0.jpog"}}},
+      {R"({"replace": "jpeg", "replacewith": "jpg", "applyto": "extension"})", {{"photo.jpeg", "photo.jpg"}}},
+      {R"({"replace": "o", "replacewith": "0", "applyto": "extension"})", {{"photo.jpog", "photo.jp0g"}}},
+      {R"({"replace": ".", "replacewith": "_", "applyto": "nameandextension"})", {{"a.b.c", "a_b_c"}}},
+      {R"({"replace": ".", "replacewith": "_", "applyto": "extension"})",
+       {{.OldName = "Holiday.2020", .NewName = "Holiday_2020", .Folder = true}}},
+      {R"({"replace": "jpeg", "replacewith": "", "applyto": "extension"})", {{"photo.jpeg", "photo."}}},
+      {R"({"replace": "x", "replacewith": "y", "applyto": "extension"})", {{"photo", "photo."}}},
       // Tags: expanded per item, unbalanced ones stop the method.
-      {R"("replace": "a", "replacewith": "[<EXT>]")", "a.txt", "[txt].txt"},
-      {R"("replace": "<ext>", "replacewith": "E")", "txt-txt.txt", "E-E.txt"},
-      {R"("replace": "a", "replacewith": "x<")", "abc", "abc", 116},
-      {R"("replace": "b/a<", "replacewith": "x")", "abc", "abc", 116},
-      {R"("replace": "a<", "replacewith": "x", "regularexpressions": true)", "abc", "abc", 116},
+      {R"({"replace": "a", "replacewith": "[<EXT>]"})", {{"a.txt", "[txt].txt"}}},
+      {R"({"replace": "<ext>", "replacewith": "E"})", {{"txt-txt.txt", "E-E.txt"}}},
+      {R"({"replace": "a", "replacewith": "x<"})", {{"abc", "abc", 116}}},
+      {R"({"replace": "b/a<", "replacewith": "x"})", {{"abc", "abc", 116}}},
+      {R"({"replace": "a<", "replacewith": "x", "regularexpressions": true})", {{"abc", "abc", 116}}},
       // Conditions, each match kind.
-      {R"("replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "MG_", "match": "contains"})",
-       "img_1.jpg", "img_2.jpg"},
-      {R"("replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "dsc", "match": "contains"})",
-       "img_1.jpg", "img_1.jpg"},
-      {R"("replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "IMG", "match": "startswith"})",
-       "img_1.jpg", "img_2.jpg"},
-      {R"("replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "_1", "match": "endswith"})",
-       "img_1.jpg", "img_2.jpg"},
-      {R"("replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "img", "match": "endswith"})",
-       "img_1.jpg", "img_1.jpg"},
-      {R"("replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "IMG_1", "match": "equals"})",
-       "img_1.jpg", "img_2.jpg"},
-      {R"("replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "^i.g_\\d$", "match": "regex"})",
-       "img_1.jpg", "img_2.jpg"},
-      {R"("replace": "1", "replacewith": "2",
-          "condition": {"active": true, "pattern": "^i.g_\\d$", "match": "regex", "notmatching": true})",
-       "img_1.jpg", "img_1.jpg"},
-      {R"("replace": "1", "replacewith": "2",
-          "condition": {"active": true, "pattern": "JPG", "field": "ext", "match": "equals"})",
-       "img_1.jpg", "img_2.jpg"},
-      {R"("replace": "1", "replacewith": "2",
-          "condition": {"active": true, "pattern": "/photos/", "field": "path", "match": "equals"})",
-       "img_1.jpg", "img_2.jpg"},
-      {R"("replace": "1", "replacewith": "2", "condition": {"active": false, "pattern": "x", "notmatching": true})",
-       "img_1.jpg", "img_2.jpg"},
+      {R"({"replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "MG_", "match": "contains"}})",
+       {{"img_1.jpg", "img_2.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "dsc", "match": "contains"}})",
+       {{"img_1.jpg", "img_1.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "IMG", "match": "startswith"}})",
+       {{"img_1.jpg", "img_2.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "_1", "match": "endswith"}})",
+       {{"img_1.jpg", "img_2.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "img", "match": "endswith"}})",
+       {{"img_1.jpg", "img_1.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "IMG_1", "match": "equals"}})",
+       {{"img_1.jpg", "img_2.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2", "condition": {"active": true, "pattern": "^i.g_\\d$", "match": "regex"}})",
+       {{"img_1.jpg", "img_2.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2",
+          "condition": {"active": true, "pattern": "^i.g_\\d$", "match": "regex", "notmatching": true}})",
+       {{"img_1.jpg", "img_1.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2",
+          "condition": {"active": true, "pattern": "JPG", "field": "ext", "match": "equals"}})",
+       {{"img_1.jpg", "img_2.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2",
+          "condition": {"active": true, "pattern": "/photos/", "field": "path", "match": "equals"}})",
+       {{"img_1.jpg", "img_2.jpg"}}},
+      {R"({"replace": "1", "replacewith": "2", "condition": {"active": false, "pattern": "x", "notmatching": true}})",
+       {{"img_1.jpg", "img_2.jpg"}}},
       // A condition that does not match spares the item the tag check's code.
-      {R"("replace": "1", "replacewith": "<", "condition": {"active": true, "pattern": "x"})", "img_1.jpg",
-       "img_1.jpg"},
+      {R"({"replace": "1", "replacewith": "<", "condition": {"active": true, "pattern": "x"}})",
+       {{"img_1.jpg", "img_1.jpg"}}},
   };
-  for (const Case& c : cases) {
-    const json settings = json::parse(std::string("{") + c.settings + "}");
-    const std::string label = std::string(c.settings) + " on " + c.oldName;
-
-    std::unique_ptr<TBatchMethod> method = TBatchMethodPersist::CreateMethod("replace");
-    method->LoadFromJSON(settings);
-    TOutcome json = ApplyToOne(*method, c.oldName, c.folder);
-    EXPECT_EQ(json.NewName, c.newName) << label;
-    EXPECT_EQ(StatusNumber(json.Status), c.status) << label;
-    if (c.status == 117) {
-      EXPECT_EQ(json.Message, "missing closing parenthesis") << label;
-    }
-
-    if (settings.contains("condition")) continue;  // the key/value text has none
-    std::unique_ptr<TBatchMethod> fromText = TBatchMethodPersist::CreateMethod("TRenMethod_Replace");
-    fromText->LoadFromText(KeyValueText("replace", settings));
-    TOutcome text = ApplyToOne(*fromText, c.oldName, c.folder);
-    EXPECT_EQ(text.NewName, c.newName) << "key/value: " << label;
-    EXPECT_EQ(StatusNumber(text.Status), c.status) << "key/value: " << label;
-  }
+  testing::ExpectMethodCases("replace", cases);
 }
 
 TEST_F(Replace, InvalidExpressionStopsTheMethodAtItsItem) {
@@ -228,12 +199,8 @@ TEST_F(Replace, ConditionWithInvalidExpressionLeavesApply) {
   TRenInfo item("/p/a.txt", true);
   item.NewName = "a.txt";
   TRenInfoList items{&item};
-  try {
-    method.ApplyIfActive(items, false);
-    ADD_FAILURE() << "no exception";
-  } catch (const ERegexError& e) {
-    EXPECT_EQ(std::string(e.what()), "TRegExpr compile: missing closing parenthesis");
-  }
+  EXPECT_THROW_MSG(method.ApplyIfActive(items, false), ERegexError,
+                   "TRegExpr compile: missing closing parenthesis");
   EXPECT_EQ(item.NewName, "a.txt");
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
@@ -288,17 +255,9 @@ TEST_F(Replace, StoredForms) {
     EXPECT_EQ(created->GetDisplayName(), "Replace");
   }
 
-  EXPECT_THROW(
-      {
-        try {
-          TBatchMethodReplace bad;
-          bad.LoadFromJSON(json::parse(R"({"applyto": "Bogus"})"));
-        } catch (const std::exception& e) {
-          EXPECT_STREQ(e.what(), "ApplyTo not recognized (bogus)");
-          throw;
-        }
-      },
-      std::exception);
+  TBatchMethodReplace bad;
+  EXPECT_THROW_MSG(bad.LoadFromJSON(json::parse(R"({"applyto": "Bogus"})")), Exception,
+                   "ApplyTo not recognized (bogus)");
 }
 
 TEST(ReplaceTerms, SplitAndTemplates) {

@@ -1,6 +1,10 @@
 // Rename-method test helpers; see MethodTesting.h.
 #include "support/MethodTesting.h"
 
+#include <memory>
+
+#include "engine/BatchMethod.h"
+#include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "support/TestEnv.h"
@@ -29,25 +33,50 @@ std::string KeyValueText(const std::string& id, const nlohmann::json& settings) 
   return text;
 }
 
-std::vector<std::unique_ptr<TBatchMethod>> MethodsFromBothForms(const std::string& id,
-                                                                const std::string& otherName,
-                                                                const nlohmann::json& settings) {
-  std::vector<std::unique_ptr<TBatchMethod>> methods;
-  methods.push_back(TBatchMethodPersist::CreateMethod(id));
-  methods.back()->LoadFromJSON(settings);
-  if (!settings.contains("condition")) {
-    methods.push_back(TBatchMethodPersist::CreateMethod(otherName));
-    methods.back()->LoadFromText(KeyValueText(id, settings));
+namespace {
+
+// Applies the method to fresh items as the batch run hands them over, and
+// checks what it leaves them with.
+void ExpectItems(TBatchMethod& method, const std::vector<TItemCase>& cases, const std::string& label) {
+  ResetProgramState();
+  std::vector<std::unique_ptr<TRenInfo>> items;
+  TRenInfoList list;
+  for (const TItemCase& c : cases) {
+    items.push_back(std::make_unique<TRenInfo>("/photos/" + c.OldName, !c.Folder));
+    items.back()->NewName = c.OldName;
+    items.back()->ErrorCode = static_cast<TStatus>(c.StatusBefore);
+    list.push_back(items.back().get());
   }
-  return methods;
+  PublishedRun().BatchItemCount = static_cast<std::int64_t>(list.size());
+  method.ApplyIfActive(list, false);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const TRenInfo& item = *items[i];
+    const TItemCase& c = cases[i];
+    const std::string where = label + ", item " + std::to_string(i + 1) + " \"" + c.OldName + "\"";
+    EXPECT_EQ(item.NewName, c.NewName) << where;
+    EXPECT_EQ(StatusNumber(item.ErrorCode), c.Status) << where;
+    EXPECT_EQ(item.ErrorMessage, c.Message) << where;
+  }
 }
 
-TOutcome ApplyToOne(TBatchMethod& method, const std::string& oldName, bool folder) {
-  TRenInfo item("/photos/" + oldName, !folder);
-  item.NewName = oldName;
-  TRenInfoList items{&item};
-  method.ApplyIfActive(items, false);
-  return {item.NewName, item.ErrorCode, item.ErrorMessage};
+}  // namespace
+
+void ExpectMethodCases(const std::string& id, const std::vector<TMethodCase>& cases,
+                       std::source_location caller) {
+  const ::testing::ScopedTrace trace(caller.file_name(), static_cast<int>(caller.line()), "method cases");
+  for (const TMethodCase& c : cases) {
+    const nlohmann::json settings = nlohmann::json::parse(c.Settings);
+    std::unique_ptr<TBatchMethod> fromJson = TBatchMethodPersist::CreateMethod(id);
+    fromJson->LoadFromJSON(settings);
+    ExpectItems(*fromJson, c.Items, id + " from JSON " + c.Settings);
+    if (settings.contains("condition")) continue;
+
+    const std::string text = KeyValueText(id, settings);
+    std::unique_ptr<TBatchMethod> fromText = TBatchMethodPersist::CreateMethod(id);
+    fromText->LoadFromText(text);
+    ExpectItems(*fromText, c.Items, id + " from key/value text " + text);
+  }
+  ResetProgramState();
 }
 
 void MethodTest::SetUp() { ResetProgramState(); }

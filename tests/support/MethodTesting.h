@@ -1,18 +1,15 @@
 // Helpers for the rename-method tests: the key/value text that stores the
-// same settings as a JSON object, a method loaded from both stored forms,
-// and one application of a method to one item.
+// same settings as a JSON object, and the runner of a table of method cases
+// (settings, items before, items after) in both stored forms.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <nlohmann/json.hpp>
+#include <source_location>
 #include <string>
 #include <vector>
-
-#include "engine/BatchMethod.h"
-#include "engine/ItemStatus.h"
 
 namespace brix::testing {
 
@@ -21,22 +18,32 @@ namespace brix::testing {
 // as its lines, each followed by CR LF, with the breaks escaped.
 std::string KeyValueText(const std::string& id, const nlohmann::json& settings);
 
-// The method made by id and loaded from the JSON settings, then (unless the
-// settings hold a condition, which the key/value form cannot store) the
-// same method made by its other name and loaded from the key/value text.
-std::vector<std::unique_ptr<TBatchMethod>> MethodsFromBothForms(const std::string& id,
-                                                                const std::string& otherName,
-                                                                const nlohmann::json& settings);
-
-struct TOutcome {
+// One item of a method case: the item "/photos/<OldName>" (a folder when
+// asked) whose new name starts as its old name, with its status before the
+// method; and the new name, status and message the method leaves it with.
+struct TItemCase {
+  std::string OldName;
   std::string NewName;
-  TStatus Status = TStatus::Ok;
-  std::string Message;
+  std::int32_t Status = 100;
+  std::string Message{};
+  bool Folder = false;
+  std::int32_t StatusBefore = 100;
 };
 
-// Applies the method to one item "/photos/<oldName>" (a folder when asked)
-// whose new name is its old name.
-TOutcome ApplyToOne(TBatchMethod& method, const std::string& oldName, bool folder = false);
+// The method's settings as a JSON object text, and the items of one run.
+struct TMethodCase {
+  std::string Settings;
+  std::vector<TItemCase> Items;
+};
+
+// For every case: the method made by id and loaded from the JSON settings,
+// then (unless the settings hold a condition, which the key/value form
+// cannot store) loaded from the same settings as a key/value text; each is
+// applied once to the case's items, from a fresh program state, and every
+// item's new name, status and message is checked. A failure names the
+// method, the form, the settings and the item, and traces back to the caller.
+void ExpectMethodCases(const std::string& id, const std::vector<TMethodCase>& cases,
+                       std::source_location caller = std::source_location::current());
 
 // A fixture that starts and ends every test from a fresh program state.
 class MethodTest : public ::testing::Test {

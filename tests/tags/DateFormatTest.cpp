@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/FormatSettings.h"
+#include "support/ExpectThrow.h"
 #include "tags/DateFormat.h"
 
 namespace brix {
@@ -118,12 +119,9 @@ TEST(DateFormat, QuotedTextIsCopiedWithoutItsQuotes) {
 TEST(DateFormat, StrayAIsRefused) {
   const TFormatSettings c;
   for (const char* format : {"a", "dd a", "day", "am", "a/", "yyyy_today"}) {
-    try {
-      FormatUserDateTime(format, kAfternoon, c);
-      ADD_FAILURE() << format << " was accepted";
-    } catch (const EDateFormatError& e) {
-      EXPECT_STREQ(e.what(), "Illegal character in format string") << format;
-    }
+    EXPECT_THROW_MSG(FormatUserDateTime(format, kAfternoon, c), EDateFormatError,
+                     "Illegal character in format string")
+        << format;
   }
 }
 
