@@ -11,6 +11,7 @@
 
 #include "common/FolderListing.h"
 #include "common/Regex.h"
+#include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 
@@ -73,12 +74,7 @@ TEST_F(FolderListing, ExpressionTestsTheNameOnlyAndCanBeInverted) {
   // The first matching mask decides; a failed expression does not let a
   // later mask take the file.
   EXPECT_EQ(Files(false, {"g*", "*"}, "^f"), (Names{"fa.txt"}));
-  try {
-    Files(false, {"*"}, "(");
-    ADD_FAILURE() << "no error";
-  } catch (const ERegexError& e) {
-    EXPECT_EQ(std::string(e.what()), "TRegExpr compile: missing closing parenthesis");
-  }
+  EXPECT_THROW_MSG(Files(false, {"*"}, "("), ERegexError, "TRegExpr compile: missing closing parenthesis");
 }
 
 TEST_F(FolderListing, NaturalOrderPerFolderThenSubFoldersInByteOrder) {
@@ -173,16 +169,7 @@ TEST(FilterByRegex, KeepsMatchingEntriesInOrder) {
 
 TEST(FilterByRegex, InvalidExpressionThrowsAndLeavesTheList) {
   Names list{"a", "b"};
-  EXPECT_THROW(
-      {
-        try {
-          FilterByRegex(list, "[a");
-        } catch (const ERegexError& e) {
-          EXPECT_EQ(std::string(e.what()).rfind("TRegExpr compile: ", 0), 0u) << e.what();
-          throw;
-        }
-      },
-      ERegexError);
+  EXPECT_THROW_MSG(FilterByRegex(list, "[a"), ERegexError, ::testing::StartsWith("TRegExpr compile: "));
   EXPECT_EQ(list, (Names{"a", "b"}));
 }
 

@@ -116,12 +116,8 @@ TEST(IntegerText, SixtyFourBitConversionTable) {
       EXPECT_THROW(StrToInt64Strict(c.text), EConvertError) << c.text;
     }
   }
-  try {
-    StrToInt64Strict("9223372036854775808");
-    FAIL() << "no exception";
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "\"9223372036854775808\" is an invalid integer");
-  }
+  EXPECT_THROW_MSG(StrToInt64Strict("9223372036854775808"), EConvertError,
+                   "\"9223372036854775808\" is an invalid integer");
 }
 
 TEST(IntegerText, ErrorMessageQuotesTheTextAsGiven) {

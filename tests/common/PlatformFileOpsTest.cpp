@@ -20,6 +20,7 @@
 #include "common/DateTime.h"
 #include "common/Exceptions.h"
 #include "common/PlatformUtils.h"
+#include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 
@@ -249,13 +250,9 @@ TEST(PlatformFileTimes, MissingFileOrRefusedChangeThrows) {
   SystemCallsGuard guard(fake);
   const TDateTime when = Encode(2020, 1, 1, 0, 0, 0, 0);
   for (const std::string& path : {tree.Path("missing.txt"), std::string(), tree.Path("locked.txt")}) {
-    try {
-      TPlatformUtils::SetFileTimes(path, when, when, when);
-      FAIL() << "no exception for '" << path << "'";
-    } catch (const Exception& e) {
-      EXPECT_STREQ(e.ClassName(), "Exception");
-      EXPECT_STREQ(e.what(), "Could not change timestamp");
-    }
+    EXPECT_THROW_MSG(TPlatformUtils::SetFileTimes(path, when, when, when), Exception,
+                     "Could not change timestamp")
+        << path;
   }
 }
 
@@ -417,12 +414,7 @@ TEST_F(PlatformWithFake, ReadersCloseWhatTheyOpened) {
       {tree.Path("d"), "Unable to open file \"" + tree.Path("d") + "\": Is a directory", false},
   };
   for (const Case& c : cases) {
-    try {
-      TPlatformUtils::ReadFile(c.path);
-      ADD_FAILURE() << "no exception for " << c.path;
-    } catch (const EFileError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_THROW_MSG(TPlatformUtils::ReadFile(c.path), EFileError, c.message);
     EXPECT_EQ(fake.OpenHandles(), 0u) << c.path;
     {
       const TUniqueFd fd = TPlatformUtils::OpenForReading(c.path);

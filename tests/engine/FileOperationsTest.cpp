@@ -18,6 +18,7 @@
 #include "common/Exceptions.h"
 #include "common/PlatformUtils.h"
 #include "engine/FileOperations.h"
+#include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 
@@ -147,13 +148,9 @@ TEST(FileOperations, CopyCreatesTheFolderAndKeepsTheModifiedTime) {
 TEST(FileOperations, UnknownModeThrowsBeforeTouchingTheDisk) {
   TempTree tree;
   tree.WriteFile("a.txt", "A");
-  try {
-    ExecuteFileOperation(static_cast<TBatchMode>(7), tree.Path("a.txt"), tree.Path("new/a.txt"));
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.ClassName(), "Exception");
-    EXPECT_STREQ(e.what(), "Unknown batch mode (7)");
-  }
+  EXPECT_THROW_MSG(
+      ExecuteFileOperation(static_cast<TBatchMode>(7), tree.Path("a.txt"), tree.Path("new/a.txt")), Exception,
+      "Unknown batch mode (7)");
   EXPECT_EQ(tree.List(), (Names{"a.txt"}));
 }
 
