@@ -226,14 +226,7 @@ json TConfig::ReadConfigFile() {
   bool blank = true;
   for (char c : body) blank = blank && IsJSONWhiteSpace(c);
   if (blank) return json::object();
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {
-    throw EJSONError(e.what());
-  }
-  if (!root.is_object()) throw EInvalidCast("Invalid type cast");
-  return root;
+  return ParseJSONObject(text);
 }
 
 void TConfig::LoadScalars(const json& root) {

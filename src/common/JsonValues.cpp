@@ -10,6 +10,17 @@ namespace brix {
 
 using nlohmann::json;
 
+json ParseJSONObject(const std::string& text) {
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::exception& e) {
+    throw EJSONError(e.what());
+  }
+  if (!root.is_object()) throw EInvalidCast("Invalid type cast");
+  return root;
+}
+
 const json* JSONMember(const json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   const auto it = object.find(key);

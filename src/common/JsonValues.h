@@ -12,6 +12,11 @@
 
 namespace brix {
 
+// Parses a JSON text whose root must be an object: EJSONError for a text
+// that is not JSON (with the parser's message), EInvalidCast for another
+// root.
+nlohmann::json ParseJSONObject(const std::string& text);
+
 // The member, or null when the object has none of that name (or is no object).
 const nlohmann::json* JSONMember(const nlohmann::json& object, std::string_view key);
 // The member when it is a string; null otherwise.

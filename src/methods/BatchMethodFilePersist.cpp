@@ -254,13 +254,7 @@ void TBatchMethodPersist::LoadFromIni(const std::string& text, TBatchMethodList&
 void TBatchMethodPersist::LoadFromJson(const std::string& text, TBatchMethodList& methods,
                                        std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
                                        std::string& outputFolder, bool& pairRename) {
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {
-    throw EJSONError(e.what());
-  }
-  if (!root.is_object()) throw EInvalidCast("Invalid type cast");
+  const json root = ParseJSONObject(text);
 
   // A root without "methods" is a method list without methods.
   auto list = root.find("methods");
