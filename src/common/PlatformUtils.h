@@ -118,6 +118,17 @@ class TPlatformUtils {
   // Creates a new file holding the bytes (EEXIST when the name is taken); a
   // partly written file is removed.
   static int CreateFileExclusive(const std::string& path, std::string_view content);
+  // The same, and the file stays open in fd for later writes.
+  static int CreateFileExclusive(const std::string& path, std::string_view content, TUniqueFd& fd);
+  // Writes all the bytes at the file's current offset, retrying after
+  // interruptions and short writes.
+  static int WriteBytes(int fd, std::string_view data);
+  // Writes the bytes into a file that was created empty earlier and kept
+  // for them: ENOENT when it is gone, EEXIST when it is no longer an empty
+  // regular file (it is then left as it is).
+  static int FillEmptyFile(const std::string& path, std::string_view content);
+  // Removes a file (not a folder).
+  static int RemoveFile(const std::string& path);
 
   // Sets the access and modification times of a file or folder (a link counts
   // as what it points to) from local times, each converted with the offset in

@@ -156,12 +156,18 @@ void TBatchRunner::Run(bool testMode) {
     if (checks.ExtensionChanged() && !ConfirmExtensionChange()) return;
   }
 
+  if (!TestMode) {
+    // Reserved before the first operation, so a list that cannot be made
+    // stops the run while nothing on disk has changed.
+    state.Undo->BatchMode = BatchMode;
+    state.Undo->Reserve();
+  }
   try {
     PerformOperations(state, checks.OperationOrder());
   } catch (...) {
     // Whatever was renamed stays renamed: its undo list must not be lost.
-    if (!TestMode && state.OperationsDone > 0) {
-      state.Undo->BatchMode = BatchMode;
+    // Should the list fail too, its journal stays behind as the record.
+    if (!TestMode) {
       try {
         state.Undo->Save();
       } catch (...) {
@@ -169,10 +175,7 @@ void TBatchRunner::Run(bool testMode) {
     }
     throw;
   }
-  if (!TestMode) {
-    state.Undo->BatchMode = BatchMode;
-    state.Undo->Save();
-  }
+  if (!TestMode) state.Undo->Save();
   BatchEnded();
 }
 

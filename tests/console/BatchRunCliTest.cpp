@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "support/CliHarness.h"
 
 namespace brix::testing {
@@ -272,6 +275,28 @@ TEST(BatchRunCli, TestModeLeavesTheDiskUntouched) {
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_size, before.st_size);
+}
+
+TEST(BatchRunCli, AnUndoListThatCannotBeMadeIsAnErrorBeforeAnyChange) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("p/a.txt", "a");
+  const std::string undoFolder = DefaultDataFolder(tree) + "UndoLists";
+  RunBrixc(tree, {"-h"});
+  std::filesystem::remove(undoFolder);
+  TempTree::WriteAt(undoFolder, "a file");
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-m", "move", "-d", "out"});
+  EXPECT_EQ(r.ExitCode, 1) << r.Output;
+  const std::vector<std::string> lines = Lines(r.Output);
+  ASSERT_FALSE(lines.empty());
+  const std::string prefix = "Error: Unable to create file \"" + undoFolder + "/";
+  EXPECT_EQ(lines.back().rfind(prefix, 0), 0u) << r.Output;
+  EXPECT_TRUE(lines.back().ends_with(".json\": Not a directory")) << r.Output;
+  EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
+  EXPECT_FALSE(tree.Exists("out"));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.starts_with("Result: "); }),
+            0);
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <map>
 
 #include "common/Config.h"
+#include "common/Exceptions.h"
 #include "common/GlobalSettings.h"
+#include "common/PlatformUtils.h"
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/BatchRunner.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/PublishedRun.h"
 #include "support/TempTree.h"
+#include "support/UndoReading.h"
 
 namespace brix {
 namespace {
@@ -95,11 +98,18 @@ class BatchRunnerTest : public ::testing::Test {
       if (entry.starts_with("d/") && entry != "d/") names.push_back(entry.substr(2));
     return names;
   }
-  std::vector<std::string> UndoFiles() const {
+  std::vector<std::string> UndoFiles(const char* extension = ".json") const {
     std::vector<std::string> files;
     for (const std::string& entry : tree_.List())
-      if (entry.find("UndoLists/") != std::string::npos && entry.ends_with(".json")) files.push_back(entry);
+      if (entry.find("UndoLists/") != std::string::npos && entry.ends_with(extension)) files.push_back(entry);
     return files;
+  }
+  // The runner's set-up for a runner of another class.
+  void SetUpRunner(TBatchRunner& runner) {
+    runner.BatchList = &list_;
+    runner.Methods = &methods_;
+    runner.CollisionRule = rule_.get();
+    runner.OutputFolderMethod = &outputFolder_;
   }
 
   testing::TempTree tree_;
@@ -371,6 +381,61 @@ TEST_F(BatchRunnerTest, TargetThatAppearsAfterTheChecksIsNeverReplaced) {
   EXPECT_EQ(list_.GetItem(0).GetErrorText(), ": Error");
   EXPECT_EQ(Content("late.dat"), "newcomer");
   EXPECT_EQ(Content("a.txt"), "a.txt");
+}
+
+// Reads the journal after each item; the hook can also fail at one item.
+class JournalWatcher : public Recorder {
+ public:
+  std::string UndoFolder;
+  std::vector<std::size_t> JournalEntries;
+  std::size_t FailAt = 0;  // 1-based; 0 never
+
+ protected:
+  void ItemDone(TRenInfo& item) override {
+    Recorder::ItemDone(item);
+    std::vector<TDirEntry> entries;
+    TPlatformUtils::ReadDirectory(UndoFolder, entries);
+    for (const TDirEntry& entry : entries)
+      if (entry.Name.ends_with(".journal"))
+        JournalEntries.push_back(
+            testing::UndoEntries(TPlatformUtils::ReadFile(UndoFolder + entry.Name)).size());
+    if (Results.size() == FailAt) throw Exception("the report failed");
+  }
+};
+
+TEST_F(BatchRunnerTest, TheJournalRecordsEachOperationUntilTheListIsWritten) {
+  for (const std::size_t failAt : {0, 2}) {
+    SCOPED_TRACE(failAt);
+    SetUp();
+    list_.Clear();
+    for (const std::string& name : Listing()) std::remove(tree_.Path("d/" + name).c_str());
+    AddFiles({"a.txt", "b.txt", "c.txt"});
+    Rename("a.txt", "x.txt");
+    Rename("b.txt", "y.txt");
+    Rename("c.txt", "z.txt");
+    JournalWatcher runner;
+    SetUpRunner(runner);
+    runner.UndoFolder = GetPath(TPathKind::UndoListsFolder);
+    runner.FailAt = failAt;
+    const std::size_t listsBefore = UndoFiles().size();
+    if (failAt == 0) {
+      runner.Run(false);
+      EXPECT_EQ(runner.JournalEntries, (std::vector<std::size_t>{1, 2, 3}));
+    } else {
+      EXPECT_THROW(runner.Run(false), Exception);
+      EXPECT_EQ(runner.JournalEntries, (std::vector<std::size_t>{1, 2}));
+    }
+    // The list of what was done is written, and only then the journal goes.
+    const std::vector<std::string> lists = UndoFiles();
+    ASSERT_EQ(lists.size(), listsBefore + 1);
+    testing::UndoPairs done = {{tree_.Path("d/a.txt"), tree_.Path("d/x.txt")},
+                               {tree_.Path("d/b.txt"), tree_.Path("d/y.txt")},
+                               {tree_.Path("d/c.txt"), tree_.Path("d/z.txt")}};
+    if (failAt != 0) done.resize(failAt);
+    EXPECT_EQ(testing::UndoEntries(tree_.ReadFile(lists.back())), done);
+    EXPECT_TRUE(UndoFiles(".journal").empty());
+    EXPECT_EQ(Listing().size(), 3u);
+  }
 }
 
 }  // namespace
