@@ -93,6 +93,12 @@ std::int64_t TPlatformUtils::MonotonicMs() { return SystemCalls().MonotonicMs();
 
 void TPlatformUtils::IgnoreBrokenPipe() { SystemCalls().IgnoreBrokenPipe(); }
 
+int TPlatformUtils::CatchInterrupts() { return SystemCalls().CatchInterrupts(); }
+
+void TPlatformUtils::ReleaseInterrupts() { SystemCalls().ReleaseInterrupts(); }
+
+bool TPlatformUtils::InterruptRequested() { return SystemCalls().InterruptRequested(); }
+
 bool TPlatformUtils::ReadDirectory(const std::string& folder, std::vector<TDirEntry>& entries) {
   entries.clear();
   TSystemCalls& sys = SystemCalls();

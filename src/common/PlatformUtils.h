@@ -69,6 +69,13 @@ class TPlatformUtils {
   // Writing to a closed pipe then fails with EPIPE instead of ending the
   // process.
   static void IgnoreBrokenPipe();
+  // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
+  // raise the flag that InterruptRequested reads (a signal that was ignored
+  // stays ignored); ReleaseInterrupts puts back the handlers found before.
+  // CatchInterrupts lowers the flag and returns 0 or the errno value.
+  static int CatchInterrupts();
+  static void ReleaseInterrupts();
+  static bool InterruptRequested();
 
   // The entries of a folder except "." and "..", sorted by name (byte
   // order). False when the folder cannot be opened; unreadable entries are

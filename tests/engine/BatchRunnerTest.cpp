@@ -1,8 +1,11 @@
 // The batch run on real temporary folders: the checks, the collision rules
-// on real clashes, pair renaming, test mode and the undo list.
+// on real clashes, pair renaming, test mode, the undo list with its journal,
+// and the signals that stop a run between two operations.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 
@@ -14,6 +17,7 @@
 #include "engine/BatchRunner.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/PublishedRun.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "support/UndoReading.h"
 
@@ -436,6 +440,79 @@ TEST_F(BatchRunnerTest, TheJournalRecordsEachOperationUntilTheListIsWritten) {
     EXPECT_TRUE(UndoFiles(".journal").empty());
     EXPECT_EQ(Listing().size(), 3u);
   }
+}
+
+TEST_F(BatchRunnerTest, ASignalStopsTheBatchAfterTheOperationInProgress) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    SetUp();
+    list_.Clear();
+    for (const std::string& name : Listing()) std::remove(tree_.Path("d/" + name).c_str());
+    std::vector<std::string> expectedListing;
+    testing::UndoPairs done;
+    for (int i = 0; i < 10; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".txt";
+      const std::string newName = "g" + std::to_string(i) + ".txt";
+      AddFiles({name.c_str()});
+      Rename(name, newName);
+      expectedListing.push_back(i < 3 ? newName : name);
+      if (i < 3) done.emplace_back(tree_.Path("d/" + name), tree_.Path("d/" + newName));
+    }
+    std::sort(expectedListing.begin(), expectedListing.end());
+    const std::size_t listsBefore = UndoFiles().size();
+    // As if Ctrl-C were pressed while the third rename runs.
+    testing::FakeSystemCalls fake;
+    fake.RaiseSignalOnCall(testing::SysCall::RenameNoReplace, 3, signal);
+    {
+      testing::SystemCallsGuard guard(fake);
+      runner_.Run(true);
+      EXPECT_EQ(fake.Calls(testing::SysCall::CatchInterrupts), 0);  // a test run changes nothing
+      runner_.Results.clear();
+      try {
+        runner_.Run(false);
+        ADD_FAILURE() << "no exception";
+      } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Batch interrupted after 3 of 10 operations");
+      }
+    }
+    EXPECT_EQ(runner_.Results.size(), 3u);
+    EXPECT_EQ(Listing(), expectedListing);
+    const std::vector<std::string> lists = UndoFiles();
+    ASSERT_EQ(lists.size(), listsBefore + 1);
+    EXPECT_EQ(testing::UndoEntries(tree_.ReadFile(lists.back())), done);
+    EXPECT_TRUE(UndoFiles(".journal").empty());
+    // The handlers found before are back.
+    EXPECT_EQ(fake.Calls(testing::SysCall::CatchInterrupts), 1);
+    EXPECT_EQ(fake.Calls(testing::SysCall::ReleaseInterrupts), 1);
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(signal, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+  }
+}
+
+// Signalled after the checks, before the first operation.
+class SignalBeforeOperations : public Recorder {
+ protected:
+  bool ConfirmExtensionChange() override {
+    std::raise(SIGINT);
+    return true;
+  }
+};
+
+TEST_F(BatchRunnerTest, ASignalDuringTheChecksStopsBeforeTheFirstOperation) {
+  AddFiles({"a.txt", "b.txt"});
+  Rename("a.txt", "a.dat");
+  SignalBeforeOperations runner;
+  SetUpRunner(runner);
+  const std::vector<std::string> before = tree_.List();
+  try {
+    runner.Run(false);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Batch interrupted after 0 of 2 operations");
+  }
+  EXPECT_TRUE(runner.Results.empty());
+  EXPECT_EQ(tree_.List(), before);
 }
 
 }  // namespace
