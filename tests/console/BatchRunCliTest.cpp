@@ -142,8 +142,8 @@ TEST(BatchRunCli, CopyAndMoveWithADestination) {
   // Copying again: the target exists, the fail rule fails the item (exit 3).
   r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-m", "COPY", "-d", "out/new"});
   EXPECT_EQ(r.ExitCode, 3);
-  EXPECT_EQ(Body(r)[6],
-            "Result: , \"" + tree.Path("p/a.txt") + "\" -> \"" + tree.Path("out/new/a.txt") + "\"");
+  EXPECT_EQ(Body(r)[6], "Result: : Name collision, \"" + tree.Path("p/a.txt") + "\" -> \"" +
+                            tree.Path("out/new/a.txt") + "\"");
 
   // A move batch whose folder comes from the method list.
   tree.WriteFile("move.brix", R"({"batchmode": "move", "outputfolder": "../moved"})");
