@@ -77,7 +77,7 @@ std::string TPlatformUtils::HomeDir() {
   // Only $HOME counts: a program run without one (a service, a cron job with
   // a cleared environment) must not pick a folder behind the user's back.
   const std::optional<std::string> home = SystemCalls().GetEnv("HOME");
-  return home ? *home : std::string();
+  return home && home->starts_with(PathDelim) ? *home : std::string();
 }
 
 std::string TPlatformUtils::ConfigHome() {

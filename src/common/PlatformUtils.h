@@ -60,7 +60,8 @@ class TPlatformUtils {
   // Creates the folder and every missing folder above it; true when it exists
   // afterwards.
   static bool ForceDirectories(const std::string& path);
-  // $HOME; "" when it is unset or empty.
+  // $HOME; "" when it is unset, empty or not an absolute path (a relative
+  // one would put the data folder wherever the program happens to run).
   static std::string HomeDir();
   // $XDG_CONFIG_HOME when absolute, else HomeDir() + "/.config"; "" without a home.
   static std::string ConfigHome();

@@ -176,7 +176,7 @@ TEST(PlatformFailure, AnUndoListThatCannotBeMadeStopsTheRunBeforeAnyChange) {
       {"disk full", SysCall::Write, ENOSPC, journal,
        "Unable to create file \"@/" + journal + "\": No space left on device"},
       {"no usable home", SysCall::Open, 0, "",
-       "Cannot find the user's configuration folder: HOME is not set"},
+       "Cannot find the user's configuration folder: HOME is not set to an absolute path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
