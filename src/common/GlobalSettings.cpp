@@ -27,7 +27,8 @@ const std::string& ProgramFolder() {
 
 std::string UserProfileFolder() {
   std::string home = TPlatformUtils::HomeDir();
-  if (home.empty()) throw Exception("Cannot find the user's home folder: HOME is not set");
+  if (home.empty())
+    throw Exception("Cannot find the user's home folder: HOME is not set to an absolute path");
   home = IncludeTrailingPathDelimiter(home);
   TPlatformUtils::ForceDirectories(home);
   return home;
@@ -40,7 +41,8 @@ std::string DataFolderFor(std::int32_t location) {
   std::string base = TPlatformUtils::ConfigHome();
   // Building the folder from an empty base would scatter the settings
   // relative to whatever the current folder happens to be.
-  if (base.empty()) throw Exception("Cannot find the user's configuration folder: HOME is not set");
+  if (base.empty())
+    throw Exception("Cannot find the user's configuration folder: HOME is not set to an absolute path");
   return IncludeTrailingPathDelimiter(base) + "Tambolo/Brixley 4/Data/";
 }
 

@@ -77,7 +77,7 @@ std::string TPlatformUtils::HomeDir() {
   // Only $HOME counts: a program run without one (a service, a cron job with
   // a cleared environment) must not pick a folder behind the user's back.
   const std::optional<std::string> home = SystemCalls().GetEnv("HOME");
-  return home ? *home : std::string();
+  return home && home->starts_with(PathDelim) ? *home : std::string();
 }
 
 std::string TPlatformUtils::ConfigHome() {
@@ -92,6 +92,12 @@ std::string TPlatformUtils::ConfigHome() {
 std::int64_t TPlatformUtils::MonotonicMs() { return SystemCalls().MonotonicMs(); }
 
 void TPlatformUtils::IgnoreBrokenPipe() { SystemCalls().IgnoreBrokenPipe(); }
+
+int TPlatformUtils::CatchInterrupts() { return SystemCalls().CatchInterrupts(); }
+
+void TPlatformUtils::ReleaseInterrupts() { SystemCalls().ReleaseInterrupts(); }
+
+bool TPlatformUtils::InterruptRequested() { return SystemCalls().InterruptRequested(); }
 
 bool TPlatformUtils::ReadDirectory(const std::string& folder, std::vector<TDirEntry>& entries) {
   entries.clear();
@@ -318,14 +324,49 @@ int TPlatformUtils::CopyFileExclusive(const std::string& source, const std::stri
 }
 
 int TPlatformUtils::CreateFileExclusive(const std::string& path, std::string_view content) {
-  if (path.empty()) return ENOENT;
   TUniqueFd fd;
-  const unsigned flags = kOpenWriteOnly | kOpenCreate | kOpenExclusive;
-  if (const int err = SystemCalls().Open(path, flags, 0666, fd); err != 0) return err;
-  int err = WriteAll(fd.Get(), content.data(), content.size());
-  if (const int closeError = fd.Close(); closeError != 0 && err == 0) err = closeError;
+  int err = CreateFileExclusive(path, content, fd);
+  if (err != 0) return err;
+  err = fd.Close();
   if (err != 0) SystemCalls().Unlink(path);
   return err;
+}
+
+int TPlatformUtils::CreateFileExclusive(const std::string& path, std::string_view content, TUniqueFd& fd) {
+  if (path.empty()) return ENOENT;
+  TUniqueFd created;
+  const unsigned flags = kOpenWriteOnly | kOpenCreate | kOpenExclusive;
+  if (const int err = SystemCalls().Open(path, flags, 0666, created); err != 0) return err;
+  if (const int err = WriteAll(created.Get(), content.data(), content.size()); err != 0) {
+    created.Close();
+    SystemCalls().Unlink(path);
+    return err;
+  }
+  fd = std::move(created);
+  return 0;
+}
+
+int TPlatformUtils::WriteBytes(int fd, std::string_view data) {
+  return WriteAll(fd, data.data(), data.size());
+}
+
+int TPlatformUtils::FillEmptyFile(const std::string& path, std::string_view content) {
+  if (path.empty()) return ENOENT;
+  TUniqueFd fd;
+  // Not blocking: a FIFO put in the file's place must not hang the program.
+  if (const int err = SystemCalls().Open(path, kOpenWriteOnly | kOpenNonBlock, 0, fd); err != 0)
+    return err == EISDIR || err == ENXIO ? EEXIST : err;
+  TStatInfo st;
+  if (const int err = SystemCalls().Fstat(fd.Get(), st); err != 0) return err;
+  if (st.Type != TFileType::Regular || st.Size != 0) return EEXIST;
+  const int err = WriteAll(fd.Get(), content.data(), content.size());
+  const int closeError = fd.Close();
+  return err != 0 ? err : closeError;
+}
+
+int TPlatformUtils::RemoveFile(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  return SystemCalls().Unlink(path);
 }
 
 void TPlatformUtils::SetFileTimes(const std::string& fileName, TDateTime /*created*/, TDateTime accessed,

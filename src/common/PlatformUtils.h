@@ -60,7 +60,8 @@ class TPlatformUtils {
   // Creates the folder and every missing folder above it; true when it exists
   // afterwards.
   static bool ForceDirectories(const std::string& path);
-  // $HOME; "" when it is unset or empty.
+  // $HOME; "" when it is unset, empty or not an absolute path (a relative
+  // one would put the data folder wherever the program happens to run).
   static std::string HomeDir();
   // $XDG_CONFIG_HOME when absolute, else HomeDir() + "/.config"; "" without a home.
   static std::string ConfigHome();
@@ -69,6 +70,13 @@ class TPlatformUtils {
   // Writing to a closed pipe then fails with EPIPE instead of ending the
   // process.
   static void IgnoreBrokenPipe();
+  // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
+  // raise the flag that InterruptRequested reads (a signal that was ignored
+  // stays ignored); ReleaseInterrupts puts back the handlers found before.
+  // CatchInterrupts lowers the flag and returns 0 or the errno value.
+  static int CatchInterrupts();
+  static void ReleaseInterrupts();
+  static bool InterruptRequested();
 
   // The entries of a folder except "." and "..", sorted by name (byte
   // order). False when the folder cannot be opened; unreadable entries are
@@ -118,6 +126,17 @@ class TPlatformUtils {
   // Creates a new file holding the bytes (EEXIST when the name is taken); a
   // partly written file is removed.
   static int CreateFileExclusive(const std::string& path, std::string_view content);
+  // The same, and the file stays open in fd for later writes.
+  static int CreateFileExclusive(const std::string& path, std::string_view content, TUniqueFd& fd);
+  // Writes all the bytes at the file's current offset, retrying after
+  // interruptions and short writes.
+  static int WriteBytes(int fd, std::string_view data);
+  // Writes the bytes into a file that was created empty earlier and kept
+  // for them: ENOENT when it is gone, EEXIST when it is no longer an empty
+  // regular file (it is then left as it is).
+  static int FillEmptyFile(const std::string& path, std::string_view content);
+  // Removes a file (not a folder).
+  static int RemoveFile(const std::string& path);
 
   // Sets the access and modification times of a file or folder (a link counts
   // as what it points to) from local times, each converted with the offset in

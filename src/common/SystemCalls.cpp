@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 
@@ -91,6 +92,13 @@ std::string LangText(nl_item item, locale_t locale) {
   const char* text = nl_langinfo_l(item, locale);
   return text != nullptr ? std::string(text) : std::string();
 }
+
+// Written by the signal handler, read by the batch between two operations.
+volatile std::sig_atomic_t gInterruptRequested = 0;
+
+void RaiseInterruptFlag(int /*signal*/) { gInterruptRequested = 1; }
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
 
 class TLinuxSystemCalls final : public TSystemCalls {
  public:
@@ -240,6 +248,36 @@ class TLinuxSystemCalls final : public TSystemCalls {
 
   void IgnoreBrokenPipe() override { std::signal(SIGPIPE, SIG_IGN); }
 
+  int CatchInterrupts() override {
+    gInterruptRequested = 0;
+    if (caught_) return 0;
+    struct sigaction action {};
+    action.sa_handler = RaiseInterruptFlag;
+    sigemptyset(&action.sa_mask);
+    // Calls under way go on: the batch stops only between two operations.
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i) {
+      if (sigaction(kInterruptSignals[i], &action, &previous_[i]) != 0) {
+        const int error = errno;
+        for (std::size_t j = 0; j < i; ++j) sigaction(kInterruptSignals[j], &previous_[j], nullptr);
+        return error;
+      }
+      // A program started in the background or under nohup keeps ignoring.
+      if (previous_[i].sa_handler == SIG_IGN) sigaction(kInterruptSignals[i], &previous_[i], nullptr);
+    }
+    caught_ = true;
+    return 0;
+  }
+
+  void ReleaseInterrupts() override {
+    if (!caught_) return;
+    for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i)
+      sigaction(kInterruptSignals[i], &previous_[i], nullptr);
+    caught_ = false;
+  }
+
+  bool InterruptRequested() override { return gInterruptRequested != 0; }
+
   TTimeSpec RealTime() override {
     struct timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -294,6 +332,10 @@ class TLinuxSystemCalls final : public TSystemCalls {
     }
     return true;
   }
+
+ private:
+  bool caught_ = false;
+  struct sigaction previous_[std::size(kInterruptSignals)]{};
 };
 
 std::atomic<TSystemCalls*>& Installed() {

@@ -120,6 +120,13 @@ class TSystemCalls {
   virtual int CurrentDir(std::string& path) = 0;
   virtual std::optional<std::string> GetEnv(const char* name) = 0;
   virtual void IgnoreBrokenPipe() = 0;
+  // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
+  // raise the flag that InterruptRequested reads; a signal that was ignored
+  // stays ignored. CatchInterrupts lowers the flag; ReleaseInterrupts puts
+  // back the handlers found before.
+  virtual int CatchInterrupts() = 0;
+  virtual void ReleaseInterrupts() = 0;
+  virtual bool InterruptRequested() = 0;
 
   // Clocks, the time zone and the locale.
   virtual TTimeSpec RealTime() = 0;

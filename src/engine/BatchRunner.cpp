@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/Config.h"
+#include "common/Exceptions.h"
 #include "common/FolderListing.h"
 #include "common/PlatformUtils.h"
 #include "engine/BatchMethod_OutputFolder.h"
@@ -20,8 +21,43 @@ struct TBatchRunner::TRunState {
   std::vector<TRenInfo*> MainList;
   std::vector<TFollower> Followers;
   std::unique_ptr<TUndoList> Undo;
-  std::size_t OperationsDone = 0;
+  std::size_t OperationsPlanned = 0;
+  std::size_t OperationsTried = 0;
 };
+
+namespace {
+
+bool NeedsOperation(const TRenInfo& item) {
+  return IsOkStatus(item.ErrorCode) && item.ErrorCode != TStatus::Ignored;
+}
+
+// While the object lives, SIGINT and SIGTERM only raise a flag, so that a
+// real run can stop between two operations and still write its undo list.
+class TInterruptCatcher {
+ public:
+  explicit TInterruptCatcher(bool catching) : catching_(catching) {
+    // Should the handlers not be installed, a signal simply ends the
+    // program, as before.
+    if (catching_) TPlatformUtils::CatchInterrupts();
+  }
+  ~TInterruptCatcher() {
+    if (catching_) TPlatformUtils::ReleaseInterrupts();
+  }
+  TInterruptCatcher(const TInterruptCatcher&) = delete;
+  TInterruptCatcher& operator=(const TInterruptCatcher&) = delete;
+
+ private:
+  bool catching_;
+};
+
+// Ends the run once SIGINT or SIGTERM came.
+void StopWhenInterrupted(std::size_t tried, std::size_t planned) {
+  if (!TPlatformUtils::InterruptRequested()) return;
+  throw Exception("Batch interrupted after " + std::to_string(tried) + " of " + std::to_string(planned) +
+                  " operations");
+}
+
+}  // namespace
 
 void TBatchRunner::PrepareItems() {
   for (TRenInfo* item : BatchList->Items()) {
@@ -77,12 +113,12 @@ void TBatchRunner::ApplyNewTimestamps(TRenInfo& item, const std::string& newFull
 }
 
 void TBatchRunner::PerformOperation(TRunState& state, TRenInfo& item) {
-  if (TestMode || !IsOkStatus(item.ErrorCode) || item.ErrorCode == TStatus::Ignored) return;
+  if (TestMode || !NeedsOperation(item)) return;
+  // A signal that came during the last operation stops the batch here.
+  StopWhenInterrupted(state.OperationsTried, state.OperationsPlanned);
+  ++state.OperationsTried;
   const std::string target = item.GetNewFullName();
-  if (PerformFileOperation(*state.Undo, target, item)) {
-    ++state.OperationsDone;
-    ApplyNewTimestamps(item, target);
-  }
+  if (PerformFileOperation(*state.Undo, target, item)) ApplyNewTimestamps(item, target);
 }
 
 void TBatchRunner::PerformOperations(TRunState& state, const std::vector<std::size_t>& order) {
@@ -145,6 +181,10 @@ void TBatchRunner::Run(bool testMode) {
   }
   for (TFollower& f : state.Followers) FollowLeader(*f.Item, *f.Leader);
 
+  // From the checks on, a signal stops a real run before its next operation.
+  // The methods before may take long and change nothing on disk, so there a
+  // signal still ends the program at once.
+  const TInterruptCatcher interrupts(!TestMode);
   TBatchChecks checks(items, state.Followers, *CollisionRule, BatchMode, FilesMode);
   checks.Run();
   FailedCount = 0;
@@ -156,12 +196,22 @@ void TBatchRunner::Run(bool testMode) {
     if (checks.ExtensionChanged() && !ConfirmExtensionChange()) return;
   }
 
+  if (!TestMode) {
+    state.OperationsPlanned = static_cast<std::size_t>(std::count_if(
+        items.begin(), items.end(), [](const TRenInfo* item) { return NeedsOperation(*item); }));
+    // A run stopped during the checks leaves nothing behind.
+    StopWhenInterrupted(state.OperationsTried, state.OperationsPlanned);
+    // Reserved before the first operation, so a list that cannot be made
+    // stops the run while nothing on disk has changed.
+    state.Undo->BatchMode = BatchMode;
+    state.Undo->Reserve();
+  }
   try {
     PerformOperations(state, checks.OperationOrder());
   } catch (...) {
     // Whatever was renamed stays renamed: its undo list must not be lost.
-    if (!TestMode && state.OperationsDone > 0) {
-      state.Undo->BatchMode = BatchMode;
+    // Should the list fail too, its journal stays behind as the record.
+    if (!TestMode) {
       try {
         state.Undo->Save();
       } catch (...) {
@@ -169,10 +219,7 @@ void TBatchRunner::Run(bool testMode) {
     }
     throw;
   }
-  if (!TestMode) {
-    state.Undo->BatchMode = BatchMode;
-    state.Undo->Save();
-  }
+  if (!TestMode) state.Undo->Save();
   BatchEnded();
 }
 

@@ -1,10 +1,12 @@
 // The status of a batch item: one code per outcome, from OK (100) to a
-// collision resolved by a renaming rule (130). Some codes count as success
-// (the item is still renamed, or deliberately left alone), every other code
-// is a failure that keeps the item's file untouched.
+// collision resolved by a renaming rule (130), and the short text of each
+// failure. Some codes count as success (the item is still renamed, or
+// deliberately left alone), every other code is a failure that keeps the
+// item's file untouched.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace brix {
 
@@ -46,6 +48,37 @@ constexpr bool IsOkStatus(TStatus status) {
     case TStatus::CollisionResolved: return true;
     default: return false;
   }
+}
+
+// What a failure means, shown for an item without a message of its own;
+// "" for the codes that count as success, so their report lines stay bare.
+constexpr std::string_view StatusText(TStatus status) {
+  switch (status) {
+    case TStatus::Ok:
+    case TStatus::ExtensionChanged:
+    case TStatus::NoGpsData:
+    case TStatus::NoExifToolValue:
+    case TStatus::Ignored:
+    case TStatus::PairFollower:
+    case TStatus::NameOverride:
+    case TStatus::CollisionResolved: return "";
+    case TStatus::FileOperationFailed: return "File operation failed";
+    case TStatus::InvalidCharacter: return "Invalid character in the new name";
+    case TStatus::NameTooLong: return "New name too long";
+    case TStatus::TargetExists: return "Target exists";
+    case TStatus::EmptyName: return "New name empty";
+    case TStatus::NameCollision: return "Name collision";
+    case TStatus::InvalidDate: return "Invalid date";
+    case TStatus::TagError: return "Tag error";
+    case TStatus::RegexError: return "Regular expression error";
+    case TStatus::DatePatternMissing: return "Date pattern not found";
+    case TStatus::GeocodingFailed: return "Reverse geocoding failed";
+    case TStatus::GeocodingMismatch: return "Reverse geocoding answer does not match";
+    case TStatus::OtherDrive: return "Folder would move to another file system";
+    case TStatus::ScriptError: return "Script error";
+  }
+  // No code outside the list is ever set; should one be, it is no success.
+  return "Unknown status";
 }
 
 // The code as the number users see in reports and scripts.

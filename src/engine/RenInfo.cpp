@@ -104,8 +104,10 @@ void TRenInfo::SetErrorCode(TStatus code) {
 }
 
 std::string TRenInfo::GetErrorText() const {
-  // No status code has a message text of its own.
-  return ErrorMessage.empty() ? std::string() : ": " + ErrorMessage;
+  // The item's own message says more than the text of its code.
+  if (!ErrorMessage.empty()) return ": " + ErrorMessage;
+  const std::string_view text = StatusText(ErrorCode);
+  return text.empty() ? std::string() : ": " + std::string(text);
 }
 
 std::string TRenInfo::GetNewFullName() const {

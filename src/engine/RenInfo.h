@@ -95,7 +95,8 @@ class TRenInfo {
 
   // Stores the code; 100 also empties ErrorMessage.
   void SetErrorCode(TStatus code);
-  // The code's message (none is defined) and ": " + ErrorMessage when set.
+  // ": " + ErrorMessage when set, else ": " + the text of a failure code;
+  // "" for a success without a message.
   std::string GetErrorText() const;
   // NewPath with a trailing "/" and NewName; NewName alone without NewPath.
   std::string GetNewFullName() const;

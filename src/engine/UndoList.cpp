@@ -1,7 +1,7 @@
-// The undo list and its JSON file; see UndoList.h. The text is written by a
-// small writer of its own so that the exact bytes of every path survive,
-// whatever they are, and so that nothing can throw once all files were
-// renamed but before the list is on disk.
+// The undo list, its JSON file and its journal; see UndoList.h. The text is
+// written by a small writer of its own so that the exact bytes of every path
+// survive, whatever they are, and so that nothing can throw once all files
+// were renamed but before the list is on disk.
 #include "engine/UndoList.h"
 
 #include <cerrno>
@@ -14,22 +14,42 @@
 #include "common/GlobalSettings.h"
 #include "common/PlatformUtils.h"
 #include "common/ProgramVersion.h"
+#include "common/Utf8Utils.h"
 
 namespace brix {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 constexpr std::int64_t kUndoFileVersion = 4080000;
+constexpr const char* kJournalExtension = ".journal";
 
-// A JSON string. Names are bytes and need not be valid UTF-8: bytes from 0x80
-// up are written as they are, valid or not, so every path comes back byte for
-// byte (escaping an invalid byte as "\u00XX" would name another character).
-// A list holding such a name is therefore not strictly UTF-8 text.
-void AppendJSONString(std::string& out, const std::string& text) {
+void AppendUnicodeEscape(std::string& out, std::uint32_t code) {
+  char escape[8];
+  std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
+  out += escape;
+}
+
+// A JSON string. Names are bytes and need not be valid UTF-8. Each byte that
+// is not part of valid UTF-8 is written as the escape of the lone surrogate
+// U+DC00 + byte, the convention of Python's file-name decoding: the file stays
+// valid UTF-8 and valid JSON, and every path comes back byte for byte
+// (escaping the byte as "\u00XX" would name another character). Valid
+// characters from U+0080 up are written as they are.
+void AppendJSONString(std::string& out, std::string_view text) {
   out += '"';
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    switch (byte) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const std::uint32_t ch = UTF8NextChar(text, pos);
+    if ((ch & kUTF8InvalidByte) != 0) {
+      AppendUnicodeEscape(out, 0xDC00 + (ch & 0xFF));
+      continue;
+    }
+    if (ch >= 0x80) {
+      out.append(text.substr(start, pos - start));
+      continue;
+    }
+    switch (ch) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\b': out += "\\b"; break;
@@ -38,13 +58,10 @@ void AppendJSONString(std::string& out, const std::string& text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (byte < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-          out += escape;
-        } else {
-          out += ch;
-        }
+        if (ch < 0x20)
+          AppendUnicodeEscape(out, ch);
+        else
+          out += static_cast<char>(ch);
     }
   }
   out += '"';
@@ -83,6 +100,20 @@ std::string CreateErrorText(const std::string& fileName, int error) {
   return "Unable to create file \"" + fileName + "\": " + TPlatformUtils::ErrorText(error);
 }
 
+std::string WriteErrorText(const std::string& fileName, int error) {
+  return "Unable to write file \"" + fileName + "\": " + TPlatformUtils::ErrorText(error);
+}
+
+std::string JournalNameOf(const std::string& listName) { return RemoveFileExt(listName) + kJournalExtension; }
+
+// One "name" : "value" pair of a journal line.
+void AppendLineMember(std::string& out, const std::string& name, const std::string& value) {
+  if (out.size() > 1) out += ", ";
+  AppendJSONString(out, name);
+  out += " : ";
+  AppendJSONString(out, value);
+}
+
 }  // namespace
 
 TUndoItem::TUndoItem(const std::string& oldFilename, const std::string& newFilename)
@@ -93,6 +124,11 @@ TUndoItem::TUndoItem(const std::string& oldFilename, const std::string& newFilen
 
 void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
   Items.emplace_back(oldFilename, newFilename);
+  if (!journal_.IsOpen()) return;
+  // One write per operation and no flush to the device: the record must
+  // survive the process, not the machine, and a batch may hold 100,000 items.
+  if (const int error = TPlatformUtils::WriteBytes(journal_.Get(), JournalLine(Items.back())); error != 0)
+    throw EFileError(WriteErrorText(journalName_, error));
 }
 
 void TUndoList::Clear() {
@@ -142,6 +178,23 @@ std::string TUndoList::ToJSONText(TDateTime savedAt) const {
   return out;
 }
 
+std::string TUndoList::JournalHeaderLine() const {
+  std::string line = "{";
+  AppendLineMember(line, "type", "undojournal");
+  AppendLineMember(line, "program", kProgramVersionText);
+  line += ", \"version\" : " + std::to_string(kUndoFileVersion);
+  AppendLineMember(line, "undotype", UndoTypeToStr(UndoType));
+  AppendLineMember(line, "batchmode", BatchModeName(BatchMode));
+  return line + "}\n";
+}
+
+std::string TUndoList::JournalLine(const TUndoItem& item) {
+  std::string line = "{";
+  AppendLineMember(line, "oldfilename", item.OldFilename);
+  AppendLineMember(line, "newfilename", item.NewFilename);
+  return line + "}\n";
+}
+
 void TUndoList::SaveToFile(const std::string& fileName) {
   WriteTextToFile(fileName, ToJSONText(Now()));
   FileName = fileName;
@@ -171,7 +224,65 @@ std::string TUndoList::SaveToFolder(const std::string& folder, TDateTime now) {
   }
 }
 
+std::string TUndoList::Reserve(const std::string& folder, TDateTime now) {
+  const std::string header = JournalHeaderLine();
+  const std::string first =
+      IncludeTrailingPathDelimiter(folder) + std::to_string(LocalClockSeconds(now)) + ".json";
+  // As in SaveToFolder, only names taken on disk make the loop go on.
+  for (std::int64_t number = 1;; ++number) {
+    const std::string fileName = number == 1 ? first : NumberedFileName(first, number);
+    const std::string journalName = JournalNameOf(fileName);
+    // A journal without its list is the record of a run that never finished.
+    if (TPlatformUtils::FileExists(fileName) || TPlatformUtils::FileExists(journalName)) continue;
+    int error = TPlatformUtils::CreateFileExclusive(fileName, "");
+    if (error == EEXIST) continue;
+    if (error != 0) throw EFileError(CreateErrorText(fileName, error));
+    TUniqueFd journal;
+    // Writing the first line here finds a full disk before anything is done.
+    error = TPlatformUtils::CreateFileExclusive(journalName, header, journal);
+    if (error != 0) {
+      TPlatformUtils::RemoveFile(fileName);
+      if (error == EEXIST) continue;
+      throw EFileError(CreateErrorText(journalName, error));
+    }
+    reservedName_ = fileName;
+    journalName_ = journalName;
+    journal_ = std::move(journal);
+    return fileName;
+  }
+}
+
+std::string TUndoList::Reserve() {
+  std::string folder = GetPath(TPathKind::UndoListsFolder);
+  TPlatformUtils::ForceDirectories(folder);
+  return Reserve(folder, Now());
+}
+
+std::string TUndoList::SaveReserved(TDateTime now) {
+  if (!Reserved()) throw EFileError("No undo list file was reserved");
+  const std::string text = ToJSONText(now);
+  const int error = TPlatformUtils::FillEmptyFile(reservedName_, text);
+  if (error == 0) {
+    FileName = reservedName_;
+  } else if (error == ENOENT || error == EEXIST) {
+    // Removed or replaced by someone else during the run: the record of
+    // what was done must not be lost with it.
+    const std::string folder = ExtractFilePath(reservedName_);
+    TPlatformUtils::ForceDirectories(folder);
+    SaveToFolder(folder, now);
+  } else {
+    throw EFileError(WriteErrorText(reservedName_, error));
+  }
+  // The journal goes only once the list is on disk.
+  journal_.Close();
+  TPlatformUtils::RemoveFile(journalName_);
+  reservedName_.clear();
+  journalName_.clear();
+  return FileName;
+}
+
 std::string TUndoList::Save() {
+  if (Reserved()) return SaveReserved(Now());
   // The folder is made at start-up; made again here in case it went away
   // during the run, so the record of what was renamed is not lost with it.
   std::string folder = GetPath(TPathKind::UndoListsFolder);

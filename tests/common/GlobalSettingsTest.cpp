@@ -2,6 +2,7 @@
 // of every path kind.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -83,15 +84,28 @@ TEST_F(GlobalSettingsTest, ConfigHomeComesFromXdgWhenAbsolute) {
   EXPECT_EQ(DataFolderFor(-5), UserData());
 }
 
-TEST_F(GlobalSettingsTest, NoHomeFolderFailsClearly) {
-  ScopedEnv home("HOME", nullptr);
-  EXPECT_THROW_MSG(GetPath(TPathKind::DataFolder), Exception,
-                   "Cannot find the user's configuration folder: HOME is not set");
-  // The portable folder needs no home.
-  tree_.WriteFile("prog/globalsettings", "[globalsettings]\nlocation=1\n");
-  EXPECT_EQ(GetPath(TPathKind::DataFolder), Program() + "BrixData/");
-  EXPECT_THROW_MSG(GetPath(TPathKind::UserProfileFolder), Exception,
-                   "Cannot find the user's home folder: HOME is not set");
+TEST_F(GlobalSettingsTest, NoUsableHomeFolderFailsClearly) {
+  // A relative HOME would scatter the data folder over whatever folder the
+  // program runs in: it counts as none.
+  const char* homes[] = {nullptr, "", "relhome", "./home", "~/home"};
+  for (const char* value : homes) {
+    SCOPED_TRACE(value != nullptr ? value : "(unset)");
+    ResetPathCaches();
+    std::remove(tree_.Path("prog/globalsettings").c_str());
+    ScopedEnv home("HOME", value);
+    EXPECT_THROW_MSG(GetPath(TPathKind::DataFolder), Exception,
+                     "Cannot find the user's configuration folder: HOME is not set to an absolute path");
+    // An absolute XDG_CONFIG_HOME needs no home.
+    {
+      ScopedEnv xdg("XDG_CONFIG_HOME", tree_.Path("xdg").c_str());
+      EXPECT_EQ(DataFolderFor(0), tree_.Path("xdg") + "/Tambolo/Brixley 4/Data/");
+    }
+    // Nor does the portable folder.
+    tree_.WriteFile("prog/globalsettings", "[globalsettings]\nlocation=1\n");
+    EXPECT_EQ(GetPath(TPathKind::DataFolder), Program() + "BrixData/");
+    EXPECT_THROW_MSG(GetPath(TPathKind::UserProfileFolder), Exception,
+                     "Cannot find the user's home folder: HOME is not set to an absolute path");
+  }
 }
 
 TEST_F(GlobalSettingsTest, GlobalSettingsFileFirstDoesNotCreateTheDataFolder) {

@@ -178,6 +178,32 @@ TEST(PlatformCreateFile, CreatesOnlyNewFiles) {
   EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("missing/x.json"), "new"), ENOENT);
 }
 
+TEST(PlatformCreateFile, KeptOpenForMoreBytesAndFilledOnlyWhenStillEmpty) {
+  TempTree tree;
+  TUniqueFd fd;
+  EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("journal"), "head\n", fd), 0);
+  ASSERT_TRUE(fd.IsOpen());
+  EXPECT_EQ(TPlatformUtils::WriteBytes(fd.Get(), "line\n"), 0);
+  EXPECT_EQ(fd.Close(), 0);
+  EXPECT_EQ(tree.ReadFile("journal"), "head\nline\n");
+  EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("journal"), "", fd), EEXIST);
+  EXPECT_FALSE(fd.IsOpen());
+
+  tree.WriteFile("empty");
+  tree.WriteFile("full", "someone else's");
+  tree.MakeDir("folder");
+  ASSERT_EQ(mkfifo(tree.Path("fifo").c_str(), 0600), 0);
+  const std::pair<const char*, int> cases[] = {
+      {"empty", 0}, {"full", EEXIST}, {"folder", EEXIST}, {"fifo", EEXIST}, {"missing", ENOENT},
+  };
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(TPlatformUtils::FillEmptyFile(tree.Path(name), "{}"), expected) << name;
+  EXPECT_EQ(tree.ReadFile("empty"), "{}");
+  EXPECT_EQ(tree.ReadFile("full"), "someone else's");
+  EXPECT_EQ(TPlatformUtils::RemoveFile(tree.Path("empty")), 0);
+  EXPECT_EQ(TPlatformUtils::RemoveFile(tree.Path("empty")), ENOENT);
+}
+
 TEST(PlatformRename, OwnPathNeedsAnExistingEntry) {
   TempTree tree;
   tree.WriteFile("a.txt", "A");

@@ -1,9 +1,11 @@
 // The seam to the operating system: installing and resetting another
-// implementation, the owners of open files and folders, and the clock, time
-// zone, locale texts and process facts that the program reads through it.
+// implementation, the owners of open files and folders, the clock, time
+// zone, locale texts and process facts that the program reads through it,
+// and the catching of SIGINT and SIGTERM.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <utility>
 
@@ -157,6 +159,52 @@ TEST(SystemCalls, ProcessFactsThatCannotBeReadAreEmpty) {
   EXPECT_EQ(TPlatformUtils::ExecutablePath(), "");
   EXPECT_EQ(TPlatformUtils::CurrentDir(), "");
   EXPECT_EQ(TPlatformUtils::ExpandFileName("a/../b"), "/b");
+}
+
+volatile std::sig_atomic_t gOwnHandlerCalls = 0;
+void OwnHandler(int) { gOwnHandlerCalls = gOwnHandlerCalls + 1; }
+
+TEST(SystemCalls, InterruptsRaiseAFlagWhileCaught) {
+  struct Case {
+    int signal;
+    void (*before)(int);  // the handler the program found
+    bool caught;
+  };
+  const Case cases[] = {
+      {SIGINT, OwnHandler, true},
+      {SIGTERM, OwnHandler, true},
+      {SIGINT, SIG_IGN, false},  // started in the background: stays ignored
+      {SIGTERM, SIG_IGN, false},
+  };
+  TSystemCalls& sys = LinuxSystemCalls();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    struct sigaction own {
+    }, original{};
+    own.sa_handler = c.before;
+    sigemptyset(&own.sa_mask);
+    ASSERT_EQ(sigaction(c.signal, &own, &original), 0);
+    gOwnHandlerCalls = 0;
+
+    ASSERT_EQ(sys.CatchInterrupts(), 0);
+    EXPECT_FALSE(sys.InterruptRequested());
+    std::raise(c.signal);
+    EXPECT_EQ(sys.InterruptRequested(), c.caught);
+    EXPECT_EQ(gOwnHandlerCalls, 0);
+    // Catching again lowers the flag.
+    ASSERT_EQ(sys.CatchInterrupts(), 0);
+    EXPECT_FALSE(sys.InterruptRequested());
+    sys.ReleaseInterrupts();
+    sys.ReleaseInterrupts();  // once released, nothing more happens
+
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(c.signal, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, c.before);
+    std::raise(c.signal);
+    EXPECT_EQ(gOwnHandlerCalls, c.before == OwnHandler ? 1 : 0);
+    EXPECT_FALSE(sys.InterruptRequested());
+    ASSERT_EQ(sigaction(c.signal, &original, nullptr), 0);
+  }
 }
 
 }  // namespace

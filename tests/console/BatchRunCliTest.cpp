@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/CliHarness.h"
 
@@ -164,8 +165,8 @@ TEST(BatchRunCli, CopyAndMoveWithADestination) {
   // Copying again: the target exists, the fail rule fails the item (exit 3).
   r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-m", "COPY", "-d", "out/new"});
   EXPECT_EQ(r.ExitCode, 3);
-  EXPECT_EQ(Body(r)[6],
-            "Result: , \"" + tree.Path("p/a.txt") + "\" -> \"" + tree.Path("out/new/a.txt") + "\"");
+  EXPECT_EQ(Body(r)[6], "Result: : Name collision, \"" + tree.Path("p/a.txt") + "\" -> \"" +
+                            tree.Path("out/new/a.txt") + "\"");
 
   // A move batch whose folder comes from the method list.
   tree.WriteFile("move.brix", R"({"batchmode": "move", "outputfolder": "../moved"})");
@@ -314,6 +315,28 @@ TEST(BatchRunCli, TestModeLeavesTheDiskUntouched) {
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_size, before.st_size);
+}
+
+TEST(BatchRunCli, AnUndoListThatCannotBeMadeIsAnErrorBeforeAnyChange) {
+  TempTree tree;
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("p/a.txt", "a");
+  const std::string undoFolder = DefaultDataFolder(tree) + "UndoLists";
+  RunBrixc(tree, {"-h"});
+  std::filesystem::remove(undoFolder);
+  TempTree::WriteAt(undoFolder, "a file");
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-m", "move", "-d", "out"});
+  EXPECT_EQ(r.ExitCode, 1) << r.Output;
+  const std::vector<std::string> lines = Lines(r.Output);
+  ASSERT_FALSE(lines.empty());
+  const std::string prefix = "Error: Unable to create file \"" + undoFolder + "/";
+  EXPECT_EQ(lines.back().rfind(prefix, 0), 0u) << r.Output;
+  EXPECT_TRUE(lines.back().ends_with(".json\": Not a directory")) << r.Output;
+  EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
+  EXPECT_FALSE(tree.Exists("out"));
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.starts_with("Result: "); }),
+            0);
 }
 
 }  // namespace

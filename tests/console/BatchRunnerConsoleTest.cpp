@@ -78,13 +78,24 @@ TEST(BatchRunnerConsole, ResultLines) {
   TRenInfo noFolder;
   noFolder.Filename = "";
   noFolder.NewName = "";
+  TRenInfo collision;
+  collision.Filename = "/p/e.txt";
+  collision.NewPath = "/p/";
+  collision.NewName = "f.txt";
+  collision.ErrorCode = TStatus::NameCollision;
+  TRenInfo resolved = collision;
+  resolved.ErrorCode = TStatus::CollisionResolved;
   r.runner.ItemDone(ok);
   r.runner.ItemDone(failed);
   r.runner.ItemDone(noFolder);
+  r.runner.ItemDone(collision);
+  r.runner.ItemDone(resolved);
   const std::vector<std::string> expected = {
       "Result: , \"/p/a.txt\" -> \"/q/b.txt\"",
       "Result: : Error, \"/p/c.txt\" -> \"/p/d.txt\"",
       "Result: , \"\" -> \"\"",
+      "Result: : Name collision, \"/p/e.txt\" -> \"/p/f.txt\"",
+      "Result: , \"/p/e.txt\" -> \"/p/f.txt\"",
   };
   EXPECT_EQ(r.lines, expected);
 }

@@ -264,14 +264,25 @@ TEST(CommandLine, EmptySettingsFileCountsAsMissing) {
   EXPECT_EQ(r.ExitCode, 0);
 }
 
-TEST(CommandLine, NoHomeFolderIsAClearStartUpError) {
-  TempTree tree;
-  CliOptions options;
-  options.NoHome = true;
-  CliResult r = RunBrixc(tree, {"-h"}, options);
-  EXPECT_EQ(r.Output.rfind("Exception at ", 0), 0u) << r.Output;
-  EXPECT_NE(r.Output.find("HOME"), std::string::npos) << r.Output;
-  EXPECT_EQ(r.ExitCode, 1);
+TEST(CommandLine, NoUsableHomeFolderIsAClearStartUpError) {
+  // Unset, empty or relative: a relative one would put the data folder
+  // under the folder the program runs in.
+  const std::vector<std::string> environments[] = {{}, {"HOME="}, {"HOME=relhome"}, {"HOME=./relhome"}};
+  for (const std::vector<std::string>& environment : environments) {
+    SCOPED_TRACE(environment.empty() ? "(unset)" : environment[0]);
+    TempTree tree;
+    CliOptions options;
+    options.NoHome = true;
+    options.Environment = environment;
+    CliResult r = RunBrixc(tree, {"-h"}, options);
+    EXPECT_EQ(r.Output.rfind("Exception at ", 0), 0u) << r.Output;
+    EXPECT_NE(
+        r.Output.find("Cannot find the user's configuration folder: HOME is not set to an absolute path"),
+        std::string::npos)
+        << r.Output;
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Files.empty()) << r.Files[0];
+  }
 }
 
 }  // namespace

@@ -1,18 +1,26 @@
 // The batch run on real temporary folders: the checks, the collision rules
-// on real clashes, pair renaming, test mode and the undo list.
+// on real clashes, pair renaming, test mode, the undo list with its journal,
+// and the signals that stop a run between two operations.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <map>
 
 #include "common/Config.h"
+#include "common/Exceptions.h"
 #include "common/GlobalSettings.h"
+#include "common/PlatformUtils.h"
 #include "engine/BatchMethod_OutputFolder.h"
 #include "engine/BatchRunner.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/PublishedRun.h"
+#include "support/ExpectThrow.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
+#include "support/UndoReading.h"
 
 namespace brix {
 namespace {
@@ -95,11 +103,18 @@ class BatchRunnerTest : public ::testing::Test {
       if (entry.starts_with("d/") && entry != "d/") names.push_back(entry.substr(2));
     return names;
   }
-  std::vector<std::string> UndoFiles() const {
+  std::vector<std::string> UndoFiles(const char* extension = ".json") const {
     std::vector<std::string> files;
     for (const std::string& entry : tree_.List())
-      if (entry.find("UndoLists/") != std::string::npos && entry.ends_with(".json")) files.push_back(entry);
+      if (entry.find("UndoLists/") != std::string::npos && entry.ends_with(extension)) files.push_back(entry);
     return files;
+  }
+  // The runner's set-up for a runner of another class.
+  void SetUpRunner(TBatchRunner& runner) {
+    runner.BatchList = &list_;
+    runner.Methods = &methods_;
+    runner.CollisionRule = rule_.get();
+    runner.OutputFolderMethod = &outputFolder_;
   }
 
   testing::TempTree tree_;
@@ -371,6 +386,124 @@ TEST_F(BatchRunnerTest, TargetThatAppearsAfterTheChecksIsNeverReplaced) {
   EXPECT_EQ(list_.GetItem(0).GetErrorText(), ": Error");
   EXPECT_EQ(Content("late.dat"), "newcomer");
   EXPECT_EQ(Content("a.txt"), "a.txt");
+}
+
+// Reads the journal after each item; the hook can also fail at one item.
+class JournalWatcher : public Recorder {
+ public:
+  std::string UndoFolder;
+  std::vector<std::size_t> JournalEntries;
+  std::size_t FailAt = 0;  // 1-based; 0 never
+
+ protected:
+  void ItemDone(TRenInfo& item) override {
+    Recorder::ItemDone(item);
+    std::vector<TDirEntry> entries;
+    TPlatformUtils::ReadDirectory(UndoFolder, entries);
+    for (const TDirEntry& entry : entries)
+      if (entry.Name.ends_with(".journal"))
+        JournalEntries.push_back(
+            testing::UndoEntries(TPlatformUtils::ReadFile(UndoFolder + entry.Name)).size());
+    if (Results.size() == FailAt) throw Exception("the report failed");
+  }
+};
+
+TEST_F(BatchRunnerTest, TheJournalRecordsEachOperationUntilTheListIsWritten) {
+  for (const std::size_t failAt : {0, 2}) {
+    SCOPED_TRACE(failAt);
+    SetUp();
+    list_.Clear();
+    for (const std::string& name : Listing()) std::remove(tree_.Path("d/" + name).c_str());
+    AddFiles({"a.txt", "b.txt", "c.txt"});
+    Rename("a.txt", "x.txt");
+    Rename("b.txt", "y.txt");
+    Rename("c.txt", "z.txt");
+    JournalWatcher runner;
+    SetUpRunner(runner);
+    runner.UndoFolder = GetPath(TPathKind::UndoListsFolder);
+    runner.FailAt = failAt;
+    const std::size_t listsBefore = UndoFiles().size();
+    if (failAt == 0) {
+      runner.Run(false);
+      EXPECT_EQ(runner.JournalEntries, (std::vector<std::size_t>{1, 2, 3}));
+    } else {
+      EXPECT_THROW(runner.Run(false), Exception);
+      EXPECT_EQ(runner.JournalEntries, (std::vector<std::size_t>{1, 2}));
+    }
+    // The list of what was done is written, and only then the journal goes.
+    const std::vector<std::string> lists = UndoFiles();
+    ASSERT_EQ(lists.size(), listsBefore + 1);
+    testing::UndoPairs done = {{tree_.Path("d/a.txt"), tree_.Path("d/x.txt")},
+                               {tree_.Path("d/b.txt"), tree_.Path("d/y.txt")},
+                               {tree_.Path("d/c.txt"), tree_.Path("d/z.txt")}};
+    if (failAt != 0) done.resize(failAt);
+    EXPECT_EQ(testing::UndoEntries(tree_.ReadFile(lists.back())), done);
+    EXPECT_TRUE(UndoFiles(".journal").empty());
+    EXPECT_EQ(Listing().size(), 3u);
+  }
+}
+
+TEST_F(BatchRunnerTest, ASignalStopsTheBatchAfterTheOperationInProgress) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    SetUp();
+    list_.Clear();
+    for (const std::string& name : Listing()) std::remove(tree_.Path("d/" + name).c_str());
+    std::vector<std::string> expectedListing;
+    testing::UndoPairs done;
+    for (int i = 0; i < 10; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".txt";
+      const std::string newName = "g" + std::to_string(i) + ".txt";
+      AddFiles({name.c_str()});
+      Rename(name, newName);
+      expectedListing.push_back(i < 3 ? newName : name);
+      if (i < 3) done.emplace_back(tree_.Path("d/" + name), tree_.Path("d/" + newName));
+    }
+    std::sort(expectedListing.begin(), expectedListing.end());
+    const std::size_t listsBefore = UndoFiles().size();
+    // As if Ctrl-C were pressed while the third rename runs.
+    testing::FakeSystemCalls fake;
+    fake.RaiseSignalOnCall(testing::SysCall::RenameNoReplace, 3, signal);
+    {
+      testing::SystemCallsGuard guard(fake);
+      runner_.Run(true);
+      EXPECT_EQ(fake.Calls(testing::SysCall::CatchInterrupts), 0);  // a test run changes nothing
+      runner_.Results.clear();
+      EXPECT_THROW_MSG(runner_.Run(false), Exception, "Batch interrupted after 3 of 10 operations");
+    }
+    EXPECT_EQ(runner_.Results.size(), 3u);
+    EXPECT_EQ(Listing(), expectedListing);
+    const std::vector<std::string> lists = UndoFiles();
+    ASSERT_EQ(lists.size(), listsBefore + 1);
+    EXPECT_EQ(testing::UndoEntries(tree_.ReadFile(lists.back())), done);
+    EXPECT_TRUE(UndoFiles(".journal").empty());
+    // The handlers found before are back.
+    EXPECT_EQ(fake.Calls(testing::SysCall::CatchInterrupts), 1);
+    EXPECT_EQ(fake.Calls(testing::SysCall::ReleaseInterrupts), 1);
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(signal, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+  }
+}
+
+// Signalled after the checks, before the first operation.
+class SignalBeforeOperations : public Recorder {
+ protected:
+  bool ConfirmExtensionChange() override {
+    std::raise(SIGINT);
+    return true;
+  }
+};
+
+TEST_F(BatchRunnerTest, ASignalDuringTheChecksStopsBeforeTheFirstOperation) {
+  AddFiles({"a.txt", "b.txt"});
+  Rename("a.txt", "a.dat");
+  SignalBeforeOperations runner;
+  SetUpRunner(runner);
+  const std::vector<std::string> before = tree_.List();
+  EXPECT_THROW_MSG(runner.Run(false), Exception, "Batch interrupted after 0 of 2 operations");
+  EXPECT_TRUE(runner.Results.empty());
+  EXPECT_EQ(tree_.List(), before);
 }
 
 }  // namespace

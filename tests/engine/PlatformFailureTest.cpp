@@ -1,7 +1,8 @@
 // Batch runs on real temporary folders while the fake system calls make one
 // step fail: a rename or a timestamp that the disk refuses gives the item
 // status 101 and leaves the other items alone; a file system without
-// no-replace renames still renames through link and unlink.
+// no-replace renames still renames through link and unlink; an undo list that
+// cannot be made stops the run before anything changes.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -92,6 +93,15 @@ class Batch {
       if (entry.starts_with("d/") && entry != "d/") names.push_back(entry.substr(2));
     return names;
   }
+  // The entries of the undo-lists folder.
+  Names UndoFolder() const {
+    Names names;
+    for (const std::string& entry : tree_.List())
+      if (entry.starts_with(kUndoFolder) && entry.size() > kUndoFolder.size())
+        names.push_back(entry.substr(kUndoFolder.size()));
+    return names;
+  }
+  static inline const std::string kUndoFolder = "home/.config/Tambolo/Brixley 4/Data/UndoLists/";
   std::int64_t ModifiedSec(const std::string& relative) const {
     TFileInfo info;
     EXPECT_TRUE(TPlatformUtils::GetFileInfo(tree_.Path(relative), info)) << relative;
@@ -143,6 +153,55 @@ TEST(PlatformFailure, RefusedStepsGiveStatus101ToTheirItemOnly) {
     EXPECT_EQ(tree.ReadFile("d/" + c.listing[0]), "a");
     EXPECT_EQ(batch.ModifiedSec("d/" + c.listing[0]) == kNewModified, c.aHasNewDate);
     EXPECT_EQ(batch.ModifiedSec("d/e.txt"), kNewModified);
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+  }
+}
+
+TEST(PlatformFailure, AnUndoListThatCannotBeMadeStopsTheRunBeforeAnyChange) {
+  // The clock is fixed, so the list is named 1704164645.json.
+  const std::string list = Batch::kUndoFolder + "1704164645.json";
+  const std::string journal = Batch::kUndoFolder + "1704164645.journal";
+  struct Case {
+    const char* name;
+    SysCall call;
+    int error;
+    std::string failingPath;  // relative to the tree; "" for none
+    std::string message;      // @ stands for the tree
+  };
+  const Case cases[] = {
+      {"undo folder is a file", SysCall::Open, 0, "",
+       "Unable to create file \"@/" + list + "\": Not a directory"},
+      {"read-only", SysCall::Open, EROFS, list,
+       "Unable to create file \"@/" + list + "\": Read-only file system"},
+      {"disk full", SysCall::Write, ENOSPC, journal,
+       "Unable to create file \"@/" + journal + "\": No space left on device"},
+      {"no usable home", SysCall::Open, 0, "",
+       "Cannot find the user's configuration folder: HOME is not set to an absolute path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Batch batch;
+    const testing::TempTree& tree = batch.Tree();
+    const bool folderIsAFile = std::string(c.name) == "undo folder is a file";
+    const bool noHome = std::string(c.name) == "no usable home";
+    if (folderIsAFile) tree.WriteFile(Batch::kUndoFolder.substr(0, Batch::kUndoFolder.size() - 1), "a file");
+    testing::ScopedEnv home("HOME", noHome ? nullptr : tree.Path("home").c_str());
+    testing::ScopedEnv config("XDG_CONFIG_HOME", noHome ? nullptr : tree.Path("home/.config").c_str());
+    FakeSystemCalls fake;
+    fake.SetRealTime({1704164645, 0});
+    fake.SetUtcOffset(0);
+    if (!c.failingPath.empty()) fake.Fail(c.call, c.error, tree.Path(c.failingPath));
+    std::string message = c.message;
+    if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, tree.Root());
+    try {
+      batch.Run(fake);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+    EXPECT_EQ(batch.Listing(), (Names{"a.txt", "c.txt"}));
+    EXPECT_TRUE(batch.Runner().Results.empty());
+    EXPECT_EQ(batch.UndoFolder(), Names{});
     EXPECT_EQ(fake.OpenHandles(), 0u);
   }
 }

@@ -147,6 +147,42 @@ TEST(RenInfo, StatusCodesAndTexts) {
   EXPECT_EQ(item.ErrorMessage, "");
 }
 
+TEST(RenInfo, EveryFailureHasAText) {
+  const std::pair<int, std::string> texts[] = {
+      {100, ""},
+      {101, ": File operation failed"},
+      {102, ": Invalid character in the new name"},
+      {104, ": New name too long"},
+      {105, ": Target exists"},
+      {108, ": New name empty"},
+      {109, ": Name collision"},
+      {114, ": Invalid date"},
+      {115, ""},
+      {116, ": Tag error"},
+      {117, ": Regular expression error"},
+      {118, ": Date pattern not found"},
+      {119, ": Reverse geocoding failed"},
+      {120, ": Reverse geocoding answer does not match"},
+      {122, ""},
+      {123, ": Folder would move to another file system"},
+      {124, ": Script error"},
+      {125, ""},
+      {127, ""},
+      {128, ""},
+      {129, ""},
+      {130, ""},
+  };
+  for (const auto& [code, text] : texts) {
+    TRenInfo item;
+    item.SetErrorCode(static_cast<TStatus>(code));
+    EXPECT_EQ(item.GetErrorText(), text) << code;
+    EXPECT_EQ(text.empty(), IsOkStatus(item.ErrorCode)) << code;
+    // The item's own message wins, on a success too.
+    item.ErrorMessage = "missing closing parenthesis";
+    EXPECT_EQ(item.GetErrorText(), ": missing closing parenthesis") << code;
+  }
+}
+
 TEST(RenInfo, NewNameParts) {
   struct Case {
     std::string newPath, newName, fullName, ext, base;

@@ -1,13 +1,18 @@
-// The undo list: its items, the exact bytes of its JSON file (escapes, raw
-// bytes of names that are not UTF-8, CR LF lines), the file names taken in the
-// undo-lists folder, which never replace an existing list, and write errors.
+// The undo list: its items, the exact bytes of its JSON file (escapes, names
+// that are not UTF-8, CR LF lines), the file names taken in the undo-lists
+// folder, which never replace an existing list, write errors, and the file
+// reserved before a run with its journal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Exceptions.h"
@@ -15,12 +20,17 @@
 #include "common/PlatformUtils.h"
 #include "engine/UndoList.h"
 #include "support/ExpectThrow.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
+#include "support/UndoReading.h"
 
 namespace brix {
 namespace {
 
+using testing::FakeSystemCalls;
+using testing::SysCall;
 using testing::TempTree;
+using testing::UndoPairs;
 using Names = std::vector<std::string>;
 
 TDateTime Encode(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
@@ -35,7 +45,7 @@ TEST(UndoList, JSONTextIsExact) {
   list.Add(std::string("/p/ctl\x01\t\n\x1f.txt"),
            "/p/Gr\xC3\xB6\xC3\x9F"
            "e \xE2\x82\xAC.jpg");
-  // Not UTF-8: the byte is written as it is, so the path survives exactly.
+  // Not UTF-8: each byte is written as the lone surrogate U+DC00 + byte.
   list.Add("/p/bad\xFF\xC3.txt", "/p/x.txt");
   const std::string expected =
       "{\r\n"
@@ -56,7 +66,7 @@ TEST(UndoList, JSONTextIsExact) {
       "e \xE2\x82\xAC.jpg\"\r\n"
       "    },\r\n"
       "    {\r\n"
-      "      \"oldfilename\" : \"/p/bad\xFF\xC3.txt\",\r\n"
+      "      \"oldfilename\" : \"/p/bad\\udcff\\udcc3.txt\",\r\n"
       "      \"newfilename\" : \"/p/x.txt\"\r\n"
       "    }\r\n"
       "  ]\r\n"
@@ -170,6 +180,247 @@ TEST(UndoList, MakeUniqueFileName) {
   };
   for (const auto& [name, expected] : cases)
     EXPECT_EQ(MakeUniqueFileName(tree.Path(name)), tree.Path(expected));
+}
+
+// Names as a disk may hold them: valid UTF-8, bytes that can never be UTF-8,
+// cut sequences, overlong and surrogate forms, values above U+10FFFF, and
+// text that merely looks like an escape.
+const std::string kAwkwardNames[] = {
+    "/p/plain.txt",
+    "/p/Gr\xC3\xB6\xC3\x9F"
+    "e \xE2\x82\xAC \xF0\x9F\x93\xB7.jpg",
+    "/p/\xFF\xFE.txt",
+    "/p/cut\xC3",
+    "/p/\xE2\x82"
+    "A.txt",
+    "/p/\xC0\xAF.txt",
+    "/p/\xED\xB2\x80.txt",
+    "/p/\xF4\x90\x80\x80.txt",
+    "/p/\x80\xBF.txt",
+    "/p/lit\\udcff.txt",
+    "/p/ctl\x01\x1f\x7f.txt",
+    "/p/q\"b\\s.txt",
+};
+
+UndoPairs AwkwardPairs() {
+  UndoPairs pairs;
+  for (const std::string& name : kAwkwardNames) pairs.emplace_back(name, name + "\xC3.new");
+  return pairs;
+}
+
+TEST(UndoList, EveryNameComesBackByteForByte) {
+  TUndoList list;
+  const UndoPairs pairs = AwkwardPairs();
+  for (const auto& [oldName, newName] : pairs) list.Add(oldName, newName);
+  const std::string text = list.ToJSONText(Encode(2024, 3, 5, 6, 7, 8));
+  EXPECT_TRUE(testing::IsValidUTF8(text));
+  EXPECT_EQ(testing::UndoEntries(text), pairs);
+  // Valid names are written as they are, invalid bytes never are.
+  EXPECT_NE(text.find(kAwkwardNames[1]), std::string::npos);
+  EXPECT_NE(text.find("/p/\\udcff\\udcfe.txt"), std::string::npos);
+  EXPECT_NE(text.find("/p/\\udced\\udcb2\\udc80.txt"), std::string::npos);
+  EXPECT_NE(text.find("/p/lit\\\\udcff.txt"), std::string::npos);
+  for (const TUndoItem& item : list.Items) {
+    const std::string line = TUndoList::JournalLine(item);
+    EXPECT_TRUE(testing::IsValidUTF8(line));
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_EQ(testing::UndoEntries(line), (UndoPairs{{item.OldFilename, item.NewFilename}}));
+  }
+}
+
+// The convention is Python's: json.load then os.fsencode gives the bytes.
+TEST(UndoList, PythonReadsTheExactBytesBack) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  TempTree tree;
+  tree.MakeDir("UndoLists");
+  TUndoList list;
+  list.Reserve(tree.Path("UndoLists"), Encode(2024, 1, 2, 3, 4, 5));
+  const UndoPairs pairs = AwkwardPairs();
+  for (const auto& [oldName, newName] : pairs) list.Add(oldName, newName);
+  tree.WriteFile("journal.copy", tree.ReadFile("UndoLists/1704164645.journal"));
+  list.SaveReserved(Encode(2024, 1, 2, 3, 4, 6));
+  tree.WriteFile(
+      "read.py",
+      "import json, os, sys\n"
+      "with open(sys.argv[1], encoding='utf-8') as f:\n"
+      "    files = json.load(f)['files']\n"
+      "with open(sys.argv[2], encoding='utf-8') as f:\n"
+      "    files += [json.loads(line) for line in f.read().splitlines()[1:]]\n"
+      "for entry in files:\n"
+      "    print(os.fsencode(entry['oldfilename']).hex(), os.fsencode(entry['newfilename']).hex())\n");
+  const std::string command = "PYTHONUTF8=1 python3 '" + tree.Path("read.py") + "' '" +
+                              tree.Path("UndoLists/1704164645.json") + "' '" + tree.Path("journal.copy") +
+                              "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << output;
+
+  auto hex = [](const std::string& bytes) {
+    std::string out;
+    char two[3];
+    for (const char c : bytes) {
+      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += two;
+    }
+    return out;
+  };
+  std::string expected;
+  for (int copy = 0; copy < 2; ++copy)
+    for (const auto& [oldName, newName] : pairs) expected += hex(oldName) + " " + hex(newName) + "\n";
+  EXPECT_EQ(output, expected);
+}
+
+TEST(UndoList, ReservedFileAndJournalUntilTheListIsSaved) {
+  TempTree tree;
+  tree.MakeDir("UndoLists");
+  const std::string folder = tree.Path("UndoLists");
+  TUndoList list(TUndoType::Folders);
+  list.BatchMode = TBatchMode::Move;
+  EXPECT_FALSE(list.Reserved());
+  EXPECT_EQ(list.Reserve(folder, Encode(2024, 1, 2, 3, 4, 5, 999)), folder + "/1704164645.json");
+  EXPECT_TRUE(list.Reserved());
+  EXPECT_EQ(list.JournalName(), folder + "/1704164645.journal");
+  EXPECT_EQ(list.FileName, "");
+  EXPECT_EQ(tree.ReadFile("UndoLists/1704164645.json"), "");
+  const std::string header =
+      "{\"type\" : \"undojournal\", \"program\" : \"Brixley 4.08\", \"version\" : 4080000, "
+      "\"undotype\" : \"folders\", \"batchmode\" : \"Move\"}\n";
+  EXPECT_EQ(tree.ReadFile("UndoLists/1704164645.journal"), header);
+
+  list.Add("/a", "/b");
+  list.Add("/c\"", "/d\xFF");
+  EXPECT_EQ(tree.ReadFile("UndoLists/1704164645.journal"),
+            header + "{\"oldfilename\" : \"/a\", \"newfilename\" : \"/b\"}\n" +
+                "{\"oldfilename\" : \"/c\\\"\", \"newfilename\" : \"/d\\udcff\"}\n");
+
+  const TDateTime savedAt = Encode(2024, 1, 2, 3, 9, 0);
+  EXPECT_EQ(list.SaveReserved(savedAt), folder + "/1704164645.json");
+  EXPECT_EQ(list.FileName, folder + "/1704164645.json");
+  EXPECT_FALSE(list.Reserved());
+  EXPECT_EQ(tree.ReadFile("UndoLists/1704164645.json"), list.ToJSONText(savedAt));
+  EXPECT_EQ(tree.List(), (Names{"UndoLists/", "UndoLists/1704164645.json"}));
+}
+
+TEST(UndoList, ReservePassesOverEveryTakenName) {
+  TempTree tree;
+  tree.WriteFile("UndoLists/1704164645.json", "earlier");
+  tree.WriteFile("UndoLists/17041646452.journal", "a run that never finished");
+  tree.MakeDir("UndoLists/17041646453.json");
+  TUndoList list;
+  const std::string folder = tree.Path("UndoLists");
+  EXPECT_EQ(list.Reserve(folder, Encode(2024, 1, 2, 3, 4, 5)), folder + "/17041646454.json");
+  EXPECT_EQ(list.JournalName(), folder + "/17041646454.journal");
+  EXPECT_EQ(tree.ReadFile("UndoLists/1704164645.json"), "earlier");
+  EXPECT_EQ(tree.ReadFile("UndoLists/17041646452.journal"), "a run that never finished");
+  EXPECT_FALSE(tree.Exists("UndoLists/17041646452.json"));
+}
+
+TEST(UndoList, ReserveThatFailsLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    SysCall call;
+    int error;
+    std::string failingFile;  // in the folder; "" for no injected failure
+    std::string folder;       // relative to the tree
+    std::string message;      // the file named and the reason
+  };
+  const Case cases[] = {
+      {"folder missing", SysCall::Open, 0, "", "missing",
+       "missing/1704164645.json\": No such file or directory"},
+      {"folder is a file", SysCall::Open, 0, "", "file", "file/1704164645.json\": Not a directory"},
+      {"read-only", SysCall::Open, EROFS, "1704164645.json", "u",
+       "u/1704164645.json\": Read-only file system"},
+      {"disk full", SysCall::Write, ENOSPC, "1704164645.journal", "u",
+       "u/1704164645.journal\": No space left on device"},
+      {"journal refused", SysCall::Open, EACCES, "1704164645.journal", "u",
+       "u/1704164645.journal\": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.WriteFile("file", "a file");
+    tree.MakeDir("u");
+    const Names before = tree.List();
+    FakeSystemCalls fake;
+    if (!c.failingFile.empty()) fake.Fail(c.call, c.error, tree.Path(c.folder + "/" + c.failingFile));
+    TUndoList list;
+    {
+      testing::SystemCallsGuard guard(fake);
+      EXPECT_THROW_MSG(list.Reserve(tree.Path(c.folder), Encode(2024, 1, 2, 3, 4, 5)), EFileError,
+                       "Unable to create file \"" + tree.Path(c.message));
+    }
+    EXPECT_FALSE(list.Reserved());
+    EXPECT_EQ(tree.List(), before);
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+  }
+}
+
+TEST(UndoList, ReservedFileThatChangedDuringTheRun) {
+  const TDateTime now = Encode(2024, 1, 2, 3, 4, 5);
+  struct Case {
+    const char* name;
+    void (*change)(const TempTree&);
+    std::string savedAs;
+    Names listing;
+  };
+  const Case cases[] = {
+      {"removed",
+       [](const TempTree& t) { std::remove(t.Path("u/1704164645.json").c_str()); },
+       "1704164645.json",
+       {"u/", "u/1704164645.json"}},
+      {"replaced",
+       [](const TempTree& t) {
+         std::remove(t.Path("u/1704164645.json").c_str());
+         t.WriteFile("u/1704164645.json", "someone else's");
+       },
+       "17041646452.json",
+       {"u/", "u/1704164645.json", "u/17041646452.json"}},
+      {"folder removed",
+       [](const TempTree& t) { std::filesystem::remove_all(t.Path("u")); },
+       "1704164645.json",
+       {"u/", "u/1704164645.json"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.MakeDir("u");
+    TUndoList list;
+    list.Reserve(tree.Path("u"), now);
+    list.Add("/a", "/b");
+    c.change(tree);
+    EXPECT_EQ(list.SaveReserved(now), tree.Path("u/" + c.savedAs));
+    EXPECT_EQ(tree.ReadFile("u/" + c.savedAs), list.ToJSONText(now));
+    EXPECT_EQ(tree.List(), c.listing);
+    if (c.listing.size() == 3) {
+      EXPECT_EQ(tree.ReadFile("u/1704164645.json"), "someone else's");
+    }
+  }
+}
+
+TEST(UndoList, FailedWritesKeepTheJournal) {
+  TempTree tree;
+  tree.MakeDir("u");
+  FakeSystemCalls fake;
+  testing::SystemCallsGuard guard(fake);
+  TUndoList list;
+  list.Reserve(tree.Path("u"), Encode(2024, 1, 2, 3, 4, 5));
+  list.Add("/a", "/b");
+  // A journal line that cannot be written stops the caller; the list still
+  // holds the operation.
+  fake.Fail(SysCall::Write, ENOSPC, tree.Path("u/1704164645.journal"));
+  EXPECT_THROW_MSG(
+      list.Add("/c", "/d"), EFileError,
+      "Unable to write file \"" + tree.Path("u/1704164645.journal") + "\": No space left on device");
+  EXPECT_EQ(list.Count(), 2u);
+  fake.ClearFailures();
+  fake.Fail(SysCall::Write, EIO, tree.Path("u/1704164645.json"));
+  EXPECT_THROW_MSG(list.SaveReserved(0), EFileError,
+                   "Unable to write file \"" + tree.Path("u/1704164645.json") + "\": Input/output error");
+  EXPECT_TRUE(list.Reserved());
+  EXPECT_EQ(testing::UndoEntries(tree.ReadFile("u/1704164645.journal")), (UndoPairs{{"/a", "/b"}}));
 }
 
 }  // namespace

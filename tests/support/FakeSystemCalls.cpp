@@ -1,6 +1,7 @@
 // The test stand-in for the operating system; see FakeSystemCalls.h.
 #include "support/FakeSystemCalls.h"
 
+#include <csignal>
 #include <ctime>
 
 namespace brix::testing {
@@ -17,8 +18,14 @@ void FakeSystemCalls::Fail(SysCall call, int error, const std::string& path) {
   failures_.push_back({call, error, WithoutTrailingSlash(path)});
 }
 
+void FakeSystemCalls::RaiseSignalOnCall(SysCall call, int nth, int signal) {
+  signals_.push_back({call, nth, signal});
+}
+
 int FakeSystemCalls::Check(SysCall call, std::initializer_list<std::string> paths) {
-  ++calls_[static_cast<std::size_t>(call)];
+  const int count = ++calls_[static_cast<std::size_t>(call)];
+  for (const Signal& signal : signals_)
+    if (signal.Call == call && signal.Nth == count) std::raise(signal.Number);
   for (const Failure& failure : failures_) {
     if (failure.Call != call) continue;
     if (failure.Path.empty()) return failure.Error;
@@ -159,6 +166,18 @@ int FakeSystemCalls::CurrentDir(std::string& path) {
 std::optional<std::string> FakeSystemCalls::GetEnv(const char* name) { return real_.GetEnv(name); }
 
 void FakeSystemCalls::IgnoreBrokenPipe() { real_.IgnoreBrokenPipe(); }
+
+int FakeSystemCalls::CatchInterrupts() {
+  if (int err = Check(SysCall::CatchInterrupts, {})) return err;
+  return real_.CatchInterrupts();
+}
+
+void FakeSystemCalls::ReleaseInterrupts() {
+  Check(SysCall::ReleaseInterrupts, {});
+  real_.ReleaseInterrupts();
+}
+
+bool FakeSystemCalls::InterruptRequested() { return real_.InterruptRequested(); }
 
 TTimeSpec FakeSystemCalls::RealTime() { return realTime_ ? *realTime_ : real_.RealTime(); }
 

@@ -39,6 +39,8 @@ enum class SysCall : std::uint8_t {
   SetTimes,
   ExecutablePath,
   CurrentDir,
+  CatchInterrupts,
+  ReleaseInterrupts,
   UtcOffsetAt,
   LocalToUnix,
   ReadLangInfo,
@@ -56,6 +58,10 @@ class FakeSystemCalls : public TSystemCalls {
   // "nothing".
   void Fail(SysCall call, int error, const std::string& path = "");
   void ClearFailures() { failures_.clear(); }
+  // Raises the signal in this process just before the nth call of the kind
+  // (counted from 1, failed calls included) is made: a user pressing Ctrl-C
+  // while that step runs.
+  void RaiseSignalOnCall(SysCall call, int nth, int signal);
 
   // Fixed answers in place of the system's.
   void SetRealTime(TTimeSpec now) { realTime_ = now; }
@@ -94,6 +100,9 @@ class FakeSystemCalls : public TSystemCalls {
   int CurrentDir(std::string& path) override;
   std::optional<std::string> GetEnv(const char* name) override;
   void IgnoreBrokenPipe() override;
+  int CatchInterrupts() override;
+  void ReleaseInterrupts() override;
+  bool InterruptRequested() override;
   TTimeSpec RealTime() override;
   std::int64_t MonotonicMs() override;
   std::optional<std::int64_t> UtcOffsetAt(std::int64_t unixSeconds) override;
@@ -112,7 +121,13 @@ class FakeSystemCalls : public TSystemCalls {
   std::string PathOf(int fd) const;
 
   TSystemCalls& real_ = LinuxSystemCalls();
+  struct Signal {
+    SysCall Call;
+    int Nth;
+    int Number;
+  };
   std::vector<Failure> failures_;
+  std::vector<Signal> signals_;
   std::array<int, kSysCallCount> calls_{};
   std::map<int, std::string> fdPaths_;
   std::map<TDirStream*, std::string> dirPaths_;
