@@ -5,6 +5,8 @@
 // item's file untouched.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -35,50 +37,68 @@ enum class TStatus : std::int32_t {
   CollisionResolved = 130,  // success
 };
 
-// The codes that count as success: 100, 115, 122, 125, 127, 128, 129, 130.
-constexpr bool IsOkStatus(TStatus status) {
-  switch (status) {
-    case TStatus::Ok:
-    case TStatus::ExtensionChanged:
-    case TStatus::NoGpsData:
-    case TStatus::NoExifToolValue:
-    case TStatus::Ignored:
-    case TStatus::PairFollower:
-    case TStatus::NameOverride:
-    case TStatus::CollisionResolved: return true;
-    default: return false;
-  }
+// One row per code: whether it counts as success, and what a failure means
+// (shown for an item without a message of its own; success codes show
+// nothing, so their report lines stay bare).
+struct TStatusInfo {
+  TStatus Status;
+  bool Ok;
+  std::string_view Text;
+};
+
+inline constexpr TStatusInfo kStatusTable[] = {
+    {TStatus::Ok, true, ""},
+    {TStatus::FileOperationFailed, false, "File operation failed"},
+    {TStatus::InvalidCharacter, false, "Invalid character in the new name"},
+    {TStatus::NameTooLong, false, "New name too long"},
+    {TStatus::TargetExists, false, "Target exists"},
+    {TStatus::EmptyName, false, "New name empty"},
+    {TStatus::NameCollision, false, "Name collision"},
+    {TStatus::InvalidDate, false, "Invalid date"},
+    {TStatus::ExtensionChanged, true, ""},
+    {TStatus::TagError, false, "Tag error"},
+    {TStatus::RegexError, false, "Regular expression error"},
+    {TStatus::DatePatternMissing, false, "Date pattern not found"},
+    {TStatus::GeocodingFailed, false, "Reverse geocoding failed"},
+    {TStatus::GeocodingMismatch, false, "Reverse geocoding answer does not match"},
+    {TStatus::NoGpsData, true, ""},
+    {TStatus::OtherDrive, false, "Folder would move to another file system"},
+    {TStatus::ScriptError, false, "Script error"},
+    {TStatus::NoExifToolValue, true, ""},
+    {TStatus::Ignored, true, ""},
+    {TStatus::PairFollower, true, ""},
+    {TStatus::NameOverride, true, ""},
+    {TStatus::CollisionResolved, true, ""},
+};
+
+// The row of a code; nullptr for a number outside the table (no code outside
+// it is ever set; should one be, it is no success). Asked per item many
+// times, so the rows are found by the code's number.
+constexpr const TStatusInfo* FindStatusInfo(TStatus status) {
+  constexpr int kFirst = 100, kLast = 130;
+  constexpr auto index = [] {
+    std::array<std::int8_t, kLast - kFirst + 1> rows{};
+    rows.fill(-1);
+    for (std::size_t i = 0; i < std::size(kStatusTable); ++i)
+      rows[static_cast<std::size_t>(static_cast<int>(kStatusTable[i].Status) - kFirst)] =
+          static_cast<std::int8_t>(i);
+    return rows;
+  }();
+  const int number = static_cast<int>(status);
+  if (number < kFirst || number > kLast) return nullptr;
+  const std::int8_t row = index[static_cast<std::size_t>(number - kFirst)];
+  return row < 0 ? nullptr : &kStatusTable[static_cast<std::size_t>(row)];
 }
 
-// What a failure means, shown for an item without a message of its own;
-// "" for the codes that count as success, so their report lines stay bare.
+// The codes that count as success: 100, 115, 122, 125, 127, 128, 129, 130.
+constexpr bool IsOkStatus(TStatus status) {
+  const TStatusInfo* info = FindStatusInfo(status);
+  return info != nullptr && info->Ok;
+}
+
 constexpr std::string_view StatusText(TStatus status) {
-  switch (status) {
-    case TStatus::Ok:
-    case TStatus::ExtensionChanged:
-    case TStatus::NoGpsData:
-    case TStatus::NoExifToolValue:
-    case TStatus::Ignored:
-    case TStatus::PairFollower:
-    case TStatus::NameOverride:
-    case TStatus::CollisionResolved: return "";
-    case TStatus::FileOperationFailed: return "File operation failed";
-    case TStatus::InvalidCharacter: return "Invalid character in the new name";
-    case TStatus::NameTooLong: return "New name too long";
-    case TStatus::TargetExists: return "Target exists";
-    case TStatus::EmptyName: return "New name empty";
-    case TStatus::NameCollision: return "Name collision";
-    case TStatus::InvalidDate: return "Invalid date";
-    case TStatus::TagError: return "Tag error";
-    case TStatus::RegexError: return "Regular expression error";
-    case TStatus::DatePatternMissing: return "Date pattern not found";
-    case TStatus::GeocodingFailed: return "Reverse geocoding failed";
-    case TStatus::GeocodingMismatch: return "Reverse geocoding answer does not match";
-    case TStatus::OtherDrive: return "Folder would move to another file system";
-    case TStatus::ScriptError: return "Script error";
-  }
-  // No code outside the list is ever set; should one be, it is no success.
-  return "Unknown status";
+  const TStatusInfo* info = FindStatusInfo(status);
+  return info != nullptr ? info->Text : "Unknown status";
 }
 
 // The code as the number users see in reports and scripts.

@@ -19,6 +19,7 @@
 #include "engine/PublishedRun.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
+#include "support/RecordingRunner.h"
 #include "support/TempTree.h"
 #include "support/UndoReading.h"
 
@@ -48,16 +49,7 @@ class MapMethod : public TBatchMethod {
   }
 };
 
-class Recorder : public TBatchRunner {
- public:
-  std::vector<std::string> Results;
-
- protected:
-  void ItemDone(TRenInfo& item) override {
-    Results.push_back(item.Name + item.Extension + " " + std::to_string(StatusNumber(item.ErrorCode)) + " " +
-                      item.GetNewFullName());
-  }
-};
+using Recorder = testing::RecordingRunner;
 
 class BatchRunnerTest : public ::testing::Test {
  protected:

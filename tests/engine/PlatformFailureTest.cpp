@@ -16,6 +16,7 @@
 #include "engine/BatchRunner.h"
 #include "engine/NameCollisionRule.h"
 #include "support/FakeSystemCalls.h"
+#include "support/RecordingRunner.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -45,16 +46,7 @@ class RenameAndDateMethod : public TBatchMethod {
   }
 };
 
-class Recorder : public TBatchRunner {
- public:
-  std::vector<std::string> Results;
-
- protected:
-  void ItemDone(TRenInfo& item) override {
-    Results.push_back(item.Name + item.Extension + " " + std::to_string(StatusNumber(item.ErrorCode)) + " " +
-                      item.GetNewFullName());
-  }
-};
+using Recorder = testing::RecordingRunner;
 
 // One batch over d/a.txt (to b.txt) and d/c.txt (to e.txt) in a fresh tree;
 // every item also gets a new modified date.
