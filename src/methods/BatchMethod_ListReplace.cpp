@@ -105,9 +105,10 @@ void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
 
   TStatus check = CheckTags(ListText(replacements));
   TPairs pairs;
-  bool wildcard = false;
+  TTermMatch match = TTermMatch::Plain;
   if (check == TStatus::Ok) {
     if (RegularExpressions) {
+      match = TTermMatch::Expression;
       check = CheckTags(ListText(search));
       pairs.Search = search;
       for (std::size_t k = 0; k < search.size(); ++k) pairs.Origin.push_back(k + 1);
@@ -115,7 +116,7 @@ void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
       pairs.Replacements = replacements;
     } else {
       check = SplitWildcardLines(search, replacements, pairs);
-      wildcard = HasWildcard(pairs.Search);
+      if (HasWildcard(pairs.Search)) match = TTermMatch::Wildcard;
     }
   }
 
@@ -130,18 +131,10 @@ void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
       if (term.empty()) continue;
       if (k >= pairs.Replacements.size()) ThrowMissingReplacement(pairs.Origin[k]);
       const std::string replacement = ExpandSearchText(pairs.Replacements[k], index, item);
-      if (RegularExpressions) {
-        try {
-          TRegex& regex = expressions.Get(k, term, !CaseSensitive);
-          part = regex.ReplaceOccurrence(part, BackslashGroupsToDollars(replacement), true, 0);
-        } catch (const ERegexError& e) {
-          item.SetErrorCode(TStatus::RegexError);
-          item.ErrorMessage = StripRegexErrorPrefix(e.what());
-        }
-      } else if (wildcard) {
-        part = ReplaceWildcard(part, term, replacement, CaseSensitive);
-      } else {
-        part = ReplaceOccurrence(part, term, replacement, CaseSensitive, 0);
+      try {
+        part = ReplaceTerm(part, term, replacement, match, CaseSensitive, 0, expressions, k);
+      } catch (const ERegexError& e) {
+        SetRegexError(item, e);
       }
     }
     PutPart(item, ApplyTo, part);

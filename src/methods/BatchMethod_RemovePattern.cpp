@@ -16,7 +16,7 @@ void TBatchMethodRemovePattern::Apply(TRenInfoList& items, bool /*testMode*/) {
   TSearchTerms prepared = PrepareSearchTerms(pattern, RegularExpressions);
   const TStatus check = prepared.Check;
   const std::vector<std::string>& terms = prepared.Terms;
-  const bool wildcard = prepared.Wildcard;
+  const TTermMatch match = prepared.Match;
 
   TTermRegexCache expressions(terms.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -27,17 +27,10 @@ void TBatchMethodRemovePattern::Apply(TRenInfoList& items, bool /*testMode*/) {
     for (std::size_t k = 0; k < terms.size(); ++k) {
       const std::string term = ExpandSearchText(terms[k], index, item);
       if (term.empty()) continue;
-      if (wildcard) {
-        part = ReplaceWildcard(part, term, "", CaseSensitive);
-      } else if (RegularExpressions) {
-        try {
-          part = expressions.Get(k, term, !CaseSensitive).ReplaceOccurrence(part, "", false, 0);
-        } catch (const ERegexError& e) {
-          item.SetErrorCode(TStatus::RegexError);
-          item.ErrorMessage = StripRegexErrorPrefix(e.what());
-        }
-      } else {
-        part = ReplaceOccurrence(part, term, "", CaseSensitive, 0);
+      try {
+        part = ReplaceTerm(part, term, "", match, CaseSensitive, 0, expressions, k);
+      } catch (const ERegexError& e) {
+        SetRegexError(item, e);
       }
     }
     PutPart(item, ApplyTo, part);

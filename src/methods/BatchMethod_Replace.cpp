@@ -47,17 +47,31 @@ TRegex& TTermRegexCache::Get(std::size_t term, const std::string& expression, bo
   return *slot;
 }
 
+std::string ReplaceTerm(const std::string& part, const std::string& term, const std::string& replacement,
+                        TTermMatch match, bool caseSensitive, std::int64_t occurrence,
+                        TTermRegexCache& expressions, std::size_t slot) {
+  switch (match) {
+    case TTermMatch::Expression:
+      return expressions.Get(slot, term, !caseSensitive)
+          .ReplaceOccurrence(part, BackslashGroupsToDollars(replacement), true, occurrence);
+    case TTermMatch::Wildcard: return ReplaceWildcard(part, term, replacement, caseSensitive);
+    case TTermMatch::Plain: break;
+  }
+  return ReplaceOccurrence(part, term, replacement, caseSensitive, occurrence);
+}
+
 TSearchTerms PrepareSearchTerms(const std::string& search, bool regularExpressions) {
   TSearchTerms prepared;
   if (regularExpressions) {
     prepared.Terms.push_back(search);
+    prepared.Match = TTermMatch::Expression;
     prepared.Check = CheckTags(search);
     return prepared;
   }
   prepared.Terms = SplitSearchTerms(search);
   for (const std::string& term : prepared.Terms)
     if (prepared.Check == TStatus::Ok) prepared.Check = CheckTags(term);
-  prepared.Wildcard = search.find('*') != std::string::npos;
+  if (search.find('*') != std::string::npos) prepared.Match = TTermMatch::Wildcard;
   return prepared;
 }
 
@@ -66,11 +80,11 @@ void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::string with = NormalizeTags(ReplaceWith);
   TStatus check = CheckTags(with);
   std::vector<std::string> terms;
-  bool wildcard = false;
+  TTermMatch match = TTermMatch::Plain;
   if (check == TStatus::Ok) {
     TSearchTerms prepared = PrepareSearchTerms(search, RegularExpressions);
     terms = std::move(prepared.Terms);
-    wildcard = prepared.Wildcard;
+    match = prepared.Match;
     check = prepared.Check;
   }
 
@@ -84,20 +98,12 @@ void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
       const std::string term = ExpandSearchText(terms[k], index, item);
       if (term.empty()) continue;
       const std::string replacement = ExpandSearchText(with, index, item);
-      if (RegularExpressions) {
-        try {
-          TRegex& regex = expressions.Get(k, term, !CaseSensitive);
-          part = regex.ReplaceOccurrence(part, BackslashGroupsToDollars(replacement), true, Occurrence);
-        } catch (const ERegexError& e) {
-          // This item keeps its name, and the method stops here.
-          item.SetErrorCode(TStatus::RegexError);
-          item.ErrorMessage = StripRegexErrorPrefix(e.what());
-          return;
-        }
-      } else if (wildcard) {
-        part = ReplaceWildcard(part, term, replacement, CaseSensitive);
-      } else {
-        part = ReplaceOccurrence(part, term, replacement, CaseSensitive, Occurrence);
+      try {
+        part = ReplaceTerm(part, term, replacement, match, CaseSensitive, Occurrence, expressions, k);
+      } catch (const ERegexError& e) {
+        // This item keeps its name, and the method stops here.
+        SetRegexError(item, e);
+        return;
       }
     }
     PutPart(item, ApplyTo, part);

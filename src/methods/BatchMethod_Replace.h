@@ -37,12 +37,15 @@ class TBatchMethodReplace : public TBatchMethod {
 // in a row give an empty term. An empty text has no terms.
 std::vector<std::string> SplitSearchTerms(const std::string& text);
 
+// How a search term is matched.
+enum class TTermMatch : std::uint8_t { Plain, Wildcard, Expression };
+
 // The terms of a (normalised) search text: the whole text with regular
 // expressions, else its "/"-separated terms, checked in order while the
 // check is still 100; wildcard mode when the text holds a "*".
 struct TSearchTerms {
   std::vector<std::string> Terms;
-  bool Wildcard = false;
+  TTermMatch Match = TTermMatch::Plain;
   TStatus Check = TStatus::Ok;
 };
 TSearchTerms PrepareSearchTerms(const std::string& search, bool regularExpressions);
@@ -55,6 +58,18 @@ std::string BackslashGroupsToDollars(const std::string& replacement);
 // (which it would return unchanged): list replacements over large batches
 // are otherwise dominated by it.
 std::string ExpandSearchText(const std::string& text, std::int64_t index, TRenInfo& item);
+
+class TTermRegexCache;
+
+// The part with the term replaced as the search-term methods replace: the
+// matches of a regular expression (case-blind unless caseSensitive; the
+// replacement may refer to groups as "$1" or "\1"), the first "*" span of a
+// wildcard term, or the occurrences of a plain text; occurrence as in
+// ReplaceOccurrence (0 = every one). The expression comes from the cache's
+// slot. Throws ERegexError for an invalid expression.
+std::string ReplaceTerm(const std::string& part, const std::string& term, const std::string& replacement,
+                        TTermMatch match, bool caseSensitive, std::int64_t occurrence,
+                        TTermRegexCache& expressions, std::size_t slot);
 
 // Expressions compiled during one Apply, one slot per term: the next item
 // whose term expands to the same text reuses the compiled expression.

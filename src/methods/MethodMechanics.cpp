@@ -32,6 +32,11 @@ void PutPart(TRenInfo& item, TApplyTo applyTo, const std::string& part) {
   }
 }
 
+void SetRegexError(TRenInfo& item, const ERegexError& error) {
+  item.SetErrorCode(TStatus::RegexError);
+  item.ErrorMessage = StripRegexErrorPrefix(error.what());
+}
+
 TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts) {
   for (std::string* text : texts) {
     *text = NormalizeTags(*text);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/Regex.h"
 #include "engine/BatchMethod.h"
 #include "engine/ItemStatus.h"
 
@@ -26,6 +27,9 @@ void PutPart(TRenInfo& item, TApplyTo applyTo, const std::string& part);
 // 100 or below, then gets the check code). A condition's invalid regular
 // expression is not caught: it ends the run.
 bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, TStatus check);
+
+// Status 117 with the engine's message (without its compile prefix).
+void SetRegexError(TRenInfo& item, const ERegexError& error);
 
 // Normalises each text with NormalizeTags (in place) and checks them in
 // order; the first code that is not 100, else 100.
