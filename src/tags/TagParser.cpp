@@ -78,29 +78,56 @@ TStatus TTagParser::Validate(const std::string& pattern) const {
   return opening == closing ? TStatus::Ok : TStatus::TagError;
 }
 
-std::string TTagParser::ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
+const TTagParser::TCompiledPattern& TTagParser::Compile(const std::string& pattern) {
+  if (const auto it = compiled_.find(pattern); it != compiled_.end()) return it->second;
+  // Patterns made per item (by a script, say) must not grow the cache without
+  // bound: past a limit it starts again.
+  constexpr std::size_t kMaxCompiledPatterns = 1024;
+  if (compiled_.size() >= kMaxCompiledPatterns) compiled_.clear();
+  TCompiledPattern compiled;
+  // Tags never see the values of the tags before them: a value is not read
+  // again, so the pattern's own text decides where every tag stands.
+  std::size_t copied = 0;
   std::size_t start = pattern.find('<');
-  if (start == std::string::npos) return pattern;
-  std::string result = pattern;
   while (start != std::string::npos) {
-    const std::size_t end = result.find('>', start + 1);
+    const std::size_t end = pattern.find('>', start + 1);
     if (end == std::string::npos) break;
-    std::size_t resume = end;
+    compiled.Literals.push_back(pattern.substr(copied, start - copied));
+    TCompiledTag tag;
+    tag.Text = pattern.substr(start, end - start + 1);
+    const std::string tagText = pattern.substr(start + 1, end - start - 1);
+    const std::size_t colon = tagText.find(':');
+    tag.Name = tagText.substr(0, colon);
+    if (colon != std::string::npos) tag.Params = SplitTagParameters(tagText.substr(colon + 1));
+    tag.Method = Find(tag.Name);
+    if (const std::size_t blank = tag.Name.find(' '); blank != std::string::npos) {
+      tag.HasBlank = true;
+      tag.Rest = tag.Name.substr(blank + 1);
+      tag.RestMethod = Find(tag.Rest);
+    }
+    compiled.Tags.push_back(std::move(tag));
+    copied = end + 1;
+    start = pattern.find('<', copied);
+  }
+  compiled.Literals.push_back(pattern.substr(copied));
+  return compiled_.emplace(pattern, std::move(compiled)).first->second;
+}
+
+std::string TTagParser::ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
+  if (pattern.find('<') == std::string::npos) return pattern;
+  const TCompiledPattern& compiled = Compile(pattern);
+  std::string result = compiled.Literals[0];
+  for (std::size_t i = 0; i < compiled.Tags.size(); ++i) {
+    const TCompiledTag& tag = compiled.Tags[i];
     try {
-      const std::string tagText = result.substr(start + 1, end - start - 1);
-      const std::size_t colon = tagText.find(':');
-      const std::string name = tagText.substr(0, colon);
-      const TTagParams params =
-          colon == std::string::npos ? TTagParams() : SplitTagParameters(tagText.substr(colon + 1));
-      const std::string value = Evaluate(name, params, index, item);
-      result.replace(start, end - start + 1, value);
-      resume = start + value.size();
+      result += Evaluate(tag, index, item);
     } catch (...) {
       // Whatever a tag raises (a bad parameter, a file error, even memory
       // exhaustion) is the item's tag error; the tag text stays as written.
       item.SetErrorCode(TStatus::TagError);
+      result += tag.Text;
     }
-    start = result.find('<', resume);
+    result += compiled.Literals[i + 1];
   }
   return result;
 }
@@ -108,6 +135,7 @@ std::string TTagParser::ReplaceTags(const std::string& pattern, std::int64_t ind
 void TTagParser::AddTag(const std::string& name, TTagHandler handler, bool alsoWithoutBlanks,
                         bool isNumeric) {
   const TTagMethod method{handler, isNumeric};
+  compiled_.clear();  // compiled patterns point into the registry
   if (!tags_.emplace(name, method).second) throw Exception("Duplicate tag name: " + name);
   if (alsoWithoutBlanks && name.find(' ') != std::string::npos) {
     std::string joined;
@@ -122,27 +150,24 @@ const TTagMethod* TTagParser::Find(const std::string& name) const {
   return it == tags_.end() ? nullptr : &it->second;
 }
 
-std::string TTagParser::Evaluate(const std::string& name, const TTagParams& params, std::int64_t index,
-                                 TRenInfo& item) {
-  const TTagMethod* method = Find(name);
+std::string TTagParser::Evaluate(const TCompiledTag& tag, std::int64_t index, TRenInfo& item) {
+  const TTagMethod* method = tag.Method;
   std::string value;
   if (method == nullptr) {
-    const std::size_t blank = name.find(' ');
-    if (blank != std::string::npos) {
-      const std::string rest = name.substr(blank + 1);
-      method = Find(rest);
+    if (tag.HasBlank) {
+      method = tag.RestMethod;
       if (method == nullptr) {
-        value = MetadataTagValue(name, params, item);
-        if (value.empty()) value = MetadataTagValue(rest, params, item);
+        value = MetadataTagValue(tag.Name, tag.Params, item);
+        if (value.empty()) value = MetadataTagValue(tag.Rest, tag.Params, item);
       }
     } else {
-      value = MetadataTagValue(name, params, item);
+      value = MetadataTagValue(tag.Name, tag.Params, item);
     }
   }
-  if (method != nullptr) value = method->Handler(params, index, item);
+  if (method != nullptr) value = method->Handler(tag.Params, index, item);
 
-  if (!value.empty() && !params.empty() && (method == nullptr || method->IsNumeric))
-    value = PadTagNumber(value, params[0]);
+  if (!value.empty() && !tag.Params.empty() && (method == nullptr || method->IsNumeric))
+    value = PadTagNumber(value, tag.Params[0]);
   return SanitizeValue(value);
 }
 

@@ -57,9 +57,28 @@ class TTagParser {
   std::mt19937_64& Random() { return random_; }
 
  private:
-  std::string Evaluate(const std::string& name, const TTagParams& params, std::int64_t index, TRenInfo& item);
+  // One tag of a pattern as read once: its text, name and parameters, and
+  // the registered tag that serves it (nullptr: the fall-backs apply).
+  struct TCompiledTag {
+    std::string Text;  // "<...>", kept in the name when the tag fails
+    std::string Name;
+    bool HasBlank = false;
+    std::string Rest;  // the name after its first blank
+    TTagParams Params;
+    const TTagMethod* Method = nullptr;
+    const TTagMethod* RestMethod = nullptr;
+  };
+  // A pattern as literal pieces and tags, in order.
+  struct TCompiledPattern {
+    std::vector<std::string> Literals;  // one more than Tags: before, between and after them
+    std::vector<TCompiledTag> Tags;
+  };
+  // A pattern is read once however many items it is expanded for.
+  const TCompiledPattern& Compile(const std::string& pattern);
+  std::string Evaluate(const TCompiledTag& tag, std::int64_t index, TRenInfo& item);
 
   std::unordered_map<std::string, TTagMethod> tags_;
+  std::unordered_map<std::string, TCompiledPattern> compiled_;
   std::mt19937_64 random_;
 };
 
