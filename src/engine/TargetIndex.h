@@ -16,8 +16,13 @@ class TRenInfo;
 
 class TTargetIndex {
  public:
-  // Files every item under its current new full name; positions are the
-  // places in items (the batch-list order).
+  using THash = std::uint64_t (*)(const std::string& path);
+  // The hash of paths (tests give a poor one, so paths share hashes).
+  explicit TTargetIndex(THash hash = nullptr) : hash_(hash) {}
+
+  // Files every item under its current new full name. Positions are the
+  // places in items (the batch-list order); each item's Index is set to its
+  // position.
   void Build(const std::vector<TRenInfo*>& items);
 
   std::size_t Count() const { return items_.size(); }
@@ -37,6 +42,8 @@ class TTargetIndex {
   bool HasOtherColliding(std::size_t position) const;
   // Another item than this one wants the same path.
   bool HasOtherWanting(std::size_t position) const;
+  // No item wants the path.
+  bool Unwanted(const std::string& path) const;
 
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
@@ -44,6 +51,9 @@ class TTargetIndex {
   std::vector<std::size_t>* RefileLog = nullptr;
 
  private:
+  // The items whose paths have one hash. Paths are not kept: a bucket is
+  // marked Mixed in the rare case that two different paths share a hash,
+  // and only then are its entries told apart by their paths.
   struct TBucket {
     // Positions filed here; some may have moved on since (stale entries are
     // dropped when the bucket is read).
@@ -51,15 +61,20 @@ class TTargetIndex {
     std::uint32_t Live = 0;
     std::uint32_t Colliding = 0;
     bool Sorted = true;
+    bool Mixed = false;
   };
-  TBucket& BucketFor(const std::string& path);
+  std::uint64_t HashOf(const std::string& path) const;
+  TBucket* Find(const std::string& path) const;
   void File(std::size_t position);
   void Compact(TBucket& bucket);
+  bool Live(const TBucket& bucket, std::uint32_t position) const { return filed_[position] == &bucket; }
+  // The live entries of the bucket that want exactly this path.
+  std::vector<std::size_t> Matching(TBucket& bucket, const std::string& path);
 
+  THash hash_;
   std::vector<TRenInfo*> items_;
-  std::unordered_map<const TRenInfo*, std::size_t> positions_;
   std::vector<TBucket*> filed_;  // per position: the bucket it is filed in
-  std::unordered_map<std::string, TBucket> buckets_;
+  std::unordered_map<std::uint64_t, TBucket> buckets_;
 };
 
 }  // namespace brix
