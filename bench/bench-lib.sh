@@ -1,0 +1,152 @@
+# shellcheck shell=bash disable=SC2034
+# Shared parts of the end-to-end bench scripts (sourced, not run): building
+# brixc, brixc_floor and brixc_runstat, a scratch folder, disk room checks and
+# timing several commands side by side in interleaved rounds, each run giving
+# its wall-clock time and peak memory (brixc_runstat).
+
+# bench_build <build folder>: builds the three programs and sets $brixc,
+# $floor, $runstat and $build_type.
+bench_build() {
+  local build=$1 root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "install ok installed"; then
+    if [ "$(id -u)" -eq 0 ]; then
+      echo "Installing libbenchmark-dev"
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libbenchmark-dev >/dev/null ||
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libbenchmark-dev >/dev/null; }
+    else
+      echo "The benchmarks need the Debian package libbenchmark-dev: sudo apt-get install libbenchmark-dev" >&2
+      exit 1
+    fi
+  fi
+  local cmake_args=(-DBRIXC_BUILD_BENCHMARKS=ON)
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake_args+=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    # The scripts' own build folder needs no test suites.
+    [ "$build" = "$root/build-bench" ] && cmake_args+=(-DBRIXC_BUILD_TESTS=OFF)
+  fi
+  echo "Building brixc, brixc_floor and brixc_runstat in $build"
+  cmake -S "$root" -B "$build" "${cmake_args[@]}" >/dev/null ||
+    { echo "cmake failed; tools/setup.sh installs what the build needs" >&2; exit 1; }
+  local targets=(--target brixc brixc_floor brixc_runstat)
+  cmake --build "$build" "${targets[@]}" >/dev/null ||
+    { cmake --build "$build" "${targets[@]}" | tail -30 >&2; exit 1; }
+  brixc="$build/brixc"
+  floor="$build/bench/brixc_floor"
+  runstat="$build/bench/brixc_runstat"
+  build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  local sanitize
+  sanitize=$(sed -n 's/^BRIXC_SANITIZE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  case "$build_type:$sanitize" in
+    Debug:* | *:ON) echo "Warning: $build is a $build_type build (sanitizers: $sanitize); figures will be low" >&2 ;;
+  esac
+}
+
+# bench_scratch: makes $tmp, removed on exit, with an empty home for brixc.
+bench_scratch() {
+  tmp=$(mktemp -d "${TMPDIR:-/tmp}/brixc-bench.XXXXXX")
+  trap 'rm -rf "$tmp"' EXIT
+  mkdir -p "$tmp/home/.config"
+  brixc_env=(env "HOME=$tmp/home" "XDG_CONFIG_HOME=$tmp/home/.config")
+}
+
+bench_machine() {
+  echo "Machine: $(nproc) cores, $(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)," \
+    "$(df -T "$tmp" | awk 'NR == 2 { print $2 }') file system at $(dirname "$tmp"), load average" \
+    "$(cut -d' ' -f1-3 /proc/loadavg); build type ${build_type:-none}"
+}
+
+# bench_room <inodes> <KiB>: true when the file system of $tmp has that many
+# free inodes and KiB; sets $room_text to what it has. A file system that
+# reports no inode count (btrfs) has no inode limit.
+bench_room() {
+  local inodes kib
+  inodes=$(df -P -i "$tmp" | awk 'NR == 2 { print ($2 == 0 ? -1 : $4) }')
+  kib=$(df -P -k "$tmp" | awk 'NR == 2 { print $4 }')
+  room_text="$(awk -v k="$kib" 'BEGIN { printf "%.1f GB", k / 1048576 }') and $([ "$inodes" -lt 0 ] && echo "unlimited" || echo "$inodes") inodes free"
+  [ "$kib" -ge "$2" ] && { [ "$inodes" -lt 0 ] || [ "$inodes" -ge "$1" ]; }
+}
+
+# bench_files <folder> <first> <last> <digits>: empty files IMG_<n>.jpg.
+bench_files() {
+  mkdir -p "$1"
+  (cd "$1" && seq -f "IMG_%0${4}.0f.jpg" "$2" "$3" | xargs touch)
+}
+
+quote() { printf '%q ' "$@"; }
+
+# Commands are registered by key: cmd_<key> (a quoted command line, run by
+# brixc_runstat), prep_<key> (a shell command run before each timed run,
+# outside the timing) and name_<key>. bench_rounds then runs the keys in
+# interleaved rounds and leaves the runs' times and peak memory in
+# times_<key> and rss_<key> (KiB), space-separated, and timeouts in
+# timedout_<key>.
+bench_command() {
+  local key=$1 name=$2 prepare=$3
+  shift 3
+  printf -v "name_$key" '%s' "$name"
+  printf -v "prep_$key" '%s' "$prepare"
+  printf -v "cmd_$key" '%s' "$(quote "$@")"
+  printf -v "times_$key" '%s' ""
+  printf -v "rss_$key" '%s' ""
+  printf -v "timedout_$key" '%s' ""
+}
+
+# bench_rounds <rounds> <time limit in s, 0 for none> <accepted exit codes>
+# <skip after s> <keys...>: a key whose run took longer than <skip after>
+# seconds (0: never) or hit the limit is not run again.
+bench_rounds() {
+  local rounds=$1 limit=$2 accepted=$3 long=$4 round key prep cmd t rss status
+  shift 4
+  for ((round = 1; round <= rounds; ++round)); do
+    echo "  round $round of $rounds" >&2
+    for key in "$@"; do
+      local times_var="times_$key" rss_var="rss_$key" timeout_var="timedout_$key" name_var="name_$key"
+      if [ -n "${!timeout_var}" ]; then continue; fi
+      if [ "$round" -gt 1 ] && [ "$long" != 0 ] &&
+        awk -v t="${!times_var%% *}" -v l="$long" 'BEGIN { exit !(t > l) }'; then
+        continue
+      fi
+      prep="prep_$key"
+      cmd="cmd_$key"
+      [ -n "${!prep}" ] && eval "${!prep}"
+      rm -f "$tmp/stat"
+      eval "$(quote "$runstat" -t "$limit" -o "$tmp/stat" --) ${!cmd}" >/dev/null 2>"$tmp/err" || true
+      if [ ! -s "$tmp/stat" ]; then
+        echo "brixc_runstat could not run: ${!cmd}" >&2
+        cat "$tmp/err" >&2
+        exit 1
+      fi
+      read -r t rss status <"$tmp/stat"
+      if [ "$status" = timeout ]; then
+        printf -v "$timeout_var" '%s' "$t"
+        echo "    ${!name_var}: stopped after the limit of $limit s" >&2
+        continue
+      fi
+      if [[ " $accepted " != *" $status "* ]]; then
+        echo "Command failed (exit code $status): ${!cmd}" >&2
+        tail -5 "$tmp/err" >&2
+        exit 1
+      fi
+      printf -v "$times_var" '%s' "${!times_var:+${!times_var} }$t"
+      printf -v "$rss_var" '%s' "${!rss_var:+${!rss_var} }$rss"
+    done
+  done
+}
+
+# median <numbers...>; empty when there are none.
+median() {
+  [ $# -eq 0 ] && return
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# time_of <key> / rss_of <key>: medians of the key's runs.
+# shellcheck disable=SC2086
+time_of() { local v="times_$1"; median ${!v}; }
+# shellcheck disable=SC2086
+rss_of() { local v="rss_$1"; median ${!v}; }
+# shellcheck disable=SC2086
+runs_of() { local v="times_$1"; set -- ${!v}; echo $#; }
+
+# thousands <n>: 1000000 -> 1,000,000
+thousands() { echo "$1" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
