@@ -94,8 +94,31 @@ bool TBatchChecks::Vacated(const std::string& path, std::size_t position) const 
   }
 }
 
+bool TBatchChecks::OnDisk(const std::string& path) {
+  // An item asks for its target twice in a row: the disk is asked once.
+  if (path != lastAsked_) {
+    lastAsked_ = path;
+    lastOnDisk_ = TPlatformUtils::StateOf(path) != TPlatformUtils::TPathState::Missing;
+  }
+  return lastOnDisk_;
+}
+
 bool TBatchChecks::TargetTaken(const std::string& path, std::size_t position) {
-  return disk_.Exists(path) && !Vacated(path, position);
+  return OnDisk(path) && !Vacated(path, position);
+}
+
+// An operation that nothing else in the batch can touch: a file renamed or
+// copied within its folder to a name no other item wants, that is no item's
+// old place and no folder another operation needs, while no other item
+// wants its old place. Its checks already found the target free, so it
+// succeeds exactly when its source is there; the model need not see it.
+bool TBatchChecks::IsIndependent(std::size_t position, const std::string& target) {
+  const TRenInfo& item = *items_[position];
+  if (item.DiskEntry == TItemEntry::Unknown || item.DiskEntry == TItemEntry::Folder) return false;
+  if (target == item.Filename) return true;
+  if (ExtractFilePath(target) != ExtractFilePath(item.Filename)) return false;
+  return !index_.HasOtherWanting(position) && !oldPaths_.contains(target) && index_.Unwanted(item.Filename) &&
+         !neededFolders_.contains(target) && !neededFolders_.contains(item.Filename);
 }
 
 void TBatchChecks::CheckItem(std::size_t position) {
@@ -213,12 +236,34 @@ void TBatchChecks::Recheck(std::vector<TRecheck>& work) {
 
 bool TBatchChecks::TryOperations() {
   disk_.Rewind();
+  // The folders that operations into other folders may have to make, with
+  // every folder above them: no independent operation may touch them.
+  neededFolders_.clear();
+  for (const TRenInfo* item : items_) {
+    if (!IsOkStatus(item->ErrorCode) || item->ErrorCode == TStatus::Ignored) continue;
+    std::string folder = ExtractFilePath(item->GetNewFullName());
+    if (folder == ExtractFilePath(item->Filename)) continue;
+    while (!folder.empty() && folder != "/") {
+      while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+      if (!neededFolders_.insert(folder).second) break;
+      folder = ExtractFilePath(folder);
+    }
+  }
   for (const std::size_t position : order_) {
     TRenInfo& item = *items_[position];
     if (!IsOkStatus(item.ErrorCode) || item.ErrorCode == TStatus::Ignored) continue;
     const std::string target = item.GetNewFullName();
-    const bool done =
-        mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename, target) : disk_.Rename(item.Filename, target);
+    bool done = false;
+    if (independent_ && IsIndependent(position, target)) {
+      done = mode_ == TBatchMode::Copy ? target != item.Filename && item.DiskEntry == TItemEntry::File
+                                       : item.DiskEntry != TItemEntry::Missing;
+    } else {
+      // What the item read of itself stands in for its entry on disk.
+      if (item.DiskEntry != TItemEntry::Unknown && !item.Filename.empty() && item.Filename[0] == '/')
+        disk_.Seed(item.Filename, ModelEntryOf(item.DiskEntry));
+      done =
+          mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename, target) : disk_.Rename(item.Filename, target);
+    }
     if (!done) {
       item.SetErrorCode(TStatus::FileOperationFailed);
       item.ErrorMessage = "Error";
@@ -245,15 +290,15 @@ bool TBatchChecks::HoldBackSplitGroups() {
 }
 
 void TBatchChecks::Run() {
-  // What the items read of themselves when they were made is what the disk
-  // model starts from, so their own entries are not asked again.
   oldPaths_.clear();
   oldPaths_.reserve(items_.size());
+  // Operations can be independent of one another only in a batch of files
+  // (a folder moves what lies inside it).
+  independent_ = filesMode_;
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    TRenInfo& item = *items_[i];
+    const TRenInfo& item = *items_[i];
     oldPaths_.try_emplace(item.Filename, i);
-    if (item.DiskEntry != TItemEntry::Unknown && !item.Filename.empty() && item.Filename[0] == '/')
-      disk_.Seed(item.Filename, ModelEntryOf(item.DiskEntry));
+    if (item.DiskEntry == TItemEntry::Folder) independent_ = false;
   }
 
   // Pass 1: clean the names and file every item under its new full name;

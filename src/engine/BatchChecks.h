@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/BatchMode.h"
@@ -55,7 +56,9 @@ class TBatchChecks {
   bool IsMoving(const TRenInfo& item) const;
   // The path holds an entry on disk that no item done before this one moves
   // away.
+  bool OnDisk(const std::string& path);
   bool TargetTaken(const std::string& path, std::size_t position);
+  bool IsIndependent(std::size_t position, const std::string& target);
   bool Vacated(const std::string& path, std::size_t position) const;
   void CheckItem(std::size_t position);
   void KeepGroupsTogether();
@@ -84,7 +87,11 @@ class TBatchChecks {
   std::unordered_map<std::string_view, std::size_t> oldPaths_;
   std::vector<std::size_t> order_;
   std::vector<std::size_t> orderPosition_;  // per item: its place in order_
-  std::vector<char> moving_;                // per item: it moves, as far as the checks know
+  std::unordered_set<std::string> neededFolders_;
+  bool independent_ = true;
+  std::string lastAsked_;
+  bool lastOnDisk_ = false;
+  std::vector<char> moving_;  // per item: it moves, as far as the checks know
   bool collisionSeen_ = false;
   bool extensionChanged_ = false;
 };
