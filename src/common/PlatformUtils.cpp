@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -92,6 +93,11 @@ std::string TPlatformUtils::ConfigHome() {
 std::int64_t TPlatformUtils::MonotonicMs() { return SystemCalls().MonotonicMs(); }
 
 void TPlatformUtils::IgnoreBrokenPipe() { SystemCalls().IgnoreBrokenPipe(); }
+
+void TPlatformUtils::ExitProcess(int code) {
+  SystemCalls().ExitProcess(code);
+  std::abort();  // an implementation that returned would break its promise
+}
 
 int TPlatformUtils::CatchInterrupts() { return SystemCalls().CatchInterrupts(); }
 

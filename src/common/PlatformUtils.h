@@ -70,6 +70,8 @@ class TPlatformUtils {
   // Writing to a closed pipe then fails with EPIPE instead of ending the
   // process.
   static void IgnoreBrokenPipe();
+  // Ends the process at once (see TSystemCalls::ExitProcess).
+  [[noreturn]] static void ExitProcess(int code);
   // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
   // raise the flag that InterruptRequested reads (a signal that was ignored
   // stays ignored); ReleaseInterrupts puts back the handlers found before.

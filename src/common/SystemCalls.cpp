@@ -248,6 +248,8 @@ class TLinuxSystemCalls final : public TSystemCalls {
 
   void IgnoreBrokenPipe() override { std::signal(SIGPIPE, SIG_IGN); }
 
+  [[noreturn]] void ExitProcess(int code) override { std::_Exit(code); }
+
   int CatchInterrupts() override {
     gInterruptRequested = 0;
     if (caught_) return 0;

@@ -120,6 +120,9 @@ class TSystemCalls {
   virtual int CurrentDir(std::string& path) = 0;
   virtual std::optional<std::string> GetEnv(const char* name) = 0;
   virtual void IgnoreBrokenPipe() = 0;
+  // Ends the process at once with the code: no destructors, no exit
+  // handlers (what the process still holds, the system takes back).
+  [[noreturn]] virtual void ExitProcess(int code) = 0;
   // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
   // raise the flag that InterruptRequested reads; a signal that was ignored
   // stays ignored. CatchInterrupts lowers the flag; ReleaseInterrupts puts

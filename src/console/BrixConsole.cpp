@@ -90,6 +90,7 @@ int TBrixConsole::DoRun() {
     ShowException(e);
     exitCode_ = 1;
   }
+  if (!KeepStateAfterRun) controller_.reset();
   out_.flush();
   return exitCode_;
 }
@@ -108,7 +109,8 @@ void TBrixConsole::ShowException(const std::exception& e) {
 void TBrixConsole::RunCommandLine() {
   // Created before the command line is read: a settings error is reported
   // by DoRun, whatever the arguments say.
-  TConsoleController controller(out_);
+  controller_ = std::make_unique<TConsoleController>(out_);
+  TConsoleController& controller = *controller_;
   std::vector<std::string> args = NormalizeArguments(args_);
 
   if (args.empty() || args[0].empty() || args[0][0] != '-') {
@@ -191,10 +193,13 @@ int ProgramMain(int argc, char** argv) {
   InstallTagLanguage();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  TBrixConsole app(std::move(args), std::cout);
-  int code = app.DoRun();
+  // The console lives until the process ends: freeing a large batch item by
+  // item would cost as much as a good part of the run.
+  auto* app = new TBrixConsole(std::move(args), std::cout);
+  app->KeepStateAfterRun = true;
+  const int code = app->DoRun();
   std::cout.flush();
-  return code;
+  TPlatformUtils::ExitProcess(code);
 }
 
 }  // namespace brix

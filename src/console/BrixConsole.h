@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class TBrixConsole {
   TBrixConsole(std::vector<std::string> args, std::ostream& out);
 
   std::string Title = "Brixley";
+  // The run's items, list and methods stay in memory after DoRun: the
+  // program ends without freeing them one by one (tests free everything).
+  bool KeepStateAfterRun = false;
 
   // Runs the program once and returns the process exit code.
   int DoRun();
@@ -41,6 +45,7 @@ class TBrixConsole {
 
   std::vector<std::string> args_;
   std::ostream& out_;
+  std::unique_ptr<TConsoleController> controller_;
   int exitCode_ = 0;
 };
 

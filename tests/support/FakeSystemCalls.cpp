@@ -2,6 +2,7 @@
 #include "support/FakeSystemCalls.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 
 namespace brix::testing {
@@ -166,6 +167,11 @@ int FakeSystemCalls::CurrentDir(std::string& path) {
 std::optional<std::string> FakeSystemCalls::GetEnv(const char* name) { return real_.GetEnv(name); }
 
 void FakeSystemCalls::IgnoreBrokenPipe() { real_.IgnoreBrokenPipe(); }
+
+void FakeSystemCalls::ExitProcess(int code) {
+  real_.ExitProcess(code);
+  std::abort();
+}
 
 int FakeSystemCalls::CatchInterrupts() {
   if (int err = Check(SysCall::CatchInterrupts, {})) return err;

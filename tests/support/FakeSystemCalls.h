@@ -100,6 +100,7 @@ class FakeSystemCalls : public TSystemCalls {
   int CurrentDir(std::string& path) override;
   std::optional<std::string> GetEnv(const char* name) override;
   void IgnoreBrokenPipe() override;
+  [[noreturn]] void ExitProcess(int code) override;
   int CatchInterrupts() override;
   void ReleaseInterrupts() override;
   bool InterruptRequested() override;
