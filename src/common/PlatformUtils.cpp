@@ -356,15 +356,23 @@ int TPlatformUtils::WriteBytes(int fd, std::string_view data) {
   return WriteAll(fd, data.data(), data.size());
 }
 
-int TPlatformUtils::FillEmptyFile(const std::string& path, std::string_view content) {
+int TPlatformUtils::OpenEmptyFile(const std::string& path, TUniqueFd& fd) {
   if (path.empty()) return ENOENT;
-  TUniqueFd fd;
   // Not blocking: a FIFO put in the file's place must not hang the program.
   if (const int err = SystemCalls().Open(path, kOpenWriteOnly | kOpenNonBlock, 0, fd); err != 0)
     return err == EISDIR || err == ENXIO ? EEXIST : err;
   TStatInfo st;
   if (const int err = SystemCalls().Fstat(fd.Get(), st); err != 0) return err;
-  if (st.Type != TFileType::Regular || st.Size != 0) return EEXIST;
+  if (st.Type != TFileType::Regular || st.Size != 0) {
+    fd.Close();
+    return EEXIST;
+  }
+  return 0;
+}
+
+int TPlatformUtils::FillEmptyFile(const std::string& path, std::string_view content) {
+  TUniqueFd fd;
+  if (const int err = OpenEmptyFile(path, fd); err != 0) return err;
   const int err = WriteAll(fd.Get(), content.data(), content.size());
   const int closeError = fd.Close();
   return err != 0 ? err : closeError;

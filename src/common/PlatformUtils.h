@@ -137,6 +137,8 @@ class TPlatformUtils {
   // for them: ENOENT when it is gone, EEXIST when it is no longer an empty
   // regular file (it is then left as it is).
   static int FillEmptyFile(const std::string& path, std::string_view content);
+  // Opens such a file for writing, with the same answers.
+  static int OpenEmptyFile(const std::string& path, TUniqueFd& fd);
   // Removes a file (not a folder).
   static int RemoveFile(const std::string& path);
 

@@ -145,6 +145,18 @@ std::string TUndoList::UndoTypeToStr(TUndoType type) {
 }
 
 std::string TUndoList::ToJSONText(TDateTime savedAt) const {
+  std::string text;
+  WriteJSONText(savedAt, [&text](std::string& piece) {
+    text += piece;
+    piece.clear();
+  });
+  return text;
+}
+
+void TUndoList::WriteJSONText(TDateTime savedAt, const std::function<void(std::string&)>& spill) const {
+  // A list of 100,000 operations is about 20 MB of text: it goes out in
+  // pieces instead of being built whole.
+  constexpr std::size_t kPiece = 64 * 1024;
   std::string out = "{";
   out += kLineEnd;
   AppendStringMember(out, 1, "type", "undo");
@@ -169,13 +181,14 @@ std::string TUndoList::ToJSONText(TDateTime savedAt) const {
       AppendIndent(out, 2);
       out += i + 1 < Items.size() ? "}," : "}";
       out += kLineEnd;
+      if (out.size() >= kPiece) spill(out);
     }
     AppendIndent(out, 1);
     out += "]";
   }
   out += kLineEnd;
   out += "}";
-  return out;
+  spill(out);
 }
 
 std::string TUndoList::JournalHeaderLine() const {
@@ -260,8 +273,19 @@ std::string TUndoList::Reserve() {
 
 std::string TUndoList::SaveReserved(TDateTime now) {
   if (!Reserved()) throw EFileError("No undo list file was reserved");
-  const std::string text = ToJSONText(now);
-  const int error = TPlatformUtils::FillEmptyFile(reservedName_, text);
+  int error = 0;
+  {
+    TUniqueFd file;
+    error = TPlatformUtils::OpenEmptyFile(reservedName_, file);
+    if (error == 0) {
+      WriteJSONText(now, [&](std::string& piece) {
+        if (error == 0) error = TPlatformUtils::WriteBytes(file.Get(), piece);
+        piece.clear();
+      });
+      const int closeError = file.Close();
+      if (error == 0) error = closeError;
+    }
+  }
   if (error == 0) {
     FileName = reservedName_;
   } else if (error == ENOENT || error == EEXIST) {

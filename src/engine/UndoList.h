@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ class TUndoList {
 
   // The file's JSON text, with savedAt (local time) as its "datetime".
   std::string ToJSONText(TDateTime savedAt) const;
+  // The same text in pieces: spill gets the text whenever a piece has grown
+  // past a buffer's size, and the last piece, and empties it.
+  void WriteJSONText(TDateTime savedAt, const std::function<void(std::string&)>& spill) const;
   // The journal holds one JSON object per line, each ending in "\n", its
   // strings escaped as in the list. The first line is
   //   {"type" : "undojournal", "program" : ..., "version" : ...,
