@@ -145,8 +145,15 @@ void CountFilesAndFolders(const std::string& folder, std::int64_t& files, std::i
 
 namespace {
 
-std::unordered_map<std::string, TItemCount>& ItemCountCache() {
-  static std::unordered_map<std::string, TItemCount> cache;
+// Looked up by views, so that items ask without making a string.
+struct TFolderHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view folder) const { return std::hash<std::string_view>{}(folder); }
+};
+using TItemCountMap = std::unordered_map<std::string, TItemCount, TFolderHash, std::equal_to<>>;
+
+TItemCountMap& ItemCountCache() {
+  static TItemCountMap cache;
   return cache;
 }
 
@@ -156,10 +163,14 @@ void InitItemCountCache() { ItemCountCache().clear(); }
 
 void ClearItemCounts() { ItemCountCache().clear(); }
 
-TItemCount GetItemCount(const std::string& folder) {
-  auto [it, inserted] = ItemCountCache().try_emplace(folder);
-  if (inserted) CountFilesAndFolders(folder, it->second.Files, it->second.Folders);
-  return it->second;
+TItemCount GetItemCount(std::string_view folder) {
+  TItemCountMap& cache = ItemCountCache();
+  if (auto it = cache.find(folder); it != cache.end()) return it->second;
+  std::string key(folder);
+  TItemCount counts;
+  CountFilesAndFolders(key, counts.Files, counts.Folders);
+  cache.emplace(std::move(key), counts);
+  return counts;
 }
 
 }  // namespace brix

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brix {
@@ -53,6 +54,6 @@ struct TItemCount {
 void InitItemCountCache();
 void ClearItemCounts();
 // The cached counts of the folder, counting it on first use.
-TItemCount GetItemCount(const std::string& folder);
+TItemCount GetItemCount(std::string_view folder);
 
 }  // namespace brix

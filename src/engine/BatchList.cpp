@@ -16,12 +16,12 @@ std::string GroupKeyOf(const std::string& fileName) {
 void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
   // Paths are compared byte for byte (file names are case-sensitive here);
   // the group key folds ASCII case so photo.JPG and photo.xmp still pair.
-  if (groupOfPath_.contains(item->Filename)) throw EAlreadyInListException("File already in list");
-  std::string key = GroupKeyOf(item->Filename);
+  if (groupOfPath_.contains(item->Filename())) throw EAlreadyInListException("File already in list");
+  std::string key = GroupKeyOf(item->Filename());
   std::vector<TBatchGroup*>& sameKey = groupsByKey_[key];
   auto joinable = std::find_if(sameKey.begin(), sameKey.end(), [&item](const TBatchGroup* group) {
     return std::none_of(group->Members.begin(), group->Members.end(), [&item](const TRenInfo* member) {
-      return SameTextASCII(member->Filename, item->Filename);
+      return SameTextASCII(member->Filename(), item->Filename());
     });
   });
   TBatchGroup* groupPtr = nullptr;
@@ -55,7 +55,7 @@ void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
   else
     members.push_back(raw);
 
-  groupOfPath_.emplace(raw->Filename, &group);
+  groupOfPath_.emplace(raw->Filename(), &group);
   items_.push_back(raw);
   owned_.push_back(std::move(item));
 }
@@ -84,7 +84,7 @@ std::vector<const TBatchGroup*> TBatchList::Groups() const {
 }
 
 const TBatchGroup* TBatchList::GroupOf(const TRenInfo& item) const {
-  auto it = groupOfPath_.find(item.Filename);
+  auto it = groupOfPath_.find(item.Filename());
   return it == groupOfPath_.end() ? nullptr : it->second;
 }
 

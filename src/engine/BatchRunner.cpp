@@ -62,12 +62,10 @@ void StopWhenInterrupted(std::size_t tried, std::size_t planned) {
 void TBatchRunner::PrepareItems() {
   for (TRenInfo* item : BatchList->Items()) {
     item->SetErrorCode(TStatus::Ok);
-    item->NewName = ExtractFileName(item->Filename);
-    item->NewPath = ExtractFilePath(item->Filename);
-    item->NewAccessedDate = item->AccessedDate;
-    item->NewCreatedDate = item->CreatedDate;
-    item->NewModifiedDate = item->ModifiedDate;
-    item->ScriptLog.clear();
+    item->NewName = ExtractFileName(item->Filename());
+    item->ResetNewPath();
+    item->ResetNewDates();
+    item->SetScriptLog(std::string());
     item->InCollision = false;
   }
 }
@@ -88,8 +86,8 @@ void TBatchRunner::BuildWorkLists(TRunState& state) {
 }
 
 bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item) {
-  if (ExecuteFileOperation(BatchMode, item.Filename, newFullName)) {
-    undo.Add(item.Filename, newFullName);
+  if (ExecuteFileOperation(BatchMode, item.Filename(), newFullName)) {
+    undo.Add(item.Filename(), newFullName);
     return true;
   }
   item.SetErrorCode(TStatus::FileOperationFailed);
@@ -99,14 +97,16 @@ bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newF
 
 void TBatchRunner::ApplyNewTimestamps(TRenInfo& item, const std::string& newFullName) {
   if (!IsOkStatus(item.ErrorCode)) return;
-  bool accessed = item.NewAccessedDate != item.AccessedDate;
-  bool modified = item.NewModifiedDate != item.ModifiedDate;
+  bool accessed = item.NewAccessedDateChanged();
+  bool modified = item.NewModifiedDateChanged();
   // Linux cannot set a creation time: a changed created date alone changes
   // nothing on disk, and the times the batch did not change stay exactly.
   if (!accessed && !modified) return;
   try {
-    TPlatformUtils::SetFileTimes(newFullName, accessed ? &item.NewAccessedDate : nullptr,
-                                 modified ? &item.NewModifiedDate : nullptr);
+    const TDateTime newAccessed = item.NewAccessedDate();
+    const TDateTime newModified = item.NewModifiedDate();
+    TPlatformUtils::SetFileTimes(newFullName, accessed ? &newAccessed : nullptr,
+                                 modified ? &newModified : nullptr);
   } catch (const std::exception&) {
     item.SetErrorCode(TStatus::FileOperationFailed);
   }
@@ -160,7 +160,7 @@ void TBatchRunner::Run(bool testMode) {
   struct TCleanUp {
     std::vector<TRenInfo*>& Items;
     ~TCleanUp() {
-      for (TRenInfo* item : Items) item->OnFetchLocation = nullptr;
+      for (TRenInfo* item : Items) item->SetOnFetchLocation(nullptr);
       if (HasTagLanguage()) TagLanguage().RunEnded();
       ClearItemCounts();
     }

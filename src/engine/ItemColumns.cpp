@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/NaturalCompare.h"
+#include "common/PlatformUtils.h"
 #include "engine/RenInfo.h"
 
 namespace brix {
@@ -13,16 +14,16 @@ std::string ColumnValue(const TColumn& column, const TRenInfo& item) {
   switch (column.ColumnType) {
     case TColumnType::Metadata: return item.GetMetaValue(column.Field);
     case TColumnType::Error: return item.GetErrorText();
-    case TColumnType::Name: return item.isFile ? item.Name + item.Extension : item.Name;
+    case TColumnType::Name: return ExtractFileName(item.Filename());
     case TColumnType::NewName: return item.Checked ? item.NewName : std::string();
-    case TColumnType::Path: return item.Path;
-    case TColumnType::NewPath: return item.Checked ? item.NewPath : std::string();
+    case TColumnType::Path: return std::string(item.Path());
+    case TColumnType::NewPath: return item.Checked ? std::string(item.NewPath()) : std::string();
     case TColumnType::Size: return item.SizeText();
     case TColumnType::CreatedDate: return item.CreatedDateText();
     case TColumnType::NewCreatedDate: return item.Checked ? item.NewCreatedDateText() : std::string();
     case TColumnType::ModifiedDate: return item.ModifiedDateText();
     case TColumnType::NewModifiedDate: return item.Checked ? item.NewModifiedDateText() : std::string();
-    case TColumnType::Extension: return item.Extension;
+    case TColumnType::Extension: return std::string(item.Extension());
     case TColumnType::Index: return std::to_string(static_cast<std::int64_t>(item.Index) + 1);
     default: return std::string();
   }

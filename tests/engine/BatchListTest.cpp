@@ -20,7 +20,7 @@ std::vector<std::string> Members(const TBatchList& list, const std::string& anyP
   std::vector<std::string> names;
   TRenInfo probe(anyPath, true);
   if (const TBatchGroup* group = list.GroupOf(probe))
-    for (const TRenInfo* member : group->Members) names.push_back(member->Filename);
+    for (const TRenInfo* member : group->Members) names.push_back(member->Filename());
   return names;
 }
 
@@ -50,7 +50,7 @@ TEST(BatchList, GroupLeaders) {
     EXPECT_EQ(Members(list, c.added[0].path), c.members);
     // The list itself keeps the order added.
     ASSERT_EQ(list.Count(), c.added.size());
-    for (std::size_t i = 0; i < c.added.size(); ++i) EXPECT_EQ(list.GetItem(i).Filename, c.added[i].path);
+    for (std::size_t i = 0; i < c.added.size(); ++i) EXPECT_EQ(list.GetItem(i).Filename(), c.added[i].path);
   }
 }
 
@@ -101,7 +101,7 @@ TEST(BatchList, NamesDifferingOnlyInCaseNeverShareAGroup) {
     Groups groups;
     for (const TBatchGroup* group : list.Groups()) {
       groups.emplace_back();
-      for (const TRenInfo* member : group->Members) groups.back().push_back(member->Filename);
+      for (const TRenInfo* member : group->Members) groups.back().push_back(member->Filename());
       for (const TRenInfo* member : group->Members) EXPECT_EQ(list.GroupOf(*member), group);
     }
     EXPECT_EQ(groups, c.groups) << c.added[0] << " " << c.added[1];

@@ -12,17 +12,19 @@ namespace brix {
 namespace {
 
 TEST(ItemColumns, ValuesOfAnItem) {
-  TRenInfo file;
-  file.Name = "photo";
-  file.Extension = ".jpg";
-  file.Path = "/pics/";
+  TRenInfo file("/pics/photo.jpg", true);
   file.NewName = "new.jpg";
-  file.NewPath = "/out/";
+  file.SetNewPath("/out/");
   file.Size = 2048;
-  ASSERT_TRUE(TryEncodeDateTime(2024, 1, 2, 3, 4, 5, 0, file.CreatedDate));
-  ASSERT_TRUE(TryEncodeDateTime(2025, 1, 2, 3, 4, 5, 0, file.NewCreatedDate));
-  ASSERT_TRUE(TryEncodeDateTime(2024, 6, 7, 8, 9, 10, 0, file.ModifiedDate));
-  ASSERT_TRUE(TryEncodeDateTime(2025, 6, 7, 8, 9, 10, 0, file.NewModifiedDate));
+  TDateTime created = 0, newCreated = 0, modified = 0, newModified = 0;
+  ASSERT_TRUE(TryEncodeDateTime(2024, 1, 2, 3, 4, 5, 0, created));
+  ASSERT_TRUE(TryEncodeDateTime(2025, 1, 2, 3, 4, 5, 0, newCreated));
+  ASSERT_TRUE(TryEncodeDateTime(2024, 6, 7, 8, 9, 10, 0, modified));
+  ASSERT_TRUE(TryEncodeDateTime(2025, 6, 7, 8, 9, 10, 0, newModified));
+  file.SetCreatedDate(created);
+  file.SetNewCreatedDate(newCreated);
+  file.SetModifiedDate(modified);
+  file.SetNewModifiedDate(newModified);
   file.Index = 4;
   file.ErrorMessage = "boom";
 
@@ -59,10 +61,7 @@ TEST(ItemColumns, ValuesOfAnItem) {
                            TColumnType::NewModifiedDate})
     EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(type), file), "") << static_cast<int>(type);
 
-  TRenInfo folder;
-  folder.isFile = false;
-  folder.Name = "album.2024";
-  folder.Extension = ".2024";
+  TRenInfo folder("/pics/album.2024", false);
   EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(TColumnType::Name), folder), "album.2024");
   folder.Index = 2147483647;
   EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(TColumnType::Index), folder), "2147483648");
@@ -72,16 +71,14 @@ TEST(ItemColumns, ValuesOfAnItem) {
 class SortItems : public ::testing::Test {
  protected:
   void Add(const std::string& name, std::int64_t size) {
-    auto item = std::make_unique<TRenInfo>();
-    item->Name = name;
-    item->Extension = ".txt";
+    auto item = std::make_unique<TRenInfo>("/p/" + name + ".txt", true);
     item->Size = size;
     items_.push_back(std::move(item));
     list_.push_back(items_.back().get());
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const TRenInfo* item : list_) names.push_back(item->Name);
+    for (const TRenInfo* item : list_) names.emplace_back(item->Name());
     return names;
   }
   std::vector<std::unique_ptr<TRenInfo>> items_;
