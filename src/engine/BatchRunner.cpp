@@ -71,18 +71,23 @@ void TBatchRunner::PrepareItems() {
 }
 
 void TBatchRunner::BuildWorkLists(TRunState& state) {
-  const bool pairRename = Config().PairRename && FilesMode;
-  for (const TBatchGroup* group : BatchList->Groups()) {
-    const std::vector<TRenInfo*>& members = group->Members;
-    for (std::size_t m = 0; m < members.size(); ++m) {
-      if (pairRename && members.size() > 1 && m > 0 && members[m]->isFile)
+  // Followers in the order of their groups' keys; everything else is done
+  // in list order (items hold their place in Index).
+  const std::vector<TRenInfo*>& items = BatchList->Items();
+  std::vector<char> following(items.size(), 0);
+  if (Config().PairRename && FilesMode) {
+    for (const TBatchGroup* group : BatchList->Groups()) {
+      const std::vector<TRenInfo*>& members = group->Members;
+      for (std::size_t m = 1; m < members.size(); ++m) {
+        if (!members[m]->isFile) continue;
         state.Followers.push_back({members[m], members[0]});
-      else
-        state.MainList.push_back(members[m]);
+        following[static_cast<std::size_t>(members[m]->Index)] = 1;
+      }
     }
   }
-  std::sort(state.MainList.begin(), state.MainList.end(),
-            [](const TRenInfo* a, const TRenInfo* b) { return a->Index < b->Index; });
+  state.MainList.reserve(items.size() - state.Followers.size());
+  for (TRenInfo* item : items)
+    if (following[static_cast<std::size_t>(item->Index)] == 0) state.MainList.push_back(item);
 }
 
 bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item) {
