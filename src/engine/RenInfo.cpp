@@ -75,7 +75,7 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
   Size = -1;
   if (!isFile) {
     std::string first = FirstFileIn(filename_);
-    if (!first.empty()) extra_.Ensure().FolderMetaFileName = std::move(first);
+    if (!first.empty()) folderMetaFile_.Ensure() = std::move(first);
   }
   // No metadata reader is registered yet: the kinds come from the extension.
   Kinds = TMetaFileFactory::KindsOf(LowerCaseExt());
@@ -102,17 +102,17 @@ void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
     for (int slot = 0; slot < kDateSlots; ++slot) {
       // The system gives 0 to 999,999,999 nanoseconds; anything else is
       // carried into the seconds, as the conversion would.
-      timeSec_[slot] = sec[slot] + FloorDiv(nsec[slot], 1000000000);
+      times_[slot].Sec = sec[slot] + FloorDiv(nsec[slot], 1000000000);
       timeNsec_[slot] = static_cast<std::uint32_t>(FloorMod(nsec[slot], 1000000000));
     }
     datesMade_ = 0;
   } else {
     Size = 0;
-    for (TDateTime& date : dates_) date = 0;
+    for (TTimeSlot& time : times_) time.Date = 0;
     datesMade_ = 0xFF;
     DiskEntry = TItemEntry::Missing;
   }
-  newDatesSet_ = 0;
+  ResetNewDates();
 
   TItemCount counts = GetItemCount(isFile ? Path() : std::string_view(filename_));
   FilesInDir = counts.Files;
@@ -126,33 +126,36 @@ std::string_view TRenInfo::Name() const {
 
 std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension()); }
 
-std::string TRenInfo::MetaFileName() const { return isFile ? filename_ : Extra().FolderMetaFileName; }
+std::string TRenInfo::MetaFileName() const {
+  if (isFile) return filename_;
+  return folderMetaFile_ ? *folderMetaFile_ : std::string();
+}
 
 TDateTime TRenInfo::Date(TDateSlot slot) const {
   const auto bit = static_cast<std::uint8_t>(1U << slot);
   if ((datesMade_ & bit) == 0) {
-    dates_[slot] = UnixToLocalDateTime(timeSec_[slot], timeNsec_[slot]);
+    times_[slot].Date = UnixToLocalDateTime(times_[slot].Sec, timeNsec_[slot]);
     datesMade_ |= bit;
   }
-  return dates_[slot];
+  return times_[slot].Date;
 }
 
 void TRenInfo::SetDate(TDateSlot slot, TDateTime date) {
-  dates_[slot] = date;
+  times_[slot].Date = date;
   datesMade_ |= static_cast<std::uint8_t>(1U << slot);
 }
 
 TDateTime TRenInfo::NewDate(TDateSlot slot) const {
-  return (newDatesSet_ & (1U << slot)) != 0 ? newDates_[slot] : Date(slot);
+  return (newDatesSet_ & (1U << slot)) != 0 ? newDates_->Date[slot] : Date(slot);
 }
 
 void TRenInfo::SetNewDate(TDateSlot slot, TDateTime date) {
-  newDates_[slot] = date;
+  newDates_.Ensure().Date[slot] = date;
   newDatesSet_ |= static_cast<std::uint8_t>(1U << slot);
 }
 
 bool TRenInfo::NewDateChanged(TDateSlot slot) const {
-  return (newDatesSet_ & (1U << slot)) != 0 && newDates_[slot] != Date(slot);
+  return (newDatesSet_ & (1U << slot)) != 0 && newDates_->Date[slot] != Date(slot);
 }
 
 std::string_view TRenInfo::NewPath() const {

@@ -100,7 +100,6 @@ struct TRenInfoExtra {
   std::string NewNameOverride;
   TRenInfoEvent OnFetchLocation;
   TRenInfoEvent OnLoadExifTool;
-  std::string FolderMetaFileName;  // a folder item's first file
   std::optional<std::string> FileTypeDescriptionCache;
   std::optional<std::string> Md5Cache, Sha1Cache;
 };
@@ -162,7 +161,10 @@ class TRenInfo {
   bool NewModifiedDateChanged() const { return NewDateChanged(kModified); }
   bool NewAccessedDateChanged() const { return NewDateChanged(kAccessed); }
   // Every new date is the old one again.
-  void ResetNewDates() { newDatesSet_ = 0; }
+  void ResetNewDates() {
+    newDatesSet_ = 0;
+    newDates_.reset();
+  }
 
   // ---- Rarely used values; reading them never allocates ----
   const TMediaValues& Media() const;
@@ -246,6 +248,14 @@ class TRenInfo {
 
  private:
   enum TDateSlot : std::uint8_t { kCreated, kModified, kAccessed, kDateSlots };
+  // A file time as read (Unix seconds), until it is made a local date.
+  union TTimeSlot {
+    TDateTime Date = 0;
+    std::int64_t Sec;
+  };
+  struct TNewDates {
+    TDateTime Date[kDateSlots] = {};
+  };
 
   TDateTime Date(TDateSlot slot) const;
   void SetDate(TDateSlot slot, TDateTime date);
@@ -256,19 +266,19 @@ class TRenInfo {
 
   // The small members first, so that they share the room the public flags
   // leave before the next 8-byte member (every byte counts a million times).
-  mutable std::uint8_t datesMade_ = 0xFF;  // bit per slot: dates_ holds the date
+  mutable std::uint8_t datesMade_ = 0xFF;  // bit per slot: times_ holds the local date
   std::uint8_t newDatesSet_ = 0;           // bit per slot: newDates_ holds the new date
   bool newPathIsOld_ = false;
   std::uint32_t nameStart_ = 0;  // where the last component begins
   std::uint32_t extStart_ = 0;   // where the extension's "." is (the end when none)
   // The file times as read (Unix seconds and nanoseconds); each is made a
-  // local date when first asked for, and kept.
+  // local date when first asked for, which then takes the seconds' place.
   std::uint32_t timeNsec_[kDateSlots] = {};
   std::string filename_;
-  std::int64_t timeSec_[kDateSlots] = {};
-  mutable TDateTime dates_[kDateSlots] = {};
-  TDateTime newDates_[kDateSlots] = {};
-  TCopiedPtr<std::string> newPath_;  // the new folder when it is not the old one
+  mutable TTimeSlot times_[kDateSlots];
+  TCopiedPtr<TNewDates> newDates_;          // made when a new date is set
+  TCopiedPtr<std::string> newPath_;         // the new folder when it is not the old one
+  TCopiedPtr<std::string> folderMetaFile_;  // a folder item's first file, when it has one
   TCopiedPtr<TRenInfoExtra> extra_;
 };
 

@@ -9,6 +9,7 @@
 #include "common/DateTime.h"
 #include "common/FolderListing.h"
 #include "engine/RenInfo.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -201,6 +202,84 @@ TEST(RenInfo, NewNameParts) {
     EXPECT_EQ(item.NewExt(), c.ext);
     EXPECT_EQ(item.NewBasename(), c.base);
   }
+}
+
+// The new folder and dates are the old ones until something sets them; a
+// new value equal to the old one counts as unchanged.
+TEST(RenInfo, NewFolderAndDatesFollowTheOldOnesUntilSet) {
+  TRenInfo item("/a/b.txt", true);
+  EXPECT_EQ(item.NewPath(), "");  // not prepared for a run yet
+  item.NewName = "c.txt";
+  EXPECT_EQ(item.GetNewFullName(), "c.txt");
+  item.ResetNewPath();
+  EXPECT_EQ(item.NewPath(), "/a/");
+  EXPECT_EQ(item.GetNewFullName(), "/a/c.txt");
+  item.SetNewPath("/out");
+  EXPECT_EQ(item.GetNewFullName(), "/out/c.txt");
+  TRenInfo follower("/a/b.xmp", true);
+  follower.SetNewPath(item.NewPath());
+  EXPECT_EQ(follower.NewPath(), "/out");
+  item.SetNewPath("/a/");
+  EXPECT_EQ(item.NewPath(), "/a/");
+  EXPECT_EQ(follower.NewPath(), "/out");
+  item.SetNewPath("");
+  EXPECT_EQ(item.GetNewFullName(), "c.txt");
+
+  item.SetModifiedDate(45000.5);
+  EXPECT_EQ(item.NewModifiedDate(), 45000.5);
+  EXPECT_FALSE(item.NewModifiedDateChanged());
+  item.SetNewModifiedDate(45001);
+  EXPECT_EQ(item.NewModifiedDate(), 45001);
+  EXPECT_TRUE(item.NewModifiedDateChanged());
+  EXPECT_FALSE(item.NewCreatedDateChanged());
+  EXPECT_FALSE(item.NewAccessedDateChanged());
+  item.SetNewModifiedDate(45000.5);
+  EXPECT_FALSE(item.NewModifiedDateChanged());
+  item.SetNewCreatedDate(1);
+  item.ResetNewDates();
+  EXPECT_EQ(item.NewCreatedDate(), item.CreatedDate());
+  EXPECT_FALSE(item.NewCreatedDateChanged());
+}
+
+// Reading an item's facts converts no time to local time; each date is
+// converted once, when first read.
+TEST(RenInfo, DatesAreMadeLocalWhenFirstRead) {
+  testing::TempTree tree;
+  tree.WriteFile("a.txt", "x");
+  testing::FakeSystemCalls fake;
+  testing::SystemCallsGuard guard(fake);
+  TRenInfo file(tree.Path("a.txt"), true);
+  file.ReadFileInfo();
+  EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 0);
+  EXPECT_FALSE(file.NewModifiedDateChanged());
+  EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 0);
+  const TDateTime modified = file.ModifiedDate();
+  EXPECT_EQ(file.ModifiedDate(), modified);
+  EXPECT_EQ(file.NewModifiedDate(), modified);
+  EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 1);
+  file.SetNewModifiedDate(modified + 1);
+  EXPECT_TRUE(file.NewModifiedDateChanged());
+  EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 1);
+}
+
+// Side values come with a copy, and a copy has its own.
+TEST(RenInfo, CopiesKeepTheirOwnSideValues) {
+  TRenInfo item("/a/b.jpg", true);
+  EXPECT_EQ(item.Media().Width, 0);  // read without being written
+  EXPECT_EQ(item.ScriptLog(), "");
+  item.MutableMedia().Width = 640;
+  item.SetScriptLog("log");
+  item.SetNewPath("/out/");
+  TRenInfo copy = item;
+  copy.MutableMedia().Width = 320;
+  copy.SetScriptLog("");
+  copy.SetNewPath("/a/");
+  EXPECT_EQ(item.Media().Width, 640);
+  EXPECT_EQ(item.ScriptLog(), "log");
+  EXPECT_EQ(item.NewPath(), "/out/");
+  EXPECT_EQ(copy.Media().Width, 320);
+  EXPECT_EQ(copy.Filename(), "/a/b.jpg");
+  EXPECT_EQ(copy.Name(), "b");
 }
 
 TEST(RenInfo, PathParts) {
