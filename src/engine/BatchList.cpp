@@ -35,6 +35,47 @@ std::string_view BaseName(const TRenInfo& item) {
   return name.substr(0, name.size() - item.Extension().size());
 }
 
+// Reads the file facts of items in the order they come. While the items of
+// one folder follow each other, they are read relative to a handle of the
+// folder, so the system does not walk the whole path for each of them; the
+// first item of a folder, and any path that is not absolute, is read by its
+// full path. One handle at most is open, closed when the folder changes.
+class TFactReader {
+ public:
+  void Read(TRenInfo& item) {
+    const std::string& path = item.Filename();
+    const std::string_view folder = item.Path();
+    const std::string_view name = std::string_view(path).substr(folder.size());
+    if (path.empty() || path[0] != TPlatformUtils::PathDelim || name.empty()) {
+      item.ReadFileInfo();
+      return;
+    }
+    if (folder != folder_) {
+      handle_.Close();
+      folder_.assign(folder);
+      opened_ = false;
+      item.ReadFileInfo();
+      return;
+    }
+    if (!opened_) {
+      handle_ = TPlatformUtils::OpenFolderHandle(folder_);
+      opened_ = true;  // tried: a folder that cannot be opened is not tried again
+    }
+    if (!handle_.IsOpen()) {
+      item.ReadFileInfo();
+      return;
+    }
+    TFileInfo info;
+    const bool found = TPlatformUtils::GetFileInfoAt(handle_, std::string(name), info);
+    item.ReadFileInfo(found, info);
+  }
+
+ private:
+  std::string folder_;
+  TUniqueFd handle_;
+  bool opened_ = false;
+};
+
 }  // namespace
 
 std::string GroupKeyOf(const std::string& fileName) {
@@ -152,12 +193,17 @@ void TBatchList::AddItem(std::string name, bool isFolder) {
   Add(std::move(item));
 }
 
-void TBatchList::AddFiles(std::vector<std::string> names) {
-  for (std::string& name : names) AddFile(std::move(name));
-}
+void TBatchList::AddFiles(std::vector<std::string> names) { AddItems(std::move(names), false); }
 
-void TBatchList::AddFolders(std::vector<std::string> names) {
-  for (std::string& name : names) AddFolder(std::move(name));
+void TBatchList::AddFolders(std::vector<std::string> names) { AddItems(std::move(names), true); }
+
+void TBatchList::AddItems(std::vector<std::string> names, bool isFolder) {
+  TFactReader reader;
+  for (std::string& name : names) {
+    auto item = std::make_unique<TRenInfo>(std::move(name), !isFolder);
+    reader.Read(*item);
+    Add(std::move(item));
+  }
 }
 
 std::vector<const TBatchGroup*> TBatchList::Groups() const {

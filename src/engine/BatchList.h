@@ -99,6 +99,7 @@ class TBatchList {
 
   // Calls found(member, group) for every item of the key whose name equals
   // the item's ignoring ASCII case (the item itself, when it is there).
+  void AddItems(std::vector<std::string> names, bool isFolder);
   template <class F>
   static void ForEachSameName(const TSharedKey& shared, const TRenInfo& item, F found);
   void AddToShared(TSharedKey& shared, TRenInfo* item);

@@ -3,6 +3,8 @@
 
 #include "engine/BatchList.h"
 #include "support/ExpectThrow.h"
+#include "support/FakeSystemCalls.h"
+#include "support/TempTree.h"
 
 namespace brix {
 namespace {
@@ -141,6 +143,36 @@ TEST(BatchList, AddFilesStopsAtTheFirstError) {
                EAlreadyInListException);
   EXPECT_EQ(list.Count(), 2u);
   EXPECT_EQ(list.GetItem(1).Size, 0);  // read: the path does not exist
+}
+
+// Items of one folder that come one after the other read their facts
+// relative to a handle of the folder, which is closed when the folder
+// changes; what they read is what each would read by itself.
+TEST(BatchList, ItemsOfOneFolderReadTheirFactsThroughOneHandle) {
+  testing::TempTree tree;
+  for (const char* name : {"a/1.txt", "a/2.txt", "a/3.txt", "b/1.txt", "b/2.txt"}) tree.WriteFile(name, name);
+  tree.MakeDir("a/sub");
+  const std::vector<std::string> paths = {tree.Path("a/1.txt"),    tree.Path("a/2.txt"), tree.Path("a/sub"),
+                                          tree.Path("a/gone.txt"), tree.Path("b/1.txt"), tree.Path("b/2.txt"),
+                                          tree.Path("a/3.txt")};
+  testing::FakeSystemCalls fake;
+  {
+    testing::SystemCallsGuard guard(fake);
+    TBatchList list;
+    list.AddFiles(paths);
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+    EXPECT_EQ(fake.Calls(testing::SysCall::Open), 2);  // a/ and b/
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      TRenInfo alone(paths[i], true);
+      alone.ReadFileInfo();
+      const TRenInfo& item = list.GetItem(i);
+      EXPECT_EQ(item.Size, alone.Size) << paths[i];
+      EXPECT_EQ(item.DiskEntry, alone.DiskEntry) << paths[i];
+      EXPECT_EQ(item.ModifiedDate(), alone.ModifiedDate()) << paths[i];
+      EXPECT_EQ(item.FilesInDir, alone.FilesInDir) << paths[i];
+    }
+  }
+  EXPECT_EQ(fake.Calls(testing::SysCall::StatxAt), 5);  // gone.txt is asked twice
 }
 
 TEST(BatchList, GroupsAreSortedByKey) {
