@@ -2,6 +2,7 @@
 #include "engine/ItemColumns.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "common/NaturalCompare.h"
@@ -34,13 +35,15 @@ std::string ColumnSortValue(const TColumn& column, const TRenInfo& item) {
   return ColumnValue(column, item);
 }
 
-bool SortItemsByColumn(std::vector<TRenInfo*>& items, const TColumn& column, bool descending) {
-  if (!column.Orderable) return false;
-  // Each sort value is computed once: a metadata or size text can be costly
-  // to build and the comparisons ask for it many times.
-  std::vector<std::pair<std::string, TRenInfo*>> keyed;
+namespace {
+
+// Sorts by a value computed once per item: a metadata or size text can be
+// costly to build and the comparisons ask for it many times.
+template <class Key, class KeyOf>
+void SortByKey(std::vector<TRenInfo*>& items, bool descending, KeyOf keyOf) {
+  std::vector<std::pair<Key, TRenInfo*>> keyed;
   keyed.reserve(items.size());
-  for (TRenInfo* item : items) keyed.emplace_back(ColumnSortValue(column, *item), item);
+  for (TRenInfo* item : items) keyed.emplace_back(keyOf(*item), item);
   // Stable, because the natural order is not a strict weak order and items
   // with equal values should keep the order in which they were gathered.
   std::stable_sort(keyed.begin(), keyed.end(), [descending](const auto& a, const auto& b) {
@@ -48,7 +51,31 @@ bool SortItemsByColumn(std::vector<TRenInfo*>& items, const TColumn& column, boo
     return descending ? c > 0 : c < 0;
   });
   for (std::size_t i = 0; i < items.size(); ++i) items[i] = keyed[i].second;
-  return true;
+}
+
+}  // namespace
+
+bool SortItemsByColumn(std::vector<TRenInfo*>& items, const TColumn& column, bool descending) {
+  if (!column.Orderable) return false;
+  // The columns that show a part of the old path sort by views into it,
+  // which are cheaper to make and to move than texts.
+  switch (column.ColumnType) {
+    case TColumnType::Name:
+      SortByKey<std::string_view>(items, descending, [](const TRenInfo& item) {
+        return std::string_view(item.Filename()).substr(item.Path().size());
+      });
+      return true;
+    case TColumnType::Path:
+      SortByKey<std::string_view>(items, descending, [](const TRenInfo& item) { return item.Path(); });
+      return true;
+    case TColumnType::Extension:
+      SortByKey<std::string_view>(items, descending, [](const TRenInfo& item) { return item.Extension(); });
+      return true;
+    default:
+      SortByKey<std::string>(items, descending,
+                             [&column](const TRenInfo& item) { return ColumnSortValue(column, item); });
+      return true;
+  }
 }
 
 }  // namespace brix

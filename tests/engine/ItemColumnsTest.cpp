@@ -76,6 +76,10 @@ class SortItems : public ::testing::Test {
     items_.push_back(std::move(item));
     list_.push_back(items_.back().get());
   }
+  void AddPath(const std::string& path, bool isFile = true) {
+    items_.push_back(std::make_unique<TRenInfo>(path, isFile));
+    list_.push_back(items_.back().get());
+  }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const TRenInfo* item : list_) names.emplace_back(item->Name());
@@ -105,6 +109,29 @@ TEST_F(SortItems, ByNameInNaturalOrder) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"File1", "file2", "file10"}));
   EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Name), true));
   EXPECT_EQ(Names(), (std::vector<std::string>{"file10", "file2", "File1"}));
+}
+
+// The columns that show a part of the old path sort by that part; a
+// folder's name includes its extension.
+TEST_F(SortItems, ByPartsOfThePath) {
+  AddPath("/p10/b.jpg");
+  AddPath("/p2/a.TXT");
+  AddPath("/p2/c.jpg");
+  AddPath("/p1/d");
+  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Path), false));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "a", "c", "b"}));
+  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Extension), false));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "c", "b", "a"}));
+  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Path), true));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a", "d"}));
+
+  items_.clear();
+  list_.clear();
+  AddPath("/x/album.10", false);
+  AddPath("/x/album.9", false);
+  AddPath("/x/album.9.b", false);
+  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Name), false));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"album.9", "album.9.b", "album.10"}));
 }
 
 TEST_F(SortItems, EqualValuesKeepTheirOrder) {
