@@ -33,7 +33,8 @@ BENCHMARK(BM_RandFillsItsRange)->Unit(benchmark::kMillisecond);
 void BM_IncNrdirOverFolders(benchmark::State& state) {
   std::vector<TRenInfo> items(kItems);
   for (int i = 0; i < kItems; ++i) {
-    items[i].Filename = "/photos/Trip " + std::to_string(i % kFolders) + "/IMG_" + std::to_string(i) + ".jpg";
+    items[i] =
+        TRenInfo("/photos/Trip " + std::to_string(i % kFolders) + "/IMG_" + std::to_string(i) + ".jpg", true);
     items[i].FilesInDir = kItems / kFolders;
   }
   const TTagParams params;

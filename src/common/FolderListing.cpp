@@ -36,6 +36,39 @@ bool MatchesFirstMask(const std::string& name, const std::vector<TFileMask>& mas
   return false;
 }
 
+// Files and folders among a folder's entries, as CountFilesAndFolders counts
+// them.
+TItemCount CountEntries(const std::vector<TDirEntry>& entries) {
+  TItemCount counts;
+  for (const TDirEntry& entry : entries) {
+    if (!IsListable(entry)) continue;
+    if (entry.Kind == TEntryKind::Folder)
+      ++counts.Folders;
+    else
+      ++counts.Files;
+  }
+  return counts;
+}
+
+// Looked up by views, so that items ask without making a string.
+struct TFolderHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view folder) const { return std::hash<std::string_view>{}(folder); }
+};
+using TItemCountMap = std::unordered_map<std::string, TItemCount, TFolderHash, std::equal_to<>>;
+
+TItemCountMap& ItemCountCache() {
+  static TItemCountMap cache;
+  return cache;
+}
+
+// A listing has read the folder already: its items need not read it again
+// for their counts. What the cache holds first stays.
+void RememberCounts(std::string_view folder, const std::vector<TDirEntry>& entries) {
+  TItemCountMap& cache = ItemCountCache();
+  if (cache.find(folder) == cache.end()) cache.emplace(std::string(folder), CountEntries(entries));
+}
+
 }  // namespace
 
 void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
@@ -59,6 +92,7 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
     const std::string dir = std::move(pending.back());
     pending.pop_back();
     if (!TPlatformUtils::ReadDirectory(dir, entries)) continue;
+    RememberCounts(dir, entries);  // the key a file item asks with: its folder with "/"
     names.clear();
     subFolders.clear();
     for (TDirEntry& entry : entries) {
@@ -92,6 +126,8 @@ void ListFolders(const std::string& folder, std::vector<std::string>& output, bo
   // one in byte order comes off the stack first.
   auto pushSubFolders = [&](const std::string& dir) {
     if (!TPlatformUtils::ReadDirectory(dir, entries)) return;
+    // The key a folder item asks with: its own path.
+    if (dir.size() > 1) RememberCounts(std::string_view(dir).substr(0, dir.size() - 1), entries);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
       if (it->Kind == TEntryKind::Folder && !IsHidden(it->Name))
         pending.push_back({dir + it->Name, it->IsLink});
@@ -134,32 +170,23 @@ void CountFilesAndFolders(const std::string& folder, std::int64_t& files, std::i
   folders = 0;
   std::vector<TDirEntry> entries;
   if (!TPlatformUtils::ReadDirectory(IncludeTrailingPathDelimiter(folder), entries)) return;
-  for (const TDirEntry& entry : entries) {
-    if (!IsListable(entry)) continue;
-    if (entry.Kind == TEntryKind::Folder)
-      ++folders;
-    else
-      ++files;
-  }
+  const TItemCount counts = CountEntries(entries);
+  files = counts.Files;
+  folders = counts.Folders;
 }
-
-namespace {
-
-std::unordered_map<std::string, TItemCount>& ItemCountCache() {
-  static std::unordered_map<std::string, TItemCount> cache;
-  return cache;
-}
-
-}  // namespace
 
 void InitItemCountCache() { ItemCountCache().clear(); }
 
 void ClearItemCounts() { ItemCountCache().clear(); }
 
-TItemCount GetItemCount(const std::string& folder) {
-  auto [it, inserted] = ItemCountCache().try_emplace(folder);
-  if (inserted) CountFilesAndFolders(folder, it->second.Files, it->second.Folders);
-  return it->second;
+TItemCount GetItemCount(std::string_view folder) {
+  TItemCountMap& cache = ItemCountCache();
+  if (auto it = cache.find(folder); it != cache.end()) return it->second;
+  std::string key(folder);
+  TItemCount counts;
+  CountFilesAndFolders(key, counts.Files, counts.Folders);
+  cache.emplace(std::move(key), counts);
+  return counts;
 }
 
 }  // namespace brix

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brix {
@@ -18,12 +19,15 @@ namespace brix {
 // sub-folders in byte order. Hidden ("." first) and system entries are
 // skipped, ".lnk" files are never taken, linked folders are never entered,
 // unreadable folders are skipped. Throws ERegexError for an invalid expression.
+// Every folder it reads has its counts put in the count cache (below), under
+// the key its file items ask with, unless the cache holds them already.
 void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
                const std::vector<std::string>& masks, const std::string& expression, bool invert);
 
 // Appends the full paths of the folder's sub-folders in byte order; with
 // recursive, each one is followed by its own sub-folders. A linked folder is
-// listed but never entered.
+// listed but never entered. The folders whose content it reads have their
+// counts cached, as ListFiles does, under the folder's own path.
 void ListFolders(const std::string& folder, std::vector<std::string>& output, bool recursive);
 
 // The first file that ListFiles gives for the folder with the mask "*"; ""
@@ -53,6 +57,6 @@ struct TItemCount {
 void InitItemCountCache();
 void ClearItemCounts();
 // The cached counts of the folder, counting it on first use.
-TItemCount GetItemCount(const std::string& folder);
+TItemCount GetItemCount(std::string_view folder);
 
 }  // namespace brix

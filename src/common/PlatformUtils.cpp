@@ -139,10 +139,9 @@ bool TPlatformUtils::ReadDirectory(const std::string& folder, std::vector<TDirEn
   return true;
 }
 
-bool TPlatformUtils::GetFileInfo(const std::string& path, TFileInfo& info) {
-  if (path.empty()) return false;
-  TStatInfo sx;
-  if (SystemCalls().Statx(path, true, sx) != 0 && SystemCalls().Statx(path, false, sx) != 0) return false;
+namespace {
+
+void ToFileInfo(const TStatInfo& sx, TFileInfo& info) {
   info.IsDirectory = sx.Type == TFileType::Directory;
   info.IsRegular = sx.Type == TFileType::Regular;
   info.Size = sx.Size;
@@ -153,6 +152,31 @@ bool TPlatformUtils::GetFileInfo(const std::string& path, TFileInfo& info) {
   const TTimeSpec& created = sx.HasBirthTime ? sx.Birth : sx.Modified;
   info.CreatedSec = created.Sec;
   info.CreatedNsec = created.Nsec;
+}
+
+}  // namespace
+
+bool TPlatformUtils::GetFileInfo(const std::string& path, TFileInfo& info) {
+  if (path.empty()) return false;
+  TStatInfo sx;
+  if (SystemCalls().Statx(path, true, sx) != 0 && SystemCalls().Statx(path, false, sx) != 0) return false;
+  ToFileInfo(sx, info);
+  return true;
+}
+
+TUniqueFd TPlatformUtils::OpenFolderHandle(const std::string& folder) {
+  TUniqueFd fd;
+  if (folder.empty() || SystemCalls().Open(folder, kOpenFolderHandle, 0, fd) != 0) return TUniqueFd();
+  return fd;
+}
+
+bool TPlatformUtils::GetFileInfoAt(const TUniqueFd& folder, const std::string& name, TFileInfo& info) {
+  if (name.empty() || !folder.IsOpen()) return false;
+  TStatInfo sx;
+  TSystemCalls& sys = SystemCalls();
+  if (sys.StatxAt(folder.Get(), name, true, sx) != 0 && sys.StatxAt(folder.Get(), name, false, sx) != 0)
+    return false;
+  ToFileInfo(sx, info);
   return true;
 }
 

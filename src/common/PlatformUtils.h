@@ -88,6 +88,11 @@ class TPlatformUtils {
   // Facts of an entry; a link counts as what it points to, a dangling link
   // as itself. False when the entry does not exist.
   static bool GetFileInfo(const std::string& path, TFileInfo& info);
+  // A handle of a folder for GetFileInfoAt (it reads nothing); not open when
+  // the folder cannot be opened.
+  static TUniqueFd OpenFolderHandle(const std::string& folder);
+  // GetFileInfo of the entry named name inside the folder of the handle.
+  static bool GetFileInfoAt(const TUniqueFd& folder, const std::string& name, TFileInfo& info);
 
   // Opens a regular file for reading without ever blocking on a FIFO or a
   // device; not open when it cannot be opened or is no regular file.

@@ -113,9 +113,13 @@ class TLinuxSystemCalls final : public TSystemCalls {
   }
 
   int Statx(const std::string& path, bool followLinks, TStatInfo& info) override {
+    return StatxAt(AT_FDCWD, path, followLinks, info);
+  }
+
+  int StatxAt(int folderFd, const std::string& name, bool followLinks, TStatInfo& info) override {
     struct statx sx;
     const unsigned int mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
-    if (statx(AT_FDCWD, path.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return errno;
+    if (statx(folderFd, name.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return errno;
     info = TStatInfo{};
     info.Type = TypeOfMode(sx.stx_mode);
     info.Permissions = sx.stx_mode & 07777;
@@ -134,6 +138,7 @@ class TLinuxSystemCalls final : public TSystemCalls {
     if ((flags & kOpenExclusive) != 0) native |= O_EXCL;
     if ((flags & kOpenAppend) != 0) native |= O_APPEND;
     if ((flags & kOpenNonBlock) != 0) native |= O_NONBLOCK;
+    if ((flags & kOpenFolderHandle) != 0) native = O_CLOEXEC | O_PATH | O_DIRECTORY;
     const int result = open(path.c_str(), native, static_cast<mode_t>(mode));
     if (result < 0) return errno;
     fd = TUniqueFd(result);

@@ -49,6 +49,9 @@ constexpr unsigned kOpenCreate = 1U << 1;
 constexpr unsigned kOpenExclusive = 1U << 2;
 constexpr unsigned kOpenAppend = 1U << 3;
 constexpr unsigned kOpenNonBlock = 1U << 4;
+// A handle of a folder for the calls relative to it (O_PATH | O_DIRECTORY);
+// every other flag is ignored.
+constexpr unsigned kOpenFolderHandle = 1U << 5;
 
 struct TRawDirEntry {
   std::string Name;
@@ -81,10 +84,12 @@ class TSystemCalls {
   virtual ~TSystemCalls() = default;
 
   // Entries. Stat follows links, Lstat does not; Statx also reads the birth
-  // time.
+  // time. StatxAt is Statx of a name inside the folder of a handle opened
+  // with kOpenFolderHandle.
   virtual int Stat(const std::string& path, TStatInfo& info) = 0;
   virtual int Lstat(const std::string& path, TStatInfo& info) = 0;
   virtual int Statx(const std::string& path, bool followLinks, TStatInfo& info) = 0;
+  virtual int StatxAt(int folderFd, const std::string& name, bool followLinks, TStatInfo& info) = 0;
 
   // Open files. On success fd owns the new descriptor.
   virtual int Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) = 0;

@@ -39,7 +39,8 @@ void TBatchRunnerConsole::BatchStarted() {
 
 void TBatchRunnerConsole::ItemDone(TRenInfo& item) {
   TBatchRunner::ItemDone(item);
-  Emit("Result: " + item.GetErrorText() + ", \"" + item.Filename + "\" -> \"" + item.GetNewFullName() + "\"");
+  Emit("Result: " + item.GetErrorText() + ", \"" + item.Filename() + "\" -> \"" + item.GetNewFullName() +
+       "\"");
 }
 
 void TBatchRunnerConsole::BatchEnded() {

@@ -2,6 +2,7 @@
 #include "console/ConsoleController.h"
 
 #include <ostream>
+#include <utility>
 
 #include "common/Config.h"
 #include "common/FolderListing.h"
@@ -101,11 +102,11 @@ std::unique_ptr<TColumn> TConsoleController::FindOrderColumn() const {
   return TColumn::CreateWithType(TColumnType::Metadata, Options.OrderColumn);
 }
 
-void TConsoleController::AddItemsToBatch(const std::vector<std::string>& paths) {
+void TConsoleController::AddItemsToBatch(std::vector<std::string> paths) {
   if (Options.Folders)
-    batchList_->AddFolders(paths);
+    batchList_->AddFolders(std::move(paths));
   else
-    batchList_->AddFiles(paths);
+    batchList_->AddFiles(std::move(paths));
 }
 
 void TConsoleController::Run() {

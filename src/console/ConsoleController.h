@@ -66,7 +66,7 @@ class TConsoleController {
   // folder, filtered by the regular expression.
   std::vector<std::string> GatherItems() const;
   // Adds the paths to the batch list as folders or files.
-  void AddItemsToBatch(const std::vector<std::string>& paths);
+  void AddItemsToBatch(std::vector<std::string> paths);
   // The column to sort by.
   std::unique_ptr<TColumn> FindOrderColumn() const;
   // Writes one line to standard output and, when open, to the log file.

@@ -40,12 +40,12 @@ void FollowLeader(TRenInfo& follower, const TRenInfo& leader) {
   follower.SetErrorCode(leader.ErrorCode == TStatus::Ignored ? TStatus::Ignored
                         : IsOkStatus(leader.ErrorCode)       ? TStatus::PairFollower
                                                              : leader.ErrorCode);
-  follower.ScriptLog = leader.ScriptLog;
-  follower.NewName = leader.NewBasename() + follower.Extension;
-  follower.NewPath = leader.NewPath;
-  if (leader.NewCreatedDate != leader.CreatedDate) follower.NewCreatedDate = leader.NewCreatedDate;
-  if (leader.NewAccessedDate != leader.AccessedDate) follower.NewAccessedDate = leader.NewAccessedDate;
-  if (leader.NewModifiedDate != leader.ModifiedDate) follower.NewModifiedDate = leader.NewModifiedDate;
+  follower.SetScriptLog(leader.ScriptLog());
+  follower.NewName = leader.NewBasename() + std::string(follower.Extension());
+  follower.SetNewPath(leader.NewPath());
+  if (leader.NewCreatedDateChanged()) follower.SetNewCreatedDate(leader.NewCreatedDate());
+  if (leader.NewAccessedDateChanged()) follower.SetNewAccessedDate(leader.NewAccessedDate());
+  if (leader.NewModifiedDateChanged()) follower.SetNewModifiedDate(leader.NewModifiedDate());
 }
 
 std::string RemoveTrailingDotsAndControlChars(const std::string& text) {
@@ -65,7 +65,7 @@ TBatchChecks::TBatchChecks(std::vector<TRenInfo*>& items, const std::vector<TFol
   for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
   if (!filesMode_) {
     std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-      return Depth(items_[a]->Filename) > Depth(items_[b]->Filename);
+      return Depth(items_[a]->Filename()) > Depth(items_[b]->Filename());
     });
   }
   orderPosition_.resize(order_.size());
@@ -74,7 +74,7 @@ TBatchChecks::TBatchChecks(std::vector<TRenInfo*>& items, const std::vector<TFol
 
 bool TBatchChecks::IsMoving(const TRenInfo& item) const {
   return mode_ != TBatchMode::Copy && IsOkStatus(item.ErrorCode) && item.ErrorCode != TStatus::Ignored &&
-         item.GetNewFullName() != item.Filename;
+         item.GetNewFullName() != item.Filename();
 }
 
 bool TBatchChecks::Vacated(const std::string& path, std::size_t position) const {
@@ -115,10 +115,11 @@ bool TBatchChecks::TargetTaken(const std::string& path, std::size_t position) {
 bool TBatchChecks::IsIndependent(std::size_t position, const std::string& target) {
   const TRenInfo& item = *items_[position];
   if (item.DiskEntry == TItemEntry::Unknown || item.DiskEntry == TItemEntry::Folder) return false;
-  if (target == item.Filename) return true;
-  if (ExtractFilePath(target) != ExtractFilePath(item.Filename)) return false;
-  return !index_.HasOtherWanting(position) && !oldPaths_.contains(target) && index_.Unwanted(item.Filename) &&
-         !neededFolders_.contains(target) && !neededFolders_.contains(item.Filename);
+  if (target == item.Filename()) return true;
+  if (ExtractFilePath(target) != ExtractFilePath(item.Filename())) return false;
+  return !index_.HasOtherWanting(position) && !oldPaths_.contains(target) &&
+         index_.Unwanted(item.Filename()) && !neededFolders_.contains(target) &&
+         !neededFolders_.contains(item.Filename());
 }
 
 void TBatchChecks::CheckItem(std::size_t position) {
@@ -130,7 +131,7 @@ void TBatchChecks::CheckItem(std::size_t position) {
   }
   const auto index = static_cast<std::int64_t>(position);
   // A target on disk that nothing done before this item moves away.
-  if (item.GetNewFullName() != item.Filename && TargetTaken(item.GetNewFullName(), position)) {
+  if (item.GetNewFullName() != item.Filename() && TargetTaken(item.GetNewFullName(), position)) {
     collisionSeen_ = true;
     rule_.Resolve(item, index);
     index_.Refile(position);
@@ -146,16 +147,16 @@ void TBatchChecks::CheckItem(std::size_t position) {
     item.SetErrorCode(TStatus::NameCollision);
 
   const std::string target = item.GetNewFullName();
-  if (target == item.Filename) return;  // an unchanged path passes
+  if (target == item.Filename()) return;  // an unchanged path passes
   if (HasInvalidFileNameChar(item.NewName)) item.SetErrorCode(TStatus::InvalidCharacter);
   if (!IsOkStatus(item.ErrorCode)) return;
   if (item.NewName.size() > kMaxNameLength) {
     item.SetErrorCode(TStatus::NameTooLong);
-  } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename, target)) {
+  } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename(), target)) {
     item.SetErrorCode(TStatus::OtherDrive);
   } else if (TargetTaken(target, position)) {
     item.SetErrorCode(TStatus::TargetExists);
-  } else if (item.isFile && ExtensionsDiffer(item.NewExt(), item.Extension)) {
+  } else if (item.isFile && ExtensionsDiffer(item.NewExt(), std::string(item.Extension()))) {
     item.SetErrorCode(TStatus::ExtensionChanged);
     extensionChanged_ = true;
   }
@@ -168,7 +169,7 @@ void TBatchChecks::CheckFollower(TRenInfo& item) {
   // wanted it are checked again (it no longer vacates it).
   if (item.NewName.empty())
     item.SetErrorCode(TStatus::EmptyName);
-  else if (target == item.Filename)
+  else if (target == item.Filename())
     return;
   else if (index_.HasOtherWanting(position))
     item.SetErrorCode(TStatus::NameCollision);
@@ -188,8 +189,8 @@ void TBatchChecks::KeepGroupsTogether() {
   for (const TFollower& f : followers_) {
     TRenInfo& item = *f.Item;
     const TRenInfo& leader = *f.Leader;
-    const bool moved =
-        item.NewName != leader.NewBasename() + item.Extension || item.NewPath != leader.NewPath;
+    const bool moved = item.NewName != leader.NewBasename() + std::string(item.Extension()) ||
+                       item.NewPath() != leader.NewPath();
     if (!moved && !(IsOkStatus(item.ErrorCode) && !IsOkStatus(leader.ErrorCode))) continue;
     FollowLeader(item, leader);
     index_.Refile(index_.PositionOf(item));
@@ -217,7 +218,7 @@ void TBatchChecks::Recheck(std::vector<TRecheck>& work) {
     const TRecheck next = work.back();
     work.pop_back();
     if (next.Stayed) {
-      for (const std::size_t position : index_.Wanting(items_[next.Position]->Filename))
+      for (const std::size_t position : index_.Wanting(items_[next.Position]->Filename()))
         if (position != next.Position && orderPosition_[position] > orderPosition_[next.Position])
           work.push_back({position, false});
       continue;
@@ -242,7 +243,7 @@ bool TBatchChecks::TryOperations() {
   for (const TRenInfo* item : items_) {
     if (!IsOkStatus(item->ErrorCode) || item->ErrorCode == TStatus::Ignored) continue;
     std::string folder = ExtractFilePath(item->GetNewFullName());
-    if (folder == ExtractFilePath(item->Filename)) continue;
+    if (folder == ExtractFilePath(item->Filename())) continue;
     while (!folder.empty() && folder != "/") {
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       if (!neededFolders_.insert(folder).second) break;
@@ -255,14 +256,14 @@ bool TBatchChecks::TryOperations() {
     const std::string target = item.GetNewFullName();
     bool done = false;
     if (independent_ && IsIndependent(position, target)) {
-      done = mode_ == TBatchMode::Copy ? target != item.Filename && item.DiskEntry == TItemEntry::File
+      done = mode_ == TBatchMode::Copy ? target != item.Filename() && item.DiskEntry == TItemEntry::File
                                        : item.DiskEntry != TItemEntry::Missing;
     } else {
       // What the item read of itself stands in for its entry on disk.
-      if (item.DiskEntry != TItemEntry::Unknown && !item.Filename.empty() && item.Filename[0] == '/')
-        disk_.Seed(item.Filename, ModelEntryOf(item.DiskEntry));
-      done =
-          mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename, target) : disk_.Rename(item.Filename, target);
+      if (item.DiskEntry != TItemEntry::Unknown && !item.Filename().empty() && item.Filename()[0] == '/')
+        disk_.Seed(item.Filename(), ModelEntryOf(item.DiskEntry));
+      done = mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename(), target)
+                                       : disk_.Rename(item.Filename(), target);
     }
     if (!done) {
       item.SetErrorCode(TStatus::FileOperationFailed);
@@ -297,7 +298,7 @@ void TBatchChecks::Run() {
   independent_ = filesMode_;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const TRenInfo& item = *items_[i];
-    oldPaths_.try_emplace(item.Filename, i);
+    oldPaths_.try_emplace(item.Filename(), i);
     if (item.DiskEntry == TItemEntry::Folder) independent_ = false;
   }
 

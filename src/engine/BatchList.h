@@ -1,4 +1,4 @@
-// The items of one batch in the order they were added, with an index that
+// The items of a batch in the order they were added, with an index that
 // groups the items sharing one full path without extension (photo.jpg,
 // photo.cr2 and photo.xmp of one folder), for pair renaming. The list owns
 // its items.
@@ -11,12 +11,16 @@
 // onto the other, so they never share a group: an item joins the first group
 // opened for its key that holds no member whose path equals its own ignoring
 // ASCII case, else it opens a new group of the same key.
+//
+// Most items have no partner: the index then holds nothing but the item
+// itself, and groups are made only for keys that two items share.
 #pragma once
 
 #include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/Exceptions.h"
@@ -47,29 +51,66 @@ class TBatchList {
   // the item is then not added anywhere.
   void Add(std::unique_ptr<TRenInfo> item);
   // Creates the item for the path, reads its facts and adds it.
-  void AddItem(const std::string& name, bool isFolder);
-  void AddFile(const std::string& name) { AddItem(name, false); }
-  void AddFolder(const std::string& name) { AddItem(name, true); }
+  void AddItem(std::string name, bool isFolder);
+  void AddFile(std::string name) { AddItem(std::move(name), false); }
+  void AddFolder(std::string name) { AddItem(std::move(name), true); }
   // Every path in order, empty ones included; the first exception ends the
-  // loop and keeps the items added so far.
-  void AddFiles(const std::vector<std::string>& names);
-  void AddFolders(const std::vector<std::string>& names);
+  // loop and keeps the items added so far. The items take the paths over.
+  void AddFiles(std::vector<std::string> names);
+  void AddFolders(std::vector<std::string> names);
 
-  // The groups sorted by key, groups of one key in the order they were
-  // opened, each with its members in member order.
+  // The groups of items that have a partner (two members or more), sorted by
+  // key, groups of one key in the order they were opened, each with its
+  // members in member order. Every other item stands alone.
   std::vector<const TBatchGroup*> Groups() const;
-  // The group of the list's item with the item's path (nullptr when no item
-  // of the list has that path).
+  // The group of the list's item with the item's path; nullptr when no item
+  // of the list has that path or that item has no partner.
   const TBatchGroup* GroupOf(const TRenInfo& item) const;
 
   void Clear();
 
  private:
+  // Items by their group key, computed from the path whenever asked, so the
+  // index holds no text of its own.
+  struct TKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const TRenInfo* item) const;
+  };
+  struct TKeyEqual {
+    using is_transparent = void;
+    bool operator()(const TRenInfo* a, const TRenInfo* b) const;
+  };
+  // Items of one key by their name, ASCII case folded.
+  struct TNameHash {
+    std::size_t operator()(const TRenInfo* item) const;
+  };
+  struct TNameEqual {
+    bool operator()(const TRenInfo* a, const TRenInfo* b) const;
+  };
+  using TNameIndex = std::unordered_multimap<const TRenInfo*, TBatchGroup*, TNameHash, TNameEqual>;
+  // The groups of a key that two items or more share.
+  struct TSharedKey {
+    std::vector<TBatchGroup*> Groups;  // in the order opened
+    std::size_t Count = 0;             // items of the key
+    // Made once a key holds many items (data.001 ... data.999 share one),
+    // so that adding one more never walks them all.
+    std::unique_ptr<TNameIndex> ByName;
+  };
+
+  // Calls found(member, group) for every item of the key whose name equals
+  // the item's ignoring ASCII case (the item itself, when it is there).
+  void AddItems(std::vector<std::string> names, bool isFolder);
+  template <class F>
+  static void ForEachSameName(const TSharedKey& shared, const TRenInfo& item, F found);
+  void AddToShared(TSharedKey& shared, TRenInfo* item);
+
   std::vector<std::unique_ptr<TRenInfo>> owned_;
   std::vector<TRenInfo*> items_;
+  // The first item added for each key.
+  std::unordered_set<TRenInfo*, TKeyHash, TKeyEqual> keys_;
+  // Keys shared by more than one item, by the key's first item.
+  std::unordered_map<const TRenInfo*, TSharedKey> shared_;
   std::deque<TBatchGroup> groups_;  // in the order opened; addresses stay
-  std::unordered_map<std::string, std::vector<TBatchGroup*>> groupsByKey_;
-  std::unordered_map<std::string, TBatchGroup*> groupOfPath_;  // every item's path
 };
 
 // The group key of a path: its folder as it is, then its name without the

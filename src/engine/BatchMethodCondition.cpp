@@ -95,11 +95,11 @@ bool TBatchMethodCondition::Matches(const TRenInfo& item) const {
   if (!active_ || pattern_.empty()) return true;
   std::string text;
   switch (Field) {
-    case TConditionField::Name: text = item.Name; break;
+    case TConditionField::Name: text = item.Name(); break;
     case TConditionField::NewName: text = item.NewName; break;
-    case TConditionField::Ext: text = ExtensionText(item.Extension); break;
+    case TConditionField::Ext: text = ExtensionText(std::string(item.Extension())); break;
     case TConditionField::NewExt: text = ExtensionText(item.NewExt()); break;
-    case TConditionField::Path: text = item.Path; break;
+    case TConditionField::Path: text = item.Path(); break;
     default: break;
   }
   bool result = false;

@@ -58,11 +58,11 @@ void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
       }
       if (folder.empty() || folder[0] != TPlatformUtils::PathDelim) {
         // Relative to the item's old folder, "." and ".." steps folded.
-        std::string base = TPlatformUtils::ExpandFileName(item.Path);
+        std::string base = TPlatformUtils::ExpandFileName(std::string(item.Path()));
         folder =
             std::filesystem::path(IncludeTrailingPathDelimiter(base) + folder).lexically_normal().string();
       }
-      item.NewPath = folder;
+      item.SetNewPath(folder);
     } else if (item.ErrorCode <= TStatus::Ok) {
       item.SetErrorCode(code);
     }

@@ -62,34 +62,37 @@ void StopWhenInterrupted(std::size_t tried, std::size_t planned) {
 void TBatchRunner::PrepareItems() {
   for (TRenInfo* item : BatchList->Items()) {
     item->SetErrorCode(TStatus::Ok);
-    item->NewName = ExtractFileName(item->Filename);
-    item->NewPath = ExtractFilePath(item->Filename);
-    item->NewAccessedDate = item->AccessedDate;
-    item->NewCreatedDate = item->CreatedDate;
-    item->NewModifiedDate = item->ModifiedDate;
-    item->ScriptLog.clear();
+    item->NewName = ExtractFileName(item->Filename());
+    item->ResetNewPath();
+    item->ResetNewDates();
+    item->SetScriptLog(std::string());
     item->InCollision = false;
   }
 }
 
 void TBatchRunner::BuildWorkLists(TRunState& state) {
-  const bool pairRename = Config().PairRename && FilesMode;
-  for (const TBatchGroup* group : BatchList->Groups()) {
-    const std::vector<TRenInfo*>& members = group->Members;
-    for (std::size_t m = 0; m < members.size(); ++m) {
-      if (pairRename && members.size() > 1 && m > 0 && members[m]->isFile)
+  // Followers in the order of their groups' keys; everything else is done
+  // in list order (items hold their place in Index).
+  const std::vector<TRenInfo*>& items = BatchList->Items();
+  std::vector<char> following(items.size(), 0);
+  if (Config().PairRename && FilesMode) {
+    for (const TBatchGroup* group : BatchList->Groups()) {
+      const std::vector<TRenInfo*>& members = group->Members;
+      for (std::size_t m = 1; m < members.size(); ++m) {
+        if (!members[m]->isFile) continue;
         state.Followers.push_back({members[m], members[0]});
-      else
-        state.MainList.push_back(members[m]);
+        following[static_cast<std::size_t>(members[m]->Index)] = 1;
+      }
     }
   }
-  std::sort(state.MainList.begin(), state.MainList.end(),
-            [](const TRenInfo* a, const TRenInfo* b) { return a->Index < b->Index; });
+  state.MainList.reserve(items.size() - state.Followers.size());
+  for (TRenInfo* item : items)
+    if (following[static_cast<std::size_t>(item->Index)] == 0) state.MainList.push_back(item);
 }
 
 bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item) {
-  if (ExecuteFileOperation(BatchMode, item.Filename, newFullName)) {
-    undo.Add(item.Filename, newFullName);
+  if (ExecuteFileOperation(BatchMode, item.Filename(), newFullName)) {
+    undo.Add(item.Filename(), newFullName);
     return true;
   }
   item.SetErrorCode(TStatus::FileOperationFailed);
@@ -99,14 +102,16 @@ bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newF
 
 void TBatchRunner::ApplyNewTimestamps(TRenInfo& item, const std::string& newFullName) {
   if (!IsOkStatus(item.ErrorCode)) return;
-  bool accessed = item.NewAccessedDate != item.AccessedDate;
-  bool modified = item.NewModifiedDate != item.ModifiedDate;
+  bool accessed = item.NewAccessedDateChanged();
+  bool modified = item.NewModifiedDateChanged();
   // Linux cannot set a creation time: a changed created date alone changes
   // nothing on disk, and the times the batch did not change stay exactly.
   if (!accessed && !modified) return;
   try {
-    TPlatformUtils::SetFileTimes(newFullName, accessed ? &item.NewAccessedDate : nullptr,
-                                 modified ? &item.NewModifiedDate : nullptr);
+    const TDateTime newAccessed = item.NewAccessedDate();
+    const TDateTime newModified = item.NewModifiedDate();
+    TPlatformUtils::SetFileTimes(newFullName, accessed ? &newAccessed : nullptr,
+                                 modified ? &newModified : nullptr);
   } catch (const std::exception&) {
     item.SetErrorCode(TStatus::FileOperationFailed);
   }
@@ -160,7 +165,7 @@ void TBatchRunner::Run(bool testMode) {
   struct TCleanUp {
     std::vector<TRenInfo*>& Items;
     ~TCleanUp() {
-      for (TRenInfo* item : Items) item->OnFetchLocation = nullptr;
+      for (TRenInfo* item : Items) item->SetOnFetchLocation(nullptr);
       if (HasTagLanguage()) TagLanguage().RunEnded();
       ClearItemCounts();
     }

@@ -55,8 +55,8 @@ void TNameCollisionRuleIgnore::Resolve(TRenInfo& item, std::int64_t index) {
     if (static_cast<std::int64_t>(position) <= index) continue;
     TRenInfo& other = targets->Item(position);
     if (&other == &item || !MayChange(other, item)) continue;
-    other.NewName = ExtractFileName(other.Filename);
-    other.NewPath = other.Path;
+    other.NewName = ExtractFileName(other.Filename());
+    other.ResetNewPath();
     other.SetErrorCode(TStatus::Ignored);
     targets->Refile(position);
   }

@@ -3,11 +3,14 @@
 
 #include <openssl/evp.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "common/Config.h"
 #include "common/Conversions.h"
+#include "common/Exceptions.h"
 #include "common/FileNames.h"
 #include "common/FolderListing.h"
 #include "common/PlatformUtils.h"
@@ -53,22 +56,29 @@ std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool up
   return result;
 }
 
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
+
 }  // namespace
 
-TRenInfo::TRenInfo(const std::string& fileName, bool isFileItem) {
-  Checked = true;
-  Filename = fileName;
-  Path = ExtractFilePath(fileName);
-  Extension = ExtractFileExt(fileName);
-  LowerCaseExt = LowerCaseASCII(Extension);
-  std::string namePart = ExtractFileName(fileName);
-  Name = isFileItem ? namePart.substr(0, namePart.size() - Extension.size()) : namePart;
+TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(fileName)) {
+  // Offsets are 32-bit: no real path comes anywhere near that length.
+  if (filename_.size() > UINT32_MAX) throw Exception("Path too long");
+  const std::size_t slash = filename_.rfind(TPlatformUtils::PathDelim);
+  nameStart_ = static_cast<std::uint32_t>(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t dot = ExtensionDotOf(filename_);
+  extStart_ = static_cast<std::uint32_t>(dot == std::string::npos ? filename_.size() : dot);
   isFile = isFileItem;
+  Checked = true;
   Size = -1;
-  ShortFilename = fileName;
-  MetaFileName = isFile ? fileName : FirstFileIn(fileName);
+  if (!isFile) {
+    std::string first = FirstFileIn(filename_);
+    if (!first.empty()) folderMetaFile_.Ensure() = std::move(first);
+  }
   // No metadata reader is registered yet: the kinds come from the extension.
-  Kinds = TMetaFileFactory::KindsOf(LowerCaseExt);
+  Kinds = TMetaFileFactory::KindsOf(LowerCaseExt());
   IsImage = (Kinds & kMetaKindImage) != 0;
   IsVideo = (Kinds & kMetaKindVideo) != 0;
   IsAudio = (Kinds & kMetaKindAudio) != 0;
@@ -77,25 +87,140 @@ TRenInfo::TRenInfo(const std::string& fileName, bool isFileItem) {
 
 void TRenInfo::ReadFileInfo() {
   TFileInfo info;
-  const bool absolute = !Filename.empty() && Filename[0] == TPlatformUtils::PathDelim;
-  if (TPlatformUtils::GetFileInfo(absolute ? Filename : TPlatformUtils::ExpandFileName(Filename), info)) {
+  const bool absolute = !filename_.empty() && filename_[0] == TPlatformUtils::PathDelim;
+  const bool found =
+      TPlatformUtils::GetFileInfo(absolute ? filename_ : TPlatformUtils::ExpandFileName(filename_), info);
+  ReadFileInfo(found, info);
+}
+
+void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
+  if (found) {
     if (isFile) Size = info.Size;
     DiskEntry = info.IsDirectory ? TItemEntry::Folder : info.IsRegular ? TItemEntry::File : TItemEntry::Other;
-    CreatedDate = UnixToLocalDateTime(info.CreatedSec, info.CreatedNsec);
-    ModifiedDate = UnixToLocalDateTime(info.ModifiedSec, info.ModifiedNsec);
-    AccessedDate = UnixToLocalDateTime(info.AccessedSec, info.AccessedNsec);
+    const std::int64_t sec[kDateSlots] = {info.CreatedSec, info.ModifiedSec, info.AccessedSec};
+    const std::int64_t nsec[kDateSlots] = {info.CreatedNsec, info.ModifiedNsec, info.AccessedNsec};
+    for (int slot = 0; slot < kDateSlots; ++slot) {
+      // The system gives 0 to 999,999,999 nanoseconds; anything else is
+      // carried into the seconds, as the conversion would.
+      times_[slot].Sec = sec[slot] + FloorDiv(nsec[slot], 1000000000);
+      timeNsec_[slot] = static_cast<std::uint32_t>(FloorMod(nsec[slot], 1000000000));
+    }
+    datesMade_ = 0;
   } else {
     Size = 0;
-    CreatedDate = ModifiedDate = AccessedDate = 0;
+    for (TTimeSlot& time : times_) time.Date = 0;
+    datesMade_ = 0xFF;
     DiskEntry = TItemEntry::Missing;
   }
-  NewCreatedDate = CreatedDate;
-  NewAccessedDate = AccessedDate;
-  NewModifiedDate = ModifiedDate;
+  ResetNewDates();
 
-  TItemCount counts = GetItemCount(isFile ? Path : Filename);
+  TItemCount counts = GetItemCount(isFile ? Path() : std::string_view(filename_));
   FilesInDir = counts.Files;
   DirsInDir = counts.Folders;
+}
+
+std::string_view TRenInfo::Name() const {
+  const std::string_view name = std::string_view(filename_).substr(nameStart_);
+  return isFile ? name.substr(0, extStart_ - nameStart_) : name;
+}
+
+std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension()); }
+
+std::string TRenInfo::MetaFileName() const {
+  if (isFile) return filename_;
+  return folderMetaFile_ ? *folderMetaFile_ : std::string();
+}
+
+TDateTime TRenInfo::Date(TDateSlot slot) const {
+  const auto bit = static_cast<std::uint8_t>(1U << slot);
+  if ((datesMade_ & bit) == 0) {
+    times_[slot].Date = UnixToLocalDateTime(times_[slot].Sec, timeNsec_[slot]);
+    datesMade_ |= bit;
+  }
+  return times_[slot].Date;
+}
+
+void TRenInfo::SetDate(TDateSlot slot, TDateTime date) {
+  times_[slot].Date = date;
+  datesMade_ |= static_cast<std::uint8_t>(1U << slot);
+}
+
+TDateTime TRenInfo::NewDate(TDateSlot slot) const {
+  return (newDatesSet_ & (1U << slot)) != 0 ? newDates_->Date[slot] : Date(slot);
+}
+
+void TRenInfo::SetNewDate(TDateSlot slot, TDateTime date) {
+  newDates_.Ensure().Date[slot] = date;
+  newDatesSet_ |= static_cast<std::uint8_t>(1U << slot);
+}
+
+bool TRenInfo::NewDateChanged(TDateSlot slot) const {
+  return (newDatesSet_ & (1U << slot)) != 0 && newDates_->Date[slot] != Date(slot);
+}
+
+std::string_view TRenInfo::NewPath() const {
+  if (newPathIsOld_) return Path();
+  return newPath_ ? std::string_view(*newPath_) : std::string_view();
+}
+
+void TRenInfo::SetNewPath(std::string_view folder) {
+  if (folder == Path()) {
+    newPathIsOld_ = true;
+    newPath_.reset();
+    return;
+  }
+  newPathIsOld_ = false;
+  if (folder.empty())
+    newPath_.reset();
+  else
+    newPath_.Ensure().assign(folder);
+}
+
+const TRenInfoExtra& TRenInfo::Extra() const {
+  static const TRenInfoExtra kNone;
+  return extra_ ? *extra_ : kNone;
+}
+
+const TMediaValues& TRenInfo::Media() const { return Extra().Media; }
+TMediaValues& TRenInfo::MutableMedia() { return extra_.Ensure().Media; }
+const TGpsValues& TRenInfo::Gps() const { return Extra().Gps; }
+TGpsValues& TRenInfo::MutableGps() { return extra_.Ensure().Gps; }
+const TFileTagCache& TRenInfo::FileTagCache() const { return Extra().FileTags; }
+TFileTagCache& TRenInfo::MutableFileTagCache() { return extra_.Ensure().FileTags; }
+std::map<std::string, std::string>& TRenInfo::MutableExifToolValues() {
+  return extra_.Ensure().ExifToolValues;
+}
+bool TRenInfo::ExifToolLoaded() const { return Extra().ExifToolLoaded; }
+const std::optional<std::vector<std::string>>& TRenInfo::CsvValues() const { return Extra().CsvValues; }
+const std::string& TRenInfo::ScriptLog() const { return Extra().ScriptLog; }
+const std::string& TRenInfo::NewNameOverride() const { return Extra().NewNameOverride; }
+const TRenInfoEvent& TRenInfo::OnFetchLocation() const { return Extra().OnFetchLocation; }
+const TRenInfoEvent& TRenInfo::OnLoadExifTool() const { return Extra().OnLoadExifTool; }
+
+// Writing a default value to an item without the side structure changes
+// nothing, so clearing a value never makes one.
+void TRenInfo::SetExifToolLoaded(bool loaded) {
+  if (loaded || extra_) extra_.Ensure().ExifToolLoaded = loaded;
+}
+
+void TRenInfo::SetCsvValues(std::optional<std::vector<std::string>> values) {
+  if (values || extra_) extra_.Ensure().CsvValues = std::move(values);
+}
+
+void TRenInfo::SetScriptLog(std::string log) {
+  if (!log.empty() || extra_) extra_.Ensure().ScriptLog = std::move(log);
+}
+
+void TRenInfo::SetNewNameOverride(std::string name) {
+  if (!name.empty() || extra_) extra_.Ensure().NewNameOverride = std::move(name);
+}
+
+void TRenInfo::SetOnFetchLocation(TRenInfoEvent handler) {
+  if (handler || extra_) extra_.Ensure().OnFetchLocation = std::move(handler);
+}
+
+void TRenInfo::SetOnLoadExifTool(TRenInfoEvent handler) {
+  if (handler || extra_) extra_.Ensure().OnLoadExifTool = std::move(handler);
 }
 
 void TRenInfo::SetErrorCode(TStatus code) {
@@ -111,17 +236,23 @@ std::string TRenInfo::GetErrorText() const {
 }
 
 std::string TRenInfo::GetNewFullName() const {
-  if (NewPath.empty()) return NewName;
-  return IncludeTrailingPathDelimiter(NewPath) + NewName;
+  const std::string_view folder = NewPath();
+  if (folder.empty()) return NewName;
+  std::string full;
+  full.reserve(folder.size() + 1 + NewName.size());
+  full.append(folder);
+  if (folder.back() != TPlatformUtils::PathDelim) full += TPlatformUtils::PathDelim;
+  full += NewName;
+  return full;
 }
 
 std::string TRenInfo::SizeText() const {
   return (isFile && Size >= 0) ? FormatFileSize(Size) : std::string();
 }
-std::string TRenInfo::CreatedDateText() const { return FormatDisplayDateTime(CreatedDate); }
-std::string TRenInfo::ModifiedDateText() const { return FormatDisplayDateTime(ModifiedDate); }
-std::string TRenInfo::NewCreatedDateText() const { return FormatDisplayDateTime(NewCreatedDate); }
-std::string TRenInfo::NewModifiedDateText() const { return FormatDisplayDateTime(NewModifiedDate); }
+std::string TRenInfo::CreatedDateText() const { return FormatDisplayDateTime(CreatedDate()); }
+std::string TRenInfo::ModifiedDateText() const { return FormatDisplayDateTime(ModifiedDate()); }
+std::string TRenInfo::NewCreatedDateText() const { return FormatDisplayDateTime(NewCreatedDate()); }
+std::string TRenInfo::NewModifiedDateText() const { return FormatDisplayDateTime(NewModifiedDate()); }
 
 std::string TRenInfo::NewExt() const {
   std::size_t dot = ExtensionDotOf(NewName);
@@ -142,23 +273,23 @@ std::string TRenInfo::MediaType() const {
 }
 
 std::string TRenInfo::FileTypeDescription() {
-  if (!fileTypeDescriptionKnown_) {
-    fileTypeDescriptionCache_ = isFile ? TMetaFileFactory::GetDescription(Filename) : std::string("Folder");
-    fileTypeDescriptionKnown_ = true;
-  }
-  return fileTypeDescriptionCache_;
+  std::optional<std::string>& cache = extra_.Ensure().FileTypeDescriptionCache;
+  if (!cache) cache = isFile ? TMetaFileFactory::GetDescription(filename_) : std::string("Folder");
+  return *cache;
 }
 
 std::string TRenInfo::Md5() {
   if (Size <= 0) return "";
-  if (!md5Cache_) md5Cache_ = FileDigest(Filename, EVP_md5(), false);
-  return *md5Cache_;
+  std::optional<std::string>& cache = extra_.Ensure().Md5Cache;
+  if (!cache) cache = FileDigest(filename_, EVP_md5(), false);
+  return *cache;
 }
 
 std::string TRenInfo::Sha1() {
   if (Size <= 0) return "";
-  if (!sha1Cache_) sha1Cache_ = FileDigest(Filename, EVP_sha1(), true);
-  return *sha1Cache_;
+  std::optional<std::string>& cache = extra_.Ensure().Sha1Cache;
+  if (!cache) cache = FileDigest(filename_, EVP_sha1(), true);
+  return *cache;
 }
 
 namespace {
@@ -170,17 +301,19 @@ std::string FormatDegrees(double value) {
 }  // namespace
 
 std::string TRenInfo::LatitudeStr() const {
-  return FormatDegrees(
-      DmsToDecimal(GpsLatitudeDegrees, GpsLatitudeMinutes, GpsLatitudeSeconds, GpsLatitudeDirection));
+  const TGpsValues& gps = Gps();
+  return FormatDegrees(DmsToDecimal(gps.GpsLatitudeDegrees, gps.GpsLatitudeMinutes, gps.GpsLatitudeSeconds,
+                                    gps.GpsLatitudeDirection));
 }
 
 std::string TRenInfo::LongitudeStr() const {
-  return FormatDegrees(
-      DmsToDecimal(GpsLongitudeDegrees, GpsLongitudeMinutes, GpsLongitudeSeconds, GpsLongitudeDirection));
+  const TGpsValues& gps = Gps();
+  return FormatDegrees(DmsToDecimal(gps.GpsLongitudeDegrees, gps.GpsLongitudeMinutes, gps.GpsLongitudeSeconds,
+                                    gps.GpsLongitudeDirection));
 }
 
 std::string TRenInfo::GetPathPart(std::int32_t n) const {
-  std::string folder = ExtractFilePath(Filename);
+  std::string folder(Path());
   if (!folder.empty()) folder.pop_back();
   std::vector<std::string> levels = SplitStrict(folder, '/');
   if (levels.empty()) return "";
@@ -191,8 +324,9 @@ std::string TRenInfo::GetPathPart(std::int32_t n) const {
 }
 
 std::string TRenInfo::GetCsvValue(std::int32_t n) const {
-  if (!CsvValues || n < 1 || static_cast<std::size_t>(n) > CsvValues->size()) return "";
-  return (*CsvValues)[static_cast<std::size_t>(n) - 1];
+  const std::optional<std::vector<std::string>>& values = CsvValues();
+  if (!values || n < 1 || static_cast<std::size_t>(n) > values->size()) return "";
+  return (*values)[static_cast<std::size_t>(n) - 1];
 }
 
 std::string TRenInfo::GetMetaValue(const std::string& /*key*/) const { return ""; }
@@ -200,8 +334,8 @@ std::string TRenInfo::GetMetaValue(const std::string& /*key*/) const { return ""
 std::int32_t TRenInfo::GetMetaIntValue(const std::string& /*key*/) const { return 0; }
 
 const std::map<std::string, std::string>& TRenInfo::GetExifToolValues() {
-  if (!ExifToolLoaded && OnLoadExifTool) OnLoadExifTool(*this);
-  return ExifToolValues;
+  if (!ExifToolLoaded() && OnLoadExifTool()) OnLoadExifTool()(*this);
+  return Extra().ExifToolValues;
 }
 
 std::string TRenInfo::ExifToolValue(const std::string& name) {
@@ -211,7 +345,7 @@ std::string TRenInfo::ExifToolValue(const std::string& name) {
 }
 
 void TRenInfo::EnsureGpsLocation() {
-  if (GpsExists && !GpsLocationFetched && OnFetchLocation) OnFetchLocation(*this);
+  if (Gps().GpsExists && !Gps().GpsLocationFetched && OnFetchLocation()) OnFetchLocation()(*this);
 }
 
 double DmsToDecimal(double degrees, double minutes, double seconds, const std::string& direction) {

@@ -1,13 +1,17 @@
 // One item of a batch: a file or a folder with its old name parts, its new
 // name, new folder and new dates, the facts read from the file system, its
-// media kind, its metadata and GPS values, and its status.
+// media kind, its metadata and GPS values, and its status. An item holds its
+// path once; the name parts are views into it, and what few items use lives
+// in a side structure made on first write.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/DateTime.h"
@@ -16,11 +20,89 @@
 
 namespace brix {
 
+struct TFileInfo;
 class TRenInfo;
 using TRenInfoEvent = std::function<void(TRenInfo&)>;
 
 // What stood at an item's path when it read its file facts.
 enum class TItemEntry : std::uint8_t { Unknown, Missing, File, Folder, Other };
+
+// Values the media readers fill; 0 and "" until they do.
+struct TMediaValues {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t DPI = 0;
+  TDateTime MediaDate = 0;
+  std::int32_t Subsecond = 0;
+  std::int32_t Track = 0, TrackCount = 0, Disc = 0, DiscCount = 0;
+  std::string id3Year;
+  std::string VideoFrameRate;
+};
+
+// The GPS position and its place names. Call TRenInfo::EnsureGpsLocation
+// before reading a place name.
+struct TGpsValues {
+  std::string GpsCity, GpsState, GpsStateShort, GpsCountry, GpsCountryShort;
+  double GpsLatitudeDegrees = 0, GpsLatitudeMinutes = 0, GpsLatitudeSeconds = 0;
+  double GpsLongitudeDegrees = 0, GpsLongitudeMinutes = 0, GpsLongitudeSeconds = 0;
+  double GpsAltitude = 0;
+  bool GpsExists = false;
+  bool GpsLocationFetched = false;
+  bool GpsParsed = false;
+  std::string GpsLatitudeDirection, GpsLongitudeDirection;
+};
+
+// The last value of the file-content and file-line tags and the parameter
+// text each was computed for.
+struct TFileTagCache {
+  std::string FileContentCache, FileContentParam;
+  std::string FileLineCache, FileLineParam;
+};
+
+// An owning pointer that copies what it points to, so that items stay
+// copyable values.
+template <class T>
+class TCopiedPtr {
+ public:
+  TCopiedPtr() = default;
+  TCopiedPtr(const TCopiedPtr& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  TCopiedPtr(TCopiedPtr&&) noexcept = default;
+  TCopiedPtr& operator=(const TCopiedPtr& other) {
+    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    return *this;
+  }
+  TCopiedPtr& operator=(TCopiedPtr&&) noexcept = default;
+
+  T* get() const { return p_.get(); }
+  explicit operator bool() const { return p_ != nullptr; }
+  T* operator->() const { return p_.get(); }
+  T& operator*() const { return *p_; }
+  // The object, made on first use.
+  T& Ensure() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+  void reset() { p_.reset(); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// What few items use, made on the first write (TRenInfo's accessors).
+struct TRenInfoExtra {
+  TMediaValues Media;
+  TGpsValues Gps;
+  TFileTagCache FileTags;
+  std::map<std::string, std::string> ExifToolValues;  // keys lower-case
+  bool ExifToolLoaded = false;
+  std::optional<std::vector<std::string>> CsvValues;
+  std::string ScriptLog;
+  std::string NewNameOverride;
+  TRenInfoEvent OnFetchLocation;
+  TRenInfoEvent OnLoadExifTool;
+  std::optional<std::string> FileTypeDescriptionCache;
+  std::optional<std::string> Md5Cache, Sha1Cache;
+};
 
 class TRenInfo {
  public:
@@ -28,70 +110,98 @@ class TRenInfo {
   TRenInfo() = default;
   // An item for a path: name parts, kinds and the metadata file. Touches the
   // file system only to find a folder's first file.
-  TRenInfo(const std::string& fileName, bool isFile);
+  TRenInfo(std::string fileName, bool isFile);
 
   // Reads dates, size and the per-folder counts (and metadata, once readers
   // exist). A path that does not exist gives size 0 and null dates.
   void ReadFileInfo();
+  // The same with the entry's facts already read (found false: the path
+  // does not exist).
+  void ReadFileInfo(bool found, const TFileInfo& info);
 
-  TDateTime AccessedDate = 0;
-  TDateTime CreatedDate = 0;
-  TDateTime NewAccessedDate = 0;
-  TDateTime NewCreatedDate = 0;
-  TDateTime ModifiedDate = 0;
-  TDateTime NewModifiedDate = 0;
+  // ---- The old path and its parts (views into Filename) ----
+  // Full old path, unchanged from creation.
+  const std::string& Filename() const { return filename_; }
+  // Files: the name without its extension; folders: the last component.
+  std::string_view Name() const;
+  // The old folder with its trailing "/".
+  std::string_view Path() const { return std::string_view(filename_).substr(0, nameStart_); }
+  // The old extension with its dot, "" when none.
+  std::string_view Extension() const { return std::string_view(filename_).substr(extStart_); }
+  std::string LowerCaseExt() const;
+  // On Linux a path is its own short form.
+  const std::string& ShortFilename() const { return filename_; }
+  // The file metadata comes from: a file's own path; for a folder the first
+  // file inside it, found at creation ("" when it has none).
+  std::string MetaFileName() const;
 
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-  std::int32_t DPI = 0;
-  TDateTime MediaDate = 0;
-  std::int32_t Subsecond = 0;
+  // ---- The old dates, local time, converted on first use ----
+  TDateTime CreatedDate() const { return Date(kCreated); }
+  TDateTime ModifiedDate() const { return Date(kModified); }
+  TDateTime AccessedDate() const { return Date(kAccessed); }
+  void SetCreatedDate(TDateTime date) { SetDate(kCreated, date); }
+  void SetModifiedDate(TDateTime date) { SetDate(kModified, date); }
+  void SetAccessedDate(TDateTime date) { SetDate(kAccessed, date); }
 
-  // Place names; call EnsureGpsLocation before reading them.
-  std::string GpsCity, GpsState, GpsStateShort, GpsCountry, GpsCountryShort;
-  double GpsLatitudeDegrees = 0, GpsLatitudeMinutes = 0, GpsLatitudeSeconds = 0;
-  double GpsLongitudeDegrees = 0, GpsLongitudeMinutes = 0, GpsLongitudeSeconds = 0;
-  double GpsAltitude = 0;
-  bool GpsExists = false;
-  bool GpsLocationFetched = false;
-  std::string GpsLatitudeDirection, GpsLongitudeDirection;
+  // ---- The new folder and dates: the old ones until something sets them ----
+  // "" until a run prepares the item.
+  std::string_view NewPath() const;
+  // A folder equal to the old one is kept as "unchanged" and costs nothing.
+  void SetNewPath(std::string_view folder);
+  // The new folder is the old one.
+  void ResetNewPath() { SetNewPath(Path()); }
+  TDateTime NewCreatedDate() const { return NewDate(kCreated); }
+  TDateTime NewModifiedDate() const { return NewDate(kModified); }
+  TDateTime NewAccessedDate() const { return NewDate(kAccessed); }
+  void SetNewCreatedDate(TDateTime date) { SetNewDate(kCreated, date); }
+  void SetNewModifiedDate(TDateTime date) { SetNewDate(kModified, date); }
+  void SetNewAccessedDate(TDateTime date) { SetNewDate(kAccessed, date); }
+  // The new date differs from the old one.
+  bool NewCreatedDateChanged() const { return NewDateChanged(kCreated); }
+  bool NewModifiedDateChanged() const { return NewDateChanged(kModified); }
+  bool NewAccessedDateChanged() const { return NewDateChanged(kAccessed); }
+  // Every new date is the old one again.
+  void ResetNewDates() {
+    newDatesSet_ = 0;
+    newDates_.reset();
+  }
+
+  // ---- Rarely used values; reading them never allocates ----
+  const TMediaValues& Media() const;
+  TMediaValues& MutableMedia();
+  const TGpsValues& Gps() const;
+  TGpsValues& MutableGps();
+  const TFileTagCache& FileTagCache() const;
+  TFileTagCache& MutableFileTagCache();
+  // ExifTool tag values, keys lower-case; GetExifToolValues below fetches
+  // them first.
+  std::map<std::string, std::string>& MutableExifToolValues();
+  bool ExifToolLoaded() const;
+  void SetExifToolLoaded(bool loaded);
+  const std::optional<std::vector<std::string>>& CsvValues() const;
+  void SetCsvValues(std::optional<std::vector<std::string>> values);
+  const std::string& ScriptLog() const;
+  void SetScriptLog(std::string log);
+  const std::string& NewNameOverride() const;
+  void SetNewNameOverride(std::string name);
+  const TRenInfoEvent& OnFetchLocation() const;
+  void SetOnFetchLocation(TRenInfoEvent handler);
+  const TRenInfoEvent& OnLoadExifTool() const;
+  void SetOnLoadExifTool(TRenInfoEvent handler);
 
   std::int64_t FilesInDir = 0;
   std::int64_t DirsInDir = 0;
-  std::string ErrorMessage;
-  std::int32_t Track = 0, TrackCount = 0, Disc = 0, DiscCount = 0;
-  std::string id3Year;
-  bool isFile = true;
-
-  std::string Filename;  // full old path, unchanged from creation
-  std::string Name;      // files: without the extension; folders: the last component
-  std::string Path;      // old folder with its trailing "/"
-  std::string NewPath;   // new folder
-  std::string NewName;   // new name, extension included
-  std::string NewNameOverride;
-  std::string ShortFilename;
   std::int64_t Size = -1;  // -1 until read; 0 when the item was not found
-  std::string Extension;   // old extension with its dot, "" when none
-  std::string LowerCaseExt;
-  std::string VideoFrameRate;
+  std::string NewName;     // new name, extension included
+  std::string ErrorMessage;
   TStatus ErrorCode = TStatus::Ok;
-
-  std::map<std::string, std::string> ExifToolValues;  // keys lower-case
-  bool ExifToolLoaded = false;
-  std::optional<std::vector<std::string>> CsvValues;
-  bool GpsParsed = false;
+  std::int32_t Index = 0;
+  bool isFile = true;
+  bool Checked = true;
+  bool InCollision = false;
   bool IsImage = false, IsAudio = false, IsVideo = false, IsDocument = false;
   TMetaKinds Kinds = kMetaKindUnregistered;
-  std::string ScriptLog;
-  bool Checked = true;
-  TRenInfoEvent OnFetchLocation;
-  TRenInfoEvent OnLoadExifTool;
-  std::string FileContentCache, FileContentParam;
-  std::string FileLineCache, FileLineParam;
-  std::string MetaFileName;  // the file metadata comes from ("" for a folder without files)
-  bool InCollision = false;
   TItemEntry DiskEntry = TItemEntry::Unknown;
-  std::int32_t Index = 0;
 
   // Stores the code; 100 also empties ErrorMessage.
   void SetErrorCode(TStatus code);
@@ -137,10 +247,39 @@ class TRenInfo {
   void EnsureGpsLocation();
 
  private:
-  std::string fileTypeDescriptionCache_;
-  bool fileTypeDescriptionKnown_ = false;
-  std::optional<std::string> md5Cache_;
-  std::optional<std::string> sha1Cache_;
+  enum TDateSlot : std::uint8_t { kCreated, kModified, kAccessed, kDateSlots };
+  // A file time as read (Unix seconds), until it is made a local date.
+  union TTimeSlot {
+    TDateTime Date = 0;
+    std::int64_t Sec;
+  };
+  struct TNewDates {
+    TDateTime Date[kDateSlots] = {};
+  };
+
+  TDateTime Date(TDateSlot slot) const;
+  void SetDate(TDateSlot slot, TDateTime date);
+  TDateTime NewDate(TDateSlot slot) const;
+  void SetNewDate(TDateSlot slot, TDateTime date);
+  bool NewDateChanged(TDateSlot slot) const;
+  const TRenInfoExtra& Extra() const;
+
+  // The small members first, so that they share the room the public flags
+  // leave before the next 8-byte member (every byte counts a million times).
+  mutable std::uint8_t datesMade_ = 0xFF;  // bit per slot: times_ holds the local date
+  std::uint8_t newDatesSet_ = 0;           // bit per slot: newDates_ holds the new date
+  bool newPathIsOld_ = false;
+  std::uint32_t nameStart_ = 0;  // where the last component begins
+  std::uint32_t extStart_ = 0;   // where the extension's "." is (the end when none)
+  // The file times as read (Unix seconds and nanoseconds); each is made a
+  // local date when first asked for, which then takes the seconds' place.
+  std::uint32_t timeNsec_[kDateSlots] = {};
+  std::string filename_;
+  mutable TTimeSlot times_[kDateSlots];
+  TCopiedPtr<TNewDates> newDates_;          // made when a new date is set
+  TCopiedPtr<std::string> newPath_;         // the new folder when it is not the old one
+  TCopiedPtr<std::string> folderMetaFile_;  // a folder item's first file, when it has one
+  TCopiedPtr<TRenInfoExtra> extra_;
 };
 
 // d + m / 60 + s / 3600, negated when the direction is exactly "S" or "W".

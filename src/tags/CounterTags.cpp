@@ -310,14 +310,14 @@ std::string GetTagFileContent(const TRenInfo& item, const TTagParams& params) {
   // when the file holds that many bytes.
   std::int64_t offset = !params.empty() ? StrToInt64Strict(params[0]) : 0;
   std::int64_t count = params.size() >= 2 ? StrToInt64Strict(params[1]) : 0;
-  const std::string& file = params.size() >= 3 ? params[2] : item.Filename;
+  const std::string& file = params.size() >= 3 ? params[2] : item.Filename();
   return ReadFileChunk(file, offset, count);
 }
 
 std::string GetTagFileLine(const TRenInfo& item, const TTagParams& params) {
   std::int64_t line = !params.empty() ? static_cast<std::int64_t>(StrToIntStrict(params[0])) - 1 : -1;
   if (line < 0) return std::string();
-  const std::string& file = params.size() >= 3 ? params[2] : item.Filename;
+  const std::string& file = params.size() >= 3 ? params[2] : item.Filename();
   return ReadLineN(file, line);
 }
 
@@ -342,8 +342,7 @@ std::string TagIncNrdir(const TTagParams& params, std::int64_t, TRenInfo& item) 
   TCounterParams counter = ReadCounterParams(params);
   std::int64_t number = 0;
   if (item.Checked || !Config().IncNrSkipUnchecked) {
-    auto [it, added] =
-        State().FolderCounters.try_emplace(LowerCaseASCII(ExtractFilePath(item.Filename)), counter.Start);
+    auto [it, added] = State().FolderCounters.try_emplace(LowerCaseASCII(item.Path()), counter.Start);
     if (!added) it->second = CounterValue(it->second, counter.Step, 1);
     number = it->second;
   }
@@ -353,19 +352,21 @@ std::string TagIncNrdir(const TTagParams& params, std::int64_t, TRenInfo& item) 
 
 std::string TagFileContent(const TTagParams& params, std::int64_t, TRenInfo& item) {
   std::string key = ParamKey(params);
-  if (key == item.FileContentParam) return item.FileContentCache;
+  if (key == item.FileTagCache().FileContentParam) return item.FileTagCache().FileContentCache;
   std::string value = GetTagFileContent(item, params);
-  item.FileContentCache = value;
-  item.FileContentParam = std::move(key);
+  TFileTagCache& cache = item.MutableFileTagCache();
+  cache.FileContentCache = value;
+  cache.FileContentParam = std::move(key);
   return value;
 }
 
 std::string TagFileLine(const TTagParams& params, std::int64_t, TRenInfo& item) {
   std::string key = ParamKey(params);
-  if (key == item.FileLineParam) return item.FileLineCache;
+  if (key == item.FileTagCache().FileLineParam) return item.FileTagCache().FileLineCache;
   std::string value = GetTagFileLine(item, params);
-  item.FileLineCache = value;
-  item.FileLineParam = std::move(key);
+  TFileTagCache& cache = item.MutableFileTagCache();
+  cache.FileLineCache = value;
+  cache.FileLineParam = std::move(key);
   return value;
 }
 

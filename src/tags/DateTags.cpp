@@ -176,14 +176,14 @@ std::string FormatUnixSeconds(TDateTime date, const TTagParams& params) {
 
 // Parts of the media date; empty when the item has none.
 std::string FormatMediaPart(const TRenInfo& item, const TTagParams& params, char unit) {
-  if (item.MediaDate < 1) return "";
-  return FormatDatePart(item.MediaDate, params, unit);
+  if (item.Media().MediaDate < 1) return "";
+  return FormatDatePart(item.Media().MediaDate, params, unit);
 }
 
 // Parts of the modified date; a folder's is not shown.
 std::string FormatModifiedPart(const TRenInfo& item, const TTagParams& params, char unit) {
   if (!item.isFile) return "";
-  return FormatDatePart(item.NewModifiedDate, params, unit);
+  return FormatDatePart(item.NewModifiedDate(), params, unit);
 }
 
 std::int64_t DurationSeconds(const TRenInfo& item) { return item.GetMetaIntValue("duration"); }
@@ -322,7 +322,7 @@ std::string TagUnixtimestamp(const TTagParams& params, std::int64_t, TRenInfo&) 
 }
 
 std::string TagId3Year(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagYear(StrToIntDef(item.id3Year, 0), params);
+  return FormatTagYear(StrToIntDef(item.Media().id3Year, 0), params);
 }
 
 // The media date.
@@ -345,10 +345,10 @@ std::string TagImgDay(const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatMediaPart(item, params, 'd');
 }
 std::string TagVideoDate(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDate(params, item.MediaDate, kDateFormat);
+  return FormatTagDate(params, item.Media().MediaDate, kDateFormat);
 }
 std::string TagVideoTime(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDate(params, item.MediaDate, kTimeFormat);
+  return FormatTagDate(params, item.Media().MediaDate, kTimeFormat);
 }
 
 // Metadata dates.
@@ -367,39 +367,39 @@ std::string TagImgTimecreate(const TTagParams& params, std::int64_t, TRenInfo& i
 
 // The item's new created date.
 std::string TagDateCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDate(params, item.NewCreatedDate, kDateFormat);
+  return FormatTagDate(params, item.NewCreatedDate(), kDateFormat);
 }
 std::string TagTimeCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDate(params, item.NewCreatedDate, kTimeFormat);
+  return FormatTagDate(params, item.NewCreatedDate(), kTimeFormat);
 }
 std::string TagHourCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatDatePart(item.NewCreatedDate, params, 'h');
+  return FormatDatePart(item.NewCreatedDate(), params, 'h');
 }
 std::string TagMinCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatDatePart(item.NewCreatedDate, params, 'n');
+  return FormatDatePart(item.NewCreatedDate(), params, 'n');
 }
 std::string TagSecCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatDatePart(item.NewCreatedDate, params, 's');
+  return FormatDatePart(item.NewCreatedDate(), params, 's');
 }
 std::string TagYearCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatDatePart(item.NewCreatedDate, params, 'y');
+  return FormatDatePart(item.NewCreatedDate(), params, 'y');
 }
 std::string TagMonthCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatDatePart(item.NewCreatedDate, params, 'm');
+  return FormatDatePart(item.NewCreatedDate(), params, 'm');
 }
 std::string TagDayCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatDatePart(item.NewCreatedDate, params, 'd');
+  return FormatDatePart(item.NewCreatedDate(), params, 'd');
 }
 std::string TagUnixtimestampCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatUnixSeconds(item.NewCreatedDate, params);
+  return FormatUnixSeconds(item.NewCreatedDate(), params);
 }
 
 // The item's new modified date.
 std::string TagDateModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDate(params, item.NewModifiedDate, kDateFormat);
+  return FormatTagDate(params, item.NewModifiedDate(), kDateFormat);
 }
 std::string TagTimeModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDate(params, item.NewModifiedDate, kTimeFormat);
+  return FormatTagDate(params, item.NewModifiedDate(), kTimeFormat);
 }
 std::string TagHourModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatModifiedPart(item, params, 'h');
@@ -420,7 +420,7 @@ std::string TagDayModified(const TTagParams& params, std::int64_t, TRenInfo& ite
   return FormatModifiedPart(item, params, 'd');
 }
 std::string TagUnixtimestampModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatUnixSeconds(item.NewModifiedDate, params);
+  return FormatUnixSeconds(item.NewModifiedDate(), params);
 }
 
 // The metadata duration.

@@ -27,17 +27,17 @@ std::string FormatFloat(const char* format, double value) {
 // Every GPS tag marks an OK item that has no GPS data; the value is still
 // produced from the (zero) fields.
 void MarkMissingGps(TRenInfo& item) {
-  if (!item.GpsExists && item.ErrorCode == TStatus::Ok) item.SetErrorCode(TStatus::NoGpsData);
+  if (!item.Gps().GpsExists && item.ErrorCode == TStatus::Ok) item.SetErrorCode(TStatus::NoGpsData);
 }
 
 }  // namespace
 
 std::string TagExt(const TTagParams&, std::int64_t, TRenInfo& item) {
-  const std::string extension = ExtractFileExt(item.Filename);
+  const std::string extension = ExtractFileExt(item.Filename());
   return extension.empty() ? extension : extension.substr(1);
 }
 
-std::string TagName(const TTagParams&, std::int64_t, TRenInfo& item) { return item.Name; }
+std::string TagName(const TTagParams&, std::int64_t, TRenInfo& item) { return std::string(item.Name()); }
 
 std::string TagNumFiles(const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagInteger(item.FilesInDir, params);
@@ -62,35 +62,35 @@ std::string TagNumItems(const TTagParams& params, std::int64_t, TRenInfo&) {
 }
 
 std::string TagId3Track(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTrackNumber(item.Track, params, item.TrackCount);
+  return FormatTrackNumber(item.Media().Track, params, item.Media().TrackCount);
 }
 
 std::string TagId3Trackcount(const TTagParams&, std::int64_t, TRenInfo& item) {
-  return std::to_string(item.TrackCount);
+  return std::to_string(item.Media().TrackCount);
 }
 
 std::string TagId3Disc(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTrackNumber(item.Disc, params, item.DiscCount);
+  return FormatTrackNumber(item.Media().Disc, params, item.Media().DiscCount);
 }
 
 std::string TagId3Disccount(const TTagParams&, std::int64_t, TRenInfo& item) {
-  return std::to_string(item.DiscCount);
+  return std::to_string(item.Media().DiscCount);
 }
 
 std::string TagWidth(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDimension(item.Width, item, params);
+  return FormatTagDimension(item.Media().Width, item, params);
 }
 
 std::string TagHeight(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDimension(item.Height, item, params);
+  return FormatTagDimension(item.Media().Height, item, params);
 }
 
 std::string TagImgDpi(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagInteger(item.DPI, params);
+  return FormatTagInteger(item.Media().DPI, params);
 }
 
 std::string TagImgSubsec(const TTagParams&, std::int64_t, TRenInfo& item) {
-  return FormatTagInteger(item.Subsecond, {"00"});
+  return FormatTagInteger(item.Media().Subsecond, {"00"});
 }
 
 std::string TagGpsLat(const TTagParams&, std::int64_t, TRenInfo& item) {
@@ -100,22 +100,22 @@ std::string TagGpsLat(const TTagParams&, std::int64_t, TRenInfo& item) {
 
 std::string TagGpsLatDeg(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  return FormatFloat("%.0f", item.GpsLatitudeDegrees);
+  return FormatFloat("%.0f", item.Gps().GpsLatitudeDegrees);
 }
 
 std::string TagGpsLatMin(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  return FormatFloat("%.0f", item.GpsLatitudeMinutes);
+  return FormatFloat("%.0f", item.Gps().GpsLatitudeMinutes);
 }
 
 std::string TagGpsLatSec(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  return FormatFloat("%.2f", item.GpsLatitudeSeconds);
+  return FormatFloat("%.2f", item.Gps().GpsLatitudeSeconds);
 }
 
 std::string TagGpsLatDir(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  return item.GpsLatitudeDirection;
+  return item.Gps().GpsLatitudeDirection;
 }
 
 std::string TagGpsLng(const TTagParams&, std::int64_t, TRenInfo& item) {
@@ -125,57 +125,57 @@ std::string TagGpsLng(const TTagParams&, std::int64_t, TRenInfo& item) {
 
 std::string TagGpsLngDeg(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  return FormatFloat("%.0f", item.GpsLongitudeDegrees);
+  return FormatFloat("%.0f", item.Gps().GpsLongitudeDegrees);
 }
 
 std::string TagGpsLngMin(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  return FormatFloat("%.0f", item.GpsLongitudeMinutes);
+  return FormatFloat("%.0f", item.Gps().GpsLongitudeMinutes);
 }
 
 std::string TagGpsLngSec(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  return FormatFloat("%.2f", item.GpsLongitudeSeconds);
+  return FormatFloat("%.2f", item.Gps().GpsLongitudeSeconds);
 }
 
 std::string TagGpsLngDir(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  return item.GpsLongitudeDirection;
+  return item.Gps().GpsLongitudeDirection;
 }
 
 std::string TagGpsAlt(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  return FormatFloat("%.0f", item.GpsAltitude);
+  return FormatFloat("%.0f", item.Gps().GpsAltitude);
 }
 
 std::string TagGpsCity(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   item.EnsureGpsLocation();
-  return item.GpsCity;
+  return item.Gps().GpsCity;
 }
 
 std::string TagGpsState(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   item.EnsureGpsLocation();
-  return item.GpsState;
+  return item.Gps().GpsState;
 }
 
 std::string TagGpsStateShort(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   item.EnsureGpsLocation();
-  return item.GpsStateShort;
+  return item.Gps().GpsStateShort;
 }
 
 std::string TagGpsCountry(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   item.EnsureGpsLocation();
-  return item.GpsCountry;
+  return item.Gps().GpsCountry;
 }
 
 std::string TagGpsCountryShort(const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   item.EnsureGpsLocation();
-  return item.GpsCountryShort;
+  return item.Gps().GpsCountryShort;
 }
 
 std::string TagFilesize(const TTagParams& params, std::int64_t, TRenInfo& item) {
@@ -222,7 +222,7 @@ namespace {
 // The item's digests are "" both for nothing to digest and for a file that
 // cannot be read; only the second is an error.
 std::string CheckedDigest(const std::string& digest, const TRenInfo& item) {
-  if (digest.empty() && item.Size > 0) throw EFileError("Unable to read file \"" + item.Filename + "\"");
+  if (digest.empty() && item.Size > 0) throw EFileError("Unable to read file \"" + item.Filename() + "\"");
   return digest;
 }
 

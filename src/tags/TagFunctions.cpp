@@ -51,9 +51,9 @@ std::string FormatTrackNumber(std::int64_t number, const TTagParams& params, std
 
 std::string FormatTagDimension(std::int64_t pixels, const TRenInfo& item, const TTagParams& params) {
   if (pixels < 1) return "";
-  if (params.size() >= 2 && item.DPI > 0) {
+  if (params.size() >= 2 && item.Media().DPI > 0) {
     const std::string unit = LowerCaseASCII(params[1]);
-    const double inches = static_cast<double>(pixels) / item.DPI;
+    const double inches = static_cast<double>(pixels) / item.Media().DPI;
     double value = 0;
     if (unit == "inch")
       value = inches;

@@ -200,5 +200,40 @@ TEST(ItemCountCache, CountsEachFolderOnceUntilCleared) {
   ClearItemCounts();
 }
 
+// A listing has read each folder already: the counts its items ask for come
+// from that reading (hidden and system entries left out, shortcuts counted as
+// files), under the key each kind of item asks with.
+TEST(ItemCountCache, ListingsFillIt) {
+  TempTree tree;
+  tree.WriteFile("top/a.jpg");
+  tree.WriteFile("top/b.txt");
+  tree.WriteFile("top/x.lnk");
+  tree.WriteFile("top/.hidden");
+  tree.MakeDir("top/sub/deeper");
+  tree.WriteFile("top/sub/c.jpg");
+  ASSERT_EQ(mkfifo(tree.Path("top/fifo").c_str(), 0600), 0);
+  ClearItemCounts();
+  testing::FakeSystemCalls fake;
+  testing::SystemCallsGuard guard(fake);
+
+  std::vector<std::string> files;
+  ListFiles(tree.Path("top"), true, files, {"*.jpg"}, "", false);
+  std::vector<std::string> folders;
+  ListFolders(tree.Path("top"), folders, true);
+  const int listed = fake.Calls(testing::SysCall::OpenDir);
+  const std::pair<std::string, TItemCount> cases[] = {
+      {tree.Path("top") + "/", {1, 3}},      // folders first, then files
+      {tree.Path("top/sub") + "/", {1, 1}},  // the file items' key
+      {tree.Path("top/sub"), {1, 1}},        // the folder items' key
+      {tree.Path("top/sub/deeper"), {0, 0}},
+  };
+  for (const auto& [key, counts] : cases) {
+    EXPECT_EQ(GetItemCount(key).Folders, counts.Folders) << key;
+    EXPECT_EQ(GetItemCount(key).Files, counts.Files) << key;
+  }
+  EXPECT_EQ(fake.Calls(testing::SysCall::OpenDir), listed);  // nothing read again
+  ClearItemCounts();
+}
+
 }  // namespace
 }  // namespace brix

@@ -1,8 +1,11 @@
 // The seam to the operating system: installing and resetting another
 // implementation, the owners of open files and folders, the clock, time
 // zone, locale texts and process facts that the program reads through it,
-// and the catching of SIGINT and SIGTERM.
+// the catching of SIGINT and SIGTERM, and the facts of entries read relative
+// to a folder handle.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -91,6 +94,42 @@ TEST(SystemCalls, OwnersCloseExactlyOnce) {
   EXPECT_FALSE(c.IsOpen());
   EXPECT_EQ(c.Close(), 0);
   EXPECT_EQ(fake.OpenHandles(), 0u);
+}
+
+// Facts read relative to a folder handle are those read by the full path:
+// links count as what they point to, a dangling link as itself.
+TEST(SystemCalls, FactsRelativeToAFolderHandle) {
+  TempTree tree;
+  tree.WriteFile("d/file.txt", "12345");
+  tree.MakeDir("d/sub");
+  ASSERT_EQ(symlink("file.txt", tree.Path("d/link").c_str()), 0);
+  ASSERT_EQ(symlink("sub", tree.Path("d/folderlink").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", tree.Path("d/dangling").c_str()), 0);
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  const TUniqueFd handle = TPlatformUtils::OpenFolderHandle(tree.Path("d"));
+  ASSERT_TRUE(handle.IsOpen());
+  for (const char* name : {"file.txt", "sub", "link", "folderlink", "dangling"}) {
+    TFileInfo byPath, byHandle;
+    ASSERT_TRUE(TPlatformUtils::GetFileInfo(tree.Path("d/") + name, byPath)) << name;
+    ASSERT_TRUE(TPlatformUtils::GetFileInfoAt(handle, name, byHandle)) << name;
+    EXPECT_EQ(byHandle.IsDirectory, byPath.IsDirectory) << name;
+    EXPECT_EQ(byHandle.IsRegular, byPath.IsRegular) << name;
+    EXPECT_EQ(byHandle.Size, byPath.Size) << name;
+    EXPECT_EQ(byHandle.ModifiedSec, byPath.ModifiedSec) << name;
+    EXPECT_EQ(byHandle.ModifiedNsec, byPath.ModifiedNsec) << name;
+    EXPECT_EQ(byHandle.CreatedSec, byPath.CreatedSec) << name;
+    EXPECT_EQ(byHandle.CreatedNsec, byPath.CreatedNsec) << name;
+  }
+  TFileInfo info;
+  EXPECT_FALSE(TPlatformUtils::GetFileInfoAt(handle, "missing", info));
+  EXPECT_FALSE(TPlatformUtils::GetFileInfoAt(handle, "", info));
+  EXPECT_EQ(fake.Calls(SysCall::StatxAt), 8);  // a dangling link and a missing name are asked twice
+  fake.Fail(SysCall::StatxAt, EACCES, tree.Path("d/file.txt"));
+  EXPECT_FALSE(TPlatformUtils::GetFileInfoAt(handle, "file.txt", info));
+  EXPECT_FALSE(TPlatformUtils::OpenFolderHandle(tree.Path("nowhere")).IsOpen());
+  EXPECT_FALSE(TPlatformUtils::OpenFolderHandle(tree.Path("d/file.txt")).IsOpen());
+  EXPECT_FALSE(TPlatformUtils::OpenFolderHandle("").IsOpen());
 }
 
 TEST(SystemCalls, ClockAndTimeZone) {

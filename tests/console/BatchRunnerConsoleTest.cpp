@@ -65,22 +65,18 @@ TEST(BatchRunnerConsole, HeaderWithoutMethodsEndsInABlank) {
 
 TEST(BatchRunnerConsole, ResultLines) {
   Report r;
-  TRenInfo ok;
-  ok.Filename = "/p/a.txt";
-  ok.NewPath = "/q/";
+  TRenInfo ok("/p/a.txt", true);
+  ok.SetNewPath("/q/");
   ok.NewName = "b.txt";
-  TRenInfo failed;
-  failed.Filename = "/p/c.txt";
-  failed.NewPath = "/p";
+  TRenInfo failed("/p/c.txt", true);
+  failed.SetNewPath("/p");
   failed.NewName = "d.txt";
   failed.ErrorCode = TStatus::FileOperationFailed;
   failed.ErrorMessage = "Error";
   TRenInfo noFolder;
-  noFolder.Filename = "";
   noFolder.NewName = "";
-  TRenInfo collision;
-  collision.Filename = "/p/e.txt";
-  collision.NewPath = "/p/";
+  TRenInfo collision("/p/e.txt", true);
+  collision.SetNewPath("/p/");
   collision.NewName = "f.txt";
   collision.ErrorCode = TStatus::NameCollision;
   TRenInfo resolved = collision;

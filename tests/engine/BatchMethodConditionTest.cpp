@@ -18,11 +18,8 @@ using json = nlohmann::json;
 
 TRenInfo MakeItem(const std::string& name, const std::string& extension, const std::string& newName = "",
                   const std::string& path = "/photos/") {
-  TRenInfo item;
-  item.Name = name;
-  item.Extension = extension;
+  TRenInfo item(path + name + extension, true);
   item.NewName = newName.empty() ? name + extension : newName;
-  item.Path = path;
   return item;
 }
 
@@ -37,8 +34,8 @@ void CheckCases(const std::vector<MatchCase>& cases) {
     TBatchMethodCondition condition;
     condition.LoadFromJSON(c.condition);
     EXPECT_EQ(condition.Matches(c.item), c.expected)
-        << c.condition.dump(-1, ' ', false, json::error_handler_t::replace) << " on " << c.item.Name
-        << c.item.Extension << " -> " << c.item.NewName;
+        << c.condition.dump(-1, ' ', false, json::error_handler_t::replace) << " on " << c.item.Name()
+        << c.item.Extension() << " -> " << c.item.NewName;
   }
 }
 

@@ -41,10 +41,10 @@ class MapMethod : public TBatchMethod {
   void SaveToStrings(TKeyValueList&) const override {}
   void Apply(TRenInfoList& items, bool) override {
     for (TRenInfo* item : items) {
-      std::string old = item->Name + item->Extension;
+      std::string old = std::string(item->Name()) + std::string(item->Extension());
       Seen.push_back(old);
       if (auto it = Names.find(old); it != Names.end()) item->NewName = it->second;
-      if (NewModified != 0) item->NewModifiedDate = NewModified;
+      if (NewModified != 0) item->SetNewModifiedDate(NewModified);
     }
   }
 };

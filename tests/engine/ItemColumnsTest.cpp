@@ -12,17 +12,19 @@ namespace brix {
 namespace {
 
 TEST(ItemColumns, ValuesOfAnItem) {
-  TRenInfo file;
-  file.Name = "photo";
-  file.Extension = ".jpg";
-  file.Path = "/pics/";
+  TRenInfo file("/pics/photo.jpg", true);
   file.NewName = "new.jpg";
-  file.NewPath = "/out/";
+  file.SetNewPath("/out/");
   file.Size = 2048;
-  ASSERT_TRUE(TryEncodeDateTime(2024, 1, 2, 3, 4, 5, 0, file.CreatedDate));
-  ASSERT_TRUE(TryEncodeDateTime(2025, 1, 2, 3, 4, 5, 0, file.NewCreatedDate));
-  ASSERT_TRUE(TryEncodeDateTime(2024, 6, 7, 8, 9, 10, 0, file.ModifiedDate));
-  ASSERT_TRUE(TryEncodeDateTime(2025, 6, 7, 8, 9, 10, 0, file.NewModifiedDate));
+  TDateTime created = 0, newCreated = 0, modified = 0, newModified = 0;
+  ASSERT_TRUE(TryEncodeDateTime(2024, 1, 2, 3, 4, 5, 0, created));
+  ASSERT_TRUE(TryEncodeDateTime(2025, 1, 2, 3, 4, 5, 0, newCreated));
+  ASSERT_TRUE(TryEncodeDateTime(2024, 6, 7, 8, 9, 10, 0, modified));
+  ASSERT_TRUE(TryEncodeDateTime(2025, 6, 7, 8, 9, 10, 0, newModified));
+  file.SetCreatedDate(created);
+  file.SetNewCreatedDate(newCreated);
+  file.SetModifiedDate(modified);
+  file.SetNewModifiedDate(newModified);
   file.Index = 4;
   file.ErrorMessage = "boom";
 
@@ -59,10 +61,7 @@ TEST(ItemColumns, ValuesOfAnItem) {
                            TColumnType::NewModifiedDate})
     EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(type), file), "") << static_cast<int>(type);
 
-  TRenInfo folder;
-  folder.isFile = false;
-  folder.Name = "album.2024";
-  folder.Extension = ".2024";
+  TRenInfo folder("/pics/album.2024", false);
   EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(TColumnType::Name), folder), "album.2024");
   folder.Index = 2147483647;
   EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(TColumnType::Index), folder), "2147483648");
@@ -72,16 +71,18 @@ TEST(ItemColumns, ValuesOfAnItem) {
 class SortItems : public ::testing::Test {
  protected:
   void Add(const std::string& name, std::int64_t size) {
-    auto item = std::make_unique<TRenInfo>();
-    item->Name = name;
-    item->Extension = ".txt";
+    auto item = std::make_unique<TRenInfo>("/p/" + name + ".txt", true);
     item->Size = size;
     items_.push_back(std::move(item));
     list_.push_back(items_.back().get());
   }
+  void AddPath(const std::string& path, bool isFile = true) {
+    items_.push_back(std::make_unique<TRenInfo>(path, isFile));
+    list_.push_back(items_.back().get());
+  }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const TRenInfo* item : list_) names.push_back(item->Name);
+    for (const TRenInfo* item : list_) names.emplace_back(item->Name());
     return names;
   }
   std::vector<std::unique_ptr<TRenInfo>> items_;
@@ -108,6 +109,29 @@ TEST_F(SortItems, ByNameInNaturalOrder) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"File1", "file2", "file10"}));
   EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Name), true));
   EXPECT_EQ(Names(), (std::vector<std::string>{"file10", "file2", "File1"}));
+}
+
+// The columns that show a part of the old path sort by that part; a
+// folder's name includes its extension.
+TEST_F(SortItems, ByPartsOfThePath) {
+  AddPath("/p10/b.jpg");
+  AddPath("/p2/a.TXT");
+  AddPath("/p2/c.jpg");
+  AddPath("/p1/d");
+  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Path), false));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "a", "c", "b"}));
+  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Extension), false));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"d", "c", "b", "a"}));
+  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Path), true));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a", "d"}));
+
+  items_.clear();
+  list_.clear();
+  AddPath("/x/album.10", false);
+  AddPath("/x/album.9", false);
+  AddPath("/x/album.9.b", false);
+  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Name), false));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"album.9", "album.9.b", "album.10"}));
 }
 
 TEST_F(SortItems, EqualValuesKeepTheirOrder) {

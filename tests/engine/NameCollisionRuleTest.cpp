@@ -17,10 +17,8 @@ class CollisionItems {
  public:
   TRenInfo& Add(const std::string& oldPath, const std::string& oldName, const std::string& newPath,
                 const std::string& newName) {
-    auto item = std::make_unique<TRenInfo>();
-    item->Filename = oldPath + oldName;
-    item->Path = oldPath;
-    item->NewPath = newPath;
+    auto item = std::make_unique<TRenInfo>(oldPath + oldName, true);
+    item->SetNewPath(newPath);
     item->NewName = newName;
     owned_.push_back(std::move(item));
     list_.push_back(owned_.back().get());
@@ -157,15 +155,15 @@ TEST(NameCollisionRule, IgnoreGivesLaterSameTargetsTheirOldNamesBack) {
   rule->Resolve(items[0], 0);
 
   EXPECT_EQ(items[0].NewName, "x.jpg");
-  EXPECT_EQ(items[0].NewPath, "/d/");
+  EXPECT_EQ(items[0].NewPath(), "/d/");
   EXPECT_EQ(items[0].ErrorCode, TStatus::Ok);
   EXPECT_EQ(items[1].NewName, "b.jpg");
-  EXPECT_EQ(items[1].NewPath, "/s/");
+  EXPECT_EQ(items[1].NewPath(), "/s/");
   EXPECT_EQ(items[1].ErrorCode, TStatus::Ignored);
   EXPECT_EQ(items[2].NewName, "X.jpg");
   EXPECT_EQ(items[2].ErrorCode, TStatus::Ok);
   EXPECT_EQ(items[3].NewName, "my.dir");
-  EXPECT_EQ(items[3].NewPath, "/t/");
+  EXPECT_EQ(items[3].NewPath(), "/t/");
   EXPECT_EQ(items[3].ErrorCode, TStatus::Ignored);
 }
 

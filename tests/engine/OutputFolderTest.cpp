@@ -27,10 +27,10 @@ TEST(OutputFolder, PatternsGiveTheNewFolder) {
     TBatchMethodOutputFolder method;
     method.Folder = c.pattern;
     TRenInfo item(c.folder + "x.jpg", true);
-    item.NewPath = item.Path;
+    item.ResetNewPath();
     TRenInfoList items{&item};
     method.ApplyIfActive(items, false);
-    EXPECT_EQ(item.NewPath, c.newPath) << c.pattern;
+    EXPECT_EQ(item.NewPath(), c.newPath) << c.pattern;
     EXPECT_EQ(StatusNumber(item.ErrorCode), c.status) << c.pattern;
     EXPECT_EQ(item.NewName, "");  // the name is never touched
   }
@@ -77,14 +77,14 @@ TEST(OutputFolder, TagValuesNeverStepOutOfTheDestination) {
     tree.WriteFile("src/a.txt", c.content);
     TRenInfo item(tree.Path("src/a.txt"), true);
     item.ReadFileInfo();
-    item.NewPath = item.Path;
+    item.ResetNewPath();
     TBatchMethodOutputFolder method;
     method.Folder = c.pattern;
     TRenInfoList items{&item};
     method.ApplyIfActive(items, false);
     EXPECT_EQ(StatusNumber(item.ErrorCode), c.status) << c.pattern << " with " << c.content;
     if (c.status == 100) {
-      EXPECT_EQ(item.NewPath, c.newPath) << c.pattern;
+      EXPECT_EQ(item.NewPath(), c.newPath) << c.pattern;
     }
   }
 }

@@ -40,8 +40,9 @@ class RenameAndDateMethod : public TBatchMethod {
   void SaveToStrings(TKeyValueList&) const override {}
   void Apply(TRenInfoList& items, bool) override {
     for (TRenInfo* item : items) {
-      if (auto it = Names.find(item->Name + item->Extension); it != Names.end()) item->NewName = it->second;
-      item->NewModifiedDate = NewModified;
+      if (auto it = Names.find(std::string(item->Name()) + std::string(item->Extension())); it != Names.end())
+        item->NewName = it->second;
+      item->SetNewModifiedDate(NewModified);
     }
   }
 };

@@ -9,6 +9,7 @@
 #include "common/DateTime.h"
 #include "common/FolderListing.h"
 #include "engine/RenInfo.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -34,11 +35,11 @@ TEST(RenInfo, NameParts) {
   };
   for (const Case& c : cases) {
     TRenInfo item(c.path, c.isFile);
-    EXPECT_EQ(item.Filename, c.path);
-    EXPECT_EQ(item.Name, c.name) << c.path;
-    EXPECT_EQ(item.Extension, c.ext) << c.path;
-    EXPECT_EQ(item.LowerCaseExt, c.lowerExt) << c.path;
-    EXPECT_EQ(item.Path, c.folder) << c.path;
+    EXPECT_EQ(item.Filename(), c.path);
+    EXPECT_EQ(item.Name(), c.name) << c.path;
+    EXPECT_EQ(item.Extension(), c.ext) << c.path;
+    EXPECT_EQ(item.LowerCaseExt(), c.lowerExt) << c.path;
+    EXPECT_EQ(item.Path(), c.folder) << c.path;
     EXPECT_EQ(item.Size, -1);
     EXPECT_TRUE(item.Checked);
     // No reader is registered: every item is of kind "other".
@@ -60,10 +61,10 @@ TEST(RenInfo, FileFactsAndCounts) {
   file.ReadFileInfo();
   EXPECT_EQ(file.Size, 10);
   EXPECT_EQ(file.SizeText(), "10 b");
-  EXPECT_GT(file.ModifiedDate, 40000.0);  // some time this century
-  EXPECT_EQ(file.NewModifiedDate, file.ModifiedDate);
-  EXPECT_EQ(file.NewCreatedDate, file.CreatedDate);
-  EXPECT_EQ(file.NewAccessedDate, file.AccessedDate);
+  EXPECT_GT(file.ModifiedDate(), 40000.0);  // some time this century
+  EXPECT_EQ(file.NewModifiedDate(), file.ModifiedDate());
+  EXPECT_EQ(file.NewCreatedDate(), file.CreatedDate());
+  EXPECT_EQ(file.NewAccessedDate(), file.AccessedDate());
   EXPECT_EQ(file.FilesInDir, 2);
   EXPECT_EQ(file.DirsInDir, 1);
 
@@ -80,14 +81,14 @@ TEST(RenInfo, FileFactsAndCounts) {
   EXPECT_EQ(folder.SizeText(), "");
   EXPECT_EQ(folder.FilesInDir, 1);
   EXPECT_EQ(folder.DirsInDir, 0);
-  EXPECT_EQ(folder.MetaFileName, tree.Path("dir/sub/inner.txt"));
+  EXPECT_EQ(folder.MetaFileName(), tree.Path("dir/sub/inner.txt"));
   EXPECT_EQ(folder.FileTypeDescription(), "Folder");
 
   // A missing path is still an item: size 0, null dates.
   TRenInfo missing(tree.Path("nowhere/x.txt"), true);
   missing.ReadFileInfo();
   EXPECT_EQ(missing.Size, 0);
-  EXPECT_EQ(missing.ModifiedDate, 0);
+  EXPECT_EQ(missing.ModifiedDate(), 0);
   EXPECT_EQ(missing.CreatedDateText(), "1899-12-30 00:00:00");
   EXPECT_EQ(missing.FilesInDir, 0);
   ClearItemCounts();
@@ -110,13 +111,13 @@ TEST(RenInfo, FileTimesDropWhatIsBelowAMillisecond) {
     ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("a.txt").c_str(), times, 0), 0);
     TRenInfo file(tree.Path("a.txt"), true);
     file.ReadFileInfo();
-    const TDateTimeFields f = DecodeDateTime(file.ModifiedDate);
+    const TDateTimeFields f = DecodeDateTime(file.ModifiedDate());
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.Year, f.Month, f.Day, f.Hour,
                   f.Minute, f.Second, f.Millisecond);
     EXPECT_STREQ(text, c.modified);
-    EXPECT_EQ(LocalDateTimeToUnix(file.ModifiedDate), c.seconds);
-    EXPECT_EQ(LocalDateTimeToUnix(file.AccessedDate), c.seconds);
+    EXPECT_EQ(LocalDateTimeToUnix(file.ModifiedDate()), c.seconds);
+    EXPECT_EQ(LocalDateTimeToUnix(file.AccessedDate()), c.seconds);
   }
 }
 
@@ -126,9 +127,9 @@ TEST(RenInfo, FirstFileOfAFolderIsTheNaturalMinimum) {
   tree.WriteFile("f/file9.jpg");
   tree.WriteFile("f/.a.jpg");
   tree.MakeDir("f/aaa");
-  EXPECT_EQ(TRenInfo(tree.Path("f"), false).MetaFileName, tree.Path("f/file9.jpg"));
+  EXPECT_EQ(TRenInfo(tree.Path("f"), false).MetaFileName(), tree.Path("f/file9.jpg"));
   tree.MakeDir("empty/sub");
-  EXPECT_EQ(TRenInfo(tree.Path("empty"), false).MetaFileName, "");
+  EXPECT_EQ(TRenInfo(tree.Path("empty"), false).MetaFileName(), "");
 }
 
 TEST(RenInfo, StatusCodesAndTexts) {
@@ -195,12 +196,90 @@ TEST(RenInfo, NewNameParts) {
   };
   for (const Case& c : cases) {
     TRenInfo item;
-    item.NewPath = c.newPath;
+    item.SetNewPath(c.newPath);
     item.NewName = c.newName;
     EXPECT_EQ(item.GetNewFullName(), c.fullName);
     EXPECT_EQ(item.NewExt(), c.ext);
     EXPECT_EQ(item.NewBasename(), c.base);
   }
+}
+
+// The new folder and dates are the old ones until something sets them; a
+// new value equal to the old one counts as unchanged.
+TEST(RenInfo, NewFolderAndDatesFollowTheOldOnesUntilSet) {
+  TRenInfo item("/a/b.txt", true);
+  EXPECT_EQ(item.NewPath(), "");  // not prepared for a run yet
+  item.NewName = "c.txt";
+  EXPECT_EQ(item.GetNewFullName(), "c.txt");
+  item.ResetNewPath();
+  EXPECT_EQ(item.NewPath(), "/a/");
+  EXPECT_EQ(item.GetNewFullName(), "/a/c.txt");
+  item.SetNewPath("/out");
+  EXPECT_EQ(item.GetNewFullName(), "/out/c.txt");
+  TRenInfo follower("/a/b.xmp", true);
+  follower.SetNewPath(item.NewPath());
+  EXPECT_EQ(follower.NewPath(), "/out");
+  item.SetNewPath("/a/");
+  EXPECT_EQ(item.NewPath(), "/a/");
+  EXPECT_EQ(follower.NewPath(), "/out");
+  item.SetNewPath("");
+  EXPECT_EQ(item.GetNewFullName(), "c.txt");
+
+  item.SetModifiedDate(45000.5);
+  EXPECT_EQ(item.NewModifiedDate(), 45000.5);
+  EXPECT_FALSE(item.NewModifiedDateChanged());
+  item.SetNewModifiedDate(45001);
+  EXPECT_EQ(item.NewModifiedDate(), 45001);
+  EXPECT_TRUE(item.NewModifiedDateChanged());
+  EXPECT_FALSE(item.NewCreatedDateChanged());
+  EXPECT_FALSE(item.NewAccessedDateChanged());
+  item.SetNewModifiedDate(45000.5);
+  EXPECT_FALSE(item.NewModifiedDateChanged());
+  item.SetNewCreatedDate(1);
+  item.ResetNewDates();
+  EXPECT_EQ(item.NewCreatedDate(), item.CreatedDate());
+  EXPECT_FALSE(item.NewCreatedDateChanged());
+}
+
+// Reading an item's facts converts no time to local time; each date is
+// converted once, when first read.
+TEST(RenInfo, DatesAreMadeLocalWhenFirstRead) {
+  testing::TempTree tree;
+  tree.WriteFile("a.txt", "x");
+  testing::FakeSystemCalls fake;
+  testing::SystemCallsGuard guard(fake);
+  TRenInfo file(tree.Path("a.txt"), true);
+  file.ReadFileInfo();
+  EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 0);
+  EXPECT_FALSE(file.NewModifiedDateChanged());
+  EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 0);
+  const TDateTime modified = file.ModifiedDate();
+  EXPECT_EQ(file.ModifiedDate(), modified);
+  EXPECT_EQ(file.NewModifiedDate(), modified);
+  EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 1);
+  file.SetNewModifiedDate(modified + 1);
+  EXPECT_TRUE(file.NewModifiedDateChanged());
+  EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 1);
+}
+
+// Side values come with a copy, and a copy has its own.
+TEST(RenInfo, CopiesKeepTheirOwnSideValues) {
+  TRenInfo item("/a/b.jpg", true);
+  EXPECT_EQ(item.Media().Width, 0);  // read without being written
+  EXPECT_EQ(item.ScriptLog(), "");
+  item.MutableMedia().Width = 640;
+  item.SetScriptLog("log");
+  item.SetNewPath("/out/");
+  TRenInfo copy = item;
+  copy.MutableMedia().Width = 320;
+  copy.SetScriptLog("");
+  copy.SetNewPath("/a/");
+  EXPECT_EQ(item.Media().Width, 640);
+  EXPECT_EQ(item.ScriptLog(), "log");
+  EXPECT_EQ(item.NewPath(), "/out/");
+  EXPECT_EQ(copy.Media().Width, 320);
+  EXPECT_EQ(copy.Filename(), "/a/b.jpg");
+  EXPECT_EQ(copy.Name(), "b");
 }
 
 TEST(RenInfo, PathParts) {
@@ -242,32 +321,33 @@ TEST(RenInfo, Digests) {
 
 TEST(RenInfo, GpsTextsAndCallbacks) {
   TRenInfo item;
-  item.GpsLatitudeDegrees = 52;
-  item.GpsLatitudeMinutes = 30;
-  item.GpsLatitudeSeconds = 36;
-  item.GpsLatitudeDirection = "N";
-  item.GpsLongitudeDegrees = 13;
-  item.GpsLongitudeMinutes = 15;
-  item.GpsLongitudeDirection = "W";
+  TGpsValues& gps = item.MutableGps();
+  gps.GpsLatitudeDegrees = 52;
+  gps.GpsLatitudeMinutes = 30;
+  gps.GpsLatitudeSeconds = 36;
+  gps.GpsLatitudeDirection = "N";
+  gps.GpsLongitudeDegrees = 13;
+  gps.GpsLongitudeMinutes = 15;
+  gps.GpsLongitudeDirection = "W";
   EXPECT_EQ(item.LatitudeStr(), "52.5100");
   EXPECT_EQ(item.LongitudeStr(), "-13.2500");
 
   int calls = 0;
-  item.OnFetchLocation = [&calls](TRenInfo& i) {
+  item.SetOnFetchLocation([&calls](TRenInfo& i) {
     ++calls;
-    i.GpsLocationFetched = true;
-  };
+    i.MutableGps().GpsLocationFetched = true;
+  });
   item.EnsureGpsLocation();
   EXPECT_EQ(calls, 0);  // no GPS position
-  item.GpsExists = true;
+  gps.GpsExists = true;
   item.EnsureGpsLocation();
   item.EnsureGpsLocation();
   EXPECT_EQ(calls, 1);
 
-  item.OnLoadExifTool = [](TRenInfo& i) {
-    i.ExifToolValues["make"] = "Acme";
-    i.ExifToolLoaded = true;
-  };
+  item.SetOnLoadExifTool([](TRenInfo& i) {
+    i.MutableExifToolValues()["make"] = "Acme";
+    i.SetExifToolLoaded(true);
+  });
   EXPECT_EQ(item.ExifToolValue("Make"), "Acme");
   EXPECT_EQ(item.ExifToolValue("model"), "");
 }

@@ -30,7 +30,7 @@ TEST(TargetIndex, AnswersAsAWalkOverTheItemsDoes) {
       const std::size_t count = 2 + pick(10);
       for (std::size_t i = 0; i < count; ++i) {
         owned.push_back(std::make_unique<TRenInfo>());
-        owned.back()->NewPath = "/p/";
+        owned.back()->SetNewPath("/p/");
         owned.back()->NewName = names[pick(names.size())];
         items.push_back(owned.back().get());
       }

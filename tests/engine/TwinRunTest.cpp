@@ -77,7 +77,7 @@ class MapMethod : public TBatchMethod {
   void SaveToStrings(TKeyValueList&) const override {}
   void Apply(TRenInfoList& items, bool) override {
     for (TRenInfo* item : items)
-      if (auto it = NewNames.find(item->Filename); it != NewNames.end()) item->NewName = it->second;
+      if (auto it = NewNames.find(item->Filename()); it != NewNames.end()) item->NewName = it->second;
   }
 };
 
@@ -88,7 +88,7 @@ class Recorder : public TBatchRunner {
 
  protected:
   void ItemDone(TRenInfo& item) override {
-    Results.push_back(Relative(item.Filename) + " " + std::to_string(StatusNumber(item.ErrorCode)) + " " +
+    Results.push_back(Relative(item.Filename()) + " " + std::to_string(StatusNumber(item.ErrorCode)) + " " +
                       Relative(item.GetNewFullName()));
   }
 

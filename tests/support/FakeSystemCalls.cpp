@@ -56,6 +56,11 @@ int FakeSystemCalls::Statx(const std::string& path, bool followLinks, TStatInfo&
   return real_.Statx(path, followLinks, info);
 }
 
+int FakeSystemCalls::StatxAt(int folderFd, const std::string& name, bool followLinks, TStatInfo& info) {
+  if (int err = Check(SysCall::StatxAt, {WithoutTrailingSlash(PathOf(folderFd)) + "/" + name})) return err;
+  return real_.StatxAt(folderFd, name, followLinks, info);
+}
+
 int FakeSystemCalls::Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) {
   if (int err = Check(SysCall::Open, {path})) return err;
   const int err = real_.Open(path, flags, mode, fd);

@@ -20,6 +20,7 @@ enum class SysCall : std::uint8_t {
   Stat,
   Lstat,
   Statx,
+  StatxAt,
   Open,
   Read,
   Pread,
@@ -51,8 +52,8 @@ class FakeSystemCalls : public TSystemCalls {
  public:
   // From now on the call fails with error where it names the path (any path
   // when it is ""); a trailing "/" does not count. Calls on an open file or
-  // folder name the path it was opened with, StatAt the folder's path plus
-  // the name, a rename or link both of its paths. A failing call does
+  // folder name the path it was opened with, StatAt and StatxAt the folder's
+  // path plus the name, a rename or link both of its paths. A failing call does
   // nothing, except Close, which still releases the descriptor. Calls that
   // report no errno value (UtcOffsetAt, LocalToUnix, ReadLangInfo) answer
   // "nothing".
@@ -78,6 +79,7 @@ class FakeSystemCalls : public TSystemCalls {
   int Stat(const std::string& path, TStatInfo& info) override;
   int Lstat(const std::string& path, TStatInfo& info) override;
   int Statx(const std::string& path, bool followLinks, TStatInfo& info) override;
+  int StatxAt(int folderFd, const std::string& name, bool followLinks, TStatInfo& info) override;
   int Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) override;
   int Read(int fd, void* buffer, std::size_t size, std::size_t& done) override;
   int Pread(int fd, void* buffer, std::size_t size, std::int64_t offset, std::size_t& done) override;

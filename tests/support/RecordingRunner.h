@@ -15,8 +15,8 @@ class RecordingRunner : public TBatchRunner {
 
  protected:
   void ItemDone(TRenInfo& item) override {
-    Results.push_back(item.Name + item.Extension + " " + std::to_string(StatusNumber(item.ErrorCode)) + " " +
-                      item.GetNewFullName());
+    Results.push_back(std::string(item.Name()) + std::string(item.Extension()) + " " +
+                      std::to_string(StatusNumber(item.ErrorCode)) + " " + item.GetNewFullName());
   }
 };
 

@@ -85,7 +85,7 @@ TEST_F(CounterTags, PositionCounters) {
 TEST_F(CounterTags, StrictParametersThrow) {
   testing::TempTree tree;
   tree.WriteFile("a.txt", "abc");
-  item_.Filename = tree.Path("a.txt");
+  item_ = TRenInfo(tree.Path("a.txt"), true);
   struct Case {
     const char* label;
     TTagHandler tag;
@@ -307,7 +307,7 @@ TEST_F(CounterTags, FileContent) {
   EXPECT_EQ(TagFileContent({"2", "3"}, 0, item), "234");
   EXPECT_EQ(TagFileContent({"8", "5"}, 0, item), "");  // fewer bytes than asked
   EXPECT_EQ(TagFileContent({"2", "3"}, 0, item), "cde");
-  EXPECT_EQ(item.FileContentCache, "cde");
+  EXPECT_EQ(item.FileTagCache().FileContentCache, "cde");
   EXPECT_EQ(TagFileContent({"0", "2", tree.Path("other.txt")}, 0, item), "AB");
   EXPECT_EQ(TagFileContent({"1", "2", tree.Path("other.txt")}, 0, item), "BC");
 

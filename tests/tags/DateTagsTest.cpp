@@ -36,9 +36,9 @@ class DateTagsTest : public ::testing::Test {
   void SetUp() override {
     ResetPublishedRun();
     PublishedRun().BatchStartTime = Encode(2024, 3, 9, 14, 5, 7);
-    item_.NewCreatedDate = Encode(2023, 11, 5, 8, 9, 10);
-    item_.NewModifiedDate = Encode(2022, 1, 2, 3, 4, 5);
-    item_.MediaDate = Encode(2021, 12, 31, 23, 59, 58);
+    item_.SetNewCreatedDate(Encode(2023, 11, 5, 8, 9, 10));
+    item_.SetNewModifiedDate(Encode(2022, 1, 2, 3, 4, 5));
+    item_.MutableMedia().MediaDate = Encode(2021, 12, 31, 23, 59, 58);
   }
   void TearDown() override {
     ResetPublishedRun();
@@ -242,7 +242,7 @@ TEST_F(DateTagsTest, UnixTimestamps) {
   EXPECT_EQ(TagUnixtimestamp({"+1"}, 0, item_), "1709993108");
   EXPECT_EQ(TagUnixtimestamp({"+1n", "-1"}, 0, item_), "1709993166");
   EXPECT_EQ(TagUnixtimestampModified({}, 0, item_), "1641092645");
-  item_.NewCreatedDate = Encode(1960, 1, 1);
+  item_.SetNewCreatedDate(Encode(1960, 1, 1));
   EXPECT_EQ(TagUnixtimestampCreated({}, 0, item_), "-315619200");
   // Milliseconds are dropped.
   PublishedRun().BatchStartTime = Encode(2024, 3, 9, 14, 5, 7, 999);
@@ -284,7 +284,7 @@ TEST_F(DateTagsTest, CreatedAndModifiedDates) {
 }
 
 TEST_F(DateTagsTest, TagsSeeDatesChangedEarlierInTheRun) {
-  item_.NewModifiedDate = Encode(2020, 2, 29, 23, 0);
+  item_.SetNewModifiedDate(Encode(2020, 2, 29, 23, 0));
   EXPECT_EQ(TagDateModified({}, 0, item_), "2020-02-29");
   EXPECT_EQ(TagDayModified({"+1h"}, 0, item_), "01");
 }
@@ -302,8 +302,8 @@ TEST_F(DateTagsTest, FolderHidesTheModifiedPartsOnly) {
 }
 
 TEST_F(DateTagsTest, NullDatesGiveEmptyDateTexts) {
-  item_.NewCreatedDate = 0;
-  item_.NewModifiedDate = -2;
+  item_.SetNewCreatedDate(0);
+  item_.SetNewModifiedDate(-2);
   EXPECT_EQ(TagDateCreated({}, 0, item_), "");
   EXPECT_EQ(TagTimeCreated({"hh", "+1d"}, 0, item_), "");
   EXPECT_EQ(TagDateModified({}, 0, item_), "");
@@ -333,12 +333,12 @@ TEST_F(DateTagsTest, MediaDateParts) {
 TEST_F(DateTagsTest, MissingMediaDateGivesEmptyValues) {
   const std::vector<TTagHandler> parts = {TagImgYear, TagImgMonth, TagImgDay,
                                           TagImgHour, TagImgMin,   TagImgSec};
-  item_.MediaDate = 0;
+  item_.MutableMedia().MediaDate = 0;
   for (TTagHandler handler : parts) EXPECT_EQ(handler({"+1d"}, 0, item_), "");
   EXPECT_EQ(TagVideoDate({}, 0, item_), "");
   EXPECT_EQ(TagVideoTime({}, 0, item_), "");
   // Below one day the parts are empty while the date tags still show it.
-  item_.MediaDate = 0.5;
+  item_.MutableMedia().MediaDate = 0.5;
   for (TTagHandler handler : parts) EXPECT_EQ(handler({}, 0, item_), "");
   EXPECT_EQ(TagVideoTime({}, 0, item_), "12-00-00");
 }
@@ -359,17 +359,17 @@ TEST_F(DateTagsTest, MetadataDates) {
 }
 
 TEST_F(DateTagsTest, Id3Year) {
-  item_.id3Year = "1999";
+  item_.MutableMedia().id3Year = "1999";
   EXPECT_EQ(TagId3Year({}, 0, item_), "1999");
   EXPECT_EQ(TagId3Year({"yy"}, 0, item_), "99");
   EXPECT_EQ(TagId3Year({"+1"}, 0, item_), "1999");
   EXPECT_EQ(TagId3Year({"yyy"}, 0, item_), "1999");
-  item_.id3Year = "1999-05";
+  item_.MutableMedia().id3Year = "1999-05";
   EXPECT_EQ(TagId3Year({}, 0, item_), "0");
-  item_.id3Year = "";
+  item_.MutableMedia().id3Year = "";
   EXPECT_EQ(TagId3Year({}, 0, item_), "0");
   // Not cut to 16 bits.
-  item_.id3Year = "70000";
+  item_.MutableMedia().id3Year = "70000";
   EXPECT_EQ(TagId3Year({}, 0, item_), "70000");
 }
 

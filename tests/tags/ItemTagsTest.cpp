@@ -105,7 +105,7 @@ TEST_F(ItemTagsTest, DirNameLevelsAreLenient) {
 TEST_F(ItemTagsTest, CsvValuesAreEmptyWithoutAListAndLenientWithOne) {
   TRenInfo item("/a/b.txt", true);
   ExpectAll({{"<csv>", ""}, {"<csv:3>", ""}}, item);
-  item.CsvValues = std::vector<std::string>{"one", "two", "three"};
+  item.SetCsvValues(std::vector<std::string>{"one", "two", "three"});
   ExpectAll({{"<csv>", "one"}, {"<csv:0>", "one"}, {"<csv:x>", "one"}, {"<csv:3>", "three"}, {"<csv:4>", ""}},
             item);
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
@@ -121,10 +121,10 @@ TEST_F(ItemTagsTest, BatchItemCountIsSixtyFourBit) {
 
 TEST_F(ItemTagsTest, TrackAndDiscNumbers) {
   TRenInfo item;
-  item.Track = 3;
-  item.TrackCount = 12;
-  item.Disc = 2;
-  item.DiscCount = 0;
+  item.MutableMedia().Track = 3;
+  item.MutableMedia().TrackCount = 12;
+  item.MutableMedia().Disc = 2;
+  item.MutableMedia().DiscCount = 0;
   PublishedRun().BatchItemCount = 150;
   ExpectAll({{"<id3 track>", "03"},
              {"<audio track:0>", "03"},
@@ -136,15 +136,15 @@ TEST_F(ItemTagsTest, TrackAndDiscNumbers) {
             item);
   Config().IncNrZeroPadding = false;
   ExpectAll({{"<id3 track>", "3"}, {"<id3 disc>", "2"}, {"<id3 disc:00>", "02"}}, item);
-  item.Track = 0;
+  item.MutableMedia().Track = 0;
   EXPECT_EQ(Expand("<id3 track:5>", item), "");  // an empty value is never padded
 }
 
 TEST_F(ItemTagsTest, PixelSizesAndUnits) {
   TRenInfo item;
-  item.Width = 3000;
-  item.Height = 2000;
-  item.DPI = 300;
+  item.MutableMedia().Width = 3000;
+  item.MutableMedia().Height = 2000;
+  item.MutableMedia().DPI = 300;
   ExpectAll({{"<width>", "3000"},
              {"<img width:0:inch>", "10.0"},
              {"<video width:0:cm>", "25.4"},
@@ -155,18 +155,18 @@ TEST_F(ItemTagsTest, PixelSizesAndUnits) {
              {"<dpi>", "300"},
              {"<img dpi:0000>", "0300"}},
             item);
-  item.DPI = 0;
+  item.MutableMedia().DPI = 0;
   EXPECT_EQ(Expand("<width:0:cm>", item), "3000");
-  item.Width = 0;
+  item.MutableMedia().Width = 0;
   EXPECT_EQ(Expand("<width:5>", item), "");
   EXPECT_EQ(FormatTagDimension(-4, item, {}), "");
 }
 
 TEST_F(ItemTagsTest, SubsecondHasTwoDigits) {
   TRenInfo item;
-  item.Subsecond = 5;
+  item.MutableMedia().Subsecond = 5;
   EXPECT_EQ(Expand("<img subsec>", item), "05");
-  item.Subsecond = 123;
+  item.MutableMedia().Subsecond = 123;
   EXPECT_EQ(Expand("<img subsec>", item), "123");
   // Not a registered name: the (absent) metadata value.
   EXPECT_EQ(Expand("<imgsubsec>", item), "");
@@ -174,16 +174,16 @@ TEST_F(ItemTagsTest, SubsecondHasTwoDigits) {
 
 TEST_F(ItemTagsTest, GpsValuesOfAnItemWithAPosition) {
   TRenInfo item;
-  item.GpsExists = true;
-  item.GpsLatitudeDegrees = 52;
-  item.GpsLatitudeMinutes = 22;
-  item.GpsLatitudeSeconds = 12.72;
-  item.GpsLatitudeDirection = "N";
-  item.GpsLongitudeDegrees = 4;
-  item.GpsLongitudeMinutes = 53;
-  item.GpsLongitudeSeconds = 42.72;
-  item.GpsLongitudeDirection = "W";
-  item.GpsAltitude = 123.6;
+  item.MutableGps().GpsExists = true;
+  item.MutableGps().GpsLatitudeDegrees = 52;
+  item.MutableGps().GpsLatitudeMinutes = 22;
+  item.MutableGps().GpsLatitudeSeconds = 12.72;
+  item.MutableGps().GpsLatitudeDirection = "N";
+  item.MutableGps().GpsLongitudeDegrees = 4;
+  item.MutableGps().GpsLongitudeMinutes = 53;
+  item.MutableGps().GpsLongitudeSeconds = 42.72;
+  item.MutableGps().GpsLongitudeDirection = "W";
+  item.MutableGps().GpsAltitude = 123.6;
   ExpectAll({{"<gps lat>", "52.3702"},
              {"<gps lat:9>", "0052.3702"},
              {"<gps lng>", "-4.8952"},
@@ -202,15 +202,15 @@ TEST_F(ItemTagsTest, GpsValuesOfAnItemWithAPosition) {
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 
   int lookups = 0;
-  item.OnFetchLocation = [&lookups](TRenInfo& served) {
+  item.SetOnFetchLocation([&lookups](TRenInfo& served) {
     ++lookups;
-    served.GpsCity = "Amsterdam";
-    served.GpsState = "North Holland";
-    served.GpsStateShort = "NH";
-    served.GpsCountry = "Netherlands";
-    served.GpsCountryShort = "NL";
-    served.GpsLocationFetched = true;
-  };
+    served.MutableGps().GpsCity = "Amsterdam";
+    served.MutableGps().GpsState = "North Holland";
+    served.MutableGps().GpsStateShort = "NH";
+    served.MutableGps().GpsCountry = "Netherlands";
+    served.MutableGps().GpsCountryShort = "NL";
+    served.MutableGps().GpsLocationFetched = true;
+  });
   EXPECT_EQ(Expand("<gps city>, <gps state> (<gps state short>), <gps country> <gps country short>", item),
             "Amsterdam, North Holland (NH), Netherlands NL");
   EXPECT_EQ(lookups, 1);
@@ -223,7 +223,7 @@ TEST_F(ItemTagsTest, GpsTagsMarkAnOkItemWithoutPosition) {
                         "<gps state>",   "<gps state short>", "<gps country>", "<gps country short>"};
   for (const char* tag : tags) {
     TRenInfo item;
-    item.OnFetchLocation = [](TRenInfo&) { ADD_FAILURE() << "no lookup without a position"; };
+    item.SetOnFetchLocation([](TRenInfo&) { ADD_FAILURE() << "no lookup without a position"; });
     Expand(tag, item);
     EXPECT_EQ(item.ErrorCode, TStatus::NoGpsData) << tag;
   }
@@ -265,7 +265,7 @@ TEST_F(ItemTagsTest, FileSizesOfRealFilesAndFolders) {
 
 TEST_F(ItemTagsTest, ExifToolValues) {
   TRenInfo item;
-  item.ExifToolValues = {{"make", "Canon/EOS"}, {"model", "R5"}};
+  item.MutableExifToolValues() = {{"make", "Canon/EOS"}, {"model", "R5"}};
   ExpectAll({{"<exiftool:Make>", "Canon-EOS"},
              {"<exiftool:model>", "R5"},
              {"<exiftool:lens>", ""},
@@ -275,14 +275,13 @@ TEST_F(ItemTagsTest, ExifToolValues) {
 
   // The integration's own error gives 125 with its message, once, on an OK item.
   TRenInfo missing;
-  missing.OnLoadExifTool = [](TRenInfo&) {
-    throw EExifToolError("ExifTool not found (/opt/brixc/exiftool)");
-  };
+  missing.SetOnLoadExifTool(
+      [](TRenInfo&) { throw EExifToolError("ExifTool not found (/opt/brixc/exiftool)"); });
   EXPECT_EQ(Expand("a<exiftool:make>b", missing), "ab");
   EXPECT_EQ(missing.ErrorCode, TStatus::NoExifToolValue);
   EXPECT_EQ(missing.ErrorMessage, "ExifTool not found (/opt/brixc/exiftool)");
   TRenInfo failed;
-  failed.OnLoadExifTool = missing.OnLoadExifTool;
+  failed.SetOnLoadExifTool(missing.OnLoadExifTool());
   failed.SetErrorCode(TStatus::NameCollision);
   EXPECT_EQ(Expand("<exiftool:make>", failed), "");
   EXPECT_EQ(failed.ErrorCode, TStatus::NameCollision);
@@ -290,7 +289,7 @@ TEST_F(ItemTagsTest, ExifToolValues) {
 
   // Any other exception is a tag error.
   TRenInfo broken;
-  broken.OnLoadExifTool = [](TRenInfo&) { throw Exception("broken"); };
+  broken.SetOnLoadExifTool([](TRenInfo&) { throw Exception("broken"); });
   EXPECT_EQ(Expand("<exiftool:make>", broken), "<exiftool:make>");
   EXPECT_EQ(broken.ErrorCode, TStatus::TagError);
 }

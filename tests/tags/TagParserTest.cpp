@@ -22,8 +22,7 @@ class TagParserTest : public ::testing::Test {
     ResetConfig();
     ResetPublishedRun();
     ResetTagParser();
-    item.Filename = "/photos/trip/photo.JPG";
-    item.Name = "photo";
+    item = TRenInfo("/photos/trip/photo.JPG", true);
     item.FilesInDir = 7;
   }
   void TearDown() override {

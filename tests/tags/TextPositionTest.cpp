@@ -9,8 +9,7 @@ namespace brix {
 namespace {
 
 TEST(TextPosition, GetTextPosition) {
-  TRenInfo item;
-  item.Name = "photo";
+  TRenInfo item("/p/photo", true);
   // From the right, start 1 on ten characters searches from position 10.
   EXPECT_EQ(GetTextPosition("abcdefghij", "\"j\"", 0, 1, item, false, true, false), 10);
   EXPECT_EQ(GetTextPosition("abcdefghij", "j", 0, 1, item, false, true, false), 10);  // quoted for the search
@@ -24,7 +23,7 @@ TEST(TextPosition, GetTextPosition) {
   // Tags are expanded for the item.
   EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, false, false, false), 9);
   EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, true, false, false), 3);
-  item.Name = "";
+  item = TRenInfo();  // no name
   EXPECT_EQ(GetTextPosition("my-photo-x", "<name>", 0, 1, item, false, false, false), 0);
 }
 
