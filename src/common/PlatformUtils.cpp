@@ -365,7 +365,8 @@ int TPlatformUtils::CreateFileExclusive(const std::string& path, std::string_vie
 int TPlatformUtils::CreateFileExclusive(const std::string& path, std::string_view content, TUniqueFd& fd) {
   if (path.empty()) return ENOENT;
   TUniqueFd created;
-  const unsigned flags = kOpenWriteOnly | kOpenCreate | kOpenExclusive;
+  // Kept open for more: readable too, so it can be mapped for writing.
+  const unsigned flags = kOpenReadWrite | kOpenCreate | kOpenExclusive;
   if (const int err = SystemCalls().Open(path, flags, 0666, created); err != 0) return err;
   if (const int err = WriteAll(created.Get(), content.data(), content.size()); err != 0) {
     created.Close();

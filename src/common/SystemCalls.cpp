@@ -8,6 +8,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -133,7 +134,9 @@ class TLinuxSystemCalls final : public TSystemCalls {
   }
 
   int Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) override {
-    int native = O_CLOEXEC | ((flags & kOpenWriteOnly) != 0 ? O_WRONLY : O_RDONLY);
+    int native = O_CLOEXEC | ((flags & kOpenReadWrite) != 0   ? O_RDWR
+                              : (flags & kOpenWriteOnly) != 0 ? O_WRONLY
+                                                              : O_RDONLY);
     if ((flags & kOpenCreate) != 0) native |= O_CREAT;
     if ((flags & kOpenExclusive) != 0) native |= O_EXCL;
     if ((flags & kOpenAppend) != 0) native |= O_APPEND;
@@ -172,6 +175,26 @@ class TLinuxSystemCalls final : public TSystemCalls {
   }
 
   int LockExclusive(int fd) override { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
+  int Allocate(int fd, std::int64_t offset, std::int64_t length) override {
+    for (;;) {
+      if (fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0) return 0;
+      if (errno != EINTR) return errno;
+    }
+  }
+
+  int Truncate(int fd, std::int64_t length) override {
+    return ftruncate(fd, static_cast<off_t>(length)) == 0 ? 0 : errno;
+  }
+
+  int MapShared(int fd, std::int64_t offset, std::size_t length, void*& address) override {
+    void* result = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (result == MAP_FAILED) return errno;
+    address = result;
+    return 0;
+  }
+
+  int Unmap(void* address, std::size_t length) override { return munmap(address, length) == 0 ? 0 : errno; }
 
   int Close(int fd) override { return close(fd) == 0 ? 0 : errno; }
 

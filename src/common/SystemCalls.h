@@ -52,6 +52,8 @@ constexpr unsigned kOpenNonBlock = 1U << 4;
 // A handle of a folder for the calls relative to it (O_PATH | O_DIRECTORY);
 // every other flag is ignored.
 constexpr unsigned kOpenFolderHandle = 1U << 5;
+// Reading and writing (a file to be mapped for writing needs both).
+constexpr unsigned kOpenReadWrite = 1U << 6;
 
 struct TRawDirEntry {
   std::string Name;
@@ -103,6 +105,14 @@ class TSystemCalls {
   // An exclusive flock that never waits (EWOULDBLOCK when another open file
   // holds a lock).
   virtual int LockExclusive(int fd) = 0;
+  // Reserves disk blocks for a range of a file, growing it (fallocate):
+  // ENOSPC when the disk is full, EOPNOTSUPP where the file system cannot.
+  virtual int Allocate(int fd, std::int64_t offset, std::int64_t length) = 0;
+  virtual int Truncate(int fd, std::int64_t length) = 0;  // ftruncate
+  // Maps a range of a file for writing, shared: what is written there is
+  // the file's, also when the process ends without another call.
+  virtual int MapShared(int fd, std::int64_t offset, std::size_t length, void*& address) = 0;
+  virtual int Unmap(void* address, std::size_t length) = 0;
   // The descriptor is released even when an error is reported.
   virtual int Close(int fd) = 0;
 

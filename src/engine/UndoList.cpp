@@ -125,9 +125,9 @@ TUndoItem::TUndoItem(const std::string& oldFilename, const std::string& newFilen
 void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
   Items.emplace_back(oldFilename, newFilename);
   if (!journal_.IsOpen()) return;
-  // One write per operation and no flush to the device: the record must
+  // No system call per operation and no flush to the device: the record must
   // survive the process, not the machine, and a batch may hold 100,000 items.
-  if (const int error = TPlatformUtils::WriteBytes(journal_.Get(), JournalLine(Items.back())); error != 0)
+  if (const int error = journal_.Append(JournalLine(Items.back())); error != 0)
     throw EFileError(WriteErrorText(journalName_, error));
 }
 
@@ -260,7 +260,7 @@ std::string TUndoList::Reserve(const std::string& folder, TDateTime now) {
     }
     reservedName_ = fileName;
     journalName_ = journalName;
-    journal_ = std::move(journal);
+    journal_.Start(std::move(journal), static_cast<std::int64_t>(header.size()));
     return fileName;
   }
 }
@@ -298,7 +298,7 @@ std::string TUndoList::SaveReserved(TDateTime now) {
     throw EFileError(WriteErrorText(reservedName_, error));
   }
   // The journal goes only once the list is on disk.
-  journal_.Close();
+  journal_.Finish();
   TPlatformUtils::RemoveFile(journalName_);
   reservedName_.clear();
   journalName_.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/FileAppender.h"
 #include "common/SystemCalls.h"
 #include "engine/BatchMode.h"
 
@@ -104,7 +105,7 @@ class TUndoList {
  private:
   std::string reservedName_;
   std::string journalName_;
-  TUniqueFd journal_;
+  TFileAppender journal_;
 };
 
 // The name unchanged when no file of that name exists; else the folder, the

@@ -245,7 +245,7 @@ TEST(UndoList, PythonReadsTheExactBytesBack) {
       "with open(sys.argv[1], encoding='utf-8') as f:\n"
       "    files = json.load(f)['files']\n"
       "with open(sys.argv[2], encoding='utf-8') as f:\n"
-      "    files += [json.loads(line) for line in f.read().splitlines()[1:]]\n"
+      "    files += [json.loads(line) for line in f.read().split('\\0', 1)[0].splitlines()[1:]]\n"
       "for entry in files:\n"
       "    print(os.fsencode(entry['oldfilename']).hex(), os.fsencode(entry['newfilename']).hex())\n");
   const std::string command = "PYTHONUTF8=1 python3 '" + tree.Path("read.py") + "' '" +
@@ -288,11 +288,11 @@ TEST(UndoList, ReservedFileAndJournalUntilTheListIsSaved) {
   const std::string header =
       "{\"type\" : \"undojournal\", \"program\" : \"Brixley 4.08\", \"version\" : 4080000, "
       "\"undotype\" : \"folders\", \"batchmode\" : \"Move\"}\n";
-  EXPECT_EQ(tree.ReadFile("UndoLists/1704164645.journal"), header);
+  EXPECT_EQ(testing::JournalRecords(tree.ReadFile("UndoLists/1704164645.journal")), header);
 
   list.Add("/a", "/b");
   list.Add("/c\"", "/d\xFF");
-  EXPECT_EQ(tree.ReadFile("UndoLists/1704164645.journal"),
+  EXPECT_EQ(testing::JournalRecords(tree.ReadFile("UndoLists/1704164645.journal")),
             header + "{\"oldfilename\" : \"/a\", \"newfilename\" : \"/b\"}\n" +
                 "{\"oldfilename\" : \"/c\\\"\", \"newfilename\" : \"/d\\udcff\"}\n");
 
@@ -406,10 +406,12 @@ TEST(UndoList, FailedWritesKeepTheJournal) {
   FakeSystemCalls fake;
   testing::SystemCallsGuard guard(fake);
   TUndoList list;
+  fake.Fail(SysCall::Allocate, EOPNOTSUPP);
   list.Reserve(tree.Path("u"), Encode(2024, 1, 2, 3, 4, 5));
   list.Add("/a", "/b");
   // A journal line that cannot be written stops the caller; the list still
   // holds the operation.
+  // (Where the file system cannot reserve space, each record is written.)
   fake.Fail(SysCall::Write, ENOSPC, tree.Path("u/1704164645.journal"));
   EXPECT_THROW_MSG(
       list.Add("/c", "/d"), EFileError,

@@ -103,6 +103,26 @@ int FakeSystemCalls::LockExclusive(int fd) {
   return real_.LockExclusive(fd);
 }
 
+int FakeSystemCalls::Allocate(int fd, std::int64_t offset, std::int64_t length) {
+  if (int err = Check(SysCall::Allocate, {PathOf(fd)})) return err;
+  return real_.Allocate(fd, offset, length);
+}
+
+int FakeSystemCalls::Truncate(int fd, std::int64_t length) {
+  if (int err = Check(SysCall::Truncate, {PathOf(fd)})) return err;
+  return real_.Truncate(fd, length);
+}
+
+int FakeSystemCalls::MapShared(int fd, std::int64_t offset, std::size_t length, void*& address) {
+  if (int err = Check(SysCall::MapShared, {PathOf(fd)})) return err;
+  return real_.MapShared(fd, offset, length, address);
+}
+
+int FakeSystemCalls::Unmap(void* address, std::size_t length) {
+  if (int err = Check(SysCall::Unmap, {})) return err;
+  return real_.Unmap(address, length);
+}
+
 int FakeSystemCalls::Close(int fd) {
   const int injected = Check(SysCall::Close, {PathOf(fd)});
   fdPaths_.erase(fd);

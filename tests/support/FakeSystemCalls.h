@@ -29,6 +29,10 @@ enum class SysCall : std::uint8_t {
   Fstat,
   Futimens,
   LockExclusive,
+  Allocate,
+  Truncate,
+  MapShared,
+  Unmap,
   Close,
   OpenDir,
   StatAt,
@@ -89,6 +93,10 @@ class FakeSystemCalls : public TSystemCalls {
   int Futimens(int fd, const TFileTimes& times) override;
   int LockExclusive(int fd) override;
   int Close(int fd) override;
+  int Allocate(int fd, std::int64_t offset, std::int64_t length) override;
+  int Truncate(int fd, std::int64_t length) override;
+  int MapShared(int fd, std::int64_t offset, std::size_t length, void*& address) override;
+  int Unmap(void* address, std::size_t length) override;
   int OpenDir(const std::string& path, TUniqueDir& dir) override;
   bool ReadDir(TDirStream* dir, TRawDirEntry& entry) override;
   int StatAt(TDirStream* dir, const std::string& name, bool followLinks, TStatInfo& info) override;

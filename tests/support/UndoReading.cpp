@@ -108,8 +108,10 @@ std::vector<std::string> JSONStrings(const std::string& text) {
   return strings;
 }
 
+std::string JournalRecords(const std::string& journal) { return journal.substr(0, journal.find('\0')); }
+
 UndoPairs UndoEntries(const std::string& text) {
-  const std::vector<std::string> strings = JSONStrings(text);
+  const std::vector<std::string> strings = JSONStrings(JournalRecords(text));
   UndoPairs pairs;
   for (std::size_t i = 0; i + 3 < strings.size(); ++i) {
     if (strings[i] == "oldfilename" && strings[i + 2] == "newfilename") {

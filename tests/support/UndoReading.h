@@ -15,6 +15,10 @@ namespace brix::testing {
 // std::runtime_error on a malformed string or any other lone surrogate.
 std::vector<std::string> JSONStrings(const std::string& text);
 
+// A journal's records: its text up to the unused space (NUL bytes) that a
+// journal still being written, or left by a killed run, ends in.
+std::string JournalRecords(const std::string& journal);
+
 // The (old name, new name) pairs of an undo file or a journal, in order.
 using UndoPairs = std::vector<std::pair<std::string, std::string>>;
 UndoPairs UndoEntries(const std::string& text);
