@@ -3,6 +3,7 @@
 // date (checked in a zone with daylight saving).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -182,9 +183,15 @@ TEST(DateTime, ConversionsUseTheOffsetInForceAtThatDate) {
 
 TEST(DateTime, NowIsTheCurrentLocalTime) {
   ZoneGuard zone(kCentralEurope);
-  const std::int64_t before = std::time(nullptr);
+  // The precise clock: time() reads a coarse one that may lag it by a tick.
+  const auto unixSeconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const std::int64_t before = unixSeconds();
   const TDateTime now = Now();
-  const std::int64_t after = std::time(nullptr);
+  const std::int64_t after = unixSeconds();
   const std::int64_t unixNow = LocalDateTimeToUnix(now);
   EXPECT_GE(unixNow, before);
   EXPECT_LE(unixNow, after);
