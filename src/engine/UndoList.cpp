@@ -35,10 +35,21 @@ void AppendUnicodeEscape(std::string& out, std::uint32_t code) {
 // valid UTF-8 and valid JSON, and every path comes back byte for byte
 // (escaping the byte as "\u00XX" would name another character). Valid
 // characters from U+0080 up are written as they are.
+bool IsPlainJSONByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
 void AppendJSONString(std::string& out, std::string_view text) {
   out += '"';
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // Plain printable ASCII, most of any path, is copied in one piece.
+    std::size_t plain = pos;
+    while (plain < text.size() && IsPlainJSONByte(text[plain])) ++plain;
+    out.append(text.substr(pos, plain - pos));
+    pos = plain;
+    if (pos == text.size()) break;
     const std::size_t start = pos;
     const std::uint32_t ch = UTF8NextChar(text, pos);
     if ((ch & kUTF8InvalidByte) != 0) {
