@@ -2,7 +2,7 @@
 #include "engine/BatchChecks.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
 
 #include "common/FileNames.h"
 #include "common/PlatformUtils.h"
@@ -58,23 +58,47 @@ std::string RemoveTrailingDotsAndControlChars(const std::string& text) {
   return result;
 }
 
+void TBatchChecks::TOldPaths::Build(const std::vector<TRenInfo*>& items) {
+  items_ = &items;
+  std::size_t size = 16;
+  while (size < 2 * items.size()) size *= 2;
+  slots_.assign(size, 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string_view path = items[i]->Filename();
+    std::size_t slot = std::hash<std::string_view>{}(path) & (size - 1);
+    // The first item of a path keeps it.
+    while (slots_[slot] != 0 && (*items_)[slots_[slot] - 1]->Filename() != path)
+      slot = (slot + 1) & (size - 1);
+    if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+std::size_t TBatchChecks::TOldPaths::Find(std::string_view path) const {
+  if (slots_.empty()) return npos;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = std::hash<std::string_view>{}(path)&mask; slots_[slot] != 0;
+       slot = (slot + 1) & mask)
+    if ((*items_)[slots_[slot] - 1]->Filename() == path) return slots_[slot] - 1;
+  return npos;
+}
+
 TBatchChecks::TBatchChecks(std::vector<TRenInfo*>& items, const std::vector<TFollower>& followers,
                            TNameCollisionRule& rule, TBatchMode mode, bool filesMode)
     : items_(items), followers_(followers), rule_(rule), mode_(mode), filesMode_(filesMode) {
+  // Files are done in list order, which needs no table.
+  if (filesMode_) return;
   order_.resize(items.size());
   for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-  if (!filesMode_) {
-    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-      return Depth(items_[a]->Filename()) > Depth(items_[b]->Filename());
-    });
-  }
+  std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+    return Depth(items_[a]->Filename()) > Depth(items_[b]->Filename());
+  });
   orderPosition_.resize(order_.size());
   for (std::size_t i = 0; i < order_.size(); ++i) orderPosition_[order_[i]] = i;
 }
 
 bool TBatchChecks::IsMoving(const TRenInfo& item) const {
   return mode_ != TBatchMode::Copy && IsOkStatus(item.ErrorCode) && item.ErrorCode != TStatus::Ignored &&
-         item.GetNewFullName() != item.Filename();
+         !item.KeepsOldFullName();
 }
 
 bool TBatchChecks::Vacated(const std::string& path, std::size_t position) const {
@@ -83,9 +107,8 @@ bool TBatchChecks::Vacated(const std::string& path, std::size_t position) const 
   // place of an item whose operation comes first and moves it away.
   std::string_view probe = path;
   for (;;) {
-    const auto it = oldPaths_.find(probe);
-    if (it != oldPaths_.end() && orderPosition_[it->second] < orderPosition_[position] &&
-        IsMoving(*items_[it->second]))
+    const std::size_t found = oldPaths_.Find(probe);
+    if (found != TOldPaths::npos && OrderOf(found) < OrderOf(position) && IsMoving(*items_[found]))
       return true;
     if (filesMode_) return false;
     const std::size_t slash = probe.rfind('/');
@@ -112,14 +135,15 @@ bool TBatchChecks::TargetTaken(const std::string& path, std::size_t position) {
 // old place and no folder another operation needs, while no other item
 // wants its old place. Its checks already found the target free, so it
 // succeeds exactly when its source is there; the model need not see it.
-bool TBatchChecks::IsIndependent(std::size_t position, const std::string& target) {
+bool TBatchChecks::IsIndependent(std::size_t position) {
   const TRenInfo& item = *items_[position];
   if (item.DiskEntry == TItemEntry::Unknown || item.DiskEntry == TItemEntry::Folder) return false;
-  if (target == item.Filename()) return true;
-  if (ExtractFilePath(target) != ExtractFilePath(item.Filename())) return false;
-  return !index_.HasOtherWanting(position) && !oldPaths_.contains(target) &&
-         index_.Unwanted(item.Filename()) && !neededFolders_.contains(target) &&
-         !neededFolders_.contains(item.Filename());
+  if (item.KeepsOldFullName()) return true;
+  if (!item.StaysInOldFolder() || index_.HasOtherWanting(position)) return false;
+  item.NewFullNameInto(target_);
+  return oldPaths_.Find(target_) == TOldPaths::npos && index_.Unwanted(item.Filename()) &&
+         (neededFolders_.empty() ||
+          (!neededFolders_.contains(target_) && !neededFolders_.contains(item.Filename())));
 }
 
 void TBatchChecks::CheckItem(std::size_t position) {
@@ -131,11 +155,14 @@ void TBatchChecks::CheckItem(std::size_t position) {
   }
   const auto index = static_cast<std::int64_t>(position);
   // A target on disk that nothing done before this item moves away.
-  if (item.GetNewFullName() != item.Filename() && TargetTaken(item.GetNewFullName(), position)) {
-    collisionSeen_ = true;
-    rule_.Resolve(item, index);
-    index_.Refile(position);
-    index_.MarkColliding(position);
+  if (!item.KeepsOldFullName()) {
+    item.NewFullNameInto(target_);
+    if (TargetTaken(target_, position)) {
+      collisionSeen_ = true;
+      rule_.Resolve(item, index);
+      index_.Refile(position);
+      index_.MarkColliding(position);
+    }
   }
   // Another item of the batch with the same new full name.
   if (item.InCollision && index_.HasOtherColliding(position)) {
@@ -146,15 +173,15 @@ void TBatchChecks::CheckItem(std::size_t position) {
   if (collisionSeen_ && IsOkStatus(item.ErrorCode) && index_.HasOtherColliding(position))
     item.SetErrorCode(TStatus::NameCollision);
 
-  const std::string target = item.GetNewFullName();
-  if (target == item.Filename()) return;  // an unchanged path passes
+  if (item.KeepsOldFullName()) return;  // an unchanged path passes
   if (HasInvalidFileNameChar(item.NewName)) item.SetErrorCode(TStatus::InvalidCharacter);
   if (!IsOkStatus(item.ErrorCode)) return;
+  item.NewFullNameInto(target_);
   if (item.NewName.size() > kMaxNameLength) {
     item.SetErrorCode(TStatus::NameTooLong);
-  } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename(), target)) {
+  } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename(), target_)) {
     item.SetErrorCode(TStatus::OtherDrive);
-  } else if (TargetTaken(target, position)) {
+  } else if (TargetTaken(target_, position)) {
     item.SetErrorCode(TStatus::TargetExists);
   } else if (item.isFile && ExtensionsDiffer(item.NewExt(), std::string(item.Extension()))) {
     item.SetErrorCode(TStatus::ExtensionChanged);
@@ -219,7 +246,7 @@ void TBatchChecks::Recheck(std::vector<TRecheck>& work) {
     work.pop_back();
     if (next.Stayed) {
       for (const std::size_t position : index_.Wanting(items_[next.Position]->Filename()))
-        if (position != next.Position && orderPosition_[position] > orderPosition_[next.Position])
+        if (position != next.Position && OrderOf(position) > OrderOf(next.Position))
           work.push_back({position, false});
       continue;
     }
@@ -241,29 +268,30 @@ bool TBatchChecks::TryOperations() {
   // every folder above them: no independent operation may touch them.
   neededFolders_.clear();
   for (const TRenInfo* item : items_) {
-    if (!IsOkStatus(item->ErrorCode) || item->ErrorCode == TStatus::Ignored) continue;
+    if (!IsOkStatus(item->ErrorCode) || item->ErrorCode == TStatus::Ignored || item->StaysInOldFolder())
+      continue;
     std::string folder = ExtractFilePath(item->GetNewFullName());
-    if (folder == ExtractFilePath(item->Filename())) continue;
     while (!folder.empty() && folder != "/") {
       while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
       if (!neededFolders_.insert(folder).second) break;
       folder = ExtractFilePath(folder);
     }
   }
-  for (const std::size_t position : order_) {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const std::size_t position = filesMode_ ? i : order_[i];
     TRenInfo& item = *items_[position];
     if (!IsOkStatus(item.ErrorCode) || item.ErrorCode == TStatus::Ignored) continue;
-    const std::string target = item.GetNewFullName();
     bool done = false;
-    if (independent_ && IsIndependent(position, target)) {
-      done = mode_ == TBatchMode::Copy ? target != item.Filename() && item.DiskEntry == TItemEntry::File
+    if (independent_ && IsIndependent(position)) {
+      done = mode_ == TBatchMode::Copy ? !item.KeepsOldFullName() && item.DiskEntry == TItemEntry::File
                                        : item.DiskEntry != TItemEntry::Missing;
     } else {
       // What the item read of itself stands in for its entry on disk.
       if (item.DiskEntry != TItemEntry::Unknown && !item.Filename().empty() && item.Filename()[0] == '/')
         disk_.Seed(item.Filename(), ModelEntryOf(item.DiskEntry));
-      done = mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename(), target)
-                                       : disk_.Rename(item.Filename(), target);
+      item.NewFullNameInto(target_);
+      done = mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename(), target_)
+                                       : disk_.Rename(item.Filename(), target_);
     }
     if (!done) {
       item.SetErrorCode(TStatus::FileOperationFailed);
@@ -291,16 +319,12 @@ bool TBatchChecks::HoldBackSplitGroups() {
 }
 
 void TBatchChecks::Run() {
-  oldPaths_.clear();
-  oldPaths_.reserve(items_.size());
+  oldPaths_.Build(items_);
   // Operations can be independent of one another only in a batch of files
   // (a folder moves what lies inside it).
   independent_ = filesMode_;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    const TRenInfo& item = *items_[i];
-    oldPaths_.try_emplace(item.Filename(), i);
-    if (item.DiskEntry == TItemEntry::Folder) independent_ = false;
-  }
+  for (const TRenInfo* item : items_)
+    if (item->DiskEntry == TItemEntry::Folder) independent_ = false;
 
   // Pass 1: clean the names and file every item under its new full name;
   // items that share one are marked as colliding.

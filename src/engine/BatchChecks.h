@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -47,10 +47,10 @@ class TBatchChecks {
   void Run();
 
   bool ExtensionChanged() const { return extensionChanged_; }
-  // The positions of the items in the order their operations are done:
-  // batch-list order for files; for folders the deepest first (in list
-  // order among equals), so no folder moves before what lies inside it.
-  const std::vector<std::size_t>& OperationOrder() const { return order_; }
+  // A folder batch's positions in the order their operations are done: the
+  // deepest first (in list order among equals), so no folder moves before
+  // what lies inside it. A batch of files is done in list order.
+  const std::vector<std::size_t>& FolderOperationOrder() const { return order_; }
 
  private:
   bool IsMoving(const TRenInfo& item) const;
@@ -58,7 +58,7 @@ class TBatchChecks {
   // away.
   bool OnDisk(const std::string& path);
   bool TargetTaken(const std::string& path, std::size_t position);
-  bool IsIndependent(std::size_t position, const std::string& target);
+  bool IsIndependent(std::size_t position);
   bool Vacated(const std::string& path, std::size_t position) const;
   void CheckItem(std::size_t position);
   void KeepGroupsTogether();
@@ -83,10 +83,26 @@ class TBatchChecks {
   bool filesMode_;
   TTargetIndex index_;
   TDiskModel disk_;
-  // Old full path -> position (the views point into the items' Filename).
-  std::unordered_map<std::string_view, std::size_t> oldPaths_;
+  // The position of the first item with each old full path: an open
+  // addressing table of positions + 1 (0: empty), the paths being the
+  // items' own.
+  class TOldPaths {
+   public:
+    void Build(const std::vector<TRenInfo*>& items);
+    std::size_t Find(std::string_view path) const;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+   private:
+    const std::vector<TRenInfo*>* items_ = nullptr;
+    std::vector<std::uint32_t> slots_;
+  };
+  TOldPaths oldPaths_;
+  std::string target_;  // room for the new full name being checked
+  // Folder batches only: the order of operations, and per item its place
+  // in it.
   std::vector<std::size_t> order_;
-  std::vector<std::size_t> orderPosition_;  // per item: its place in order_
+  std::vector<std::size_t> orderPosition_;
+  std::size_t OrderOf(std::size_t position) const { return filesMode_ ? position : orderPosition_[position]; }
   std::unordered_set<std::string> neededFolders_;
   bool independent_ = true;
   std::string lastAsked_;

@@ -82,12 +82,49 @@ std::string GroupKeyOf(const std::string& fileName) {
   return ExtractFilePath(fileName) + LowerCaseASCII(RemoveFileExt(ExtractFileName(fileName)));
 }
 
-std::size_t TBatchList::TKeyHash::operator()(const TRenInfo* item) const {
-  return static_cast<std::size_t>(HashBytes(BaseName(*item), true, HashBytes(item->Path(), false)));
+namespace {
+
+std::uint32_t KeyHashOf(const TRenInfo& item) {
+  const std::uint64_t hash = HashBytes(BaseName(item), true, HashBytes(item.Path(), false));
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
-bool TBatchList::TKeyEqual::operator()(const TRenInfo* a, const TRenInfo* b) const {
-  return a->Path() == b->Path() && SameTextASCII(BaseName(*a), BaseName(*b));
+bool SameKey(const TRenInfo& a, const TRenInfo& b) {
+  return a.Path() == b.Path() && SameTextASCII(BaseName(a), BaseName(b));
+}
+
+}  // namespace
+
+TRenInfo* TBatchList::FindKey(const TRenInfo& item, std::uint32_t hash) const {
+  if (keys_.empty()) return nullptr;
+  const std::size_t mask = keys_.size() - 1;
+  for (std::size_t slot = hash & mask; keys_[slot].Place != 0; slot = (slot + 1) & mask) {
+    if (keys_[slot].Hash != hash) continue;
+    TRenInfo* first = owned_[keys_[slot].Place - 1].get();
+    if (SameKey(*first, item)) return first;
+  }
+  return nullptr;
+}
+
+void TBatchList::AddKey(std::size_t place, std::uint32_t hash) {
+  // At most half the slots are taken, so a search always meets a free one.
+  if (2 * (keyCount_ + 1) > keys_.size()) {
+    std::size_t size = std::max<std::size_t>(16, 2 * keys_.size());
+    while (2 * (keyCount_ + 1) > size) size *= 2;
+    std::vector<TKeySlot> old(size);
+    old.swap(keys_);
+    for (const TKeySlot& key : old)
+      if (key.Place != 0) {
+        std::size_t slot = key.Hash & (size - 1);
+        while (keys_[slot].Place != 0) slot = (slot + 1) & (size - 1);
+        keys_[slot] = key;
+      }
+  }
+  const std::size_t mask = keys_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (keys_[slot].Place != 0) slot = (slot + 1) & mask;
+  keys_[slot] = {hash, static_cast<std::uint32_t>(place + 1)};
+  ++keyCount_;
 }
 
 std::size_t TBatchList::TNameHash::operator()(const TRenInfo* item) const {
@@ -165,12 +202,10 @@ void TBatchList::AddToShared(TSharedKey& shared, TRenInfo* item) {
 
 void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
   TRenInfo* raw = item.get();
-  const auto key = keys_.find(raw);
-  if (key == keys_.end()) {
-    // The first item of its key: no group, no partner, no duplicate.
-    keys_.insert(raw);
-  } else {
-    TRenInfo* first = *key;
+  const std::uint32_t hash = KeyHashOf(*raw);
+  TRenInfo* first = FindKey(*raw, hash);
+  // The first item of its key has no group, no partner and no duplicate.
+  if (first != nullptr) {
     auto shared = shared_.find(first);
     if (shared == shared_.end()) {
       if (first->Filename() == raw->Filename()) throw EAlreadyInListException("File already in list");
@@ -183,8 +218,9 @@ void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
     }
     AddToShared(shared->second, raw);
   }
-  items_.push_back(raw);
   owned_.push_back(std::move(item));
+  items_.push_back(raw);
+  if (first == nullptr) AddKey(owned_.size() - 1, hash);
 }
 
 void TBatchList::AddItem(std::string name, bool isFolder) {
@@ -198,6 +234,14 @@ void TBatchList::AddFiles(std::vector<std::string> names) { AddItems(std::move(n
 void TBatchList::AddFolders(std::vector<std::string> names) { AddItems(std::move(names), true); }
 
 void TBatchList::AddItems(std::vector<std::string> names, bool isFolder) {
+  // Room for all of them at once; a list that grows in many small steps
+  // still doubles.
+  const std::size_t count = items_.size() + names.size();
+  if (count > items_.capacity()) {
+    const std::size_t room = std::max(count, 2 * items_.size());
+    items_.reserve(room);
+    owned_.reserve(room);
+  }
   TFactReader reader;
   for (std::string& name : names) {
     auto item = std::make_unique<TRenInfo>(std::move(name), !isFolder);
@@ -216,9 +260,9 @@ std::vector<const TBatchGroup*> TBatchList::Groups() const {
 }
 
 const TBatchGroup* TBatchList::GroupOf(const TRenInfo& item) const {
-  const auto key = keys_.find(&item);
-  if (key == keys_.end()) return nullptr;
-  const auto shared = shared_.find(*key);
+  const TRenInfo* first = FindKey(item, KeyHashOf(item));
+  if (first == nullptr) return nullptr;
+  const auto shared = shared_.find(first);
   if (shared == shared_.end()) return nullptr;
   const TBatchGroup* found = nullptr;
   ForEachSameName(shared->second, item, [&](const TRenInfo* member, const TBatchGroup* group) {
@@ -230,6 +274,7 @@ const TBatchGroup* TBatchList::GroupOf(const TRenInfo& item) const {
 void TBatchList::Clear() {
   shared_.clear();
   keys_.clear();
+  keyCount_ = 0;
   groups_.clear();
   items_.clear();
   owned_.clear();

@@ -16,11 +16,11 @@
 // itself, and groups are made only for keys that two items share.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "common/Exceptions.h"
@@ -70,16 +70,17 @@ class TBatchList {
   void Clear();
 
  private:
-  // Items by their group key, computed from the path whenever asked, so the
-  // index holds no text of its own.
-  struct TKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(const TRenInfo* item) const;
+  // The first item added for each group key: an open addressing table of
+  // places in owned_ (which keeps the order of adding) with a part of the
+  // key's hash. Keys are computed from the paths whenever asked, so the
+  // table holds no text of its own.
+  struct TKeySlot {
+    std::uint32_t Hash = 0;
+    std::uint32_t Place = 0;  // place in owned_ + 1; 0 when the slot is free
   };
-  struct TKeyEqual {
-    using is_transparent = void;
-    bool operator()(const TRenInfo* a, const TRenInfo* b) const;
-  };
+  // The first item of the item's key, or nullptr.
+  TRenInfo* FindKey(const TRenInfo& item, std::uint32_t hash) const;
+  void AddKey(std::size_t place, std::uint32_t hash);
   // Items of one key by their name, ASCII case folded.
   struct TNameHash {
     std::size_t operator()(const TRenInfo* item) const;
@@ -106,8 +107,8 @@ class TBatchList {
 
   std::vector<std::unique_ptr<TRenInfo>> owned_;
   std::vector<TRenInfo*> items_;
-  // The first item added for each key.
-  std::unordered_set<TRenInfo*, TKeyHash, TKeyEqual> keys_;
+  std::vector<TKeySlot> keys_;
+  std::size_t keyCount_ = 0;
   // Keys shared by more than one item, by the key's first item.
   std::unordered_map<const TRenInfo*, TSharedKey> shared_;
   std::deque<TBatchGroup> groups_;  // in the order opened; addresses stay

@@ -212,7 +212,7 @@ void TBatchRunner::Run(bool testMode) {
     state.Undo->Reserve();
   }
   try {
-    PerformOperations(state, checks.OperationOrder());
+    PerformOperations(state, checks.FolderOperationOrder());
   } catch (...) {
     // Whatever was renamed stays renamed: its undo list must not be lost.
     // Should the list fail too, its journal stays behind as the record.

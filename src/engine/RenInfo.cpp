@@ -236,14 +236,54 @@ std::string TRenInfo::GetErrorText() const {
 }
 
 std::string TRenInfo::GetNewFullName() const {
-  const std::string_view folder = NewPath();
-  if (folder.empty()) return NewName;
   std::string full;
-  full.reserve(folder.size() + 1 + NewName.size());
-  full.append(folder);
-  if (folder.back() != TPlatformUtils::PathDelim) full += TPlatformUtils::PathDelim;
-  full += NewName;
+  NewFullNameInto(full);
   return full;
+}
+
+void TRenInfo::NewFullNameInto(std::string& out) const {
+  const std::string_view folder = NewPath();
+  out.clear();
+  if (!folder.empty()) {
+    out.reserve(folder.size() + 1 + NewName.size());
+    out.append(folder);
+    if (folder.back() != TPlatformUtils::PathDelim) out += TPlatformUtils::PathDelim;
+  }
+  out += NewName;
+}
+
+bool TRenInfo::NewFullNameEquals(std::string_view path) const {
+  const std::string_view folder = NewPath();
+  if (!folder.empty()) {
+    if (!path.starts_with(folder)) return false;
+    path.remove_prefix(folder.size());
+    if (folder.back() != TPlatformUtils::PathDelim) {
+      if (path.empty() || path.front() != TPlatformUtils::PathDelim) return false;
+      path.remove_prefix(1);
+    }
+  }
+  return path == NewName;
+}
+
+namespace {
+
+// The part of a path up to and with its last "/" ("" when it has none).
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t slash = path.rfind(TPlatformUtils::PathDelim);
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool TRenInfo::StaysInOldFolder() const {
+  const std::string_view old = FolderPart(filename_);
+  if (NewName.find(TPlatformUtils::PathDelim) != std::string::npos)
+    return FolderPart(GetNewFullName()) == old;
+  // The new full name's folder part is then NewPath with its "/".
+  const std::string_view folder = NewPath();
+  if (folder.empty()) return old.empty();
+  if (folder.back() == TPlatformUtils::PathDelim) return folder == old;
+  return old.size() == folder.size() + 1 && old.starts_with(folder);
 }
 
 std::string TRenInfo::SizeText() const {

@@ -210,6 +210,15 @@ class TRenInfo {
   std::string GetErrorText() const;
   // NewPath with a trailing "/" and NewName; NewName alone without NewPath.
   std::string GetNewFullName() const;
+  // The same, written into out (whose room is reused).
+  void NewFullNameInto(std::string& out) const;
+  // GetNewFullName() == path, without making the new full name.
+  bool NewFullNameEquals(std::string_view path) const;
+  // The new full name is the old path.
+  bool KeepsOldFullName() const { return NewFullNameEquals(filename_); }
+  // The new full name lies in the old folder (the folder parts up to the
+  // last "/" are equal).
+  bool StaysInOldFolder() const;
 
   // Display texts: the size for a file of known size, dates as
   // "yyyy-mm-dd hh:nn:ss".
