@@ -1,7 +1,8 @@
-// Black-box runs of the timestamp method: dates read from file names written
-// to disk in place and to copies (the birth time left alone), a batch that
-// changes only created dates, the new date in a later method's name, and
-// local times around clock changes written with the offset of their date.
+// Black-box runs of the timestamp method: dates read from names written to
+// disk in place, to copies and to folders (the birth time left alone), a
+// batch that changes only created dates, the new date in a later method's
+// name, and local times around clock changes written with the offset of
+// their date.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -120,6 +121,17 @@ TEST(TimestampCli, CopiesGetTheNewDatesAndTheOriginalsKeepTheirs) {
   EXPECT_EQ(copy.AccessedSec, 1688435200);
   EXPECT_EQ(tree.ReadFile("out/trip 2023-07-04.txt"), "trip");
   EXPECT_EQ(TimesOf(tree, "p/trip 2023-07-04.txt").ModifiedSec, 1000000000);
+}
+
+TEST(TimestampCli, FoldersGetTheDatesOfTheirNames) {
+  TempTree tree;
+  tree.WriteFile("m.brix", R"({"methods": [{"methodname": "timestamp", "applyto": "modified",
+      "change": "filenamepattern", "pattern": "<Year>-<Month>-<Day>"}]})");
+  tree.WriteFile("p/2023-07-04 trip/a.jpg", "a");
+  SetTimes(tree, "p/2023-07-04 trip", 1000000000, 0);
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-t", "folders"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  EXPECT_EQ(TimesOf(tree, "p/2023-07-04 trip").ModifiedSec, 1688435200);  // 2023-07-04 01:46:40 UTC
 }
 
 TEST(TimestampCli, ALaterMethodNamesTheFileByItsNewDate) {
