@@ -3,29 +3,27 @@
 // time-zone offset in force at the date concerned, daylight saving included.
 #include "common/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "common/SystemCalls.h"
 
 namespace brix {
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86400000;
-constexpr std::int64_t kMsPerSecond = 1000;
 // Days from 1899-12-30 to 1970-01-01.
 constexpr std::int64_t kUnixEpochDay = 25569;
 // Far beyond year 9999 either way, yet small enough that milliseconds fit in
 // 64 bits: values outside are clamped before conversion.
 constexpr double kMaxDays = 1.0e8;
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
 }
 
-std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
+constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t b) {
   const std::int64_t r = a % b;
   return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
 }
@@ -54,7 +52,7 @@ TDateTime FromLinearMs(std::int64_t linear) {
 }
 
 // Proleptic Gregorian calendar: days since 1970-01-01 of a date, and back.
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+constexpr std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
   y -= m <= 2;
   const std::int64_t era = FloorDiv(y, 400);
   const std::int64_t yoe = y - era * 400;
@@ -82,9 +80,36 @@ int DaysInMonth(int year, int month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
+// The first and the last millisecond of the years 1 to 9999 on the time line.
+constexpr std::int64_t kFirstLinearMs = (DaysFromCivil(1, 1, 1) + kUnixEpochDay) * kMsPerDay;
+constexpr std::int64_t kLastLinearMs = (DaysFromCivil(9999, 12, 31) + kUnixEpochDay + 1) * kMsPerDay - 1;
+
+[[noreturn]] void ThrowOutOfRange() { throw EDateRangeError("Date leaves the years 1 to 9999"); }
+
 // The local offset from UTC, in seconds, at a Unix time.
 std::int64_t LocalOffsetAt(std::int64_t unixSeconds) {
   return SystemCalls().UtcOffsetAt(unixSeconds).value_or(0);
+}
+
+// The Unix time of local wall-clock seconds (local seconds since 1970 read as
+// if they were UTC). Only offsets that the zone actually uses are tried, each
+// kept when it is the one in force at the moment it gives; asking the system
+// to decide instead (mktime) lets an earlier call choose the hour.
+std::int64_t WallSecondsToUnix(std::int64_t wall) {
+  // A day either side lies beyond any offset, so a change of offset at this
+  // wall time lies between these two.
+  const std::int64_t before = LocalOffsetAt(wall - 86400);
+  const std::int64_t after = LocalOffsetAt(wall + 86400);
+  const std::int64_t first = wall - before;
+  if (before == after) return first;
+  const bool firstFits = LocalOffsetAt(first) == before;
+  const std::int64_t second = wall - after;
+  const bool secondFits = LocalOffsetAt(second) == after;
+  if (firstFits && secondFits) return std::min(first, second);  // passed twice: the earlier moment
+  if (secondFits) return second;
+  // Fits with the offset before the change, or skipped by it: then read with
+  // that offset, which lands past the gap.
+  return first;
 }
 
 }  // namespace
@@ -121,6 +146,42 @@ TDateTimeFields DecodeDateTime(TDateTime value) {
   return f;
 }
 
+TDateTime AddMonths(TDateTime date, std::int64_t months) {
+  const TDateTimeFields f = DecodeDateTime(date);
+  std::int64_t total = 0;
+  if (__builtin_add_overflow(static_cast<std::int64_t>(f.Year) * 12 + (f.Month - 1), months, &total)) {
+    ThrowOutOfRange();
+  }
+  const std::int64_t year = FloorDiv(total, 12);
+  const int month = static_cast<int>(FloorMod(total, 12)) + 1;
+  if (year < 1 || year > 9999) ThrowOutOfRange();
+  const int day = std::min(f.Day, DaysInMonth(static_cast<int>(year), month));
+  TDateTime result = 0;
+  if (!TryEncodeDateTime(static_cast<int>(year), month, day, f.Hour, f.Minute, f.Second, f.Millisecond,
+                         result)) {
+    ThrowOutOfRange();
+  }
+  return result;
+}
+
+TDateTime AddYears(TDateTime date, std::int64_t years) {
+  std::int64_t months = 0;
+  if (__builtin_mul_overflow(years, std::int64_t{12}, &months)) ThrowOutOfRange();
+  return AddMonths(date, months);
+}
+
+TDateTime AddTime(TDateTime date, std::int64_t count, std::int64_t unitMs) {
+  const std::int64_t start = ToLinearMs(date);
+  if (start < kFirstLinearMs || start > kLastLinearMs) ThrowOutOfRange();
+  std::int64_t delta = 0;
+  std::int64_t linear = 0;
+  if (__builtin_mul_overflow(count, unitMs, &delta) || __builtin_add_overflow(start, delta, &linear)) {
+    ThrowOutOfRange();
+  }
+  if (linear < kFirstLinearMs || linear > kLastLinearMs) ThrowOutOfRange();
+  return FromLinearMs(linear);
+}
+
 TDateTime Now() {
   const TTimeSpec ts = SystemCalls().RealTime();
   // Whole milliseconds, like every other value the program builds.
@@ -142,25 +203,7 @@ TDateTime UnixToLocalDateTime(std::int64_t seconds, std::int64_t nanoseconds) {
 
 std::int64_t LocalDateTimeToUnix(TDateTime local) {
   const std::int64_t linear = ToLinearMs(local);
-  const std::int64_t days = FloorDiv(linear, kMsPerDay);
-  const std::int64_t daySeconds = FloorMod(linear, kMsPerDay) / kMsPerSecond;
-  int year = 0, month = 0, day = 0;
-  CivilFromDays(days - kUnixEpochDay, year, month, day);
-  TLocalTimeFields fields;
-  fields.Year = year;
-  fields.Month = month;
-  fields.Day = day;
-  fields.Hour = static_cast<int>(daySeconds / 3600);
-  fields.Minute = static_cast<int>(daySeconds / 60 % 60);
-  fields.Second = static_cast<int>(daySeconds % 60);
-  const std::optional<std::int64_t> t = SystemCalls().LocalToUnix(fields);
-  if (!t) {
-    // Out of the system's range (or exactly one second before 1970 UTC): the
-    // offset of the same moment read as UTC is the best estimate.
-    const std::int64_t asUtc = (days - kUnixEpochDay) * 86400 + daySeconds;
-    return asUtc - LocalOffsetAt(asUtc);
-  }
-  return *t;
+  return WallSecondsToUnix(FloorDiv(linear, kMsPerSecond) - kUnixEpochDay * 86400);
 }
 
 TDateTime UniversalToLocal(TDateTime utc) {

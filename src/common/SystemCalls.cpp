@@ -327,21 +327,6 @@ class TLinuxSystemCalls final : public TSystemCalls {
     return local.tm_gmtoff;
   }
 
-  std::optional<std::int64_t> LocalToUnix(const TLocalTimeFields& fields) override {
-    std::tm tm{};
-    tm.tm_year = fields.Year - 1900;
-    tm.tm_mon = fields.Month - 1;
-    tm.tm_mday = fields.Day;
-    tm.tm_hour = fields.Hour;
-    tm.tm_min = fields.Minute;
-    tm.tm_sec = fields.Second;
-    tm.tm_isdst = -1;  // let the zone rules decide for that date
-    const std::time_t t = std::mktime(&tm);
-    // -1 is also one second before 1970 UTC; the caller's estimate covers it.
-    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
-    return static_cast<std::int64_t>(t);
-  }
-
   bool ReadLangInfo(const char* localeName, TLangInfo& info) override {
     const std::unique_ptr<std::remove_pointer_t<locale_t>, TLocaleFree> locale(
         newlocale(LC_ALL_MASK, localeName, static_cast<locale_t>(nullptr)));

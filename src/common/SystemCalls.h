@@ -60,11 +60,6 @@ struct TRawDirEntry {
   TFileType Type = TFileType::Unknown;
 };
 
-// A local date and time (month 1-12) for the conversion to Unix time.
-struct TLocalTimeFields {
-  int Year = 1970, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
-};
-
 // The texts of a locale that the program shows; "" where the locale has none.
 struct TLangInfo {
   std::string Radix;       // the decimal separator
@@ -151,9 +146,6 @@ class TSystemCalls {
   virtual std::int64_t MonotonicMs() = 0;
   // The offset of local time from UTC in seconds at a moment (localtime_r).
   virtual std::optional<std::int64_t> UtcOffsetAt(std::int64_t unixSeconds) = 0;
-  // The Unix time of a local time, the zone rules deciding on daylight
-  // saving (mktime); nothing where the system cannot tell.
-  virtual std::optional<std::int64_t> LocalToUnix(const TLocalTimeFields& fields) = 0;
   // The texts of a named locale ("" = the one the environment selects);
   // false when it cannot be opened.
   virtual bool ReadLangInfo(const char* localeName, TLangInfo& info) = 0;

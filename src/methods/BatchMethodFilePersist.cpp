@@ -21,6 +21,7 @@
 #include "methods/BatchMethod_NewName.h"
 #include "methods/BatchMethod_RemovePattern.h"
 #include "methods/BatchMethod_Replace.h"
+#include "methods/BatchMethod_Timestamp.h"
 
 namespace brix {
 
@@ -159,7 +160,7 @@ constexpr std::array<TMethodEntry, 14> kMethodTable{{
     {"add", "TRenMethod_Add", "Add", nullptr},
     {"list", "TRenMethod_List", "List", nullptr},
     {"listreplace", "TRenMethod_ListReplace", "List replace", &ConstructMethod<TBatchMethodListReplace>},
-    {"timestamp", "TRenMethod_Timestamp", "Timestamp", nullptr},
+    {"timestamp", "TRenMethod_Timestamp", "Timestamp", &ConstructMethod<TBatchMethodTimestamp>},
     {"script", "TRenMethod_Script", "Script", nullptr},
     {"move", "TRenMethod_Move", "Move", nullptr},
     {"removepattern", "TRenMethod_RemovePattern", "Remove pattern",

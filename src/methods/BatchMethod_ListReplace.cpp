@@ -14,8 +14,6 @@ namespace brix {
 
 namespace {
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
 bool HasWildcard(const std::vector<std::string>& lines) {
   for (const std::string& line : lines)
     if (line.find('*') != std::string::npos) return true;
@@ -61,40 +59,7 @@ TStatus SplitWildcardLines(const std::vector<std::string>& search,
 }  // namespace
 
 std::vector<std::string> TBatchMethodListReplace::SplitWildcardLine(const std::string& line) {
-  std::vector<std::string> pieces;
-  const std::size_t n = line.size();
-  std::size_t p = 0;
-  while (p < n && IsBlankOrControl(line[p])) ++p;
-  while (p < n) {
-    std::string piece;
-    if (line[p] == '"') {
-      ++p;
-      while (p < n) {
-        if (line[p] != '"') {
-          piece += line[p++];
-        } else if (p + 1 < n && line[p + 1] == '"') {
-          piece += '"';
-          p += 2;
-        } else {
-          ++p;
-          break;
-        }
-      }
-    } else {
-      const std::size_t start = p;
-      while (p < n && !IsBlankOrControl(line[p]) && line[p] != '\\') ++p;
-      piece = line.substr(start, p - start);
-    }
-    pieces.push_back(piece);
-    while (p < n && IsBlankOrControl(line[p])) ++p;
-    if (p < n && line[p] == '\\') {
-      if (p + 1 == n) pieces.emplace_back();
-      do {
-        ++p;
-      } while (p < n && IsBlankOrControl(line[p]));
-    }
-  }
-  return pieces;
+  return SplitDelimitedText(line, '\\');
 }
 
 void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {

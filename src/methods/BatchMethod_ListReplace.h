@@ -28,11 +28,7 @@ class TBatchMethodListReplace : public TBatchMethod {
   std::string GetSummary() const override;
   TMethodSettings Settings() const override;
 
-  // A wildcard line read as "\"-delimited text: pieces also end at blanks
-  // and control characters, which are skipped around pieces; a piece that
-  // begins with a double quote runs to its closing quote ("" inside for
-  // one) and may hold blanks and "\"; two delimiters in a row give an empty
-  // piece.
+  // A wildcard line read as "\"-delimited text (SplitDelimitedText).
   static std::vector<std::string> SplitWildcardLine(const std::string& line);
 };
 

@@ -9,6 +9,12 @@
 
 namespace brix {
 
+namespace {
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+}  // namespace
+
 bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, TStatus check) {
   if (!condition.Matches(item)) return false;
   if (check == TStatus::Ok) return true;
@@ -44,6 +50,43 @@ TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts) {
     if (code != TStatus::Ok) return code;
   }
   return TStatus::Ok;
+}
+
+std::vector<std::string> SplitDelimitedText(const std::string& line, char delimiter) {
+  std::vector<std::string> pieces;
+  const std::size_t n = line.size();
+  std::size_t p = 0;
+  while (p < n && IsBlankOrControl(line[p])) ++p;
+  while (p < n) {
+    std::string piece;
+    if (line[p] == '"') {
+      ++p;
+      while (p < n) {
+        if (line[p] != '"') {
+          piece += line[p++];
+        } else if (p + 1 < n && line[p + 1] == '"') {
+          piece += '"';
+          p += 2;
+        } else {
+          ++p;
+          break;
+        }
+      }
+    } else {
+      const std::size_t start = p;
+      while (p < n && !IsBlankOrControl(line[p]) && line[p] != delimiter) ++p;
+      piece = line.substr(start, p - start);
+    }
+    pieces.push_back(piece);
+    while (p < n && IsBlankOrControl(line[p])) ++p;
+    if (p < n && line[p] == delimiter) {
+      if (p + 1 == n) pieces.emplace_back();
+      do {
+        ++p;
+      } while (p < n && IsBlankOrControl(line[p]));
+    }
+  }
+  return pieces;
 }
 
 }  // namespace brix

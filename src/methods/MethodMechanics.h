@@ -1,10 +1,12 @@
 // What the rename methods share: the apply-to part of a new name taken out
-// and put back, and the tag check of a method's texts. (Their stored
-// settings are read and written by the base class from each method's table.)
+// and put back, the tag check of a method's texts, and the split of a
+// delimited setting text. (Their stored settings are read and written by the
+// base class from each method's table.)
 #pragma once
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "common/Regex.h"
 #include "engine/BatchMethod.h"
@@ -27,6 +29,13 @@ void PutPart(TRenInfo& item, TApplyTo applyTo, const std::string& part);
 // 100 or below, then gets the check code). A condition's invalid regular
 // expression is not caught: it ends the run.
 bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, TStatus check);
+
+// A text read as delimited text that is not strict: pieces end at the
+// delimiter and at blanks and control characters, which are skipped around
+// pieces; a piece that begins with a double quote runs to its closing quote
+// ("" inside for one) and may hold blanks and the delimiter; two delimiters
+// in a row give an empty piece, as does one at the very end.
+std::vector<std::string> SplitDelimitedText(const std::string& line, char delimiter);
 
 // Status 117 with the engine's message (without its compile prefix).
 void SetRegexError(TRenInfo& item, const ERegexError& error);

@@ -4,7 +4,6 @@
 // English names, and Unix timestamps.
 #include "tags/DateTags.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "common/Conversions.h"
@@ -16,11 +15,6 @@
 
 namespace brix {
 namespace {
-
-constexpr std::int64_t kMsPerDay = 86400000;
-constexpr std::int64_t kMsPerHour = 3600000;
-constexpr std::int64_t kMsPerMinute = 60000;
-constexpr std::int64_t kMsPerSecond = 1000;
 
 constexpr const char* kLongDayNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                           "Friday", "Saturday", "Sunday"};
@@ -34,81 +28,7 @@ constexpr const char* kShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May",
 const char* const kDateFormat = "yyyy-mm-dd";
 const char* const kTimeFormat = "hh-nn-ss";
 
-[[noreturn]] void ThrowOutOfRange() { throw EDateRangeError("Date offset leaves the years 1 to 9999"); }
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
-
 bool StartsWithSign(const std::string& text) { return !text.empty() && (text[0] == '+' || text[0] == '-'); }
-
-// Milliseconds on a straight time line from 1899-12-30 00:00. The value's own
-// encoding keeps the time of day positive before 1899-12-30, so the time is
-// moved on this line and never by adding a fraction to the value itself.
-std::int64_t ToLinearMs(TDateTime date) {
-  const TDateTimeFields f = DecodeDateTime(date);
-  TDateTime day = 0;
-  if (!TryEncodeDateTime(f.Year, f.Month, f.Day, 0, 0, 0, 0, day)) ThrowOutOfRange();
-  const std::int64_t timeMs =
-      ((static_cast<std::int64_t>(f.Hour) * 60 + f.Minute) * 60 + f.Second) * kMsPerSecond + f.Millisecond;
-  return static_cast<std::int64_t>(day) * kMsPerDay + timeMs;
-}
-
-TDateTime FromLinearMs(std::int64_t linear) {
-  const std::int64_t days = FloorDiv(linear, kMsPerDay);
-  std::int64_t timeMs = FloorMod(linear, kMsPerDay);
-  // Whole days convert exactly; DecodeDateTime clamps far-off values, which
-  // then fail the encoding below.
-  const TDateTimeFields f = DecodeDateTime(static_cast<TDateTime>(days));
-  const int ms = static_cast<int>(timeMs % 1000);
-  timeMs /= 1000;
-  const int second = static_cast<int>(timeMs % 60);
-  timeMs /= 60;
-  TDateTime result = 0;
-  if (!TryEncodeDateTime(f.Year, f.Month, f.Day, static_cast<int>(timeMs / 60), static_cast<int>(timeMs % 60),
-                         second, ms, result)) {
-    ThrowOutOfRange();
-  }
-  return result;
-}
-
-int DaysInMonth(std::int64_t year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-TDateTime AddMonths(TDateTime date, std::int64_t months) {
-  const TDateTimeFields f = DecodeDateTime(date);
-  std::int64_t total = 0;
-  if (__builtin_add_overflow(static_cast<std::int64_t>(f.Year) * 12 + (f.Month - 1), months, &total)) {
-    ThrowOutOfRange();
-  }
-  const std::int64_t year = FloorDiv(total, 12);
-  const int month = static_cast<int>(FloorMod(total, 12)) + 1;
-  if (year < 1 || year > 9999) ThrowOutOfRange();
-  const int day = std::min(f.Day, DaysInMonth(year, month));
-  TDateTime result = 0;
-  if (!TryEncodeDateTime(static_cast<int>(year), month, day, f.Hour, f.Minute, f.Second, f.Millisecond,
-                         result)) {
-    ThrowOutOfRange();
-  }
-  return result;
-}
-
-TDateTime AddTime(TDateTime date, std::int64_t count, std::int64_t unitMs) {
-  std::int64_t delta = 0;
-  std::int64_t linear = 0;
-  if (__builtin_mul_overflow(count, unitMs, &delta) ||
-      __builtin_add_overflow(ToLinearMs(date), delta, &linear)) {
-    ThrowOutOfRange();
-  }
-  return FromLinearMs(linear);
-}
 
 TDateTime MoveDate(TDateTime date, std::int64_t count, char unit) {
   switch (unit) {
@@ -117,11 +37,7 @@ TDateTime MoveDate(TDateTime date, std::int64_t count, char unit) {
     case 'n': return AddTime(date, count, kMsPerMinute);
     case 's': return AddTime(date, count, kMsPerSecond);
     case 'm': return AddMonths(date, count);
-    case 'y': {
-      std::int64_t months = 0;
-      if (__builtin_mul_overflow(count, std::int64_t{12}, &months)) ThrowOutOfRange();
-      return AddMonths(date, months);
-    }
+    case 'y': return AddYears(date, count);
     default: return date;  // no unit: the group moves nothing
   }
 }

@@ -62,9 +62,6 @@ std::string TagVideoSec(const TTagParams& params, std::int64_t index, TRenInfo& 
 // when absent or empty), the second an offset. Used by metadata date tags too.
 std::string FormatTagDate(const TTagParams& params, TDateTime date, const std::string& defaultFormat);
 
-// An offset moves a date to outside the years 1 to 9999.
-BRIX_DECLARE_EXCEPTION(EDateRangeError, Exception);
-
 // Moves a date by an offset text such as "+1d+2h" or "-1y+6m": each group is a
 // sign, a number and a unit letter (d, h, n, s, m, y; the default unit when the
 // letter is missing, none when defaultUnit is 0). A group moves only when it

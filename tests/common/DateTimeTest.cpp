@@ -1,6 +1,7 @@
 // Date-time values: encoding and decoding to the millisecond, the negative-day
-// convention, and local/UTC/Unix conversions with the offset in force at the
-// date (checked in a zone with daylight saving).
+// convention, calendar and time steps, and local/UTC/Unix conversions with the
+// offset in force at the date (checked in zones with daylight saving, where a
+// local time the clocks pass twice or skip converts the same way every time).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -179,6 +180,113 @@ TEST(DateTime, ConversionsUseTheOffsetInForceAtThatDate) {
   EXPECT_EQ(LocalDateTimeToUnix(Encode(2024, 1, 1, 13)), 1704110400);  // 12:00 UTC
   EXPECT_EQ(Text(DecodeDateTime(UnixToLocalDateTime(1719835200))), "2024-07-01 14:00:00.000");
   EXPECT_EQ(Text(DecodeDateTime(UnixToLocalDateTime(1704110400))), "2024-01-01 13:00:00.000");
+}
+
+TEST(DateTime, CalendarAndTimeStepsStayInTheCalendar) {
+  // unit: 'y' years, 'm' months, else the milliseconds of one time step.
+  struct Case {
+    TDateTime start;
+    char unit;
+    std::int64_t count;
+    const char* expected;  // nullptr: the step leaves the years 1 to 9999
+  };
+  const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const Case cases[] = {
+      // A day the target month lacks becomes its last day; the time stays.
+      {Encode(2024, 1, 31, 10), 'm', 1, "2024-02-29 10:00:00.000"},
+      {Encode(2023, 1, 31, 10), 'm', 1, "2023-02-28 10:00:00.000"},
+      {Encode(2024, 2, 29, 12, 30), 'y', 1, "2025-02-28 12:30:00.000"},
+      {Encode(2024, 3, 31), 'm', -1, "2024-02-29 00:00:00.000"},
+      {Encode(2024, 5, 31, 1, 2, 3, 4), 'm', -25, "2022-04-30 01:02:03.004"},
+      {Encode(2024, 3, 9, 14, 5, 7), 'y', 7975, "9999-03-09 14:05:07.000"},
+      {Encode(2024, 3, 9, 14, 5, 7), 'y', -2023, "0001-03-09 14:05:07.000"},
+      {Encode(2024, 3, 9), 'y', 7976, nullptr},
+      {Encode(2024, 3, 9), 'y', -2024, nullptr},
+      {Encode(2024, 3, 9), 'm', 95833, nullptr},
+      {Encode(2024, 3, 9), 'm', kMax, nullptr},
+      {Encode(2024, 3, 9), 'y', kMax / 2, nullptr},  // overflows as months
+      // Time steps count whole milliseconds: sums never show as ":59.999".
+      {Encode(2024, 3, 10), 's', 59, "2024-03-10 00:00:59.000"},
+      {Encode(2024, 3, 10, 23, 59, 59, 999), 's', 1, "2024-03-11 00:00:00.999"},
+      {Encode(2024, 3, 10), 'n', 13 * 60 + 7, "2024-03-10 13:07:00.000"},
+      {-1.25, 'h', 12, "1899-12-29 18:00:00.000"},  // the time line, not the fraction
+      {Encode(1899, 12, 30, 1), 'h', -2, "1899-12-29 23:00:00.000"},
+      {Encode(2024, 2, 28, 12), 'd', 2, "2024-03-01 12:00:00.000"},
+      {Encode(9999, 12, 31, 23, 59, 59, 999), 'z', 0, "9999-12-31 23:59:59.999"},
+      {Encode(9999, 12, 31, 23, 59, 59, 999), 'z', 1, nullptr},
+      {Encode(1, 1, 1), 'z', -1, nullptr},
+      {Encode(2024, 3, 10), 'd', 3000000, nullptr},
+      {Encode(2024, 3, 10), 'd', kMax, nullptr},  // overflows as milliseconds
+      {Encode(2024, 3, 10), 'z', kMax, nullptr},  // overflows the time line
+      {1e300, 'z', 0, nullptr},                   // a date already outside
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text(DecodeDateTime(c.start)) + " " + c.unit + " " + std::to_string(c.count));
+    auto step = [&c] {
+      switch (c.unit) {
+        case 'y': return AddYears(c.start, c.count);
+        case 'm': return AddMonths(c.start, c.count);
+        case 'd': return AddTime(c.start, c.count, kMsPerDay);
+        case 'h': return AddTime(c.start, c.count, kMsPerHour);
+        case 'n': return AddTime(c.start, c.count, kMsPerMinute);
+        case 's': return AddTime(c.start, c.count, kMsPerSecond);
+        default: return AddTime(c.start, c.count, 1);
+      }
+    };
+    if (c.expected == nullptr) {
+      EXPECT_THROW(step(), EDateRangeError);
+    } else {
+      const TDateTime result = step();
+      EXPECT_EQ(Text(DecodeDateTime(result)), c.expected);
+      // A whole millisecond: the value encodes back to itself.
+      const TDateTimeFields f = DecodeDateTime(result);
+      EXPECT_EQ(Encode(f.Year, f.Month, f.Day, f.Hour, f.Minute, f.Second, f.Millisecond), result);
+    }
+  }
+}
+
+// The system's own conversion (mktime asked to decide on daylight saving)
+// answers a repeated local time with the hour its previous call used. Here
+// the answer depends only on the date: a time the clocks pass twice gives
+// the earlier moment, a skipped one moves on by the gap.
+TEST(DateTime, LocalTimesAroundClockChangesConvertTheSameEveryTime) {
+  struct Case {
+    const char* zone;
+    TDateTime local;
+    std::int64_t unixSeconds;
+  };
+  constexpr const char* kEasternUs = "EST5EDT,M3.2.0,M11.1.0";
+  const Case cases[] = {
+      // Clocks go back at 03:00 summer time on 2024-10-27: 02:00-02:59 twice.
+      {kCentralEurope, Encode(2024, 10, 27, 1, 59, 59), 1729987199},  // 23:59:59 UTC
+      {kCentralEurope, Encode(2024, 10, 27, 2, 0, 0), 1729987200},    // 00:00 UTC, not 01:00
+      {kCentralEurope, Encode(2024, 10, 27, 2, 30, 0), 1729989000},   // 00:30 UTC, not 01:30
+      {kCentralEurope, Encode(2024, 10, 27, 2, 59, 59), 1729990799},
+      {kCentralEurope, Encode(2024, 10, 27, 3, 0, 0), 1729994400},  // 02:00 UTC
+      // Clocks go forward at 02:00 on 2024-03-31: 02:00-02:59 never happens.
+      {kCentralEurope, Encode(2024, 3, 31, 1, 59, 59), 1711846799},
+      {kCentralEurope, Encode(2024, 3, 31, 2, 0, 0), 1711846800},   // as 03:00 summer time
+      {kCentralEurope, Encode(2024, 3, 31, 2, 30, 0), 1711848600},  // as 03:30 summer time
+      {kCentralEurope, Encode(2024, 3, 31, 3, 0, 0), 1711846800},
+      // West of Greenwich the same holds with negative offsets.
+      {kEasternUs, Encode(2024, 11, 3, 1, 30, 0), 1730611800},  // 05:30 UTC, daylight time
+      {kEasternUs, Encode(2024, 3, 10, 2, 30, 0), 1710055800},  // as 03:30 daylight time
+  };
+  for (const Case& c : cases) {
+    ZoneGuard zone(c.zone);
+    SCOPED_TRACE(std::string(c.zone) + " " + Text(DecodeDateTime(c.local)));
+    // Whatever was converted just before: nothing, a summer or a winter time.
+    for (const TDateTime before : {0.0, Encode(2024, 7, 1, 12), Encode(2024, 1, 1, 12), c.local}) {
+      if (before != 0) (void)LocalDateTimeToUnix(before);
+      EXPECT_EQ(LocalDateTimeToUnix(c.local), c.unixSeconds);
+    }
+  }
+  // So a time read in the second pass of the repeated hour is written back
+  // one hour earlier: its local date cannot tell the two passes apart.
+  ZoneGuard zone(kCentralEurope);
+  const TDateTime secondPass = UnixToLocalDateTime(1729992600);  // 01:30 UTC
+  EXPECT_EQ(Text(DecodeDateTime(secondPass)), "2024-10-27 02:30:00.000");
+  EXPECT_EQ(LocalDateTimeToUnix(secondPass), 1729992600 - 3600);
 }
 
 TEST(DateTime, NowIsTheCurrentLocalTime) {

@@ -143,10 +143,6 @@ TEST(SystemCalls, ClockAndTimeZone) {
   EXPECT_EQ(LocalDateTimeToUnix(Encode(2023, 7, 15, 12, 34, 56, 0)), 1689417296);
   EXPECT_EQ(LocalToUniversal(Encode(2023, 7, 15, 12, 34, 56, 789)), Encode(2023, 7, 15, 10, 34, 56, 789));
   EXPECT_EQ(TPlatformUtils::MonotonicMs(), 42);
-  // Where the system cannot convert a local time, the offset of the same
-  // moment read as UTC stands in.
-  fake.Fail(SysCall::LocalToUnix, EOVERFLOW);
-  EXPECT_EQ(LocalDateTimeToUnix(Encode(2023, 7, 15, 12, 34, 56, 0)), 1689417296);
   // Without an offset, local time is UTC.
   fake.Fail(SysCall::UtcOffsetAt, EOVERFLOW);
   EXPECT_EQ(Now(), Encode(2023, 7, 15, 10, 34, 56, 789));

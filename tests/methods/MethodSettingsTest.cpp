@@ -53,7 +53,18 @@ class MethodSettings : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<TBatchMethod> Make() const { return TBatchMethodPersist::CreateMethod(GetParam()); }
 };
 
-TEST_P(MethodSettings, KeysAreUniqueLowerCaseAndNotShared) {
+// The methods whose stored forms come from their settings table (a method
+// that reads and writes its settings itself has tests of its own).
+class MethodSettingsTable : public MethodSettings {};
+
+std::vector<std::string> TableMethodIds() {
+  std::vector<std::string> ids;
+  for (const std::string& id : TBatchMethodPersist::AvailableMethodIds())
+    if (!TBatchMethodPersist::CreateMethod(id)->Settings().empty()) ids.push_back(id);
+  return ids;
+}
+
+TEST_P(MethodSettingsTable, KeysAreUniqueLowerCaseAndNotShared) {
   const std::set<std::string> shared = {"methodname", "methoddescription", "description", "active",
                                         "condition"};
   std::set<std::string> seen;
@@ -78,7 +89,7 @@ TEST_P(MethodSettings, LoadingNothingGivesANewMethodsDefaults) {
   EXPECT_EQ(fromText->SaveToJSON(), fresh);
 }
 
-TEST_P(MethodSettings, BothFormsComeBackUnchanged) {
+TEST_P(MethodSettingsTable, BothFormsComeBackUnchanged) {
   json stored = {{"methodname", GetParam()},
                  {"description", "d"},
                  {"active", false},
@@ -120,6 +131,8 @@ TEST_P(MethodSettings, BothFormsComeBackUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(EveryMethod, MethodSettings,
                          ::testing::ValuesIn(TBatchMethodPersist::AvailableMethodIds()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(EveryMethod, MethodSettingsTable, ::testing::ValuesIn(TableMethodIds()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

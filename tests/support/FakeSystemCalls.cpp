@@ -3,7 +3,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 
 namespace brix::testing {
 namespace {
@@ -217,19 +216,6 @@ std::int64_t FakeSystemCalls::MonotonicMs() { return monotonicMs_ ? *monotonicMs
 std::optional<std::int64_t> FakeSystemCalls::UtcOffsetAt(std::int64_t unixSeconds) {
   if (Check(SysCall::UtcOffsetAt, {}) != 0) return std::nullopt;
   return utcOffset_ ? utcOffset_ : real_.UtcOffsetAt(unixSeconds);
-}
-
-std::optional<std::int64_t> FakeSystemCalls::LocalToUnix(const TLocalTimeFields& fields) {
-  if (Check(SysCall::LocalToUnix, {}) != 0) return std::nullopt;
-  if (!utcOffset_) return real_.LocalToUnix(fields);
-  std::tm tm{};
-  tm.tm_year = fields.Year - 1900;
-  tm.tm_mon = fields.Month - 1;
-  tm.tm_mday = fields.Day;
-  tm.tm_hour = fields.Hour;
-  tm.tm_min = fields.Minute;
-  tm.tm_sec = fields.Second;
-  return static_cast<std::int64_t>(timegm(&tm)) - *utcOffset_;
 }
 
 bool FakeSystemCalls::ReadLangInfo(const char* localeName, TLangInfo& info) {

@@ -47,7 +47,6 @@ enum class SysCall : std::uint8_t {
   CatchInterrupts,
   ReleaseInterrupts,
   UtcOffsetAt,
-  LocalToUnix,
   ReadLangInfo,
 };
 constexpr std::size_t kSysCallCount = static_cast<std::size_t>(SysCall::ReadLangInfo) + 1;
@@ -59,7 +58,7 @@ class FakeSystemCalls : public TSystemCalls {
   // folder name the path it was opened with, StatAt and StatxAt the folder's
   // path plus the name, a rename or link both of its paths. A failing call does
   // nothing, except Close, which still releases the descriptor. Calls that
-  // report no errno value (UtcOffsetAt, LocalToUnix, ReadLangInfo) answer
+  // report no errno value (UtcOffsetAt, ReadLangInfo) answer
   // "nothing".
   void Fail(SysCall call, int error, const std::string& path = "");
   void ClearFailures() { failures_.clear(); }
@@ -71,7 +70,7 @@ class FakeSystemCalls : public TSystemCalls {
   // Fixed answers in place of the system's.
   void SetRealTime(TTimeSpec now) { realTime_ = now; }
   void SetMonotonicMs(std::int64_t ms) { monotonicMs_ = ms; }
-  // One offset for every date, in both directions of the conversion.
+  // One offset for every date.
   void SetUtcOffset(std::int64_t seconds) { utcOffset_ = seconds; }
   void SetLangInfo(const TLangInfo& info) { langInfo_ = info; }
 
@@ -117,7 +116,6 @@ class FakeSystemCalls : public TSystemCalls {
   TTimeSpec RealTime() override;
   std::int64_t MonotonicMs() override;
   std::optional<std::int64_t> UtcOffsetAt(std::int64_t unixSeconds) override;
-  std::optional<std::int64_t> LocalToUnix(const TLocalTimeFields& fields) override;
   bool ReadLangInfo(const char* localeName, TLangInfo& info) override;
 
  private:
