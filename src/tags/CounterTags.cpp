@@ -221,12 +221,15 @@ std::string GetTagRSubstr(const TRenInfo& item, const TTagParams& params) {
   const std::string text = item.NewBasename();
   const std::vector<std::size_t> offsets = CharOffsets(text);
   const std::int64_t charCount = static_cast<std::int64_t>(offsets.size()) - 1;
-  std::int64_t from =
-      params.size() >= 3 ? FindTextPositionFromRightInChars(text, offsets, params[2], charCount, false) : charCount;
+  std::int64_t from = params.size() >= 3
+                          ? FindTextPositionFromRightInChars(text, offsets, params[2], charCount, false)
+                          : charCount;
   if (from < 0) from = charCount;
-  std::int64_t start = !params.empty() ? FindTextPositionFromRightInChars(text, offsets, params[0], from, false) : 0;
-  std::int64_t length =
-      params.size() >= 2 && start >= 1 ? FindTextPositionFromRightInChars(text, offsets, params[1], start, true) : 0;
+  std::int64_t start =
+      !params.empty() ? FindTextPositionFromRightInChars(text, offsets, params[0], from, false) : 0;
+  std::int64_t length = params.size() >= 2 && start >= 1
+                            ? FindTextPositionFromRightInChars(text, offsets, params[1], start, true)
+                            : 0;
   if (start < 1 || length < 1) return std::string();
   std::int64_t first = start - length + 1;
   if (first < 1) {

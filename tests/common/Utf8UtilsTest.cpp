@@ -109,8 +109,8 @@ TEST(Utf8Utils, DeleteAndInsertByCodePoints) {
       {"abc", 0, 0, "abc"},
       {"caf\xC3\xA9s", 3, 1, "cafs"},           // the whole two-byte character
       {"\xC3\xA9t\xC3\xA9", 0, 2, "\xC3\xA9"},  // "été" less "ét"
-      {"a\xFF\xC3\xA9", 1, 1, "a\xC3\xA9"},       // an invalid byte is one character
-      {"a\xF0\x9F\x98", 1, 2, "a\x98"},           // a cut-off sequence is three
+      {"a\xFF\xC3\xA9", 1, 1, "a\xC3\xA9"},     // an invalid byte is one character
+      {"a\xF0\x9F\x98", 1, 2, "a\x98"},         // a cut-off sequence is three
   };
   for (const Case& c : deletes)
     EXPECT_EQ(UTF8Delete(c.text, c.start, c.count), c.deleted) << c.text << " " << c.start << " " << c.count;
