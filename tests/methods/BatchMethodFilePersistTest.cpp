@@ -144,6 +144,25 @@ TEST_F(BatchMethodFilePersist, FactoryWithoutAConstructorIsUnknownAndResetRemove
                    Exception, "Unknown method (New Name)");
 }
 
+// Every method class the factory holds is made by its id, its older name and
+// its display name, and names itself by the same id and display name.
+TEST(MethodFactory, EveryBuiltMethodIsMadeByEachOfItsNames) {
+  const std::vector<std::string> available = TBatchMethodPersist::AvailableMethodIds();
+  for (const std::string id : {"newname", "newcase", "remove", "replace", "add", "list", "listreplace",
+                               "move", "removepattern", "trim", "renumber", "swap"})
+    EXPECT_NE(std::find(available.begin(), available.end(), id), available.end()) << id;
+  for (const auto& names : kMethodNames) {
+    if (std::find(available.begin(), available.end(), names[0]) == available.end()) continue;
+    for (const std::string& name : names) {
+      std::unique_ptr<TBatchMethod> method = TBatchMethodPersist::CreateMethod(name);
+      ASSERT_NE(method, nullptr) << name;
+      EXPECT_EQ(method->GetMethodName(), names[0]) << name;
+      EXPECT_EQ(method->GetDisplayName(), names[2]) << name;
+      EXPECT_TRUE(method->Active) << name;
+    }
+  }
+}
+
 TEST_F(BatchMethodFilePersist, IniFormLoadsMethodsInOrderAndTheSettings) {
   Loaded r;
   r.PairRename = false;
