@@ -77,6 +77,9 @@ TEST_F(Remove, RemovesARunFromThePart) {
          .Status = 117,
          .Message = "TRegExpr compile: missing closing parenthesis",
          .StatusBefore = 115}}},
+      // Nor is the part put back: a name without an extension keeps no dot.
+      {R"({"start": "(", "regularexpressions": true, "applyto": "extension"})",
+       {{"d", "d", 117, "TRegExpr compile: missing closing parenthesis"}}},
       // Conditions (JSON only).
       {R"({"condition": {"active": true, "field": "ext", "match": "equals", "pattern": "jpg"}})",
        {{"a1.jpg", "1.jpg"}, {"b1.png", "b1.png"}}},
