@@ -11,6 +11,13 @@ namespace {
 
 bool IsCont(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// The byte offset count characters after the one at pos (the size when the
+// text ends sooner).
+std::size_t SkipChars(std::string_view text, std::size_t pos, std::size_t count) {
+  for (std::size_t i = 0; i < count && pos < text.size(); ++i) UTF8NextChar(text, pos);
+  return pos;
+}
+
 // Copies text with every valid character passed through map; ASCII and
 // invalid bytes take short paths.
 template <typename TMap>
@@ -82,11 +89,25 @@ std::size_t UTF8Length(std::string_view text) {
 }
 
 std::string UTF8Copy(std::string_view text, std::size_t start, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < start && pos < text.size(); ++i) UTF8NextChar(text, pos);
-  const std::size_t from = pos;
-  for (std::size_t i = 0; i < count && pos < text.size(); ++i) UTF8NextChar(text, pos);
-  return std::string(text.substr(from, pos - from));
+  const std::size_t from = SkipChars(text, 0, start);
+  return std::string(text.substr(from, SkipChars(text, from, count) - from));
+}
+
+std::string UTF8Delete(std::string_view text, std::size_t start, std::size_t count) {
+  const std::size_t from = SkipChars(text, 0, start);
+  std::string result(text.substr(0, from));
+  result.append(text.substr(SkipChars(text, from, count)));
+  return result;
+}
+
+std::string UTF8Insert(std::string_view text, std::string_view insertion, std::size_t start) {
+  const std::size_t at = SkipChars(text, 0, start);
+  std::string result;
+  result.reserve(text.size() + insertion.size());
+  result.append(text.substr(0, at));
+  result.append(insertion);
+  result.append(text.substr(at));
+  return result;
 }
 
 }  // namespace brix

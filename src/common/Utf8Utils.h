@@ -1,5 +1,6 @@
 // UTF-8 helpers shared by the program: strict decoding one character at a
-// time, Unicode case mapping, length and copying by code points. A byte that is
+// time, Unicode case mapping, length, and copying, deleting and inserting by
+// code points. A byte that is
 // not part of valid UTF-8 is one character of its own that maps to itself, so
 // none of these routines throws on a name made of arbitrary bytes.
 #pragma once
@@ -30,5 +31,13 @@ std::size_t UTF8Length(std::string_view text);
 // Up to count characters from the character at start (0-based); a start past
 // the end gives "".
 std::string UTF8Copy(std::string_view text, std::size_t start, std::size_t count = std::string_view::npos);
+
+// The text without up to count characters from the character at start
+// (0-based); a start past the end removes nothing.
+std::string UTF8Delete(std::string_view text, std::size_t start, std::size_t count);
+
+// The text with insertion put before the character at start (0-based); a
+// start past the end appends it.
+std::string UTF8Insert(std::string_view text, std::string_view insertion, std::size_t start);
 
 }  // namespace brix

@@ -17,11 +17,19 @@
 #include "common/StrUtils.h"
 #include "common/TextEncoding.h"
 #include "common/Utf8Utils.h"
+#include "methods/BatchMethod_Add.h"
+#include "methods/BatchMethod_List.h"
 #include "methods/BatchMethod_ListReplace.h"
+#include "methods/BatchMethod_Move.h"
+#include "methods/BatchMethod_NewCase.h"
 #include "methods/BatchMethod_NewName.h"
+#include "methods/BatchMethod_Remove.h"
 #include "methods/BatchMethod_RemovePattern.h"
+#include "methods/BatchMethod_Renumber.h"
 #include "methods/BatchMethod_Replace.h"
+#include "methods/BatchMethod_Swap.h"
 #include "methods/BatchMethod_Timestamp.h"
+#include "methods/BatchMethod_Trim.h"
 
 namespace brix {
 
@@ -154,20 +162,20 @@ std::unique_ptr<TBatchMethod> ConstructMethod() {
 
 constexpr std::array<TMethodEntry, 14> kMethodTable{{
     {"newname", "TRenMethod_NewName", "New Name", &ConstructMethod<TBatchMethodNewName>},
-    {"newcase", "TRenMethod_NewCase", "New Case", nullptr},
-    {"remove", "TRenMethod_Remove", "Remove", nullptr},
+    {"newcase", "TRenMethod_NewCase", "New Case", &ConstructMethod<TBatchMethodNewCase>},
+    {"remove", "TRenMethod_Remove", "Remove", &ConstructMethod<TBatchMethodRemove>},
     {"replace", "TRenMethod_Replace", "Replace", &ConstructMethod<TBatchMethodReplace>},
-    {"add", "TRenMethod_Add", "Add", nullptr},
-    {"list", "TRenMethod_List", "List", nullptr},
+    {"add", "TRenMethod_Add", "Add", &ConstructMethod<TBatchMethodAdd>},
+    {"list", "TRenMethod_List", "List", &ConstructMethod<TBatchMethodNameList>},
     {"listreplace", "TRenMethod_ListReplace", "List replace", &ConstructMethod<TBatchMethodListReplace>},
     {"timestamp", "TRenMethod_Timestamp", "Timestamp", &ConstructMethod<TBatchMethodTimestamp>},
     {"script", "TRenMethod_Script", "Script", nullptr},
-    {"move", "TRenMethod_Move", "Move", nullptr},
+    {"move", "TRenMethod_Move", "Move", &ConstructMethod<TBatchMethodMove>},
     {"removepattern", "TRenMethod_RemovePattern", "Remove pattern",
      &ConstructMethod<TBatchMethodRemovePattern>},
-    {"trim", "TRenMethod_Trim", "Trim", nullptr},
-    {"renumber", "TRenMethod_Renumber", "Renumber", nullptr},
-    {"swap", "TRenMethod_Swap", "Swap", nullptr},
+    {"trim", "TRenMethod_Trim", "Trim", &ConstructMethod<TBatchMethodTrim>},
+    {"renumber", "TRenMethod_Renumber", "Renumber", &ConstructMethod<TBatchMethodRenumber>},
+    {"swap", "TRenMethod_Swap", "Swap", &ConstructMethod<TBatchMethodSwap>},
 }};
 
 std::map<std::string, TBatchMethodPersist::TMethodConstructor, std::less<>>& TestConstructors() {

@@ -3,7 +3,12 @@
 // extension part through the text routines, as every method does.
 #include "methods/MethodMechanics.h"
 
+#include <algorithm>
+
+#include "common/Exceptions.h"
+#include "common/StrUtils.h"
 #include "common/TextRoutines.h"
+#include "common/Utf8Utils.h"
 #include "engine/RenInfo.h"
 #include "engine/TagLanguage.h"
 
@@ -87,6 +92,62 @@ std::vector<std::string> SplitDelimitedText(const std::string& line, char delimi
     }
   }
   return pieces;
+}
+
+std::int64_t RunLength(std::string_view part, bool bytes) {
+  return static_cast<std::int64_t>(bytes ? part.size() : UTF8Length(part));
+}
+
+namespace {
+
+// A count of units that starts at pos (from 1, not past length + 1) and
+// stays within the part.
+std::size_t ClampedCount(std::int64_t pos, std::int64_t count, std::int64_t length) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(count, 0, length - pos + 1));
+}
+
+}  // namespace
+
+std::string CopyRun(std::string_view part, std::int64_t pos, std::int64_t count, bool bytes) {
+  const std::int64_t length = RunLength(part, bytes);
+  pos = std::clamp<std::int64_t>(pos, 1, length + 1);
+  const std::size_t n = ClampedCount(pos, count, length);
+  const auto from = static_cast<std::size_t>(pos - 1);
+  return bytes ? std::string(part.substr(from, n)) : UTF8Copy(part, from, n);
+}
+
+std::string DeleteRun(std::string_view part, std::int64_t pos, std::int64_t count, bool bytes) {
+  const std::int64_t length = RunLength(part, bytes);
+  if (pos < 1 || pos > length || count == 0) return std::string(part);
+  const std::size_t n = ClampedCount(pos, count < 0 ? length : count, length);
+  const auto from = static_cast<std::size_t>(pos - 1);
+  if (!bytes) return UTF8Delete(part, from, n);
+  std::string result(part);
+  result.erase(from, n);
+  return result;
+}
+
+std::string InsertRun(std::string_view part, std::string_view text, std::int64_t pos, bool bytes) {
+  const std::int64_t length = RunLength(part, bytes);
+  const auto at = static_cast<std::size_t>(std::clamp<std::int64_t>(pos, 1, length + 1) - 1);
+  if (!bytes) return UTF8Insert(part, text, at);
+  std::string result(part);
+  result.insert(at, text);
+  return result;
+}
+
+std::uint8_t StrToChoice(const TChoiceTexts& choice, const std::string& text) {
+  const std::string lower = LowerCaseASCII(text);
+  if (lower.empty()) return 0;
+  for (std::size_t i = 0; i < choice.Texts.size(); ++i)
+    if (choice.Texts[i] == lower) return static_cast<std::uint8_t>(i);
+  throw Exception(std::string(choice.Name) + " not recognized (" + lower + ")");
+}
+
+std::string ChoiceToStr(const TChoiceTexts& choice, int value) {
+  if (value >= 0 && static_cast<std::size_t>(value) < choice.Texts.size())
+    return std::string(choice.Texts[static_cast<std::size_t>(value)]);
+  throw Exception("Unknown " + std::string(choice.Name) + " (" + std::to_string(value) + ")");
 }
 
 }  // namespace brix

@@ -22,6 +22,7 @@
 #include "common/Utf8Utils.h"
 #include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
+#include "tags/TextPosition.h"
 
 namespace brix {
 
@@ -114,51 +115,6 @@ std::size_t CounterWidth(const TCounterParams& counter, std::int64_t count, int 
 
 std::string PaddedCounter(std::int64_t number, unsigned base, std::size_t width) {
   return NumberText(number, base, Config().IncNrZeroPadding ? width : 0);
-}
-
-// Byte offset of every character of the text, and the size at the end.
-std::vector<std::size_t> CharOffsets(std::string_view text) {
-  std::vector<std::size_t> offsets;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    offsets.push_back(pos);
-    UTF8NextChar(text, pos);
-  }
-  offsets.push_back(text.size());
-  return offsets;
-}
-
-// FindTextPositionFromRight counted in characters: "rsubstr" measures its
-// text and cuts its result in characters, so its searches must count them
-// too, or a name with a non-ASCII letter would be cut in the wrong place.
-std::int64_t FindFromRightInChars(std::string_view text, const std::vector<std::size_t>& offsets,
-                                  std::string_view position, std::int64_t start, bool asLength) {
-  if (IsNumeric(position)) return FindTextPositionFromRight(text, position, start, asLength);
-  std::string needle = position.size() >= 2 ? StripQuotes(position) : std::string(position);
-  const std::int64_t length = static_cast<std::int64_t>(offsets.size()) - 1;
-  std::int64_t found = 0;
-  if (!needle.empty() && start >= 1) {
-    std::size_t endLimit = offsets[static_cast<std::size_t>(std::min(start, length))];
-    if (needle.size() <= endLimit) {
-      std::size_t from = endLimit - needle.size();
-      while (true) {
-        std::size_t pos = text.rfind(needle, from);
-        if (pos == std::string_view::npos) break;
-        // A match that starts or ends inside a character (possible only with
-        // invalid bytes) is no match.
-        auto first = std::lower_bound(offsets.begin(), offsets.end(), pos);
-        bool boundaries = first != offsets.end() && *first == pos &&
-                          std::binary_search(offsets.begin(), offsets.end(), pos + needle.size());
-        if (boundaries) {
-          found = static_cast<std::int64_t>(first - offsets.begin()) + 1;
-          break;
-        }
-        if (pos == 0) break;
-        from = pos - 1;
-      }
-    }
-  }
-  return asLength ? start - (found + 1) : found;
 }
 
 // The parameters as one text that differs for every different list (each
@@ -265,12 +221,15 @@ std::string GetTagRSubstr(const TRenInfo& item, const TTagParams& params) {
   const std::string text = item.NewBasename();
   const std::vector<std::size_t> offsets = CharOffsets(text);
   const std::int64_t charCount = static_cast<std::int64_t>(offsets.size()) - 1;
-  std::int64_t from =
-      params.size() >= 3 ? FindFromRightInChars(text, offsets, params[2], charCount, false) : charCount;
+  std::int64_t from = params.size() >= 3
+                          ? FindTextPositionFromRightInChars(text, offsets, params[2], charCount, false)
+                          : charCount;
   if (from < 0) from = charCount;
-  std::int64_t start = !params.empty() ? FindFromRightInChars(text, offsets, params[0], from, false) : 0;
-  std::int64_t length =
-      params.size() >= 2 && start >= 1 ? FindFromRightInChars(text, offsets, params[1], start, true) : 0;
+  std::int64_t start =
+      !params.empty() ? FindTextPositionFromRightInChars(text, offsets, params[0], from, false) : 0;
+  std::int64_t length = params.size() >= 2 && start >= 1
+                            ? FindTextPositionFromRightInChars(text, offsets, params[1], start, true)
+                            : 0;
   if (start < 1 || length < 1) return std::string();
   std::int64_t first = start - length + 1;
   if (first < 1) {

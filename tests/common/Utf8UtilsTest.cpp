@@ -94,5 +94,35 @@ TEST(Utf8Utils, CopyByCodePoints) {
     EXPECT_EQ(UTF8Copy(c.text, c.start, c.count), c.expected) << c.text << " " << c.start << " " << c.count;
 }
 
+TEST(Utf8Utils, DeleteAndInsertByCodePoints) {
+  struct Case {
+    std::string text;
+    std::size_t start, count;
+    std::string deleted;
+  };
+  const std::size_t all = std::string::npos;
+  const Case deletes[] = {
+      {"abcdef", 1, 3, "aef"},
+      {"abc", 3, 1, "abc"},  // start at the end
+      {"abc", 9, 1, "abc"},
+      {"abc", 1, all, "a"},
+      {"abc", 0, 0, "abc"},
+      {"caf\xC3\xA9s", 3, 1, "cafs"},           // the whole two-byte character
+      {"\xC3\xA9t\xC3\xA9", 0, 2, "\xC3\xA9"},  // "été" less "ét"
+      {"a\xFF\xC3\xA9", 1, 1, "a\xC3\xA9"},     // an invalid byte is one character
+      {"a\xF0\x9F\x98", 1, 2, "a\x98"},         // a cut-off sequence is three
+  };
+  for (const Case& c : deletes)
+    EXPECT_EQ(UTF8Delete(c.text, c.start, c.count), c.deleted) << c.text << " " << c.start << " " << c.count;
+
+  EXPECT_EQ(UTF8Insert("photo", "X", 0), "Xphoto");
+  EXPECT_EQ(UTF8Insert("photo", "X", 2), "phXoto");
+  EXPECT_EQ(UTF8Insert("photo", "X", 5), "photoX");
+  EXPECT_EQ(UTF8Insert("photo", "X", 99), "photoX");
+  EXPECT_EQ(UTF8Insert("", "X", 3), "X");
+  EXPECT_EQ(UTF8Insert("\xC3\xA9t\xC3\xA9", "-", 1), "\xC3\xA9-t\xC3\xA9");
+  EXPECT_EQ(UTF8Insert("\xFF\xFE", "-", 1), "\xFF-\xFE");
+}
+
 }  // namespace
 }  // namespace brix

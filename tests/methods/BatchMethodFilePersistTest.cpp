@@ -3,6 +3,7 @@
 // values, the errors, and the method factory's name lookup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,14 +120,47 @@ TEST_F(BatchMethodFilePersist, FactoryTriesIdsLegacyNamesAndDisplayNamesExactly)
 }
 
 TEST_F(BatchMethodFilePersist, FactoryWithoutAConstructorIsUnknownAndResetRemovesTheSeam) {
-  TBatchMethodPersist::SetMethodFactoryForTesting("trim", nullptr);
-  EXPECT_THROW_MSG(TBatchMethodPersist::CreateMethod("TRenMethod_Trim"), Exception,
-                   "Unknown method (TRenMethod_Trim)");
-  EXPECT_EQ(TBatchMethodPersist::CreateMethod("swap")->GetMethodName(), "swap");
+  // Without its test constructor a method is made by its own class, or is
+  // unknown while its class does not exist yet.
+  const std::vector<std::string> available = TBatchMethodPersist::AvailableMethodIds();
+  for (const auto& names : kMethodNames) {
+    TBatchMethodPersist::SetMethodFactoryForTesting(names[0], nullptr);
+    if (std::find(available.begin(), available.end(), names[0]) != available.end()) {
+      std::unique_ptr<TBatchMethod> method = TBatchMethodPersist::CreateMethod(names[1]);
+      EXPECT_EQ(dynamic_cast<TTestMethod*>(method.get()), nullptr) << names[0];
+      EXPECT_EQ(method->GetMethodName(), names[0]);
+    } else {
+      EXPECT_THROW_MSG(TBatchMethodPersist::CreateMethod(names[1]), Exception,
+                       "Unknown method (" + names[1] + ")");
+    }
+    TBatchMethodPersist::SetMethodFactoryForTesting(
+        names[0], [id = names[0]] { return std::make_unique<TTestMethod>(id); });
+  }
+  EXPECT_NE(dynamic_cast<TTestMethod*>(TBatchMethodPersist::CreateMethod("swap").get()), nullptr);
   TBatchMethodPersist::ResetMethodFactoriesForTesting();
+  EXPECT_EQ(dynamic_cast<TTestMethod*>(TBatchMethodPersist::CreateMethod("swap").get()), nullptr);
   EXPECT_THROW_MSG(TBatchMethodPersist::CreateMethod("Nonsense"), Exception, "Unknown method (Nonsense)");
   EXPECT_THROW_MSG(TBatchMethodPersist::SetMethodFactoryForTesting("New Name", [] { return nullptr; }),
                    Exception, "Unknown method (New Name)");
+}
+
+// Every method class the factory holds is made by its id, its older name and
+// its display name, and names itself by the same id and display name.
+TEST(MethodFactory, EveryBuiltMethodIsMadeByEachOfItsNames) {
+  const std::vector<std::string> available = TBatchMethodPersist::AvailableMethodIds();
+  for (const std::string id : {"newname", "newcase", "remove", "replace", "add", "list", "listreplace",
+                               "move", "removepattern", "trim", "renumber", "swap"})
+    EXPECT_NE(std::find(available.begin(), available.end(), id), available.end()) << id;
+  for (const auto& names : kMethodNames) {
+    if (std::find(available.begin(), available.end(), names[0]) == available.end()) continue;
+    for (const std::string& name : names) {
+      std::unique_ptr<TBatchMethod> method = TBatchMethodPersist::CreateMethod(name);
+      ASSERT_NE(method, nullptr) << name;
+      EXPECT_EQ(method->GetMethodName(), names[0]) << name;
+      EXPECT_EQ(method->GetDisplayName(), names[2]) << name;
+      EXPECT_TRUE(method->Active) << name;
+    }
+  }
 }
 
 TEST_F(BatchMethodFilePersist, IniFormLoadsMethodsInOrderAndTheSettings) {

@@ -36,7 +36,9 @@ std::pair<json, std::string> SampleValue(const TMethodSetting& setting) {
           },
           [](const TBoolSetting&) { return std::pair<json, std::string>(true, "1"); },
           [](const TIntegerSetting& s) {
-            const std::int32_t value = s.Default == -7 ? 7 : -7;
+            // A value every method keeps as it stands (a swap occurrence
+            // outside 1 to 10 loads as 1).
+            const std::int32_t value = s.Default == 7 ? 8 : 7;
             return std::pair<json, std::string>(value, std::to_string(value));
           },
           [](const TApplyToSetting&) { return std::pair<json, std::string>("extension", "extension"); },
@@ -89,7 +91,10 @@ TEST_P(MethodSettings, LoadingNothingGivesANewMethodsDefaults) {
   EXPECT_EQ(fromText->SaveToJSON(), fresh);
 }
 
-TEST_P(MethodSettingsTable, BothFormsComeBackUnchanged) {
+// The table methods whose two forms hold the same settings.
+class SameInBothForms : public MethodSettings {};
+
+TEST_P(SameInBothForms, BothFormsComeBackUnchanged) {
   json stored = {{"methodname", GetParam()},
                  {"description", "d"},
                  {"active", false},
@@ -129,11 +134,23 @@ TEST_P(MethodSettingsTable, BothFormsComeBackUnchanged) {
   EXPECT_EQ(fromText->SaveToJSON(), expected);
 }
 
+std::string IdName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+// Methods whose forms differ by design: the new-case type and location come
+// from one older key in the key/value form, the list is one string in JSON,
+// trim's location and inverse match exist only in JSON, and the key/value
+// form has one renumber number for two. Their own tests cover both forms.
+std::vector<std::string> IdsWithTheSameForms() {
+  std::vector<std::string> ids;
+  for (const std::string& id : TableMethodIds())
+    if (id != "newcase" && id != "list" && id != "trim" && id != "renumber") ids.push_back(id);
+  return ids;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryMethod, MethodSettings,
-                         ::testing::ValuesIn(TBatchMethodPersist::AvailableMethodIds()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
-INSTANTIATE_TEST_SUITE_P(EveryMethod, MethodSettingsTable, ::testing::ValuesIn(TableMethodIds()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         ::testing::ValuesIn(TBatchMethodPersist::AvailableMethodIds()), IdName);
+INSTANTIATE_TEST_SUITE_P(EveryMethod, SameInBothForms, ::testing::ValuesIn(IdsWithTheSameForms()), IdName);
+INSTANTIATE_TEST_SUITE_P(EveryMethod, MethodSettingsTable, ::testing::ValuesIn(TableMethodIds()), IdName);
 
 }  // namespace
 }  // namespace brix

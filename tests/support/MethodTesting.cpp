@@ -69,7 +69,7 @@ void ExpectMethodCases(const std::string& id, const std::vector<TMethodCase>& ca
     std::unique_ptr<TBatchMethod> fromJson = TBatchMethodPersist::CreateMethod(id);
     fromJson->LoadFromJSON(settings);
     ExpectItems(*fromJson, c.Items, id + " from JSON " + c.Settings);
-    if (settings.contains("condition")) continue;
+    if (c.JsonOnly || settings.contains("condition")) continue;
 
     const std::string text = KeyValueText(id, settings);
     std::unique_ptr<TBatchMethod> fromText = TBatchMethodPersist::CreateMethod(id);

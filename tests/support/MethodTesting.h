@@ -31,14 +31,16 @@ struct TItemCase {
 };
 
 // The method's settings as a JSON object text, and the items of one run.
+// JsonOnly: the key/value form cannot hold these settings.
 struct TMethodCase {
   std::string Settings;
   std::vector<TItemCase> Items;
+  bool JsonOnly = false;
 };
 
 // For every case: the method made by id and loaded from the JSON settings,
-// then (unless the settings hold a condition, which the key/value form
-// cannot store) loaded from the same settings as a key/value text; each is
+// then (unless the case is JSON only, or its settings hold a condition,
+// which the key/value form cannot store) loaded from the same settings as a key/value text; each is
 // applied once to the case's items, from a fresh program state, and every
 // item's new name, status and message is checked. A failure names the
 // method, the form, the settings and the item, and traces back to the caller.

@@ -14,9 +14,20 @@ TEST(TextPosition, GetTextPosition) {
   EXPECT_EQ(GetTextPosition("abcdefghij", "\"j\"", 0, 1, item, false, true, false), 10);
   EXPECT_EQ(GetTextPosition("abcdefghij", "j", 0, 1, item, false, true, false), 10);  // quoted for the search
   EXPECT_EQ(GetTextPosition("abcdefghij", "3", 0, 1, item, false, true, false), 8);
-  // The distance from the right counts bytes, as the search from the right does.
-  EXPECT_EQ(GetTextPosition("caf\xC3\xA9-x", "x", 0, 1, item, false, true, false), 7);
+  // From the right, numbers and texts count characters, as the methods'
+  // edits do: "é" is one position, not two.
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9-x", "x", 0, 1, item, false, true, false), 6);
   EXPECT_EQ(GetTextPosition("caf\xC3\xA9-x", "-", 0, 1, item, true, true, false), 0);
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9", "1", 0, 1, item, false, true, false), 4);
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9 photo", "o", 0, 1, item, false, true, false), 10);
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9 photo", "\"\xC3\xA9\"", 0, 2, item, false, true, false), 4);
+  // As a length from the right: the characters between the match and start.
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9 photo", "\xC3\xA9", 0, 1, item, true, true, false), 5);
+  // The search from the right is case-sensitive and ends at start.
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9 photo", "O", 0, 1, item, false, true, false), 0);
+  EXPECT_EQ(GetTextPosition("caf\xC3\xA9 photo", "o", 0, 2, item, false, true, false), 8);
+  // An invalid byte is one character.
+  EXPECT_EQ(GetTextPosition("a\xFF\xFEz", "z", 0, 1, item, false, true, false), 4);
   // Regex: the start is taken as it is.
   EXPECT_EQ(GetTextPosition("a1b2", "\\d", 0, 1, item, false, true, true), 3);
   EXPECT_EQ(GetTextPosition("photo-2024", "-", 0, 1, item, false, false, false), 7);

@@ -1,0 +1,64 @@
+// The remove method; see BatchMethod_Remove.h. Backwards without regular
+// expressions, the start resolves to the last character removed, and the run
+// reaches towards the start of the part.
+#include "methods/BatchMethod_Remove.h"
+
+#include "engine/RenInfo.h"
+#include "methods/MethodMechanics.h"
+#include "tags/TextPosition.h"
+
+namespace brix {
+
+void TBatchMethodRemove::Apply(TRenInfoList& items, bool /*testMode*/) {
+  std::string start = Start;
+  std::string count = Count;
+  const TStatus check = NormalizeAndCheckTags({&start, &count});
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TRenInfo& item = *items[i];
+    const auto index = static_cast<std::int64_t>(i);
+    if (!MethodTakesItem(item, *Condition, check)) continue;
+    const std::string part = TakePart(item, ApplyTo);
+    std::int64_t pos = 0;
+    std::int64_t cnt = 0;
+    try {
+      pos = GetTextPosition(part, start, index, 1, item, false, Backwards, RegularExpressions);
+      cnt = GetTextPosition(part, count, index, pos, item, true, Backwards, RegularExpressions);
+    } catch (const ERegexError& e) {
+      // Unlike the other methods, remove keeps the engine's prefix.
+      item.SetErrorCode(TStatus::RegexError);
+      item.ErrorMessage = e.what();
+      continue;
+    }
+    if (Backwards && !RegularExpressions) pos = pos - cnt + 1;
+    PutPart(item, ApplyTo, DeleteRun(part, pos, cnt, RegularExpressions));
+  }
+}
+
+TMethodSettings TBatchMethodRemove::Settings() const {
+  using M = TBatchMethodRemove;
+  static constexpr TMethodSetting kSettings[] = {
+      TextSetting("start", &M::Start),
+      TextSetting("count", &M::Count),
+      BoolSetting("backwards", &M::Backwards),
+      ApplyToSetting("applyto", &M::ApplyTo),
+      BoolSetting("regularexpressions", &M::RegularExpressions),
+  };
+  return kSettings;
+}
+
+void TBatchMethodRemove::LoadFromStrings(const TKeyValueList& list) {
+  TBatchMethod::LoadFromStrings(list);
+  DefaultEmptyTexts();
+}
+
+void TBatchMethodRemove::LoadFromJSON(const nlohmann::json& object) {
+  TBatchMethod::LoadFromJSON(object);
+  DefaultEmptyTexts();
+}
+
+void TBatchMethodRemove::DefaultEmptyTexts() {
+  if (Start.empty()) Start = "1";
+  if (Count.empty()) Count = "1";
+}
+
+}  // namespace brix
