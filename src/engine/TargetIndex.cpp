@@ -10,8 +10,19 @@
 
 namespace brix {
 
-TTargetIndex::TPositions::TPositions(TPositions&& other) noexcept
-    : size_(other.size_), capacity_(other.capacity_) {
+TTargetIndex::TPositions::TPositions(TPositions&& other) noexcept { TakeFrom(other); }
+
+TTargetIndex::TPositions& TTargetIndex::TPositions::operator=(TPositions&& other) noexcept {
+  if (this != &other) {
+    Release();
+    TakeFrom(other);
+  }
+  return *this;
+}
+
+void TTargetIndex::TPositions::TakeFrom(TPositions& other) noexcept {
+  size_ = other.size_;
+  capacity_ = other.capacity_;
   if (capacity_ > 1)
     heap_ = std::exchange(other.heap_, nullptr);
   else
@@ -19,22 +30,6 @@ TTargetIndex::TPositions::TPositions(TPositions&& other) noexcept
   other.size_ = 0;
   other.capacity_ = 1;
   other.inline_ = 0;
-}
-
-TTargetIndex::TPositions& TTargetIndex::TPositions::operator=(TPositions&& other) noexcept {
-  if (this != &other) {
-    Release();
-    size_ = other.size_;
-    capacity_ = other.capacity_;
-    if (capacity_ > 1)
-      heap_ = std::exchange(other.heap_, nullptr);
-    else
-      inline_ = other.inline_;
-    other.size_ = 0;
-    other.capacity_ = 1;
-    other.inline_ = 0;
-  }
-  return *this;
 }
 
 void TTargetIndex::TPositions::Release() {

@@ -78,6 +78,8 @@ class TTargetIndex {
     std::uint32_t* Data() { return capacity_ > 1 ? heap_ : &inline_; }
     const std::uint32_t* Data() const { return capacity_ > 1 ? heap_ : &inline_; }
     void Release();
+    // Takes other's entries over and leaves it empty; this one holds none.
+    void TakeFrom(TPositions& other) noexcept;
 
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 1;
