@@ -153,6 +153,7 @@ void TBatchMethod::LoadFromStrings(const TKeyValueList& list) {
                },
                setting.Kind);
   }
+  SettingsLoaded();
 }
 
 void TBatchMethod::SaveToStrings(TKeyValueList& list) const {
@@ -188,6 +189,7 @@ void TBatchMethod::LoadFromJSON(const json& object) {
         },
         setting.Kind);
   }
+  SettingsLoaded();
 }
 
 json TBatchMethod::SaveToJSON() const {

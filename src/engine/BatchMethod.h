@@ -118,6 +118,11 @@ class TBatchMethod {
   virtual void LoadFromJSON(const nlohmann::json& object);
   virtual nlohmann::json SaveToJSON() const;
 
+  // Called by the base class at the end of either form's loading of the
+  // method's own settings (LoadFromStrings, LoadFromJSON): puts right what both forms may leave
+  // empty or out of range. Nothing by default.
+  virtual void SettingsLoaded() {}
+
   // Calls Apply when the list is not empty and the method is active.
   void ApplyIfActive(TRenInfoList& items, bool testMode);
   // Reads one key/value text: the shared keys, then LoadFromStrings.

@@ -64,14 +64,8 @@ TMethodSettings TBatchMethodAdd::Settings() const {
   return kSettings;
 }
 
-void TBatchMethodAdd::LoadFromStrings(const TKeyValueList& list) {
-  TBatchMethod::LoadFromStrings(list);
-  if (Position.empty()) Position = "1";
-}
-
-void TBatchMethodAdd::LoadFromJSON(const nlohmann::json& object) {
-  TBatchMethod::LoadFromJSON(object);
-  if (Position.empty()) Position = "1";
+void TBatchMethodAdd::SettingsLoaded() {
+  if (Position.empty()) Position.push_back('1');
 }
 
 }  // namespace brix

@@ -24,8 +24,7 @@ class TBatchMethodAdd : public TBatchMethod {
   std::string GetMethodName() const override { return "add"; }
   std::string GetSummary() const override { return Position + ":" + Add; }
   TMethodSettings Settings() const override;
-  void LoadFromStrings(const TKeyValueList& list) override;
-  void LoadFromJSON(const nlohmann::json& object) override;
+  void SettingsLoaded() override;
 };
 
 }  // namespace brix

@@ -67,17 +67,7 @@ TMethodSettings TBatchMethodMove::Settings() const {
   return kSettings;
 }
 
-void TBatchMethodMove::LoadFromStrings(const TKeyValueList& list) {
-  TBatchMethod::LoadFromStrings(list);
-  DefaultEmptyTexts();
-}
-
-void TBatchMethodMove::LoadFromJSON(const nlohmann::json& object) {
-  TBatchMethod::LoadFromJSON(object);
-  DefaultEmptyTexts();
-}
-
-void TBatchMethodMove::DefaultEmptyTexts() {
+void TBatchMethodMove::SettingsLoaded() {
   if (MoveFrom.empty()) MoveFrom = "1";
   if (MoveCount.empty()) MoveCount = "1";
   if (MoveTo.empty()) MoveTo = "1";

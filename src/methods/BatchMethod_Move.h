@@ -31,8 +31,7 @@ class TBatchMethodMove : public TBatchMethod {
   std::string GetMethodName() const override { return "move"; }
   std::string GetSummary() const override { return MoveFrom + ":" + MoveTo + ":" + MoveCount; }
   TMethodSettings Settings() const override;
-  void LoadFromStrings(const TKeyValueList& list) override;
-  void LoadFromJSON(const nlohmann::json& object) override;
+  void SettingsLoaded() override;
 
   // The text with count units from from put at to (1-based; characters, or
   // bytes with bytes set). Backwards, from and to name the last unit of the
@@ -40,9 +39,6 @@ class TBatchMethodMove : public TBatchMethod {
   // unchanged; a target at or past the end of what remains appends the run.
   static std::string MoveRun(std::string_view text, std::int64_t from, std::int64_t to, std::int64_t count,
                              bool backwards, bool bytes);
-
- private:
-  void DefaultEmptyTexts();
 };
 
 }  // namespace brix

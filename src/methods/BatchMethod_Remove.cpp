@@ -46,17 +46,7 @@ TMethodSettings TBatchMethodRemove::Settings() const {
   return kSettings;
 }
 
-void TBatchMethodRemove::LoadFromStrings(const TKeyValueList& list) {
-  TBatchMethod::LoadFromStrings(list);
-  DefaultEmptyTexts();
-}
-
-void TBatchMethodRemove::LoadFromJSON(const nlohmann::json& object) {
-  TBatchMethod::LoadFromJSON(object);
-  DefaultEmptyTexts();
-}
-
-void TBatchMethodRemove::DefaultEmptyTexts() {
+void TBatchMethodRemove::SettingsLoaded() {
   if (Start.empty()) Start = "1";
   if (Count.empty()) Count = "1";
 }

@@ -26,11 +26,7 @@ class TBatchMethodRemove : public TBatchMethod {
   std::string GetMethodName() const override { return "remove"; }
   std::string GetSummary() const override { return Start + ":" + Count; }
   TMethodSettings Settings() const override;
-  void LoadFromStrings(const TKeyValueList& list) override;
-  void LoadFromJSON(const nlohmann::json& object) override;
-
- private:
-  void DefaultEmptyTexts();
+  void SettingsLoaded() override;
 };
 
 }  // namespace brix

@@ -41,17 +41,7 @@ TMethodSettings TBatchMethodSwap::Settings() const {
   return kSettings;
 }
 
-void TBatchMethodSwap::LoadFromStrings(const TKeyValueList& list) {
-  TBatchMethod::LoadFromStrings(list);
-  ClampOccurrence();
-}
-
-void TBatchMethodSwap::LoadFromJSON(const nlohmann::json& object) {
-  TBatchMethod::LoadFromJSON(object);
-  ClampOccurrence();
-}
-
-void TBatchMethodSwap::ClampOccurrence() {
+void TBatchMethodSwap::SettingsLoaded() {
   if (Occurrence < 1 || Occurrence > 10) Occurrence = 1;
 }
 

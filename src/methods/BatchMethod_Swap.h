@@ -23,16 +23,12 @@ class TBatchMethodSwap : public TBatchMethod {
   std::string GetMethodName() const override { return "swap"; }
   std::string GetSummary() const override { return ""; }
   TMethodSettings Settings() const override;
-  void LoadFromStrings(const TKeyValueList& list) override;
-  void LoadFromJSON(const nlohmann::json& object) override;
+  void SettingsLoaded() override;
 
   // The text after the chosen occurrence of the separator, the separator,
   // then the text before it; the text unchanged when it has fewer
   // occurrences. Occurrences do not overlap.
   std::string SwapAtSeparator(std::string_view text) const;
-
- private:
-  void ClampOccurrence();
 };
 
 }  // namespace brix
