@@ -21,6 +21,7 @@
 #include "methods/BatchMethod_NewName.h"
 #include "methods/BatchMethod_RemovePattern.h"
 #include "methods/BatchMethod_Replace.h"
+#include "methods/BatchMethod_Script.h"
 
 namespace brix {
 
@@ -160,7 +161,7 @@ constexpr std::array<TMethodEntry, 14> kMethodTable{{
     {"list", "TRenMethod_List", "List", nullptr},
     {"listreplace", "TRenMethod_ListReplace", "List replace", &ConstructMethod<TBatchMethodListReplace>},
     {"timestamp", "TRenMethod_Timestamp", "Timestamp", nullptr},
-    {"script", "TRenMethod_Script", "Script", nullptr},
+    {"script", "TRenMethod_Script", "Script", &ConstructMethod<TBatchMethodScript>},
     {"move", "TRenMethod_Move", "Move", nullptr},
     {"removepattern", "TRenMethod_RemovePattern", "Remove pattern",
      &ConstructMethod<TBatchMethodRemovePattern>},
