@@ -151,7 +151,9 @@ struct TScriptCallbacks {
   using TRun = TBatchMethod_Script_QuickJS;
   using TBody = JSValue (*)(TRun& run, JSContext* ctx, int argc, JSValueConst* argv);
 
-  static int Interrupt(JSRuntime* /*rt*/, void* opaque) { return static_cast<TRun*>(opaque)->ShouldStop() ? 1 : 0; }
+  static int Interrupt(JSRuntime* /*rt*/, void* opaque) {
+    return static_cast<TRun*>(opaque)->ShouldStop() ? 1 : 0;
+  }
 
   template <TBody Body>
   static JSValue Native(JSContext* ctx, JSValueConst /*thisValue*/, int argc, JSValueConst* argv) {
@@ -407,7 +409,8 @@ std::string TBatchMethod_Script_QuickJS::LoopText(TApplyTo applyTo) {
 
 void TBatchMethod_Script_QuickJS::Evaluate(JSContext* ctx, const std::string& source) {
   // The source ends at its first zero byte.
-  const JSValue result = JS_Eval(ctx, source.c_str(), std::strlen(source.c_str()), "main", JS_EVAL_TYPE_GLOBAL);
+  const JSValue result =
+      JS_Eval(ctx, source.c_str(), std::strlen(source.c_str()), "main", JS_EVAL_TYPE_GLOBAL);
   if (!JS_IsException(result)) {
     JS_FreeValue(ctx, result);
     return;
