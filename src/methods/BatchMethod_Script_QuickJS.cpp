@@ -28,6 +28,13 @@ namespace {
 // The engine's own default, kept explicit: endless recursion ends in
 // "InternalError: stack overflow" long before the thread's stack runs out.
 constexpr std::size_t kStackBytes = std::size_t{256} << 10;
+// The cycle collector first runs once the engine holds this much. The items
+// array and its objects live for the whole run, and from the engine's own
+// 256 KiB start the collector scans them again each time the engine grows by
+// half (100,000 items took 1.7 s instead of 1.1 s); garbage without cycles is
+// freed at once by reference counting anyway.
+constexpr std::size_t kGcBaseBytes = std::size_t{1} << 20;
+constexpr std::size_t kGcBytesPerItem = std::size_t{1} << 10;
 // A new name or folder longer than this cannot be a path and would only
 // grow the run's memory; an item's log keeps this much of what it is given.
 constexpr std::size_t kMaxPropertyBytes = 4096;
@@ -449,6 +456,7 @@ void TBatchMethod_Script_QuickJS::Run() {
     if (engine.Runtime != nullptr) {
       JS_SetMemoryLimit(engine.Runtime, limits.MemoryBaseBytes + limits.MemoryPerItemBytes * count);
       JS_SetMaxStackSize(engine.Runtime, kStackBytes);
+      JS_SetGCThreshold(engine.Runtime, kGcBaseBytes + kGcBytesPerItem * count);
       JS_SetInterruptHandler(engine.Runtime, &TScriptCallbacks::Interrupt, this);
       engine.Context = JS_NewContext(engine.Runtime);
     }

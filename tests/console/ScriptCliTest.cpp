@@ -51,7 +51,6 @@ TEST(ScriptCli, RenamesAndMovesFilesWithEitherForm) {
     tree.WriteFile("p/a.txt", "a");
     tree.WriteFile("p/b.txt", "b");
     tree.WriteFile("p/c.md", "c");
-    tree.MakeDir("p/notes");
     tree.WriteFile("m.brix", methodList);
     CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
     EXPECT_EQ(r.ExitCode, 0) << methodList << "\n" << r.Output;

@@ -331,6 +331,9 @@ TEST_F(Script, TimeLimit) {
       // A match that backtracks for hours is stopped too.
       "return /(a+)+$/.test('a'.repeat(40) + '!');",
       "return ('a'.repeat(40) + '!').replace(/(a|aa)+$/g, 'x');",
+      // A native whose conversion the limit stopped lets the stop go on.
+      "var t = parseTags(index, {toString: function() { for (;;) {} }}); return 'x';",
+      "try { app.log({toJSON: function() { for (;;) {} }}); } catch (e) {} return 'x';",
   };
   for (const char* script : scripts) {
     TItems items({"a.jpg", "b.jpg"});
@@ -340,6 +343,7 @@ TEST_F(Script, TimeLimit) {
     for (std::size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(items[i].ErrorCode, TStatus::ScriptError) << script;
       EXPECT_THAT(items[i].ErrorMessage, MatchesRegex("Script timeout: Running time: [0-9]+ms")) << script;
+      EXPECT_EQ(items[i].NewName, i == 0 ? "a.jpg" : "b.jpg") << script;
     }
     EXPECT_GE(elapsed, 150) << script;
     EXPECT_LT(elapsed, 2000) << script;
