@@ -381,6 +381,12 @@ TEST_F(Script, MemoryAndStackLimits) {
     EXPECT_EQ(items[0].ErrorCode, TStatus::ScriptError) << script;
     EXPECT_EQ(items[0].ErrorMessage, message) << script;
   }
+  // Garbage held in cycles is collected well before the limit.
+  TItems items({"a.jpg"});
+  ApplyScript(items,
+              "for (var i = 0; i < 200; i++) { var o = {s: 'x'.repeat(1e6)}; o.self = o; } return 'ok';");
+  EXPECT_EQ(items[0].ErrorMessage, "");
+  EXPECT_EQ(items[0].NewName, "ok");
 }
 
 TEST_F(Script, EngineThatCannotStartFailsEveryItem) {
