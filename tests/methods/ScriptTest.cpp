@@ -71,15 +71,14 @@ void ApplyScript(TItems& items, const std::string& script, TApplyTo applyTo = kA
   method.ApplyIfActive(items.List, false);
 }
 
-// What an expression gives inside the item function of a run over one item
-// "/photos/a.jpg": its type and its text, as "type:text".
+// What an expression gives inside the item function, for the first item:
+// its type and its text as "type:text", or the message of a failed run.
 std::string Evaluate(const std::string& expression, TItems& items) {
   ApplyScript(items, "var r = (" + expression + "); return typeof r + ':' + String(r);");
   return items[0].ErrorCode == TStatus::Ok ? items[0].NewName : "status " + items[0].ErrorMessage;
 }
 
 TEST_F(Script, TableInBothStoredForms) {
-  const std::string kx = "x";
   const std::vector<testing::TMethodCase> cases = {
       // The default script keeps the name; the result replaces the apply-to part.
       {R"({})", {{"a.jpg", "a.jpg"}, {"b", "b"}}},
