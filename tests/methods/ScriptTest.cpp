@@ -330,6 +330,11 @@ TEST_F(Script, TimeLimit) {
       // A match that backtracks for hours is stopped too.
       "return /(a+)+$/.test('a'.repeat(40) + '!');",
       "return ('a'.repeat(40) + '!').replace(/(a|aa)+$/g, 'x');",
+      // So are the engine's loops over 2^53 missing elements.
+      "var a = []; a.length = 4294967295; return a.indexOf(1);",
+      "return Array.prototype.every.call({length: 2 ** 53 - 1}, function() { return true; });",
+      "return Array.prototype.join.call({length: 2 ** 53 - 1}, '');",
+      "return Array.prototype.lastIndexOf.call({length: 2 ** 53 - 1}, 1);",
       // A native whose conversion the limit stopped lets the stop go on.
       "var t = parseTags(index, {toString: function() { for (;;) {} }}); return 'x';",
       "try { app.log({toJSON: function() { for (;;) {} }}); } catch (e) {} return 'x';",
