@@ -25,7 +25,7 @@ for arg in "$@"; do
   esac
 done
 
-packages=(g++ cmake ninja-build pkg-config git
+packages=(g++ cmake ninja-build pkg-config git patch
           libgtest-dev libgmock-dev
           libpcre2-dev nlohmann-json3-dev libpugixml-dev libzip-dev
           libssl-dev libcurl4-openssl-dev libutf8proc-dev)

@@ -27,6 +27,7 @@
 #include "methods/BatchMethod_RemovePattern.h"
 #include "methods/BatchMethod_Renumber.h"
 #include "methods/BatchMethod_Replace.h"
+#include "methods/BatchMethod_Script.h"
 #include "methods/BatchMethod_Swap.h"
 #include "methods/BatchMethod_Timestamp.h"
 #include "methods/BatchMethod_Trim.h"
@@ -169,7 +170,7 @@ constexpr std::array<TMethodEntry, 14> kMethodTable{{
     {"list", "TRenMethod_List", "List", &ConstructMethod<TBatchMethodNameList>},
     {"listreplace", "TRenMethod_ListReplace", "List replace", &ConstructMethod<TBatchMethodListReplace>},
     {"timestamp", "TRenMethod_Timestamp", "Timestamp", &ConstructMethod<TBatchMethodTimestamp>},
-    {"script", "TRenMethod_Script", "Script", nullptr},
+    {"script", "TRenMethod_Script", "Script", &ConstructMethod<TBatchMethodScript>},
     {"move", "TRenMethod_Move", "Move", &ConstructMethod<TBatchMethodMove>},
     {"removepattern", "TRenMethod_RemovePattern", "Remove pattern",
      &ConstructMethod<TBatchMethodRemovePattern>},
