@@ -68,9 +68,9 @@ TMethodSettings TBatchMethodMove::Settings() const {
 }
 
 void TBatchMethodMove::SettingsLoaded() {
-  if (MoveFrom.empty()) MoveFrom = "1";
-  if (MoveCount.empty()) MoveCount = "1";
-  if (MoveTo.empty()) MoveTo = "1";
+  if (MoveFrom.empty()) MoveFrom.push_back('1');
+  if (MoveCount.empty()) MoveCount.push_back('1');
+  if (MoveTo.empty()) MoveTo.push_back('1');
 }
 
 }  // namespace brix

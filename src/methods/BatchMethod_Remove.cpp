@@ -47,8 +47,8 @@ TMethodSettings TBatchMethodRemove::Settings() const {
 }
 
 void TBatchMethodRemove::SettingsLoaded() {
-  if (Start.empty()) Start = "1";
-  if (Count.empty()) Count = "1";
+  if (Start.empty()) Start.push_back('1');
+  if (Count.empty()) Count.push_back('1');
 }
 
 }  // namespace brix
