@@ -58,14 +58,23 @@ std::string TTagParser::Prepare(const std::string& pattern) {
     result += c;
   }
   if (!pattern.empty()) {
-    const auto ticks = TPlatformUtils::MonotonicMs();
-    const auto ms = static_cast<std::uint64_t>(ticks);
-    std::seed_seq seed{static_cast<std::seed_seq::result_type>(ms),
-                       static_cast<std::seed_seq::result_type>(ms >> 32), NextSeedCounter()};
-    random_.seed(seed);
+    // Seeding costs more than most expansions and a pattern may be prepared
+    // for every item: the seed is taken now, the generator seeded on first use.
+    pendingSeed_ = {static_cast<std::uint64_t>(TPlatformUtils::MonotonicMs()), NextSeedCounter()};
   }
-  UsedRandomValues.clear();
+  if (!UsedRandomValues.empty()) UsedRandomValues.clear();
   return result;
+}
+
+std::mt19937_64& TTagParser::Random() {
+  if (pendingSeed_) {
+    const std::uint64_t ms = pendingSeed_->Ms;
+    std::seed_seq seed{static_cast<std::seed_seq::result_type>(ms),
+                       static_cast<std::seed_seq::result_type>(ms >> 32), pendingSeed_->Counter};
+    random_.seed(seed);
+    pendingSeed_.reset();
+  }
+  return random_;
 }
 
 TStatus TTagParser::Validate(const std::string& pattern) const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -54,7 +55,7 @@ class TTagParser {
 
   // Random state of the "rand" and "rand str" tags for one use of a pattern.
   std::unordered_set<std::int64_t> UsedRandomValues;
-  std::mt19937_64& Random() { return random_; }
+  std::mt19937_64& Random();
 
  private:
   // One tag of a pattern as read once: its text, name and parameters, and
@@ -80,6 +81,12 @@ class TTagParser {
   std::unordered_map<std::string, TTagMethod> tags_;
   std::unordered_map<std::string, TCompiledPattern> compiled_;
   std::mt19937_64 random_;
+  // The seed of the last Prepare, until the generator is first used.
+  struct TSeed {
+    std::uint64_t Ms;
+    std::seed_seq::result_type Counter;
+  };
+  std::optional<TSeed> pendingSeed_;
 };
 
 // The program-wide parser (built on first use) and a fresh one for tests.
