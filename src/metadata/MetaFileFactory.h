@@ -5,16 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace brix {
+#include "metadata/MetaKinds.h"
 
-// Media kinds; bits combine (24 = video and audio).
-using TMetaKinds = std::uint8_t;
-inline constexpr TMetaKinds kMetaKindUnregistered = 1;
-inline constexpr TMetaKinds kMetaKindOther = 2;
-inline constexpr TMetaKinds kMetaKindImage = 4;
-inline constexpr TMetaKinds kMetaKindVideo = 8;
-inline constexpr TMetaKinds kMetaKindAudio = 16;
-inline constexpr TMetaKinds kMetaKindDocument = 32;
+namespace brix {
 
 class TMetaFileFactory {
  public:

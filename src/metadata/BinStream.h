@@ -1,0 +1,48 @@
+// Routines every reader uses to move through a stream and to read text
+// fields of fixed or open length in the encodings file formats use. Fixed-
+// length reads take what is there (never more than remains, never an error);
+// results are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "metadata/Stream.h"
+
+namespace brix {
+
+enum class TTextEncoding : std::uint8_t { Ansi, Utf8, Utf16LE, Utf16BE, UsAscii, MacRoman, Latin1 };
+
+// Moves the position by n bytes (back when negative; past the end is
+// allowed, before the start stops at 0).
+void StreamSkip(TStream& stream, std::int64_t n);
+bool StreamAtEnd(const TStream& stream);
+
+std::string ReadAnsiString(TStream& stream, std::uint32_t n);
+std::string ReadUTF8String(TStream& stream, std::uint32_t n);
+std::string ReadUTF16LEString(TStream& stream, std::uint32_t n);
+std::string ReadUTF16BEString(TStream& stream, std::uint32_t n);
+// UTF-16 with an optional byte-order mark (little-endian without one).
+std::string ReadUTF16BOMString(TStream& stream, std::uint32_t n);
+std::string ReadMacRomanString(TStream& stream, std::uint32_t n);
+// n bytes as US-ASCII: every byte above 127 becomes "?"; NUL bytes stay.
+std::string ReadUsAsciiString(TStream& stream, std::uint32_t n);
+
+// Text up to a zero byte (consumed) or the end of the data; throws
+// EStreamReadError when no byte is left at the start.
+std::string ReadZeroTerminatedString(TStream& stream, TTextEncoding encoding);
+std::string ReadZeroTerminatedUTF8(TStream& stream);
+std::string ReadZeroTerminatedASCII(TStream& stream);
+
+// Byte text in an encoding, made UTF-8.
+std::string DecodeText(std::string_view bytes, TTextEncoding encoding);
+
+// Chooses the converter of ANSI text from the environment locale's codeset
+// (lower-cased, "-" removed); ISO-8859-1 when no row matches. Run once at
+// start-up; tests call it again after changing the locale.
+void SelectAnsiConverter();
+// The name that selected the converter (tests).
+std::string AnsiConverterName();
+
+}  // namespace brix

@@ -1,0 +1,134 @@
+// Readable, seekable byte streams for the metadata readers: bytes in memory,
+// a buffered read-only file, and a window onto part of another stream. Every
+// short read of a number raises the one EStreamReadError; text reads take
+// what is there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/Exceptions.h"
+#include "common/SystemCalls.h"
+
+namespace brix {
+
+// Reading past the end of the data, or a seek before its start.
+BRIX_DECLARE_EXCEPTION(EStreamReadError, Exception);
+
+inline constexpr const char* kStreamReadErrorText = "Stream read error";
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+
+  virtual std::int64_t Size() const = 0;
+  std::int64_t Position() const { return pos_; }
+  // Moves to an absolute position; beyond the end is allowed (reads there
+  // give nothing), below 0 throws EStreamReadError.
+  void Seek(std::int64_t position);
+  // Bytes from the position to the end; 0 at or beyond the end.
+  std::int64_t Remaining() const;
+  // Reads up to count bytes at the position and moves past them; returns
+  // how many were read (fewer only at the end of the data).
+  std::size_t Read(void* buffer, std::size_t count);
+  // Reads exactly count bytes or throws EStreamReadError (the position is
+  // then at the end of the data).
+  void ReadBuffer(void* buffer, std::size_t count);
+
+  std::uint8_t ReadU8();
+  std::uint16_t ReadU16LE();
+  std::uint16_t ReadU16BE();
+  std::uint32_t ReadU32LE();
+  std::uint32_t ReadU32BE();
+  std::uint64_t ReadU64LE();
+  std::uint64_t ReadU64BE();
+  std::uint16_t ReadU16(bool bigEndian) { return bigEndian ? ReadU16BE() : ReadU16LE(); }
+  std::uint32_t ReadU32(bool bigEndian) { return bigEndian ? ReadU32BE() : ReadU32LE(); }
+
+  // Up to count bytes as they are, bounded by what remains: never allocates
+  // more than the stream still holds.
+  std::string ReadBytes(std::uint64_t count);
+
+ protected:
+  // Reads up to count bytes at an absolute position inside [0, Size()).
+  virtual std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) = 0;
+
+ private:
+  std::int64_t pos_ = 0;
+};
+
+// Bytes held in memory (a copy, or bytes moved in).
+class TMemoryStream final : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
+  const std::string& Bytes() const { return data_; }
+
+ protected:
+  std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+
+ private:
+  std::string data_;
+};
+
+// A regular file opened read-only (other processes may read and write it
+// meanwhile). The size is read once at opening; reads go through one buffer,
+// so a seek within the buffer reads nothing from the file, and the file is
+// never read whole.
+class TFileStream final : public TStream {
+ public:
+  // Throws EFileError when the file cannot be opened or is no regular file.
+  explicit TFileStream(const std::string& path);
+  std::int64_t Size() const override { return size_; }
+
+ protected:
+  std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+
+ private:
+  static constexpr std::size_t kBufferSize = 16384;
+  TUniqueFd fd_;
+  std::int64_t size_ = 0;
+  std::unique_ptr<char[]> buffer_;
+  std::int64_t bufferStart_ = 0;
+  std::size_t bufferLength_ = 0;
+};
+
+// A read-only view of length bytes of another stream from offset on (cut at
+// the end of that stream). Its positions count from the window's start.
+// Reading moves the underlying stream's position.
+class TStreamWindow final : public TStream {
+ public:
+  TStreamWindow(TStream& base, std::int64_t offset, std::int64_t length);
+  std::int64_t Size() const override { return length_; }
+
+ protected:
+  std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+
+ private:
+  TStream& base_;
+  std::int64_t offset_;
+  std::int64_t length_;
+};
+
+// The block of n bytes at the stream's position, as a memory stream at
+// position 0; the stream moves past it. Throws EStreamReadError unless
+// 0 <= n <= Remaining() (checked before anything is allocated).
+std::unique_ptr<TMemoryStream> CopyBlock(TStream& stream, std::int64_t n);
+
+// offset + delta in 64 bits; a sum that overflows gives INT64_MAX (a
+// position past every end).
+std::int64_t OffsetAdd(std::int64_t offset, std::int64_t delta);
+
+// A double as a 32-bit integer, rounded half to even; false for NaN,
+// infinity or a value outside the range.
+bool DoubleToInt32(double value, std::int32_t& result);
+bool DoubleToInt64(double value, std::int64_t& result);
+
+}  // namespace brix
