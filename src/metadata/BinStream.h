@@ -39,10 +39,16 @@ std::string ReadZeroTerminatedASCII(TStream& stream);
 std::string DecodeText(std::string_view bytes, TTextEncoding encoding);
 
 // Chooses the converter of ANSI text from the environment locale's codeset
-// (lower-cased, "-" removed); ISO-8859-1 when no row matches. Run once at
-// start-up; tests call it again after changing the locale.
+// (lower-cased, "-" removed); ISO-8859-1 when no row matches. Runs by itself
+// before the first ANSI text is read; tests call it again after changing the
+// locale.
 void SelectAnsiConverter();
-// The name that selected the converter (tests).
+// The same choice from a codeset name as a locale reports it ("KOI8-R").
+void SelectAnsiConverterByName(std::string_view codeset);
+// The row name of the converter in use ("iso88591" when no row matched or
+// the system cannot convert from the row's code page).
 std::string AnsiConverterName();
+// Forgets the choice and closes the converter it opened (tests).
+void ResetAnsiConverterForTesting();
 
 }  // namespace brix
