@@ -21,9 +21,12 @@ bool StreamAtEnd(const TStream& stream);
 
 std::string ReadAnsiString(TStream& stream, std::uint32_t n);
 std::string ReadUTF8String(TStream& stream, std::uint32_t n);
+// UTF-16 of n bytes: an odd last byte is ignored, a surrogate without its
+// partner gives U+FFFD, NUL units stay.
 std::string ReadUTF16LEString(TStream& stream, std::uint32_t n);
 std::string ReadUTF16BEString(TStream& stream, std::uint32_t n);
-// UTF-16 with an optional byte-order mark (little-endian without one).
+// UTF-16 with an optional byte-order mark (little-endian without one); a
+// field shorter than a mark is read without looking for one.
 std::string ReadUTF16BOMString(TStream& stream, std::uint32_t n);
 std::string ReadMacRomanString(TStream& stream, std::uint32_t n);
 // n bytes as US-ASCII: every byte above 127 becomes "?"; NUL bytes stay.
