@@ -1,12 +1,91 @@
 #!/usr/bin/env bash
-# Long runs of the randomised tests, for minutes rather than the seconds CI
-# gives them: random batches run in test mode and for real must agree.
+# Runs the libFuzzer targets of fuzz/ (one per reader family) for MINUTES
+# each, every one on a scratch copy of its corpus, so the seeds in the
+# repository stay as they are. Installs clang and its fuzzer runtime when
+# missing (as root, as setup.sh does) and builds into build-fuzz/. Inputs
+# that crash, leak, time out or exhaust memory are kept in
+# build-fuzz/crashes/<target>/; any of them makes the script fail. A crash
+# worth keeping goes into fuzz/corpus/<target>/ under a name that says what
+# it caught, and then replays with every test run.
 #
-#   tools/fuzz.sh [runs] [first seed]   (defaults: 20000 runs from seed 1000)
+#   tools/fuzz.sh MINUTES [target...]   (default: every fuzz/<name>.cpp)
 set -euo pipefail
+
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-20000}
-seed=${2:-1000}
-[ -x "$root/build/tests/tests_engine" ] || "$root/tools/setup.sh"
-BRIXC_TWIN_RUNS=$runs BRIXC_TWIN_SEED=$seed \
-  "$root/build/tests/tests_engine" --gtest_filter='TwinRun.RandomBatchesPredictTheirRealRun'
+build_dir="$root/build-fuzz"
+
+usage() { echo "usage: tools/fuzz.sh MINUTES [target...]" >&2; exit 2; }
+[ $# -ge 1 ] || usage
+minutes=$1
+shift
+[[ "$minutes" =~ ^[0-9]+$ ]] && [ "$minutes" -gt 0 ] || usage
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for harness in "$root"/fuzz/*.cpp; do targets+=("$(basename "$harness" .cpp)"); done
+fi
+for t in "${targets[@]}"; do
+  [ -f "$root/fuzz/$t.cpp" ] || { echo "fuzz.sh: no target $t (fuzz/$t.cpp)" >&2; exit 2; }
+done
+
+packages=(clang-14 libclang-rt-14-dev cmake ninja-build pkg-config
+          libpcre2-dev nlohmann-json3-dev libpugixml-dev libzip-dev
+          libssl-dev libcurl4-openssl-dev libutf8proc-dev)
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them as root (sudo apt-get install ${missing[*]}) and run this again." >&2
+    exit 1
+  fi
+fi
+
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DBRIXC_FUZZ=ON -DBRIXC_WERROR=ON >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export LC_ALL=C TZ=UTC
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=()
+summary=()
+for t in "${targets[@]}"; do
+  scratch="$build_dir/scratch/$t"
+  crashes="$build_dir/crashes/$t"
+  log="$build_dir/logs/$t.log"
+  rm -rf "$scratch"
+  mkdir -p "$scratch" "$crashes" "$(dirname "$log")"
+  [ -d "$root/fuzz/corpus/$t" ] && cp "$root/fuzz/corpus/$t"/. "$scratch" -R
+  echo "== $t: $minutes min"
+  rc=0
+  "$build_dir/fuzz/fuzz_$t" -max_total_time=$((minutes * 60)) -timeout=10 \
+    -rss_limit_mb=2048 -malloc_limit_mb=128 -print_final_stats=1 \
+    -artifact_prefix="$crashes/" "$scratch" >"$log" 2>&1 || rc=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
+  line="$t: ${runs:-?} executions, ${cov:-no coverage line}, corpus $(find "$scratch" -type f | wc -l) inputs"
+  if [ "$rc" -ne 0 ]; then
+    failed+=("$t")
+    line+=" -- FAILED (exit $rc, see $log)"
+  fi
+  summary+=("$line")
+  echo "$line"
+done
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Findings in: ${failed[*]}; inputs kept in $build_dir/crashes/" >&2
+  find "$build_dir/crashes" -type f >&2
+  exit 1
+fi

@@ -337,6 +337,7 @@ class TLinuxSystemCalls final : public TSystemCalls {
     info.TimeFormat = LangText(T_FMT, l);
     info.AmText = LangText(AM_STR, l);
     info.PmText = LangText(PM_STR, l);
+    info.Codeset = LangText(CODESET, l);
     for (int i = 0; i < 12; ++i) {
       info.MonthNames[i] = LangText(MON_1 + i, l);
       info.AbbrMonthNames[i] = LangText(ABMON_1 + i, l);

@@ -68,6 +68,7 @@ struct TLangInfo {
   std::string AmText, PmText;
   std::array<std::string, 12> MonthNames, AbbrMonthNames;  // January first
   std::array<std::string, 7> DayNames, AbbrDayNames;       // Sunday first
+  std::string Codeset;                                     // the text encoding ("UTF-8")
 };
 
 class TDirStream;  // an open folder; what it is belongs to the implementation

@@ -21,9 +21,12 @@ bool StreamAtEnd(const TStream& stream);
 
 std::string ReadAnsiString(TStream& stream, std::uint32_t n);
 std::string ReadUTF8String(TStream& stream, std::uint32_t n);
+// UTF-16 of n bytes: an odd last byte is ignored, a surrogate without its
+// partner gives U+FFFD, NUL units stay.
 std::string ReadUTF16LEString(TStream& stream, std::uint32_t n);
 std::string ReadUTF16BEString(TStream& stream, std::uint32_t n);
-// UTF-16 with an optional byte-order mark (little-endian without one).
+// UTF-16 with an optional byte-order mark (little-endian without one); a
+// field shorter than a mark is read without looking for one.
 std::string ReadUTF16BOMString(TStream& stream, std::uint32_t n);
 std::string ReadMacRomanString(TStream& stream, std::uint32_t n);
 // n bytes as US-ASCII: every byte above 127 becomes "?"; NUL bytes stay.
@@ -39,10 +42,16 @@ std::string ReadZeroTerminatedASCII(TStream& stream);
 std::string DecodeText(std::string_view bytes, TTextEncoding encoding);
 
 // Chooses the converter of ANSI text from the environment locale's codeset
-// (lower-cased, "-" removed); ISO-8859-1 when no row matches. Run once at
-// start-up; tests call it again after changing the locale.
+// (lower-cased, "-" removed); ISO-8859-1 when no row matches. Runs by itself
+// before the first ANSI text is read; tests call it again after changing the
+// locale.
 void SelectAnsiConverter();
-// The name that selected the converter (tests).
+// The same choice from a codeset name as a locale reports it ("KOI8-R").
+void SelectAnsiConverterByName(std::string_view codeset);
+// The row name of the converter in use ("iso88591" when no row matched or
+// the system cannot convert from the row's code page).
 std::string AnsiConverterName();
+// Forgets the choice and closes the converter it opened (tests).
+void ResetAnsiConverterForTesting();
 
 }  // namespace brix

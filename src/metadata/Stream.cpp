@@ -43,7 +43,8 @@ namespace {
 template <std::size_t N>
 std::uint64_t Assemble(const unsigned char (&b)[N], bool bigEndian) {
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < N; ++i) v |= static_cast<std::uint64_t>(b[bigEndian ? N - 1 - i : i]) << (8 * i);
+  for (std::size_t i = 0; i < N; ++i)
+    v |= static_cast<std::uint64_t>(b[bigEndian ? N - 1 - i : i]) << (8 * i);
   return v;
 }
 
@@ -85,7 +86,8 @@ std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t
   std::size_t done = 0;
   while (done < count) {
     const std::int64_t at = position + static_cast<std::int64_t>(done);
-    if (bufferLength_ > 0 && at >= bufferStart_ && at < bufferStart_ + static_cast<std::int64_t>(bufferLength_)) {
+    if (bufferLength_ > 0 && at >= bufferStart_ &&
+        at < bufferStart_ + static_cast<std::int64_t>(bufferLength_)) {
       const auto offset = static_cast<std::size_t>(at - bufferStart_);
       const std::size_t n = std::min(count - done, bufferLength_ - offset);
       std::memcpy(out + done, buffer_.get() + offset, n);

@@ -3,7 +3,7 @@
 // new names must be equal, item for item. The shapes that once told apart
 // are rows of a table; random batches (names that collide, pairs, folders
 // inside folders, every collision rule, copy and move) look for new ones.
-// BRIXC_TWIN_RUNS sets how many random batches run (the fuzz script runs
+// BRIXC_TWIN_RUNS sets how many random batches run (tools/twin-runs.sh runs
 // many); BRIXC_TWIN_SEED replays one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
