@@ -15,6 +15,7 @@
 #include "common/FolderListing.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
+#include "metadata/ExifToolMeta.h"
 
 namespace brix {
 
@@ -77,8 +78,15 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
     std::string first = FirstFileIn(filename_);
     if (!first.empty()) folderMetaFile_.Ensure() = std::move(first);
   }
-  // No metadata reader is registered yet: the kinds come from the extension.
-  Kinds = TMetaFileFactory::KindsOf(LowerCaseExt());
+  // The kinds of the metadata file's reader; without one (a folder whose
+  // first file has none included), those of the item's own extension. The
+  // reader itself is made only when the metadata is read.
+  const TMetaFileFactoryEntry* entry = TMetaFileFactory::FindForFile(MetaFileView());
+  if (entry != nullptr && entry->ReaderClass != nullptr)
+    Kinds = entry->Kinds;
+  else
+    Kinds = isFile ? (entry != nullptr ? entry->Kinds : kMetaKindUnregistered)
+                   : TMetaFileFactory::KindsOf(Extension());
   IsImage = (Kinds & kMetaKindImage) != 0;
   IsVideo = (Kinds & kMetaKindVideo) != 0;
   IsAudio = (Kinds & kMetaKindAudio) != 0;
@@ -117,6 +125,38 @@ void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
   TItemCount counts = GetItemCount(isFile ? Path() : std::string_view(filename_));
   FilesInDir = counts.Files;
   DirsInDir = counts.Folders;
+
+  ReadMetadata();
+}
+
+void TRenInfo::ReadMetadata() {
+  try {
+    const TConfig& config = Config();
+    if ((IsImage && config.DontAnalyzeImage) || (IsAudio && config.DontAnalyzeMusic) ||
+        (IsVideo && config.DontAnalyzeVideo) || (IsDocument && config.DontAnalyzeDocument))
+      return;
+    // An empty or missing file has nothing to read: it is not opened.
+    if (isFile && Size == 0) return;
+    TMetaData* reader = EnsureMetadata();
+    // ExifTool accepts no extension in this program, so its readers load
+    // nothing.
+    if (reader == nullptr || IsExifToolReader(*reader)) return;
+    reader->LoadFromFile(MetaFileName());
+  } catch (...) {
+    // Whatever fails, the item keeps the values its reader stored before
+    // the failure and simply has less metadata.
+  }
+}
+
+TMetaData* TRenInfo::EnsureMetadata() {
+  if (TMetaData* reader = Metadata()) return reader;
+  std::unique_ptr<TMetaData> made = TMetaFileFactory::CreateForFile(MetaFileView());
+  if (!made) return nullptr;
+  return (extra_.Ensure().Metadata = std::move(made)).get();
+}
+
+void TRenInfo::SetMetadata(std::shared_ptr<TMetaData> reader) {
+  if (reader || extra_) extra_.Ensure().Metadata = std::move(reader);
 }
 
 std::string_view TRenInfo::Name() const {
@@ -126,9 +166,11 @@ std::string_view TRenInfo::Name() const {
 
 std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension()); }
 
-std::string TRenInfo::MetaFileName() const {
+std::string TRenInfo::MetaFileName() const { return std::string(MetaFileView()); }
+
+std::string_view TRenInfo::MetaFileView() const {
   if (isFile) return filename_;
-  return folderMetaFile_ ? *folderMetaFile_ : std::string();
+  return folderMetaFile_ ? std::string_view(*folderMetaFile_) : std::string_view();
 }
 
 TDateTime TRenInfo::Date(TDateSlot slot) const {
@@ -369,9 +411,15 @@ std::string TRenInfo::GetCsvValue(std::int32_t n) const {
   return (*values)[static_cast<std::size_t>(n) - 1];
 }
 
-std::string TRenInfo::GetMetaValue(const std::string& /*key*/) const { return ""; }
+std::string TRenInfo::GetMetaValue(const std::string& key) const {
+  const TMetaData* reader = Metadata();
+  return reader != nullptr ? reader->GetValue(key) : std::string();
+}
 
-std::int32_t TRenInfo::GetMetaIntValue(const std::string& /*key*/) const { return 0; }
+std::int32_t TRenInfo::GetMetaIntValue(const std::string& key) const {
+  const TMetaData* reader = Metadata();
+  return reader != nullptr ? reader->GetIntValue(key) : 0;
+}
 
 const std::map<std::string, std::string>& TRenInfo::GetExifToolValues() {
   if (!ExifToolLoaded() && OnLoadExifTool()) OnLoadExifTool()(*this);

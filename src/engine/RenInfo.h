@@ -102,6 +102,9 @@ struct TRenInfoExtra {
   TRenInfoEvent OnLoadExifTool;
   std::optional<std::string> FileTypeDescriptionCache;
   std::optional<std::string> Md5Cache, Sha1Cache;
+  // The metadata reader tree; shared by copies of the item (it is read-only
+  // once loaded).
+  std::shared_ptr<TMetaData> Metadata;
 };
 
 class TRenInfo {
@@ -112,8 +115,8 @@ class TRenInfo {
   // file system only to find a folder's first file.
   TRenInfo(std::string fileName, bool isFile);
 
-  // Reads dates, size and the per-folder counts (and metadata, once readers
-  // exist). A path that does not exist gives size 0 and null dates.
+  // Reads dates, size, the per-folder counts and the metadata. A path that
+  // does not exist gives size 0 and null dates.
   void ReadFileInfo();
   // The same with the entry's facts already read (found false: the path
   // does not exist).
@@ -248,7 +251,18 @@ class TRenInfo {
   // One level of the old folder: see the definition for the numbering.
   std::string GetPathPart(std::int32_t n) const;
   std::string GetCsvValue(std::int32_t n) const;
-  // Metadata values; empty (0) while the item has no reader.
+  // ---- Metadata ----
+  // The item's reader: made when ReadFileInfo loads the metadata (or by
+  // EnsureMetadata); nullptr before, and for an item whose metadata file has
+  // no reader or whose loading was skipped.
+  TMetaData* Metadata() const { return extra_ ? extra_->Metadata.get() : nullptr; }
+  // The reader, made now from the registry by the metadata file's extension
+  // when the item has none yet; nullptr when there is no reader for it.
+  TMetaData* EnsureMetadata();
+  // Gives the item a reader of the caller's, which ReadFileInfo then loads
+  // in place of the registry's (tests).
+  void SetMetadata(std::shared_ptr<TMetaData> reader);
+  // Values of the reader tree; empty (0) while the item has no reader.
   std::string GetMetaValue(const std::string& key) const;
   std::int32_t GetMetaIntValue(const std::string& key) const;
   const std::map<std::string, std::string>& GetExifToolValues();
@@ -272,6 +286,11 @@ class TRenInfo {
   void SetNewDate(TDateSlot slot, TDateTime date);
   bool NewDateChanged(TDateSlot slot) const;
   const TRenInfoExtra& Extra() const;
+  // Path of the file the metadata comes from ("" for a folder without files).
+  std::string_view MetaFileView() const;
+  // Loads the metadata unless the settings skip the item's kind; keeps
+  // whatever a reader stored before it failed.
+  void ReadMetadata();
 
   // The small members first, so that they share the room the public flags
   // leave before the next 8-byte member (every byte counts a million times).

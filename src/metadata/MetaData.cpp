@@ -52,8 +52,9 @@ void TMetaDataDictionary::Replace(const std::string& lowerKey, std::string value
 void TMetaDataList::Insert(std::unique_ptr<TMetaData> reader) {
   // Appending and then sorting stably is inserting after the last reader of
   // a smaller or equal priority.
-  auto at = std::upper_bound(readers_.begin(), readers_.end(), reader->Priority,
-                             [](std::int32_t p, const std::unique_ptr<TMetaData>& r) { return p < r->Priority; });
+  auto at =
+      std::upper_bound(readers_.begin(), readers_.end(), reader->Priority,
+                       [](std::int32_t p, const std::unique_ptr<TMetaData>& r) { return p < r->Priority; });
   readers_.insert(at, std::move(reader));
 }
 

@@ -5,10 +5,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
 
+#include "common/Config.h"
 #include "common/DateTime.h"
 #include "common/FolderListing.h"
 #include "engine/RenInfo.h"
+#include "metadata/ExifToolMeta.h"
+#include "metadata/TiffMeta.h"
+#include "metadata/readers/PendingReaders.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
@@ -21,9 +31,10 @@ TEST(RenInfo, NameParts) {
     std::string path;
     bool isFile;
     std::string name, ext, lowerExt, folder;
+    std::string mediaType = "other";  // by the extension's registration
   };
   const Case cases[] = {
-      {"/a/photo.JPG", true, "photo", ".JPG", ".jpg", "/a/"},
+      {"/a/photo.JPG", true, "photo", ".JPG", ".jpg", "/a/", "image"},
       {"/a/my.dir", false, "my.dir", ".dir", ".dir", "/a/"},
       {"/a/.hidden", true, "", ".hidden", ".hidden", "/a/"},
       {"/a/README", true, "README", "", "", "/a/"},
@@ -42,9 +53,8 @@ TEST(RenInfo, NameParts) {
     EXPECT_EQ(item.Path(), c.folder) << c.path;
     EXPECT_EQ(item.Size, -1);
     EXPECT_TRUE(item.Checked);
-    // No reader is registered: every item is of kind "other".
-    EXPECT_EQ(item.MediaType(), "other");
-    EXPECT_FALSE(item.IsMedia());
+    EXPECT_EQ(item.MediaType(), c.mediaType) << c.path;
+    EXPECT_EQ(item.IsMedia(), c.mediaType != "other") << c.path;
   }
 }
 
@@ -350,6 +360,222 @@ TEST(RenInfo, GpsTextsAndCallbacks) {
   });
   EXPECT_EQ(item.ExifToolValue("Make"), "Acme");
   EXPECT_EQ(item.ExifToolValue("model"), "");
+}
+
+// ---- The metadata step ----
+
+// A reader that counts its loads and runs what the test gives it.
+class TScriptedReader final : public TMetaData {
+ public:
+  void LoadFromFile(const std::string& fileName) override {
+    ++loads;
+    loadedFrom = fileName;
+    if (onLoad) onLoad(*this);
+  }
+  std::function<void(TScriptedReader&)> onLoad;
+  int loads = 0;
+  std::string loadedFrom;
+};
+
+// Reads the real file: stores what it finds, then reads past the end.
+class TCutReader final : public TMetaData {
+ public:
+  void LoadFromStream(TStream& stream) override {
+    SetValue("Head", stream.ReadBytes(4));
+    SetIntValue("Count", 7);
+    stream.ReadU64LE();
+    SetValue("Never", "stored");
+  }
+};
+
+class RenInfoMetadata : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetConfig(); }
+  void TearDown() override { ResetConfig(); }
+  testing::TempTree tree;
+};
+
+// The reader and the kinds come from the extension; a file is opened only
+// when its reader reads it.
+TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
+  struct Case {
+    std::string name;
+    const std::type_info* reader;  // after ReadFileInfo; nullptr: none
+    TMetaKinds kinds;
+    std::string mediaType;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"photo.JPG", &typeid(TJpegMeta), kMetaKindImage, "image", false},
+      {"clip.mp4", &typeid(TQtffMeta), kMetaKindVideo | kMetaKindAudio, "video", false},
+      {"song.mp3", &typeid(TMp3Meta), kMetaKindAudio, "audio", false},
+      {"letter.docx", &typeid(TOOXmlMeta), kMetaKindDocument, "document", false},
+      {"font.ttf", &typeid(TOtfMeta), kMetaKindOther, "other", false},
+      {"scan.tif", &typeid(TTiffMeta), kMetaKindImage, "image", true},
+      {"raw.rw2", &typeid(TRW2Meta), kMetaKindImage, "image", true},
+      {"report.pdf", &typeid(TExifToolMeta), kMetaKindDocument, "document", false},
+      {"notes.txt", nullptr, kMetaKindDocument, "document", false},
+      {"archive.zip", nullptr, kMetaKindUnregistered, "other", false},
+      {"image.jpg.txt", nullptr, kMetaKindDocument, "document", false},
+      {"README", nullptr, kMetaKindUnregistered, "other", false},
+  };
+  for (const Case& c : cases) {
+    tree.WriteFile(c.name, "some bytes");
+    testing::FakeSystemCalls fake;
+    testing::SystemCallsGuard guard(fake);
+    TRenInfo item(tree.Path(c.name), true);
+    EXPECT_EQ(item.Kinds, c.kinds) << c.name;
+    EXPECT_EQ(item.MediaType(), c.mediaType) << c.name;
+    EXPECT_EQ(item.IsImage, (c.kinds & kMetaKindImage) != 0) << c.name;
+    EXPECT_EQ(item.IsVideo, (c.kinds & kMetaKindVideo) != 0) << c.name;
+    EXPECT_EQ(item.IsAudio, (c.kinds & kMetaKindAudio) != 0) << c.name;
+    EXPECT_EQ(item.IsDocument, (c.kinds & kMetaKindDocument) != 0) << c.name;
+    EXPECT_EQ(item.Metadata(), nullptr) << c.name;  // made when the metadata is read
+    item.ReadFileInfo();
+    const TMetaData* reader = item.Metadata();
+    ASSERT_EQ(reader != nullptr, c.reader != nullptr) << c.name;
+    if (reader) {
+      EXPECT_TRUE(typeid(*reader) == *c.reader) << c.name;
+      EXPECT_EQ(reader->Kinds, c.kinds) << c.name;
+    }
+    EXPECT_EQ(fake.Calls(testing::SysCall::Open) > 0, c.opened) << c.name;
+    EXPECT_EQ(fake.OpenHandles(), 0U) << c.name;
+  }
+}
+
+// A folder takes its reader and kinds from its first file; without a reader
+// there, the kinds of its own extension.
+TEST_F(RenInfoMetadata, FolderTakesItsFirstFilesReader) {
+  tree.WriteFile("album.dir/02.jpg", "x");
+  tree.WriteFile("album.dir/01.mp3", "x");
+  tree.WriteFile("docs.txt/a.bin", "x");
+  tree.MakeDir("empty.jpg");
+  tree.WriteFile("plain/b.zip", "x");
+  struct Case {
+    std::string folder;
+    const std::type_info* reader;
+    TMetaKinds kinds;
+  };
+  const Case cases[] = {
+      {"album.dir", &typeid(TMp3Meta), kMetaKindAudio},
+      {"docs.txt", nullptr, kMetaKindDocument},
+      {"empty.jpg", nullptr, kMetaKindImage},
+      {"plain", nullptr, kMetaKindUnregistered},
+  };
+  for (const Case& c : cases) {
+    TRenInfo folder(tree.Path(c.folder), false);
+    EXPECT_EQ(folder.Kinds, c.kinds) << c.folder;
+    folder.ReadFileInfo();
+    const TMetaData* reader = folder.Metadata();
+    ASSERT_EQ(reader != nullptr, c.reader != nullptr) << c.folder;
+    if (reader) {
+      EXPECT_TRUE(typeid(*reader) == *c.reader) << c.folder;
+    }
+  }
+}
+
+// Empty and missing files are not opened; the settings that turn metadata
+// off for a kind skip the loading.
+TEST_F(RenInfoMetadata, WhenTheReaderLoads) {
+  tree.WriteFile("full.jpg", "x");
+  tree.WriteFile("empty.jpg", "");
+  tree.WriteFile("song.mp3", "x");
+  tree.WriteFile("clip.mp4", "x");
+  tree.WriteFile("letter.txt", "x");
+  tree.WriteFile("data.bin", "x");
+  struct Case {
+    std::string name;
+    bool TConfig::*dontAnalyze;  // nullptr: every kind analysed
+    bool loads;
+  };
+  const Case cases[] = {
+      {"full.jpg", nullptr, true},
+      {"empty.jpg", nullptr, false},
+      {"missing.jpg", nullptr, false},
+      {"full.jpg", &TConfig::DontAnalyzeImage, false},
+      {"full.jpg", &TConfig::DontAnalyzeMusic, true},
+      {"song.mp3", &TConfig::DontAnalyzeMusic, false},
+      {"song.mp3", &TConfig::DontAnalyzeVideo, true},
+      {"clip.mp4", &TConfig::DontAnalyzeVideo, false},
+      {"clip.mp4", &TConfig::DontAnalyzeMusic, false},  // video and audio
+      {"clip.mp4", &TConfig::DontAnalyzeImage, true},
+      {"letter.txt", &TConfig::DontAnalyzeDocument, false},
+      {"letter.txt", &TConfig::DontAnalyzeImage, true},
+      {"data.bin", &TConfig::DontAnalyzeImage, true},  // "other" is always read
+  };
+  for (const Case& c : cases) {
+    ResetConfig();
+    if (c.dontAnalyze) Config().*c.dontAnalyze = true;
+    TRenInfo item(tree.Path(c.name), true);
+    auto reader = std::make_shared<TScriptedReader>();
+    item.SetMetadata(reader);
+    item.ReadFileInfo();
+    EXPECT_EQ(reader->loads, c.loads ? 1 : 0) << c.name;
+    if (c.loads) {
+      EXPECT_EQ(reader->loadedFrom, tree.Path(c.name)) << c.name;
+    }
+    EXPECT_EQ(item.Metadata(), reader.get()) << c.name;
+  }
+  // Without a reader of the test's, a skipped item makes none.
+  Config().DontAnalyzeImage = true;
+  TRenInfo skipped(tree.Path("full.jpg"), true);
+  skipped.ReadFileInfo();
+  EXPECT_EQ(skipped.Metadata(), nullptr);
+  EXPECT_EQ(skipped.GetMetaValue("make"), "");
+}
+
+// A reader that fails part-way leaves the item with the values it stored;
+// nothing escapes the item.
+TEST_F(RenInfoMetadata, AFailingReaderKeepsItsValues) {
+  tree.WriteFile("cut.jpg", "ABCDEF");
+  enum class Raise { StreamError, StdError, AllocationFailure, NoStdException };
+  for (Raise raise : {Raise::StreamError, Raise::StdError, Raise::AllocationFailure, Raise::NoStdException}) {
+    TRenInfo item(tree.Path("cut.jpg"), true);
+    auto reader = std::make_shared<TScriptedReader>();
+    reader->onLoad = [raise](TScriptedReader& r) {
+      r.SetValue("Make", "Canon");
+      switch (raise) {
+        case Raise::StreamError: throw EStreamReadError(kStreamReadErrorText);
+        case Raise::StdError: throw std::runtime_error("broken");
+        case Raise::AllocationFailure: throw std::bad_alloc();
+        case Raise::NoStdException: throw 42;
+      }
+    };
+    item.SetMetadata(reader);
+    EXPECT_NO_THROW(item.ReadFileInfo());
+    EXPECT_EQ(item.GetMetaValue("MAKE"), "Canon") << static_cast<int>(raise);
+    EXPECT_EQ(item.Size, 6);
+  }
+  // The same through a real file read that runs past the end.
+  TRenInfo item(tree.Path("cut.jpg"), true);
+  item.SetMetadata(std::make_shared<TCutReader>());
+  EXPECT_NO_THROW(item.ReadFileInfo());
+  EXPECT_EQ(item.GetMetaValue("head"), "ABCD");
+  EXPECT_EQ(item.GetMetaIntValue("count"), 7);
+  EXPECT_EQ(item.GetMetaValue("never"), "");
+}
+
+TEST_F(RenInfoMetadata, MetaValuesThroughTheReaderTree) {
+  TRenInfo none("/a/b.zip", true);
+  EXPECT_EQ(none.GetMetaValue("make"), "");
+  EXPECT_EQ(none.GetMetaIntValue("width"), 0);
+
+  TRenInfo item("/a/b.jpg", true);
+  auto reader = std::make_shared<TScriptedReader>();
+  reader->SetValue("Width", "640");
+  auto& exif = reader->Children.AddReader<TCutReader>(4);
+  auto& xmp = reader->Children.AddReader<TScriptedReader>(2);
+  exif.SetValue("Make", "from exif");
+  exif.SetValue("Count", "0x10");
+  xmp.SetValue("Make", "from xmp");
+  item.SetMetadata(reader);
+  EXPECT_EQ(item.GetMetaValue("width"), "640");
+  EXPECT_EQ(item.GetMetaValue("MAKE"), "from xmp");
+  EXPECT_EQ(item.GetMetaIntValue("count"), 16);
+  EXPECT_EQ(item.GetMetaIntValue("make"), 0);
+  // A copy of the item reads the same reader.
+  const TRenInfo copy = item;
+  EXPECT_EQ(copy.GetMetaValue("make"), "from xmp");
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// Reader classes of the file formats whose readers are still to be written.
+// The registry names every format from the start; until a format's reader
+// lands here, its class reads nothing (it does not even open the file), so
+// items of that format get their kinds and no values. Each class moves to a
+// unit of its own when its reader is written.
+#pragma once
+
+#include <string>
+
+#include "metadata/MetaData.h"
+
+namespace brix {
+
+class TPendingReader : public TMetaData {
+ public:
+  void LoadFromFile(const std::string& /*fileName*/) override {}
+};
+
+class TJpegMeta final : public TPendingReader {};
+class TPngMeta final : public TPendingReader {};
+class TGifMeta final : public TPendingReader {};
+class TBmpMeta final : public TPendingReader {};
+class TAsfMeta final : public TPendingReader {};
+class TRiffMeta final : public TPendingReader {};
+class TQtffMeta final : public TPendingReader {};
+class TIcoMeta final : public TPendingReader {};
+class TPsdMeta final : public TPendingReader {};
+class TMp3Meta final : public TPendingReader {};
+class TXcfMeta final : public TPendingReader {};
+class TSvgMeta final : public TPendingReader {};
+class TFlacMeta final : public TPendingReader {};
+class TOOXmlMeta final : public TPendingReader {};
+class TOdfMeta final : public TPendingReader {};
+class TAiffMeta final : public TPendingReader {};
+class TExeMeta final : public TPendingReader {};
+class TOtfMeta final : public TPendingReader {};
+class TJpeg2000Meta final : public TPendingReader {};
+class TOggMeta final : public TPendingReader {};
+class TMatroskaMeta final : public TPendingReader {};
+class TMpegMeta final : public TPendingReader {};
+
+}  // namespace brix

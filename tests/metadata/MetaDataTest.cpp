@@ -1,0 +1,341 @@
+// The reader framework: values and their keys, lookups through the child
+// readers, the child list's order and classes, the hand-over of a block, the
+// key catalogue and the date texts readers store.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "common/IntegerText.h"
+#include "metadata/MetaData.h"
+#include "support/FakeSystemCalls.h"
+#include "support/TestEnv.h"
+
+namespace brix {
+namespace {
+
+// A reader that stores the bytes it is handed under "bytes"; with fail set
+// it stores them and then raises.
+class TBlockReader : public TMetaData {
+ public:
+  void LoadFromStream(TStream& stream) override {
+    SetValue("bytes", stream.ReadBytes(static_cast<std::uint64_t>(stream.Remaining())));
+    ++loads;
+    if (fail) throw EStreamReadError(kStreamReadErrorText);
+  }
+  bool fail = false;
+  int loads = 0;
+};
+
+// A subclass: FindByClass of the base class must not find it.
+class TDerivedBlockReader final : public TBlockReader {};
+
+class TOtherReader final : public TMetaData {};
+
+// A reader that opens the hand-over to the test.
+class TContainer final : public TMetaData {
+ public:
+  template <class T>
+  T& Hand(TStream& stream, std::int64_t length, std::int32_t priority) {
+    return HandOver<T>(stream, length, priority);
+  }
+};
+
+class MetaDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetMetaKeyCatalogForTesting(); }
+  void TearDown() override { ResetMetaKeyCatalogForTesting(); }
+};
+
+TEST_F(MetaDataTest, StoredValues) {
+  TMetaData reader;
+  reader.SetValue("Make", "Canon \t\n");
+  reader.SetValue("MAKE", "Nikon");  // the first value of a key wins
+  reader.SetValue("Blank", " \x01\x1F ");
+  reader.SetValue("", "value");
+  reader.SetValue("NoValue", "");
+  reader.SetValue("Inner", std::string("  a  b\0\0", 8));
+  reader.SetIntValue("Zero", 0);
+  reader.SetIntValue("Negative", -12);
+  reader.SetIntValue("", 5);
+  reader.SetValue("Utf8", "\xC3\xA9t\xC3\xA9");
+
+  EXPECT_EQ(reader.GetValue("make"), "Canon");
+  EXPECT_EQ(reader.GetValue("MaKe"), "Canon");
+  EXPECT_EQ(reader.GetValue("inner"), "  a  b");
+  EXPECT_EQ(reader.GetValue("negative"), "-12");
+  EXPECT_EQ(reader.GetValue("utf8"), "\xC3\xA9t\xC3\xA9");
+  for (const char* absent : {"blank", "novalue", "zero", ""})
+    EXPECT_EQ(reader.GetValue(absent), "") << absent;
+  EXPECT_EQ(reader.Values.Count(), 4U);
+}
+
+TEST_F(MetaDataTest, IntegerValues) {
+  struct Case {
+    std::string value;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"42", 42},        {" \t-7", -7},
+      {"+5", 5},         {"$1F", 31},
+      {"0x10", 16},      {"x10", 16},
+      {"&17", 15},       {"%101", 5},
+      {"12abc", 0},      {"", 0},
+      {"4 2", 0},        {"2147483647", INT32_MAX},
+      {"2147483648", 0}, {"-2147483648", INT32_MIN},
+      {"1.5", 0},        {"42 ", 0},
+  };
+  for (const Case& c : cases) {
+    TMetaData reader;
+    reader.Values.AddValue("n", c.value);
+    EXPECT_EQ(reader.GetIntValue("N"), c.expected) << c.value;
+    EXPECT_EQ(reader.GetFirstIntValue({"none", "n"}), c.expected) << c.value;
+  }
+  TMetaData reader;
+  reader.SetValue("b", "7");
+  reader.SetValue("c", "8");
+  EXPECT_EQ(reader.GetFirstIntValue({"a", "b", "c"}), 7);
+  EXPECT_EQ(reader.GetFirstValue({"a", "c", "b"}), "8");
+  EXPECT_EQ(reader.GetFirstValue({}), "");
+  EXPECT_EQ(reader.GetFirstIntValue({"a"}), 0);
+}
+
+TEST_F(MetaDataTest, NormalizeKey) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"xmp:create-date", "CreateDate"},
+      {"exif:pixel_x_dimension", "PixelXDimension"},
+      {"dc:Title", "Title"},
+      {"rdf:about", "About"},
+      {"a:b:c", "B:c"},  // only the first prefix goes
+      {"#comment", ""},
+      {"x:#comment", ""},
+      {"#Comment", "#Comment"},
+      {"--a", "A"},
+      {"a-_b", "AB"},
+      {"a_-", "A"},
+      {"", ""},
+      {":", ""},
+      {"plain", "Plain"},
+      {"x:\xC3\xA9-\xC3\xA9", "\xC3\xA9\xC3\xA9"},  // only ASCII letters change
+  };
+  const TMetaData reader;
+  for (const auto& [key, expected] : cases) EXPECT_EQ(reader.NormalizeKey(key), expected) << key;
+}
+
+// Lookups go depth first through the children in priority order; the first
+// non-empty answer counts.
+TEST_F(MetaDataTest, LookupThroughChildren) {
+  TMetaData root;
+  root.SetValue("Own", "root");
+  auto& exif = root.Children.AddReader<TBlockReader>(4);
+  auto& xmp = root.Children.AddReader<TOtherReader>(2);
+  exif.SetValue("DateTimeOriginal", "from exif");
+  exif.SetValue("Own", "child");
+  exif.SetValue("OnlyExif", "exif");
+  xmp.SetValue("datetimeoriginal", "from xmp");
+  xmp.Values.AddValue("EmptyInXmp", "");
+  exif.SetValue("EmptyInXmp", "exif fills in");
+  // A grandchild under the earlier child answers before a later child.
+  auto& deep = xmp.Children.AddReader<TBlockReader>(9);
+  deep.SetValue("Shared", "deep");
+  exif.SetValue("Shared", "shallow");
+
+  EXPECT_EQ(root.GetValue("DATETIMEORIGINAL"), "from xmp");
+  EXPECT_EQ(root.GetValue("own"), "root");  // the reader's own value: children not asked
+  EXPECT_EQ(root.GetValue("onlyexif"), "exif");
+  EXPECT_EQ(root.GetValue("emptyinxmp"), "exif fills in");
+  EXPECT_EQ(root.GetValue("shared"), "deep");
+  EXPECT_EQ(root.GetValue("missing"), "");
+  EXPECT_EQ(xmp.GetValue("onlyexif"), "");  // never upwards or sideways
+}
+
+TEST_F(MetaDataTest, ChildListOrderClassesAndKinds) {
+  TMetaData root;
+  root.SetKinds(kMetaKindImage);
+  std::vector<TMetaData*> added;
+  for (std::int32_t priority : {4, 2, 4, 1, 2, 6}) {
+    TMetaData& child = root.Children.AddReader<TOtherReader>(priority);
+    EXPECT_EQ(child.Kinds, kMetaKindImage);
+    EXPECT_EQ(child.Values.Kinds, kMetaKindImage);
+    added.push_back(&child);
+  }
+  // Ascending priority; equal priorities in the order they were added.
+  const std::vector<TMetaData*> expected = {added[3], added[1], added[4], added[0], added[2], added[5]};
+  ASSERT_EQ(root.Children.Count(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(&root.Children[i], expected[i]) << i;
+
+  // Exact class only.
+  TMetaData list;
+  list.Children.AddReader<TDerivedBlockReader>(6);
+  EXPECT_EQ(list.Children.FindByClass<TBlockReader>(), nullptr);
+  ASSERT_NE(list.Children.FindByClass<TDerivedBlockReader>(), nullptr);
+  // GetOrAdd finds the existing child and keeps its priority.
+  TDerivedBlockReader& found = list.Children.GetOrAdd<TDerivedBlockReader>(1);
+  EXPECT_EQ(found.Priority, 6);
+  EXPECT_EQ(list.Children.Count(), 1U);
+  TBlockReader& base = list.Children.GetOrAdd<TBlockReader>(7);
+  EXPECT_EQ(base.Priority, 7);
+  EXPECT_EQ(list.Children.Count(), 2U);
+
+  // Kinds set later reach readers made afterwards only.
+  root.SetKinds(kMetaKindAudio);
+  EXPECT_EQ(root.Children[0].Kinds, kMetaKindImage);
+  EXPECT_EQ(root.Children.AddReader<TOtherReader>(0).Kinds, kMetaKindAudio);
+}
+
+TEST_F(MetaDataTest, HandOverOfABlock) {
+  const std::string data = "headBLOCKtail";
+  struct Case {
+    std::int64_t length;
+    bool fits;
+  };
+  const Case cases[] = {{5, true}, {0, true}, {9, true}, {10, false}, {-1, false}, {INT64_MAX, false}};
+  for (const Case& c : cases) {
+    TContainer container;
+    TMemoryStream stream(data);
+    stream.Seek(4);
+    if (c.fits) {
+      TBlockReader& child = container.Hand<TBlockReader>(stream, c.length, 4);
+      EXPECT_EQ(child.GetValue("bytes"), data.substr(4, static_cast<std::size_t>(c.length)));
+      EXPECT_EQ(child.Priority, 4);
+      EXPECT_EQ(stream.Position(), 4 + c.length);
+    } else {
+      // Checked before anything is copied: no child, and no buffer of the
+      // length asked for (that INT64_MAX case would not survive one).
+      EXPECT_THROW(container.Hand<TBlockReader>(stream, c.length, 4), EStreamReadError) << c.length;
+      EXPECT_EQ(container.Children.Count(), 0U) << c.length;
+    }
+  }
+  // A second block of the kind goes to the same child, whose first values
+  // stay; a child that raises keeps what it stored and the error reaches
+  // the caller.
+  TContainer container;
+  TMemoryStream stream(data);
+  container.Hand<TBlockReader>(stream, 4, 5);
+  TBlockReader& child = *container.Children.FindByClass<TBlockReader>();
+  child.fail = true;
+  EXPECT_THROW(container.Hand<TBlockReader>(stream, 5, 1), EStreamReadError);
+  EXPECT_EQ(container.Children.Count(), 1U);
+  EXPECT_EQ(child.loads, 2);
+  EXPECT_EQ(child.Priority, 5);
+  EXPECT_EQ(container.GetValue("bytes"), "head");
+  EXPECT_EQ(stream.Position(), 9);
+}
+
+TEST_F(MetaDataTest, KeyCatalogue) {
+  TMetaData image, audio, none;
+  image.SetKinds(kMetaKindImage);
+  audio.SetKinds(kMetaKindAudio);
+  image.SetValue("Make", "x");
+  audio.SetValue("MAKE", "y");
+  audio.SetValue("MAKE", "z");  // not stored, so not recorded again
+  none.SetIntValue("Track", 3);
+  image.SetValue("Dropped", " ");
+
+  const auto& catalog = MetaKeyCatalog();
+  ASSERT_EQ(catalog.size(), 2U);
+  EXPECT_EQ(catalog.at("make").Name, "Make");
+  EXPECT_EQ(catalog.at("make").Kinds, kMetaKindImage | kMetaKindAudio);
+  EXPECT_EQ(catalog.at("track").Name, "Track");
+  EXPECT_EQ(catalog.at("track").Kinds, 0);
+  ResetMetaKeyCatalogForTesting();
+  EXPECT_TRUE(MetaKeyCatalog().empty());
+}
+
+TDateTime Date(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  TDateTime result = 0;
+  EXPECT_TRUE(TryEncodeDateTime(y, mo, d, h, mi, s, 0, result));
+  return result;
+}
+
+TEST_F(MetaDataTest, ParseMetaDate) {
+  // "utc" texts take the offset in force now, pinned here at two hours.
+  testing::FakeSystemCalls fake;
+  fake.SetUtcOffset(7200);
+  fake.SetRealTime({1700000000, 0});
+  testing::SystemCallsGuard guard(fake);
+  const double twoHours = 2.0 / 24;
+
+  struct Case {
+    std::string text;
+    TDateTime expected;
+  };
+  const Case cases[] = {
+      {"2021:07:04 13:45:10", Date(2021, 7, 4, 13, 45, 10)},
+      {"2021-07-04T13:45:10.123+02:00", Date(2021, 7, 4, 13, 45, 10)},
+      {"2021-07-04", Date(2021, 7, 4)},
+      {"2021/07/04", Date(2021, 7, 4)},
+      {" 202-07-04", Date(202, 7, 4)},
+      {"0001:01:01 00:00:00", Date(1, 1, 1)},
+      {"9999:12:31 23:59:59", Date(9999, 12, 31, 23, 59, 59)},
+      {"  2021:07:04 13:45:10  ", Date(2021, 7, 4, 13, 45, 10)},
+      {"utc2021-07-04T11:45:10Z", Date(2021, 7, 4, 11, 45, 10) + twoHours},
+      {"UTC2021:01:01 00:00:00", Date(2021, 1, 1) + twoHours},
+      {"uTc 2021:01:01 00:00:00", Date(2021, 1, 1) + twoHours},
+      // No date.
+      {"0000:00:00 00:00:00", 0},
+      {"2021:07", 0},
+      {"", 0},
+      {"2021:07:04 13:45:1", 0},  // 18 characters
+      {"2021-13-01 00:00:00", 0},
+      {"2021-02-29 00:00:00", 0},
+      {"2021:07:04 24:00:00", 0},
+      {"2021:07:04 13:60:00", 0},
+      {"2021:07:04 13:45:60", 0},
+      {"2021:07:04 -1:45:10", 0},
+      {"abcd:07:04 13:45:10", 0},
+      {"2021:07:04 13:45:1x", 0},
+      // 19 characters or more before "utc" or the blanks go, fewer after:
+      // no date, and nothing read past the end.
+      {"utc2021:07:04 13:45", 0},
+      {"UTC", 0},
+      {"utc2021:07:04 13:45:1", 0},
+      {"   2021:07:04 13:45", 0},
+      {"2021:07:04 13:45\x01\x02\x03", 0},
+      {"                   ", 0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(TMetaData::ParseMetaDate(c.text), c.expected) << c.text;
+
+  // A 10-character text is strict: a part that is no number or a date that
+  // does not exist is an error.
+  for (const char* text :
+       {"2021-13-01", "2021-02-30", "2021-xx-04", "utc2021-07", "0000-01-01", "2021-07-4 "})
+    EXPECT_THROW(TMetaData::ParseMetaDate(text), EConvertError) << text;
+
+  // The reader's date is ParseMetaDate of its value.
+  TMetaData reader;
+  reader.SetValue("DateTimeOriginal", "2021:07:04 13:45:10");
+  reader.SetValue("Bad", "2021-99-99");
+  EXPECT_DOUBLE_EQ(reader.GetDateValue("datetimeoriginal"), Date(2021, 7, 4, 13, 45, 10));
+  EXPECT_DOUBLE_EQ(reader.GetDateValue("missing"), 0);
+  EXPECT_THROW(reader.GetDateValue("bad"), EConvertError);
+}
+
+// The offset is the one in force when the text is read, not at its date:
+// in a zone with summer time, a winter date read in summer takes the summer
+// offset and the other way round.
+TEST_F(MetaDataTest, UtcDatesTakeTheOffsetOfNow) {
+  testing::ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  testing::FakeSystemCalls fake;
+  testing::SystemCallsGuard guard(fake);
+  struct Case {
+    std::int64_t now;  // Unix seconds
+    double offsetHours;
+  };
+  const Case cases[] = {{1705320000, 1}, {1721044800, 2}};  // 2024-01-15 and 2024-07-15, noon UTC
+  for (const Case& c : cases) {
+    fake.SetRealTime({c.now, 0});
+    for (const char* text : {"utc2021:01:15 12:00:00", "utc2021:07:15 12:00:00"}) {
+      const TDateTime utc = TMetaData::ParseMetaDate(text + 3);
+      EXPECT_DOUBLE_EQ(TMetaData::ParseMetaDate(text), utc + c.offsetHours / 24) << text << " at " << c.now;
+    }
+  }
+  // No offset to be had: the UTC time stays.
+  fake.Fail(testing::SysCall::UtcOffsetAt, 1);
+  EXPECT_DOUBLE_EQ(TMetaData::ParseMetaDate("utc2021:01:15 12:00:00"), Date(2021, 1, 15, 12));
+}
+
+}  // namespace
+}  // namespace brix
