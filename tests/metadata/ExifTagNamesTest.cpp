@@ -67,7 +67,7 @@ TEST(ExifTagNamesTest, LookUps) {
       {0x0002, kTagTableMain, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "tag " << c.tag << " kind " << int(c.kind));
+    SCOPED_TRACE(::testing::Message() << "tag " << c.tag << " kind " << int(c.kind));
     EXPECT_EQ(TagName(c.tag, c.kind), c.name);
   }
   EXPECT_EQ(MainTagName(0x010F), "Make");
@@ -105,7 +105,7 @@ TEST(ExifTagNamesTest, ValueTexts) {
       {0x010F, 1, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "tag " << c.tag << " value " << c.value);
+    SCOPED_TRACE(::testing::Message() << "tag " << c.tag << " value " << c.value);
     EXPECT_EQ(ValueText(c.tag, c.value), c.text);
   }
   EXPECT_TRUE(HasValueTexts(0x0112));
