@@ -16,6 +16,11 @@
 #include "support/ByteWriter.h"
 #include "support/TiffBuilder.h"
 
+#if __has_include("support/AllocProbe.h")
+#include "support/AllocProbe.h"
+#define BRIX_HAVE_ALLOCATION_PROBE 1
+#endif
+
 namespace brix {
 namespace {
 
@@ -462,6 +467,58 @@ TEST(ExifTest, SecondLoadDoesNotAppendTheReferenceAgain) {
     exif.LoadFromStream(stream);
   }
   EXPECT_EQ(exif.GetValue("GPSLatitude"), kLatitude);
+}
+
+// Counts near 4 Gi read or copy only what the block holds (or raise before
+// allocating anything).
+TEST(ExifTest, HugeCountsAllocateOnlyWhatTheDataHolds) {
+  constexpr std::uint32_t kHuge = 0xFFFFFFF0u;
+  struct Case {
+    const char* name;
+    std::function<void(TiffBuilder&, std::size_t)> entries;
+    std::map<std::string, std::string> expect;
+    bool throws;
+  };
+  const Case cases[] = {
+      {"IPTC block as LONGs",
+       [](TiffBuilder& t, std::size_t i0) { t.Entry(i0, kIptc, 4, kHuge, IptcBlock()); },
+       {{"Keywords", "one, two"}},
+       false},
+      {"IPTC block as UNDEFINED bytes",
+       [](TiffBuilder& t, std::size_t i0) { t.Entry(i0, kIptc, 7, kHuge, IptcBlock()); },
+       {{"City", "Paris"}},
+       false},
+      {"ASCII text",
+       [](TiffBuilder& t, std::size_t i0) { t.Entry(i0, kArtist, 2, kHuge, "Ann\0\0\0"s); },
+       {{"Artist", "Ann"}},
+       false},
+      {"XMP block",
+       [](TiffBuilder& t, std::size_t i0) { t.Entry(i0, kXmp, 1, kHuge, "<x:xmpmeta/>"); },
+       {},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TiffBuilder t(false);
+    const auto i0 = t.AddIfd();
+    t.Ascii(i0, kMake, "Canon");
+    c.entries(t, i0);
+    TMemoryStream stream(t.Build());
+    TExif exif;
+#ifdef BRIX_HAVE_ALLOCATION_PROBE
+    testing::AllocationProbe probe;
+#endif
+    if (c.throws) {
+      EXPECT_THROW(exif.LoadFromStream(stream), EStreamReadError);
+    } else {
+      EXPECT_NO_THROW(exif.LoadFromStream(stream));
+    }
+#ifdef BRIX_HAVE_ALLOCATION_PROBE
+    EXPECT_LT(probe.Largest(), testing::kOneMiB);
+#endif
+    EXPECT_EQ(exif.GetValue("Make"), "Canon");
+    for (const auto& [key, value] : c.expect) EXPECT_EQ(exif.GetValue(key), value) << key;
+  }
 }
 
 TEST(ExifTest, QuotientTexts) {
