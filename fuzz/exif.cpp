@@ -27,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* key : {"make", "orientation", "gpslatitude", "keywords", "whitebalance", "usercomment"})
       exif.GetValue(key);
     exif.GetIntValue("imagewidth");
-    exif.GetDateValue("datetimeoriginal");
+    // A 10-character date that does not convert raises to the caller.
+    try {
+      exif.GetDateValue("datetimeoriginal");
+    } catch (const std::exception&) {
+    }
   }
   ResetMetaKeyCatalogForTesting();
   return 0;

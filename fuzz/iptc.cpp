@@ -23,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* key : {"keywords", "datecreated", "timecreated", "caption-abstract", "city"})
       iptc.GetValue(key);
     iptc.GetIntValue("applicationrecordversion");
-    iptc.GetDateValue("datecreated");
+    // A 10-character date that does not convert raises to the caller.
+    try {
+      iptc.GetDateValue("datecreated");
+    } catch (const std::exception&) {
+    }
   }
   ResetMetaKeyCatalogForTesting();
   return 0;
