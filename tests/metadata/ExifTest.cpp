@@ -11,6 +11,7 @@
 #include <string>
 
 #include "metadata/Exif.h"
+#include "metadata/ExifTagNames.h"
 #include "metadata/Iptc.h"
 #include "metadata/Xmp.h"
 #include "support/ByteWriter.h"
@@ -417,6 +418,34 @@ TEST(ExifTest, HeadersThatAreNoneReadNothing) {
   TMemoryStream stream(block(0x55));
   raw.LoadFromStream(stream);
   EXPECT_EQ(raw.GetValue("make"), "Canon");
+}
+
+// Pointers that fan out over a block's own bytes: a load reads 64
+// directories at most.
+TEST(ExifTest, DirectoriesPerLoadAreCapped) {
+  std::vector<std::string_view> names;
+  std::vector<std::uint16_t> tags;
+  for (const TTagNameRow& row : MainTagTable()) {
+    if (HasValueTexts(row.Tag)) continue;
+    names.push_back(row.Name);
+    tags.push_back(row.Tag);
+  }
+  ASSERT_GE(tags.size(), 70u);
+  TiffBuilder t(false);
+  const auto i0 = t.AddIfd();
+  std::vector<std::size_t> sub;
+  for (int i = 0; i < 70; ++i) sub.push_back(t.AddIfd());
+  for (int i = 0; i < 70; ++i) {
+    t.Pointer(i0, kExifIfd, sub[i]);
+    t.Ascii(sub[i], tags[i], "v");
+  }
+  TExif exif;
+  TMemoryStream stream(t.Build());
+  exif.LoadFromStream(stream);
+  // IFD0 and 63 of the directories it points to.
+  EXPECT_EQ(exif.Values.Count(), 63u);
+  EXPECT_EQ(exif.GetValue(names[62]), "v");
+  EXPECT_EQ(exif.GetValue(names[63]), "");
 }
 
 TEST(ExifTest, BlockInsideALargerStreamCountsOffsetsFromItsHeader) {
