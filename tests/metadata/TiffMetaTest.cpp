@@ -1,0 +1,107 @@
+// TIFF, Panasonic and Olympus raw files read through their readers from the
+// fixtures (tests/fixtures/make-fixtures.sh), and the header magic each one
+// accepts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "metadata/Exif.h"
+#include "metadata/Iptc.h"
+#include "metadata/TiffMeta.h"
+#include "metadata/Xmp.h"
+#include "support/TiffBuilder.h"
+
+namespace brix {
+namespace {
+
+std::string Fixture(const std::string& name) {
+  return std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name;
+}
+
+std::unique_ptr<TTiffMeta> MakeReader(char kind) {
+  switch (kind) {
+    case 'r': return std::make_unique<TRW2Meta>();
+    case 'o': return std::make_unique<TOrfMeta>();
+    default: return std::make_unique<TTiffMeta>();
+  }
+}
+
+TEST(TiffMetaTest, FixturesThroughTheirReaders) {
+  struct Case {
+    const char* file;
+    char reader;
+  };
+  const Case cases[] = {{"t_ii.tif", 't'}, {"t_mm.tif", 't'}, {"t.rw2", 'r'}, {"t.orf", 'o'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ResetMetaKeyCatalogForTesting();
+    auto reader = MakeReader(c.reader);
+    TFileStream stream(Fixture(c.file));
+    ASSERT_NO_THROW(reader->LoadFromStream(stream));
+
+    EXPECT_EQ(reader->Values.Count(), 0u) << "the file reader stores nothing itself";
+    const TExif* exif = reader->Children.FindByClass<TExif>();
+    ASSERT_NE(exif, nullptr);
+    EXPECT_EQ(exif->Priority, 4);
+    EXPECT_EQ(exif->AcceptedMagic, reader->TiffMagic());
+
+    EXPECT_EQ(reader->GetValue("make"), "Brix Camera Works");
+    EXPECT_EQ(reader->GetValue("Model"), "BX-1");
+    EXPECT_EQ(reader->GetValue("ImageWidth"), "4");
+    EXPECT_EQ(reader->GetValue("Compression"), "uncompressed");
+    EXPECT_EQ(reader->GetValue("Orientation"), "Horizontal (normal)");
+    EXPECT_EQ(reader->GetValue("DateTimeOriginal"), "2021:07:04 13:45:10");
+    EXPECT_EQ(reader->GetValue("ExposureTime"), "0.004");
+    EXPECT_EQ(reader->GetValue("FNumber"), "2.8");
+    EXPECT_EQ(reader->GetValue("ExifVersion"), "0232");
+    EXPECT_EQ(reader->GetValue("ColorSpace"), "Uncalibrated");
+    EXPECT_EQ(reader->GetValue("GPSLatitude"), "48 deg 51' 29.52\" N");
+    EXPECT_EQ(reader->GetValue("GPSLongitude"), "2 deg 17' 40.2\" E");
+    // IPTC stored as LONGs: both keywords and the city survive.
+    EXPECT_EQ(reader->GetValue("Keywords"), "one, two");
+    EXPECT_EQ(reader->GetValue("City"), "Paris");
+    EXPECT_EQ(reader->GetValue("ApplicationRecordVersion"), "4");
+    EXPECT_NE(exif->Children.FindByClass<TIptc>(), nullptr);
+    EXPECT_NE(exif->Children.FindByClass<TXmp>(), nullptr);
+  }
+}
+
+TEST(TiffMetaTest, EachReaderAcceptsItsMagic) {
+  struct Case {
+    std::uint16_t magic;
+    char reader;
+    bool reads;
+  };
+  const Case cases[] = {
+      {42, 't', true},    {42, 'r', true},      {42, 'o', true},      {0x55, 't', false},  {0x55, 'r', true},
+      {0x55, 'o', false}, {0x4F52, 't', false}, {0x4F52, 'r', false}, {0x4F52, 'o', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "magic " << c.magic << " reader " << c.reader);
+    testing::TiffBuilder t(false, c.magic);
+    t.Ascii(t.AddIfd(), 0x010F, "Panasonic");
+    TMemoryStream stream(t.Build());
+    auto reader = MakeReader(c.reader);
+    EXPECT_NO_THROW(reader->LoadFromStream(stream));
+    EXPECT_EQ(reader->GetValue("Make"), c.reads ? "Panasonic" : "");
+  }
+}
+
+TEST(TiffMetaTest, OrfHeaderIsIIRO) {
+  testing::TiffBuilder t(false, 0x4F52);
+  t.Ascii(t.AddIfd(), 0x010F, "OLYMPUS");
+  const std::string block = t.Build();
+  EXPECT_EQ(block.substr(0, 4), "IIRO");
+}
+
+TEST(TiffMetaTest, KindsReachTheExifChild) {
+  TTiffMeta reader;
+  reader.SetKinds(4);
+  TFileStream stream(Fixture("t_ii.tif"));
+  reader.LoadFromStream(stream);
+  ASSERT_NE(reader.Children.FindByClass<TExif>(), nullptr);
+  EXPECT_EQ(reader.Children.FindByClass<TExif>()->Kinds, 4);
+}
+
+}  // namespace
+}  // namespace brix
