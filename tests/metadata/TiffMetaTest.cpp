@@ -87,6 +87,20 @@ TEST(TiffMetaTest, EachReaderAcceptsItsMagic) {
   }
 }
 
+TEST(TiffMetaTest, RawFixturesThroughAnotherReaderGiveNothing) {
+  struct Case {
+    const char* file;
+    char reader;
+  };
+  for (const Case& c : {Case{"t.rw2", 't'}, Case{"t.rw2", 'o'}, Case{"t.orf", 't'}, Case{"t.orf", 'r'}}) {
+    SCOPED_TRACE(::testing::Message() << c.file << " reader " << c.reader);
+    auto reader = MakeReader(c.reader);
+    TFileStream stream(Fixture(c.file));
+    EXPECT_NO_THROW(reader->LoadFromStream(stream));
+    EXPECT_EQ(reader->GetValue("Make"), "");
+  }
+}
+
 TEST(TiffMetaTest, OrfHeaderIsIIRO) {
   testing::TiffBuilder t(false, 0x4F52);
   t.Ascii(t.AddIfd(), 0x010F, "OLYMPUS");
