@@ -204,15 +204,15 @@ std::string AnsiToUtf8(std::string_view bytes) {
 
 }  // namespace
 
-std::string DecodeText(std::string_view bytes, TTextEncoding encoding) {
+std::string DecodeText(std::string_view bytes, TFieldEncoding encoding) {
   switch (encoding) {
-    case TTextEncoding::Ansi: return AnsiToUtf8(bytes);
-    case TTextEncoding::Utf8: return std::string(bytes);
-    case TTextEncoding::Utf16LE: return Utf16ToUtf8(bytes, false);
-    case TTextEncoding::Utf16BE: return Utf16ToUtf8(bytes, true);
-    case TTextEncoding::UsAscii: return UsAsciiToUtf8(bytes);
-    case TTextEncoding::MacRoman: return MacRomanToUtf8(bytes);
-    case TTextEncoding::Latin1: return Latin1ToUtf8(bytes);
+    case TFieldEncoding::Ansi: return AnsiToUtf8(bytes);
+    case TFieldEncoding::Utf8: return std::string(bytes);
+    case TFieldEncoding::Utf16LE: return Utf16ToUtf8(bytes, false);
+    case TFieldEncoding::Utf16BE: return Utf16ToUtf8(bytes, true);
+    case TFieldEncoding::UsAscii: return UsAsciiToUtf8(bytes);
+    case TFieldEncoding::MacRoman: return MacRomanToUtf8(bytes);
+    case TFieldEncoding::Latin1: return Latin1ToUtf8(bytes);
   }
   return std::string(bytes);
 }
@@ -249,7 +249,7 @@ std::string ReadMacRomanString(TStream& stream, std::uint32_t n) {
 
 std::string ReadUsAsciiString(TStream& stream, std::uint32_t n) { return UsAsciiToUtf8(stream.ReadBytes(n)); }
 
-std::string ReadZeroTerminatedString(TStream& stream, TTextEncoding encoding) {
+std::string ReadZeroTerminatedString(TStream& stream, TFieldEncoding encoding) {
   if (StreamAtEnd(stream)) throw EStreamReadError(kStreamReadErrorText);
   std::string bytes;
   char c;
@@ -258,11 +258,11 @@ std::string ReadZeroTerminatedString(TStream& stream, TTextEncoding encoding) {
 }
 
 std::string ReadZeroTerminatedUTF8(TStream& stream) {
-  return ReadZeroTerminatedString(stream, TTextEncoding::Utf8);
+  return ReadZeroTerminatedString(stream, TFieldEncoding::Utf8);
 }
 
 std::string ReadZeroTerminatedASCII(TStream& stream) {
-  return ReadZeroTerminatedString(stream, TTextEncoding::UsAscii);
+  return ReadZeroTerminatedString(stream, TFieldEncoding::UsAscii);
 }
 
 void SelectAnsiConverter() {

@@ -12,7 +12,7 @@
 
 namespace brix {
 
-enum class TTextEncoding : std::uint8_t { Ansi, Utf8, Utf16LE, Utf16BE, UsAscii, MacRoman, Latin1 };
+enum class TFieldEncoding : std::uint8_t { Ansi, Utf8, Utf16LE, Utf16BE, UsAscii, MacRoman, Latin1 };
 
 // Moves the position by n bytes (back when negative; past the end is
 // allowed, before the start stops at 0).
@@ -34,12 +34,12 @@ std::string ReadUsAsciiString(TStream& stream, std::uint32_t n);
 
 // Text up to a zero byte (consumed) or the end of the data; throws
 // EStreamReadError when no byte is left at the start.
-std::string ReadZeroTerminatedString(TStream& stream, TTextEncoding encoding);
+std::string ReadZeroTerminatedString(TStream& stream, TFieldEncoding encoding);
 std::string ReadZeroTerminatedUTF8(TStream& stream);
 std::string ReadZeroTerminatedASCII(TStream& stream);
 
 // Byte text in an encoding, made UTF-8.
-std::string DecodeText(std::string_view bytes, TTextEncoding encoding);
+std::string DecodeText(std::string_view bytes, TFieldEncoding encoding);
 
 // Chooses the converter of ANSI text from the environment locale's codeset
 // (lower-cased, "-" removed); ISO-8859-1 when no row matches. Runs by itself

@@ -104,27 +104,27 @@ TEST_F(BinStream, ZeroTerminatedText) {
   TMemoryStream high("\xC3\xA9\0"s);
   EXPECT_EQ(ReadZeroTerminatedASCII(high), "??");
   high.Seek(0);
-  EXPECT_EQ(ReadZeroTerminatedString(high, TTextEncoding::Latin1), "\xC3\x83\xC2\xA9");
+  EXPECT_EQ(ReadZeroTerminatedString(high, TFieldEncoding::Latin1), "\xC3\x83\xC2\xA9");
 
   // Beyond the end is no byte left either.
   TMemoryStream past("a");
   past.Seek(5);
-  EXPECT_THROW(ReadZeroTerminatedString(past, TTextEncoding::Ansi), EStreamReadError);
+  EXPECT_THROW(ReadZeroTerminatedString(past, TFieldEncoding::Ansi), EStreamReadError);
   EXPECT_EQ(past.Position(), 5);
 }
 
 TEST_F(BinStream, DecodeTextInEachEncoding) {
   struct Case {
-    TTextEncoding Encoding;
+    TFieldEncoding Encoding;
     std::string Bytes, Text;
   } cases[] = {
-      {TTextEncoding::Utf8, "\xC3\xA9\xFF", "\xC3\xA9\xFF"},
-      {TTextEncoding::Utf16LE, "\xE9\x00\xAC\x20"s, "\xC3\xA9\xE2\x82\xAC"},
-      {TTextEncoding::Utf16BE, "\x00\xE9\x20\xAC"s, "\xC3\xA9\xE2\x82\xAC"},
-      {TTextEncoding::UsAscii, "\xE9z", "?z"},
-      {TTextEncoding::MacRoman, "\x8E", "\xC3\xA9"},
-      {TTextEncoding::Latin1, "\xE9\x80", "\xC3\xA9\xC2\x80"},
-      {TTextEncoding::Ansi, "\xE9", "\xC3\xA9"},
+      {TFieldEncoding::Utf8, "\xC3\xA9\xFF", "\xC3\xA9\xFF"},
+      {TFieldEncoding::Utf16LE, "\xE9\x00\xAC\x20"s, "\xC3\xA9\xE2\x82\xAC"},
+      {TFieldEncoding::Utf16BE, "\x00\xE9\x20\xAC"s, "\xC3\xA9\xE2\x82\xAC"},
+      {TFieldEncoding::UsAscii, "\xE9z", "?z"},
+      {TFieldEncoding::MacRoman, "\x8E", "\xC3\xA9"},
+      {TFieldEncoding::Latin1, "\xE9\x80", "\xC3\xA9\xC2\x80"},
+      {TFieldEncoding::Ansi, "\xE9", "\xC3\xA9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Encoding));
@@ -202,7 +202,7 @@ TEST_F(BinStream, LongTextThroughIconvIsWhole) {
   std::string expected;
   for (int i = 0; i < 5000; ++i) expected += "\xD0\x90";
   expected += "end";
-  EXPECT_EQ(DecodeText(bytes, TTextEncoding::Ansi), expected);
+  EXPECT_EQ(DecodeText(bytes, TFieldEncoding::Ansi), expected);
 }
 
 TEST_F(BinStream, AnsiCodePageFromTheEnvironmentLocale) {

@@ -14,13 +14,9 @@
 #include "metadata/ExifTagNames.h"
 #include "metadata/Iptc.h"
 #include "metadata/Xmp.h"
+#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/TiffBuilder.h"
-
-#if __has_include("support/AllocProbe.h")
-#include "support/AllocProbe.h"
-#define BRIX_HAVE_ALLOCATION_PROBE 1
-#endif
 
 namespace brix {
 namespace {
@@ -534,17 +530,13 @@ TEST(ExifTest, HugeCountsAllocateOnlyWhatTheDataHolds) {
     c.entries(t, i0);
     TMemoryStream stream(t.Build());
     TExif exif;
-#ifdef BRIX_HAVE_ALLOCATION_PROBE
     testing::AllocationProbe probe;
-#endif
     if (c.throws) {
       EXPECT_THROW(exif.LoadFromStream(stream), EStreamReadError);
     } else {
       EXPECT_NO_THROW(exif.LoadFromStream(stream));
     }
-#ifdef BRIX_HAVE_ALLOCATION_PROBE
     EXPECT_LT(probe.Largest(), testing::kOneMiB);
-#endif
     EXPECT_EQ(exif.GetValue("Make"), "Canon");
     for (const auto& [key, value] : c.expect) EXPECT_EQ(exif.GetValue(key), value) << key;
   }
