@@ -7,6 +7,7 @@
 
 #include "metadata/Exif.h"
 #include "metadata/Iptc.h"
+#include "metadata/MetaFileFactory.h"
 #include "metadata/TiffMeta.h"
 #include "metadata/Xmp.h"
 #include "support/TiffBuilder.h"
@@ -63,6 +64,35 @@ TEST(TiffMetaTest, FixturesThroughTheirReaders) {
     EXPECT_EQ(reader->GetValue("ApplicationRecordVersion"), "4");
     EXPECT_NE(exif->Children.FindByClass<TIptc>(), nullptr);
     EXPECT_NE(exif->Children.FindByClass<TXmp>(), nullptr);
+  }
+}
+
+// The registry picks the reader by the extension alone: the same raw bytes
+// read as Panasonic raw under .rw2 and as nothing under .tif.
+TEST(TiffMetaTest, FixturesThroughTheRegistry) {
+  struct Case {
+    const char* file;    // fixture whose bytes are read
+    const char* nameAs;  // the name the registry is asked about
+    const char* make;    // expected
+  };
+  const Case cases[] = {
+      {"t_ii.tif", "a/t_ii.TIF", "Brix Camera Works"},
+      {"t_mm.tif", "t_mm.tiff", "Brix Camera Works"},
+      {"t_ii.tif", "x.dng", "Brix Camera Works"},
+      {"t.rw2", "t.rw2", "Brix Camera Works"},
+      {"t.rw2", "t.RWL", "Brix Camera Works"},
+      {"t.orf", "t.orf", "Brix Camera Works"},
+      {"t.rw2", "raw.tif", ""},
+      {"t.orf", "raw.rw2", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nameAs);
+    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.nameAs);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->Kinds, 4);
+    TFileStream stream(Fixture(c.file));
+    reader->LoadFromStream(stream);
+    EXPECT_EQ(reader->GetValue("make"), c.make);
   }
 }
 

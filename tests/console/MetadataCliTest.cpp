@@ -1,0 +1,62 @@
+// Black-box runs that name files after their metadata: TIFF and camera raw
+// files renamed by the make their EXIF block gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "support/CliHarness.h"
+
+namespace brix::testing {
+namespace {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& f : r.Files)
+    if (f.starts_with(folder) && !f.ends_with("/")) found.push_back(f);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST(MetadataCli, RenamesTiffAndRawFilesByTheirMake) {
+  TempTree tree;
+  for (const char* name : {"t_ii.tif", "t_mm.tif", "t.rw2", "t.orf"}) {
+    const std::string bytes = Fixture(name);
+    ASSERT_GT(bytes.size(), 1000u) << name;
+    tree.WriteFile(std::string("p/") + name, bytes);
+  }
+  // Readers are chosen by the extension: Panasonic raw bytes named .tif are
+  // no TIFF to the TIFF reader, and a text file has no reader at all.
+  tree.WriteFile("p/raw.tif", Fixture("t.rw2"));
+  tree.WriteFile("p/notes.txt", "Make: none");
+  tree.WriteFile("m.brix",
+                 R"({"methods": [{"methodname": "newname", "mask": "<make>_<name>", "applyto": "name"}]})");
+
+  const CliResult test = RunBrixc(tree, {"-v", "-e", "m.brix", "-p", "p"});
+  ASSERT_EQ(test.ExitCode, 0) << test.Output;
+  EXPECT_NE(test.Output.find("Brix Camera Works_t_ii.tif"), std::string::npos) << test.Output;
+
+  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  const std::vector<std::string> expected = {
+      "p/Brix Camera Works_t.orf",
+      "p/Brix Camera Works_t.rw2",
+      "p/Brix Camera Works_t_ii.tif",
+      "p/Brix Camera Works_t_mm.tif",
+      "p/_notes.txt",
+      "p/_raw.tif",
+  };
+  EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;
+  EXPECT_EQ(tree.ReadFile("p/Brix Camera Works_t_ii.tif"), Fixture("t_ii.tif"));
+}
+
+}  // namespace
+}  // namespace brix::testing
