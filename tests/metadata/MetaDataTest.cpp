@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/Exceptions.h"
 #include "common/IntegerText.h"
 #include "metadata/MetaData.h"
 #include "support/FakeSystemCalls.h"
+#include "support/TempTree.h"
 #include "support/TestEnv.h"
 
 namespace brix {
@@ -222,6 +224,32 @@ TEST_F(MetaDataTest, HandOverOfABlock) {
   EXPECT_EQ(child.Priority, 5);
   EXPECT_EQ(container.GetValue("bytes"), "head");
   EXPECT_EQ(stream.Position(), 9);
+}
+
+// A file is read through a stream that is closed whatever the reader does;
+// an error opening it reaches the caller.
+TEST_F(MetaDataTest, LoadFromFile) {
+  testing::TempTree tree;
+  tree.WriteFile("a.bin", "file bytes");
+  tree.MakeDir("folder.bin");
+  testing::FakeSystemCalls fake;
+  testing::SystemCallsGuard guard(fake);
+
+  TBlockReader reader;
+  reader.LoadFromFile(tree.Path("a.bin"));
+  EXPECT_EQ(reader.GetValue("bytes"), "file bytes");
+
+  TBlockReader failing;
+  failing.fail = true;
+  EXPECT_THROW(failing.LoadFromFile(tree.Path("a.bin")), EStreamReadError);
+  EXPECT_EQ(failing.GetValue("bytes"), "file bytes");
+
+  for (const char* name : {"missing.bin", "folder.bin"}) {
+    TBlockReader absent;
+    EXPECT_THROW(absent.LoadFromFile(tree.Path(name)), EFileError) << name;
+    EXPECT_EQ(absent.loads, 0) << name;
+  }
+  EXPECT_EQ(fake.OpenHandles(), 0U);
 }
 
 TEST_F(MetaDataTest, KeyCatalogue) {
