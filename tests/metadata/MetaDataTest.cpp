@@ -11,6 +11,7 @@
 #include "common/Exceptions.h"
 #include "common/IntegerText.h"
 #include "metadata/MetaData.h"
+#include "support/AllocProbe.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
@@ -193,7 +194,8 @@ TEST_F(MetaDataTest, HandOverOfABlock) {
     std::int64_t length;
     bool fits;
   };
-  const Case cases[] = {{5, true}, {0, true}, {9, true}, {10, false}, {-1, false}, {INT64_MAX, false}};
+  const Case cases[] = {{5, true},   {0, true},          {9, true},          {10, false},
+                        {-1, false}, {INT64_MAX, false}, {0xFFFFFFF0, false}};
   for (const Case& c : cases) {
     TContainer container;
     TMemoryStream stream(data);
@@ -206,7 +208,9 @@ TEST_F(MetaDataTest, HandOverOfABlock) {
     } else {
       // Checked before anything is copied: no child, and no buffer of the
       // length asked for (that INT64_MAX case would not survive one).
+      testing::AllocationProbe probe;
       EXPECT_THROW(container.Hand<TBlockReader>(stream, c.length, 4), EStreamReadError) << c.length;
+      EXPECT_LT(probe.Largest(), testing::kOneMiB) << c.length;
       EXPECT_EQ(container.Children.Count(), 0U) << c.length;
     }
   }
