@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of fuzz/ (one per reader family) for MINUTES
-# each, every one on a scratch copy of its corpus, so the seeds in the
-# repository stay as they are. Installs clang and its fuzzer runtime when
+# each, side by side, every one on a scratch copy of its corpus, so the
+# seeds in the repository stay as they are. Installs clang and its fuzzer runtime when
 # missing (as root, as setup.sh does) and builds into build-fuzz/. Inputs
 # that crash, leak, time out or exhaust memory are kept in
 # build-fuzz/crashes/<target>/; any of them makes the script fail. A crash
@@ -57,31 +57,36 @@ cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 export LC_ALL=C TZ=UTC
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-failed=()
-summary=()
-for t in "${targets[@]}"; do
-  scratch="$build_dir/scratch/$t"
-  crashes="$build_dir/crashes/$t"
-  log="$build_dir/logs/$t.log"
+# The targets run side by side, one process each, so the wall time is MINUTES
+# whatever their number (each needs a core of its own to get its share).
+run_target() { # target
+  local t=$1 scratch="$build_dir/scratch/$1" crashes="$build_dir/crashes/$1" log="$build_dir/logs/$1.log"
+  local rc=0 runs cov line
   rm -rf "$scratch"
   mkdir -p "$scratch" "$crashes" "$(dirname "$log")"
   [ -d "$root/fuzz/corpus/$t" ] && cp "$root/fuzz/corpus/$t"/. "$scratch" -R
-  echo "== $t: $minutes min"
-  rc=0
   "$build_dir/fuzz/fuzz_$t" -max_total_time=$((minutes * 60)) -timeout=10 \
     -rss_limit_mb=2048 -malloc_limit_mb=128 -print_final_stats=1 \
     -artifact_prefix="$crashes/" "$scratch" >"$log" 2>&1 || rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
   line="$t: ${runs:-?} executions, ${cov:-no coverage line}, corpus $(find "$scratch" -type f | wc -l) inputs"
-  if [ "$rc" -ne 0 ]; then
-    failed+=("$t")
-    line+=" -- FAILED (exit $rc, see $log)"
-  fi
-  summary+=("$line")
-  echo "$line"
+  [ "$rc" -eq 0 ] || line+=" -- FAILED (exit $rc, see $log)"
+  echo "$line" >"$build_dir/logs/$t.summary"
+  return "$rc"
+}
+echo "== ${targets[*]}: $minutes min each, side by side"
+pids=()
+for t in "${targets[@]}"; do
+  run_target "$t" &
+  pids+=($!)
 done
-
+failed=()
+summary=()
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || failed+=("${targets[$i]}")
+  summary+=("$(cat "$build_dir/logs/${targets[$i]}.summary")")
+done
 echo "== summary"
 printf '%s\n' "${summary[@]}"
 if [ ${#failed[@]} -gt 0 ]; then
