@@ -76,7 +76,7 @@ bool TXmp::DetectEncoding(TStream& stream, TFieldEncoding& encoding) {
   } else if (bytes.substr(0, kXmpHeader16.size()) == kXmpHeader16) {
     // Little-endian: the zero completing "=" and a two-byte quote follow.
     // Big-endian (one byte later): only the two-byte quote.
-    mark = (at == start ? kXmpHeader16.size() + 1 : kXmpHeader16.size() - 1) + 2;
+    mark = (at == start ? kXmpHeader16.size() + 1 : kXmpHeader16.size()) + 2;
   } else {
     return true;
   }

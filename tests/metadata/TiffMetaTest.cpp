@@ -63,7 +63,10 @@ TEST(TiffMetaTest, FixturesThroughTheirReaders) {
     EXPECT_EQ(reader->GetValue("City"), "Paris");
     EXPECT_EQ(reader->GetValue("ApplicationRecordVersion"), "4");
     EXPECT_NE(exif->Children.FindByClass<TIptc>(), nullptr);
-    EXPECT_NE(exif->Children.FindByClass<TXmp>(), nullptr);
+    const TXmp* xmp = exif->Children.FindByClass<TXmp>();
+    ASSERT_NE(xmp, nullptr);
+    EXPECT_EQ(xmp->GetValue("title"), "Tower at noon");
+    EXPECT_EQ(reader->GetValue("title"), "Tower at noon");
   }
 }
 
