@@ -208,7 +208,6 @@ void TXmpExtended::Store(std::uint64_t offset, std::string data) {
         // The new chunk lies inside an older piece: split it around the chunk.
         std::string tail = before->second.substr(end - before->first);
         pieces_.emplace(end, std::move(tail));
-        held_ -= beforeEnd - end;
       }
       held_ -= std::min(beforeEnd, end) - offset;
       before->second.resize(offset - before->first);
