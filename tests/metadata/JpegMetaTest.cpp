@@ -329,15 +329,13 @@ TEST(JpegMetaTest, Walk) {
        {{"XResolution", ""}, {"ImageWidth", "4"}},
        {}},
       {"XMP packets and extended chunks reach their children",
-       Jpeg(App(1, kJpegXmpIdentifier, "<x:xmpmeta/>") +
-            App(1, kJpegXmpExtendedIdentifier, std::string(40, '0')) +
-            App(1, kJpegXmpExtendedIdentifier, std::string(40, '0'))),
+       Jpeg(App(1, kXmpIdentifier, "<x:xmpmeta/>") + App(1, kXmpExtendedIdentifier, std::string(40, '0')) +
+            App(1, kXmpExtendedIdentifier, std::string(40, '0'))),
        {},
        {2, 3}},
       {"every kind of block at once, in priority order",
        Jpeg(App(3, kJpsIdentifier, "\x04\x00\x00\x02\x01\x00\x00"s) + PhotoshopApp13(0x0404, tower) +
-            ExifApp1("Canon") + App(1, kJpegXmpExtendedIdentifier, "") + App(1, kJpegXmpIdentifier, "") +
-            JfifApp0()),
+            ExifApp1("Canon") + App(1, kXmpExtendedIdentifier, "") + App(1, kXmpIdentifier, "") + JfifApp0()),
        {{"JPSLayout", "Side By Side"}, {"ObjectName", "Tower"}, {"Make", "Canon"}, {"XResolution", "72"}},
        {1, 2, 3, 4, 5, 6}},
       {"IPTC as the first image resource",
@@ -391,9 +389,9 @@ TEST(JpegMetaTest, Walk) {
 }
 
 TEST(JpegMetaTest, ChildClassesAndTheirPriorities) {
-  const std::string file = Jpeg(
-      JfifApp0() + App(1, kJpegXmpIdentifier, "") + App(1, kJpegXmpExtendedIdentifier, "") + ExifApp1("C") +
-      PhotoshopApp13(0x0404, IptcDataSet(5, "T")) + App(3, kJpsIdentifier, "\x04\x00\x00\x02\x01\x00\x00"s));
+  const std::string file = Jpeg(JfifApp0() + App(1, kXmpIdentifier, "") + App(1, kXmpExtendedIdentifier, "") +
+                                ExifApp1("C") + PhotoshopApp13(0x0404, IptcDataSet(5, "T")) +
+                                App(3, kJpsIdentifier, "\x04\x00\x00\x02\x01\x00\x00"s));
   TJpegMeta reader;
   TMemoryStream stream(file);
   reader.LoadFromStream(stream);

@@ -128,9 +128,9 @@ void TJpegMeta::ReadApplicationSegment(TStream& stream, std::uint16_t length) {
   // compared as they are.
   if (identifier == kJfifIdentifier) {
     Children.GetOrAdd<TJFIF>(kJfifPriority).LoadFromStream(*payload);
-  } else if (identifier == kJpegXmpIdentifier) {
+  } else if (identifier == kXmpIdentifier) {
     Children.GetOrAdd<TXmp>(kXmpPriority).LoadFromStream(*payload);
-  } else if (identifier == kJpegXmpExtendedIdentifier) {
+  } else if (identifier == kXmpExtendedIdentifier) {
     Children.GetOrAdd<TXmpExtended>(kXmpExtendedPriority).LoadFromStream(*payload);
   } else if (identifier == kExifIdentifier) {
     TExif& exif = Children.GetOrAdd<TExif>(kExifPriority);

@@ -15,14 +15,12 @@
 
 namespace brix {
 
-// Placeholder until the extended-XMP reader is built in metadata/Xmp.h: the
-// chunks already reach one child of their own.
+// --- Placeholder until the XMP unit (metadata/Xmp.h) declares these: then
+// this block goes, and the names below come from there unchanged.
 class TXmpExtended : public TMetaData {};
-
-// The identifiers of the segments that hold a main XMP packet and a chunk of
-// extended XMP.
-inline constexpr std::string_view kJpegXmpIdentifier = "http://ns.adobe.com/xap/1.0/";
-inline constexpr std::string_view kJpegXmpExtendedIdentifier = "http://ns.adobe.com/xmp/extension/";
+inline constexpr std::string_view kXmpIdentifier = "http://ns.adobe.com/xap/1.0/";
+inline constexpr std::string_view kXmpExtendedIdentifier = "http://ns.adobe.com/xmp/extension/";
+// --- End of placeholder.
 
 // What the walk does with a marker.
 enum class TJpegMarkerKind : std::uint8_t {
