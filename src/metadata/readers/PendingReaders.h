@@ -8,6 +8,8 @@
 #include <string>
 
 #include "metadata/MetaData.h"
+// Readers already written, for the places that name every reader class.
+#include "metadata/readers/JpegMeta.h"
 
 namespace brix {
 
@@ -16,7 +18,6 @@ class TPendingReader : public TMetaData {
   void LoadFromFile(const std::string& /*fileName*/) override {}
 };
 
-class TJpegMeta final : public TPendingReader {};
 class TPngMeta final : public TPendingReader {};
 class TGifMeta final : public TPendingReader {};
 class TBmpMeta final : public TPendingReader {};
