@@ -406,7 +406,7 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
     bool opened;
   };
   const Case cases[] = {
-      {"photo.JPG", &typeid(TJpegMeta), kMetaKindImage, "image", false},
+      {"photo.JPG", &typeid(TJpegMeta), kMetaKindImage, "image", true},
       {"clip.mp4", &typeid(TQtffMeta), kMetaKindVideo | kMetaKindAudio, "video", false},
       {"song.mp3", &typeid(TMp3Meta), kMetaKindAudio, "audio", false},
       {"letter.docx", &typeid(TOOXmlMeta), kMetaKindDocument, "document", false},

@@ -194,7 +194,7 @@ TEST(JpegMetaTest, Fixtures) {
 
 // Values that come from XMP packets: they hold once the XMP reader parses
 // its packets and the extended-XMP reader reassembles its chunks.
-TEST(JpegMetaTest, DISABLED_XmpFixtures) {
+TEST(JpegMetaTest, XmpFixtures) {
   const FixtureCase cases[] = {
       {"jpeg_xmp_elements.jpg",
        {{"Title", "Tower at noon"},
@@ -217,6 +217,7 @@ TEST(JpegMetaTest, DISABLED_XmpFixtures) {
     TFileStream stream(Fixture(c.file));
     ASSERT_NO_THROW(reader.LoadFromStream(stream));
     for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    if (c.expect.count("Description") == 0) continue;  // no extended XMP in the file
     const TXmpExtended* extended = Child<TXmpExtended>(reader);
     ASSERT_NE(extended, nullptr);
     // The reassembled values sit in the extended child, never in the packet's.
@@ -335,7 +336,8 @@ TEST(JpegMetaTest, Walk) {
        {2, 3}},
       {"every kind of block at once, in priority order",
        Jpeg(App(3, kJpsIdentifier, "\x04\x00\x00\x02\x01\x00\x00"s) + PhotoshopApp13(0x0404, tower) +
-            ExifApp1("Canon") + App(1, kXmpExtendedIdentifier, "") + App(1, kXmpIdentifier, "") + JfifApp0()),
+            ExifApp1("Canon") + App(1, kXmpExtendedIdentifier, std::string(40, '0')) +
+            App(1, kXmpIdentifier, "<x:xmpmeta/>") + JfifApp0()),
        {{"JPSLayout", "Side By Side"}, {"ObjectName", "Tower"}, {"Make", "Canon"}, {"XResolution", "72"}},
        {1, 2, 3, 4, 5, 6}},
       {"IPTC as the first image resource",
@@ -389,8 +391,9 @@ TEST(JpegMetaTest, Walk) {
 }
 
 TEST(JpegMetaTest, ChildClassesAndTheirPriorities) {
-  const std::string file = Jpeg(JfifApp0() + App(1, kXmpIdentifier, "") + App(1, kXmpExtendedIdentifier, "") +
-                                ExifApp1("C") + PhotoshopApp13(0x0404, IptcDataSet(5, "T")) +
+  const std::string file = Jpeg(JfifApp0() + App(1, kXmpIdentifier, "<x:xmpmeta/>") +
+                                App(1, kXmpExtendedIdentifier, std::string(40, '0')) + ExifApp1("C") +
+                                PhotoshopApp13(0x0404, IptcDataSet(5, "T")) +
                                 App(3, kJpsIdentifier, "\x04\x00\x00\x02\x01\x00\x00"s));
   TJpegMeta reader;
   TMemoryStream stream(file);

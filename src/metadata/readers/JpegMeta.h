@@ -15,12 +15,6 @@
 
 namespace brix {
 
-// --- Placeholder until the XMP unit (metadata/Xmp.h) declares these: then
-// this block goes, and the names below come from there unchanged.
-class TXmpExtended : public TMetaData {};
-inline constexpr std::string_view kXmpIdentifier = "http://ns.adobe.com/xap/1.0/";
-inline constexpr std::string_view kXmpExtendedIdentifier = "http://ns.adobe.com/xmp/extension/";
-// --- End of placeholder.
 
 // What the walk does with a marker.
 enum class TJpegMarkerKind : std::uint8_t {
