@@ -127,6 +127,7 @@ void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
   DirsInDir = counts.Folders;
 
   ReadMetadata();
+  ReadProperties();
 }
 
 void TRenInfo::ReadMetadata() {
@@ -434,11 +435,6 @@ std::string TRenInfo::ExifToolValue(const std::string& name) {
 
 void TRenInfo::EnsureGpsLocation() {
   if (Gps().GpsExists && !Gps().GpsLocationFetched && OnFetchLocation()) OnFetchLocation()(*this);
-}
-
-double DmsToDecimal(double degrees, double minutes, double seconds, const std::string& direction) {
-  double value = degrees + minutes / 60 + seconds / 3600;
-  return (direction == "S" || direction == "W") ? -value : value;
 }
 
 }  // namespace brix

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/GpsText.h"
 #include "engine/ItemStatus.h"
 #include "metadata/MetaFileFactory.h"
 
@@ -269,6 +270,16 @@ class TRenInfo {
   std::string ExifToolValue(const std::string& name);
   void EnsureGpsLocation();
 
+  // ---- Media properties: the reader's format-specific keys made the item's
+  // media values, a few stored back into the reader under one name. Each
+  // does nothing while the item has no reader. ----
+  void ReadImageProperties();
+  void ReadVideoProperties();
+  void ReadAudioProperties();
+  void ReadDocumentProperties();
+  // The GPS position, read once per item.
+  void ReadGps();
+
  private:
   enum TDateSlot : std::uint8_t { kCreated, kModified, kAccessed, kDateSlots };
   // A file time as read (Unix seconds), until it is made a local date.
@@ -291,6 +302,20 @@ class TRenInfo {
   // Loads the metadata unless the settings skip the item's kind; keeps
   // whatever a reader stored before it failed.
   void ReadMetadata();
+  // The property readers of the item's kinds, after the loading. An item
+  // whose loading was skipped has made no reader; when the registry has one
+  // for it, the readers run over an empty one, as over a reader that read
+  // nothing.
+  void ReadProperties();
+  void ReadImageProperties(TMetaData& reader);
+  void ReadVideoProperties(TMetaData& reader);
+  void ReadAudioProperties(TMetaData& reader);
+  void ReadDocumentProperties(TMetaData& reader);
+  void ReadGps(const TMetaData& reader);
+  template <class T>
+  void SetMedia(T TMediaValues::*field, T value);
+  // The media date of a date key; 0 for a date text that does not convert.
+  static TDateTime MediaDateOf(const TMetaData& reader, std::string_view key);
 
   // The small members first, so that they share the room the public flags
   // leave before the next 8-byte member (every byte counts a million times).
@@ -309,8 +334,5 @@ class TRenInfo {
   TCopiedPtr<std::string> folderMetaFile_;  // a folder item's first file, when it has one
   TCopiedPtr<TRenInfoExtra> extra_;
 };
-
-// d + m / 60 + s / 3600, negated when the direction is exactly "S" or "W".
-double DmsToDecimal(double degrees, double minutes, double seconds, const std::string& direction);
 
 }  // namespace brix
