@@ -139,8 +139,8 @@ ratio() {
   if [ "$1" = void ] || [ "$2" = void ]; then echo void; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; fi
 }
 
-# times <ratio>: "2.5x", or void.
-times() { if [ "$1" = void ]; then echo void; else echo "${1}x"; fi; }
+# as_times <ratio>: "2.5x", or void.
+as_times() { if [ "$1" = void ]; then echo void; else echo "${1}x"; fi; }
 
 declare -A RATE
 for n in "${sizes[@]}"; do
@@ -170,7 +170,7 @@ status=0
 for n in "${sizes[@]}"; do
   ra=${RATE[$n:a]} rb=${RATE[$n:b]} rc=${RATE[$n:c]}
   xb=$(ratio "$ra" "$rb") xc=$(ratio "$ra" "$rc")
-  printf '%-10s %16s %16s %16s %12s %14s\n' "$(thousands "$n")" "$ra" "$rb" "$rc" "$(times "$xb")" "$(times "$xc")"
+  printf '%-10s %16s %16s %16s %12s %14s\n' "$(thousands "$n")" "$ra" "$rb" "$rc" "$(as_times "$xb")" "$(as_times "$xc")"
   if [ "$xb" = void ] || [ "$xc" = void ] ||
     awk -v b="$xb" -v c="$xc" 'BEGIN { exit !(b < 2 || c < 100) }'; then
     status=1
