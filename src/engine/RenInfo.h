@@ -297,6 +297,8 @@ class TRenInfo {
   void SetNewDate(TDateSlot slot, TDateTime date);
   bool NewDateChanged(TDateSlot slot) const;
   const TRenInfoExtra& Extra() const;
+  // The side structure, made on first use.
+  TRenInfoExtra& MakeExtra();
   // Path of the file the metadata comes from ("" for a folder without files).
   std::string_view MetaFileView() const;
   // Loads the metadata unless the settings skip the item's kind; keeps
@@ -304,9 +306,10 @@ class TRenInfo {
   void ReadMetadata();
   // The property readers of the item's kinds, after the loading. An item
   // whose loading was skipped has made no reader; when the registry has one
-  // for it, the readers run over an empty one, as over a reader that read
-  // nothing.
+  // for it, its properties are those of a reader that read nothing.
   void ReadProperties();
+  // The resolution of an image without one.
+  static constexpr std::int32_t kEmptyImageDpi = 72;
   void ReadImageProperties(TMetaData& reader);
   void ReadVideoProperties(TMetaData& reader);
   void ReadAudioProperties(TMetaData& reader);
@@ -321,7 +324,11 @@ class TRenInfo {
   // leave before the next 8-byte member (every byte counts a million times).
   mutable std::uint8_t datesMade_ = 0xFF;  // bit per slot: times_ holds the local date
   std::uint8_t newDatesSet_ = 0;           // bit per slot: newDates_ holds the new date
-  bool newPathIsOld_ = false;
+  bool newPathIsOld_ : 1 = false;
+  // An image whose reader read nothing has 72 dpi and no other value; while
+  // the side structure is not made, this bit stands for it (MakeExtra then
+  // carries it over), so such an item costs no more than one without media.
+  bool emptyImageDpi_ : 1 = false;
   std::uint32_t nameStart_ = 0;  // where the last component begins
   std::uint32_t extStart_ = 0;   // where the extension's "." is (the end when none)
   // The file times as read (Unix seconds and nanoseconds); each is made a

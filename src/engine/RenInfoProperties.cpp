@@ -64,11 +64,19 @@ std::vector<std::string_view> SplitNumberText(std::string_view text) {
 void TRenInfo::ReadProperties() {
   try {
     TMetaData* reader = Metadata();
-    TMetaData standIn;
     if (reader == nullptr) {
+      // Loading was skipped (a kind turned off, an empty or missing file)
+      // before the reader was made. Over a reader that read nothing every
+      // value is 0 or empty and nothing is stored back, except an image's
+      // resolution.
       const TMetaFileFactoryEntry* entry = TMetaFileFactory::FindForFile(MetaFileView());
-      if (entry == nullptr || entry->ReaderClass == nullptr) return;
-      reader = &standIn;
+      if (IsImage && entry != nullptr && entry->ReaderClass != nullptr) {
+        if (extra_)
+          extra_->Media.DPI = kEmptyImageDpi;
+        else
+          emptyImageDpi_ = true;
+      }
+      return;
     }
     if (IsImage) ReadImageProperties(*reader);
     if (IsAudio) ReadAudioProperties(*reader);
@@ -126,7 +134,7 @@ void TRenInfo::ReadImageProperties(TMetaData& reader) {
   reader.SetValue("Subject", reader.GetFirstValue({"subject", "imagedescription"}));
   reader.SetValue("Title", reader.GetFirstValue({"title", "imagedescription", "description"}));
   const std::int32_t dpi = reader.GetIntValue("xresolution");
-  SetMedia(&TMediaValues::DPI, dpi == 0 ? 72 : dpi);
+  SetMedia(&TMediaValues::DPI, dpi == 0 ? kEmptyImageDpi : dpi);
   reader.SetValue("DateTaken", reader.GetFirstValue({"createdate", "datetimeoriginal", "datecreated",
                                                      "creationdate", "datetime"}));
   reader.SetValue("DateTakenSubSecond", reader.GetFirstValue({"subseccreatedate", "subsectimeoriginal"}));
@@ -181,9 +189,7 @@ void TRenInfo::ReadDocumentProperties(TMetaData& reader) {
 
 void TRenInfo::ReadGps(const TMetaData& reader) {
   if (Gps().GpsParsed) return;
-  // A real reader lives in the side structure; without it the reader is the
-  // empty stand-in, which gives nothing however often it is read.
-  if (extra_) MutableGps().GpsParsed = true;
+  MutableGps().GpsParsed = true;
   const std::string latitude = reader.GetValue("GPSLatitude");
   const std::string longitude = reader.GetValue("GPSLongitude");
   if (latitude.empty() || longitude.empty()) return;

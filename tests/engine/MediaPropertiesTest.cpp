@@ -14,6 +14,7 @@
 #include "common/IntegerText.h"
 #include "engine/RenInfo.h"
 #include "metadata/MetaData.h"
+#include "support/AllocProbe.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -446,7 +447,7 @@ TEST_F(PropertyStep, RunsForTheItemsKindsAfterTheLoading) {
 
 // Items whose loading was skipped make no reader; when the registry has one
 // for them, the properties are those of a reader that read nothing (an
-// image's 72 dpi). Items without a reader get nothing.
+// image's 72 dpi), at no cost per item. Items without a reader get nothing.
 TEST_F(PropertyStep, SkippedLoadingReadsAsAnEmptyReader) {
   tree.WriteFile("photo.jpg", "x");
   tree.WriteFile("empty.jpg", "");
@@ -471,6 +472,14 @@ TEST_F(PropertyStep, SkippedLoadingReadsAsAnEmptyReader) {
     EXPECT_EQ(item.Media().DPI, c.dpi) << c.name;
     EXPECT_EQ(item.Media().Width, 0) << c.name;
     EXPECT_FALSE(item.Gps().GpsExists) << c.name;
+    // Such an item carries no side structure: a copy allocates its path only.
+    testing::AllocationProbe probe;
+    TRenInfo copy = item;
+    EXPECT_LT(probe.Largest(), sizeof(TRenInfoExtra)) << c.name;
+    EXPECT_EQ(copy.Media().DPI, c.dpi) << c.name;
+    // Made later for another value, it keeps the resolution.
+    copy.SetScriptLog("log");
+    EXPECT_EQ(copy.Media().DPI, c.dpi) << c.name;
   }
 }
 
