@@ -127,6 +127,7 @@ void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
   DirsInDir = counts.Folders;
 
   ReadMetadata();
+  ReadProperties();
 }
 
 void TRenInfo::ReadMetadata() {
@@ -152,11 +153,11 @@ TMetaData* TRenInfo::EnsureMetadata() {
   if (TMetaData* reader = Metadata()) return reader;
   std::unique_ptr<TMetaData> made = TMetaFileFactory::CreateForFile(MetaFileView());
   if (!made) return nullptr;
-  return (extra_.Ensure().Metadata = std::move(made)).get();
+  return (MakeExtra().Metadata = std::move(made)).get();
 }
 
 void TRenInfo::SetMetadata(std::shared_ptr<TMetaData> reader) {
-  if (reader || extra_) extra_.Ensure().Metadata = std::move(reader);
+  if (reader || extra_) MakeExtra().Metadata = std::move(reader);
 }
 
 std::string_view TRenInfo::Name() const {
@@ -223,15 +224,29 @@ const TRenInfoExtra& TRenInfo::Extra() const {
   return extra_ ? *extra_ : kNone;
 }
 
-const TMediaValues& TRenInfo::Media() const { return Extra().Media; }
-TMediaValues& TRenInfo::MutableMedia() { return extra_.Ensure().Media; }
-const TGpsValues& TRenInfo::Gps() const { return Extra().Gps; }
-TGpsValues& TRenInfo::MutableGps() { return extra_.Ensure().Gps; }
-const TFileTagCache& TRenInfo::FileTagCache() const { return Extra().FileTags; }
-TFileTagCache& TRenInfo::MutableFileTagCache() { return extra_.Ensure().FileTags; }
-std::map<std::string, std::string>& TRenInfo::MutableExifToolValues() {
-  return extra_.Ensure().ExifToolValues;
+TRenInfoExtra& TRenInfo::MakeExtra() {
+  if (!extra_) {
+    extra_.Ensure();
+    if (emptyImageDpi_) extra_->Media.DPI = kEmptyImageDpi;
+  }
+  return *extra_;
 }
+
+const TMediaValues& TRenInfo::Media() const {
+  static const TMediaValues kEmptyImage = [] {
+    TMediaValues values;
+    values.DPI = kEmptyImageDpi;
+    return values;
+  }();
+  if (!extra_ && emptyImageDpi_) return kEmptyImage;
+  return Extra().Media;
+}
+TMediaValues& TRenInfo::MutableMedia() { return MakeExtra().Media; }
+const TGpsValues& TRenInfo::Gps() const { return Extra().Gps; }
+TGpsValues& TRenInfo::MutableGps() { return MakeExtra().Gps; }
+const TFileTagCache& TRenInfo::FileTagCache() const { return Extra().FileTags; }
+TFileTagCache& TRenInfo::MutableFileTagCache() { return MakeExtra().FileTags; }
+std::map<std::string, std::string>& TRenInfo::MutableExifToolValues() { return MakeExtra().ExifToolValues; }
 bool TRenInfo::ExifToolLoaded() const { return Extra().ExifToolLoaded; }
 const std::optional<std::vector<std::string>>& TRenInfo::CsvValues() const { return Extra().CsvValues; }
 const std::string& TRenInfo::ScriptLog() const { return Extra().ScriptLog; }
@@ -242,27 +257,27 @@ const TRenInfoEvent& TRenInfo::OnLoadExifTool() const { return Extra().OnLoadExi
 // Writing a default value to an item without the side structure changes
 // nothing, so clearing a value never makes one.
 void TRenInfo::SetExifToolLoaded(bool loaded) {
-  if (loaded || extra_) extra_.Ensure().ExifToolLoaded = loaded;
+  if (loaded || extra_) MakeExtra().ExifToolLoaded = loaded;
 }
 
 void TRenInfo::SetCsvValues(std::optional<std::vector<std::string>> values) {
-  if (values || extra_) extra_.Ensure().CsvValues = std::move(values);
+  if (values || extra_) MakeExtra().CsvValues = std::move(values);
 }
 
 void TRenInfo::SetScriptLog(std::string log) {
-  if (!log.empty() || extra_) extra_.Ensure().ScriptLog = std::move(log);
+  if (!log.empty() || extra_) MakeExtra().ScriptLog = std::move(log);
 }
 
 void TRenInfo::SetNewNameOverride(std::string name) {
-  if (!name.empty() || extra_) extra_.Ensure().NewNameOverride = std::move(name);
+  if (!name.empty() || extra_) MakeExtra().NewNameOverride = std::move(name);
 }
 
 void TRenInfo::SetOnFetchLocation(TRenInfoEvent handler) {
-  if (handler || extra_) extra_.Ensure().OnFetchLocation = std::move(handler);
+  if (handler || extra_) MakeExtra().OnFetchLocation = std::move(handler);
 }
 
 void TRenInfo::SetOnLoadExifTool(TRenInfoEvent handler) {
-  if (handler || extra_) extra_.Ensure().OnLoadExifTool = std::move(handler);
+  if (handler || extra_) MakeExtra().OnLoadExifTool = std::move(handler);
 }
 
 void TRenInfo::SetErrorCode(TStatus code) {
@@ -355,21 +370,21 @@ std::string TRenInfo::MediaType() const {
 }
 
 std::string TRenInfo::FileTypeDescription() {
-  std::optional<std::string>& cache = extra_.Ensure().FileTypeDescriptionCache;
+  std::optional<std::string>& cache = MakeExtra().FileTypeDescriptionCache;
   if (!cache) cache = isFile ? TMetaFileFactory::GetDescription(filename_) : std::string("Folder");
   return *cache;
 }
 
 std::string TRenInfo::Md5() {
   if (Size <= 0) return "";
-  std::optional<std::string>& cache = extra_.Ensure().Md5Cache;
+  std::optional<std::string>& cache = MakeExtra().Md5Cache;
   if (!cache) cache = FileDigest(filename_, EVP_md5(), false);
   return *cache;
 }
 
 std::string TRenInfo::Sha1() {
   if (Size <= 0) return "";
-  std::optional<std::string>& cache = extra_.Ensure().Sha1Cache;
+  std::optional<std::string>& cache = MakeExtra().Sha1Cache;
   if (!cache) cache = FileDigest(filename_, EVP_sha1(), true);
   return *cache;
 }
@@ -434,11 +449,6 @@ std::string TRenInfo::ExifToolValue(const std::string& name) {
 
 void TRenInfo::EnsureGpsLocation() {
   if (Gps().GpsExists && !Gps().GpsLocationFetched && OnFetchLocation()) OnFetchLocation()(*this);
-}
-
-double DmsToDecimal(double degrees, double minutes, double seconds, const std::string& direction) {
-  double value = degrees + minutes / 60 + seconds / 3600;
-  return (direction == "S" || direction == "W") ? -value : value;
 }
 
 }  // namespace brix

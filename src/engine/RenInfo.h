@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/GpsText.h"
 #include "engine/ItemStatus.h"
 #include "metadata/MetaFileFactory.h"
 
@@ -269,6 +270,16 @@ class TRenInfo {
   std::string ExifToolValue(const std::string& name);
   void EnsureGpsLocation();
 
+  // ---- Media properties: the reader's format-specific keys made the item's
+  // media values, a few stored back into the reader under one name. Each
+  // does nothing while the item has no reader. ----
+  void ReadImageProperties();
+  void ReadVideoProperties();
+  void ReadAudioProperties();
+  void ReadDocumentProperties();
+  // The GPS position, read once per item.
+  void ReadGps();
+
  private:
   enum TDateSlot : std::uint8_t { kCreated, kModified, kAccessed, kDateSlots };
   // A file time as read (Unix seconds), until it is made a local date.
@@ -286,17 +297,38 @@ class TRenInfo {
   void SetNewDate(TDateSlot slot, TDateTime date);
   bool NewDateChanged(TDateSlot slot) const;
   const TRenInfoExtra& Extra() const;
+  // The side structure, made on first use.
+  TRenInfoExtra& MakeExtra();
   // Path of the file the metadata comes from ("" for a folder without files).
   std::string_view MetaFileView() const;
   // Loads the metadata unless the settings skip the item's kind; keeps
   // whatever a reader stored before it failed.
   void ReadMetadata();
+  // The property readers of the item's kinds, after the loading. An item
+  // whose loading was skipped has made no reader; when the registry has one
+  // for it, its properties are those of a reader that read nothing.
+  void ReadProperties();
+  // The resolution of an image without one.
+  static constexpr std::int32_t kEmptyImageDpi = 72;
+  void ReadImageProperties(TMetaData& reader);
+  void ReadVideoProperties(TMetaData& reader);
+  void ReadAudioProperties(TMetaData& reader);
+  void ReadDocumentProperties(TMetaData& reader);
+  void ReadGps(const TMetaData& reader);
+  template <class T>
+  void SetMedia(T TMediaValues::*field, T value);
+  // The media date of a date key; 0 for a date text that does not convert.
+  static TDateTime MediaDateOf(const TMetaData& reader, std::string_view key);
 
   // The small members first, so that they share the room the public flags
   // leave before the next 8-byte member (every byte counts a million times).
   mutable std::uint8_t datesMade_ = 0xFF;  // bit per slot: times_ holds the local date
   std::uint8_t newDatesSet_ = 0;           // bit per slot: newDates_ holds the new date
-  bool newPathIsOld_ = false;
+  bool newPathIsOld_ : 1 = false;
+  // An image whose reader read nothing has 72 dpi and no other value; while
+  // the side structure is not made, this bit stands for it (MakeExtra then
+  // carries it over), so such an item costs no more than one without media.
+  bool emptyImageDpi_ : 1 = false;
   std::uint32_t nameStart_ = 0;  // where the last component begins
   std::uint32_t extStart_ = 0;   // where the extension's "." is (the end when none)
   // The file times as read (Unix seconds and nanoseconds); each is made a
@@ -309,8 +341,5 @@ class TRenInfo {
   TCopiedPtr<std::string> folderMetaFile_;  // a folder item's first file, when it has one
   TCopiedPtr<TRenInfoExtra> extra_;
 };
-
-// d + m / 60 + s / 3600, negated when the direction is exactly "S" or "W".
-double DmsToDecimal(double degrees, double minutes, double seconds, const std::string& direction);
 
 }  // namespace brix

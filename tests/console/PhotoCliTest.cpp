@@ -1,0 +1,109 @@
+// Black-box runs over photos: files renamed by the date their EXIF block
+// gives, by make, size and position, and ordered by that date.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/CliHarness.h"
+
+namespace brix::testing {
+namespace {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The fixture's bytes with its one DateTimeOriginal text replaced by another
+// of the same length.
+std::string WithDate(const std::string& name, const std::string& date) {
+  std::string bytes = Fixture(name);
+  const std::string original = "2021:07:04 13:45:10";
+  const std::size_t at = bytes.find(original);
+  EXPECT_NE(at, std::string::npos) << name;
+  EXPECT_EQ(bytes.find(original, at + 1), std::string::npos) << name;
+  EXPECT_EQ(date.size(), original.size());
+  if (at != std::string::npos) bytes.replace(at, original.size(), date);
+  return bytes;
+}
+
+std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& f : r.Files)
+    if (f.starts_with(folder) && !f.ends_with("/")) found.push_back(f);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string NewNameList(const std::string& mask) {
+  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
+}
+
+class PhotoCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.WriteFile("p/a.tif", Fixture("t_ii.tif"));
+    tree.WriteFile("p/b.tif", WithDate("t_mm.tif", "2020:12:31 23:59:59"));
+    tree.WriteFile("p/c.tif", WithDate("t_ii.tif", "2019:01:02 03:04:05"));
+  }
+  TempTree tree;
+};
+
+TEST_F(PhotoCli, RenamesByTheDateTaken) {
+  tree.WriteFile("m.brix", NewNameList("<img dateoriginal:yyyymmdd_hhnnss>"));
+  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  const std::vector<std::string> expected = {"p/20190102_030405.tif", "p/20201231_235959.tif",
+                                             "p/20210704_134510.tif"};
+  EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;
+  EXPECT_EQ(tree.ReadFile("p/20210704_134510.tif"), Fixture("t_ii.tif"));
+}
+
+TEST_F(PhotoCli, RenamesByMakeSizeAndPosition) {
+  tree.WriteFile("m.brix", NewNameList("<make> <width>x<height> <dpi>dpi <gps lat>,<gps lng> <name>"));
+  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  const std::vector<std::string> expected = {
+      "p/Brix Camera Works 4x4 72dpi 48.8582,2.2945 a.tif",
+      "p/Brix Camera Works 4x4 72dpi 48.8582,2.2945 b.tif",
+      "p/Brix Camera Works 4x4 72dpi 48.8582,2.2945 c.tif",
+  };
+  EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;
+}
+
+TEST_F(PhotoCli, OrdersByTheDateTaken) {
+  tree.WriteFile("m.brix", NewNameList("<inc nr:1>_<name>"));
+  struct Case {
+    std::vector<std::string> order;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"-o", "datetimeoriginal"}, {"p/1_c.tif", "p/2_b.tif", "p/3_a.tif"}},
+      {{"-o", "datetimeoriginal", "-od"}, {"p/1_a.tif", "p/2_b.tif", "p/3_c.tif"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-v", "-e", "m.brix", "-p", "p"};
+    args.insert(args.end(), c.order.begin(), c.order.end());
+    const CliResult r = RunBrixc(tree, args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+    // A test run: the result lines name the new paths in the items' order.
+    std::vector<std::string> shown;
+    for (const std::string& line : Lines(r.Output)) {
+      const std::size_t at = line.rfind("/p/");
+      if (line.starts_with("Result") && at != std::string::npos)
+        shown.push_back(line.substr(at + 1, line.size() - at - 2));  // without the closing quote
+    }
+    EXPECT_EQ(shown, c.expected) << r.Output;
+  }
+}
+
+// JPEG photos join these runs once the JPEG reader and its fixtures are in.
+
+}  // namespace
+}  // namespace brix::testing
