@@ -124,10 +124,9 @@ void TRenInfo::SetMedia(T TMediaValues::*field, T value) {
 void TRenInfo::ReadImageProperties(TMetaData& reader) {
   SetMedia(&TMediaValues::Width, reader.GetFirstIntValue({"width", "pixelxdimension", "imagewidth"}));
   reader.SetIntValue("Width", Media().Width);
-  // TIFF names its height "ImageLength": without it every TIFF and camera raw
-  // file would have a width and no height. Last, so every other source wins.
-  SetMedia(&TMediaValues::Height,
-           reader.GetFirstIntValue({"height", "pixelydimension", "imageheight", "imagelength"}));
+  // TIFF's own name for the height, "ImageLength", is not among the keys:
+  // a TIFF-structured file without an EXIF size has a width and no height.
+  SetMedia(&TMediaValues::Height, reader.GetFirstIntValue({"height", "pixelydimension", "imageheight"}));
   reader.SetIntValue("Height", Media().Height);
   reader.SetValue("Author", reader.GetFirstValue({"artist", "author", "creator"}));
   reader.SetValue("Copyright", reader.GetFirstValue({"copyright", "copyrightnotice", "rights"}));

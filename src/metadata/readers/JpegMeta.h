@@ -15,7 +15,6 @@
 
 namespace brix {
 
-
 // What the walk does with a marker.
 enum class TJpegMarkerKind : std::uint8_t {
   Frame,         // SOFn: a frame header follows
