@@ -9,6 +9,7 @@
 
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
+#include "metadata/readers/GifMeta.h"
 #include "metadata/readers/JpegMeta.h"
 
 namespace brix {
@@ -19,7 +20,6 @@ class TPendingReader : public TMetaData {
 };
 
 class TPngMeta final : public TPendingReader {};
-class TGifMeta final : public TPendingReader {};
 class TBmpMeta final : public TPendingReader {};
 class TAsfMeta final : public TPendingReader {};
 class TRiffMeta final : public TPendingReader {};
