@@ -283,6 +283,20 @@ TEST(GifMetaTest, OnlyGif87aAnd89aAreRead) {
   EXPECT_EQ(reader.Values.Count(), 4u);
 }
 
+// The blocks are read from the stream itself: a large image is passed over
+// sub-block by sub-block and nothing is allocated at the size of the file.
+TEST(GifMetaTest, ImageDataIsNeverCopied) {
+  const std::string file =
+      Header("89a", 640, 480, 7) + Gce(20) + Image(4 * testing::kOneMiB, 7) + Gce(30) + Image(100) + kTrailer;
+  TGifMeta reader;
+  TMemoryStream stream(file);
+  testing::AllocationProbe probe;
+  ASSERT_NO_THROW(reader.LoadFromStream(stream));
+  EXPECT_LT(probe.Largest(), std::size_t{64} << 10);
+  EXPECT_EQ(reader.GetValue("FrameCount"), "2");
+  EXPECT_EQ(reader.GetValue("Duration"), "0.5");
+}
+
 // --- Malformed files -------------------------------------------------------
 
 struct MalformedCase {
