@@ -10,6 +10,7 @@
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
 #include "metadata/readers/GifMeta.h"
+#include "metadata/readers/BmpIcoMeta.h"
 #include "metadata/readers/JpegMeta.h"
 
 namespace brix {
@@ -20,11 +21,9 @@ class TPendingReader : public TMetaData {
 };
 
 class TPngMeta final : public TPendingReader {};
-class TBmpMeta final : public TPendingReader {};
 class TAsfMeta final : public TPendingReader {};
 class TRiffMeta final : public TPendingReader {};
 class TQtffMeta final : public TPendingReader {};
-class TIcoMeta final : public TPendingReader {};
 class TPsdMeta final : public TPendingReader {};
 class TMp3Meta final : public TPendingReader {};
 class TXcfMeta final : public TPendingReader {};
