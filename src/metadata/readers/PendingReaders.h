@@ -10,6 +10,7 @@
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
 #include "metadata/readers/JpegMeta.h"
+#include "metadata/readers/PngMeta.h"
 
 namespace brix {
 
@@ -18,7 +19,6 @@ class TPendingReader : public TMetaData {
   void LoadFromFile(const std::string& /*fileName*/) override {}
 };
 
-class TPngMeta final : public TPendingReader {};
 class TGifMeta final : public TPendingReader {};
 class TBmpMeta final : public TPendingReader {};
 class TAsfMeta final : public TPendingReader {};
