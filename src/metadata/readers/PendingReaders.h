@@ -12,6 +12,7 @@
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/BmpIcoMeta.h"
 #include "metadata/readers/JpegMeta.h"
+#include "metadata/readers/PngMeta.h"
 
 namespace brix {
 
@@ -20,7 +21,6 @@ class TPendingReader : public TMetaData {
   void LoadFromFile(const std::string& /*fileName*/) override {}
 };
 
-class TPngMeta final : public TPendingReader {};
 class TAsfMeta final : public TPendingReader {};
 class TRiffMeta final : public TPendingReader {};
 class TQtffMeta final : public TPendingReader {};
