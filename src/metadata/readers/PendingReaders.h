@@ -10,6 +10,7 @@
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
 #include "metadata/readers/JpegMeta.h"
+#include "metadata/readers/PsdMeta.h"
 
 namespace brix {
 
@@ -25,7 +26,6 @@ class TAsfMeta final : public TPendingReader {};
 class TRiffMeta final : public TPendingReader {};
 class TQtffMeta final : public TPendingReader {};
 class TIcoMeta final : public TPendingReader {};
-class TPsdMeta final : public TPendingReader {};
 class TMp3Meta final : public TPendingReader {};
 class TXcfMeta final : public TPendingReader {};
 class TSvgMeta final : public TPendingReader {};
