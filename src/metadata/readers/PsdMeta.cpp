@@ -95,18 +95,30 @@ void TPsdMeta::ReadImageResources(TStream& stream) {
     if (size == 0) {
       // Nothing to hand over.
     } else if (id == kIptcResource) {
-      HandOver<TIptc>(stream, size, kIptcPriority);
+      LoadIptcResource(stream, size);
     } else if (id == kExifResource1 || id == kExifResource3) {
-      // Both EXIF resources feed one child; the first value stored wins.
-      HandOver<TExif>(stream, size, kExifPriority);
+      LoadExifResource(stream, size);
     } else if (id == kXmpResource) {
-      HandOver<TXmp>(stream, size, kXmpPriority);
+      LoadXmpResource(stream, size);
     } else {
       StreamSkip(stream, size);
     }
     if (size % 2 != 0) StreamSkip(stream, 1);
     signature = ReadSignature(stream);
   }
+}
+
+void TPsdMeta::LoadIptcResource(TStream& stream, std::int64_t size) {
+  HandOver<TIptc>(stream, size, kIptcPriority);
+}
+
+// Both EXIF resources feed one child; the first value stored wins.
+void TPsdMeta::LoadExifResource(TStream& stream, std::int64_t size) {
+  HandOver<TExif>(stream, size, kExifPriority);
+}
+
+void TPsdMeta::LoadXmpResource(TStream& stream, std::int64_t size) {
+  HandOver<TXmp>(stream, size, kXmpPriority);
 }
 
 }  // namespace brix

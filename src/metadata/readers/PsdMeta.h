@@ -36,6 +36,11 @@ class TPsdMeta final : public TMetaData {
   bool ReadHeader(TStream& stream);
   static void SkipColorModeData(TStream& stream);
   void ReadImageResources(TStream& stream);
+  // Hand the size bytes at the position to the child, checked against the
+  // bytes left before anything is copied.
+  void LoadIptcResource(TStream& stream, std::int64_t size);
+  void LoadExifResource(TStream& stream, std::int64_t size);
+  void LoadXmpResource(TStream& stream, std::int64_t size);
 };
 
 }  // namespace brix
