@@ -3,6 +3,8 @@
 // scripts. One process gives both figures from the same run, with a finer
 // clock than /usr/bin/time, and a time limit stops a run that would take
 // hours (the quadratic shapes) without losing the figures of the others.
+// With -b it also writes the bytes the command read (its rchar), taken from
+// /proc before the finished child is reaped.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,8 +26,9 @@ double Seconds(const timespec& from, const timespec& to) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: brixc_runstat [-t seconds] -o <file> -- <command> [arguments...]\n"
-               "writes \"<seconds> <max RSS in KiB> <exit code | timeout | signal N>\" to <file>\n");
+               "usage: brixc_runstat [-t seconds] [-b <bytes file>] -o <file> -- <command> [arguments...]\n"
+               "writes \"<seconds> <max RSS in KiB> <exit code | timeout | signal N>\" to <file>\n"
+               "and, with -b, the bytes the command read to <bytes file>\n");
   return 2;
 }
 
@@ -32,6 +36,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   const char* output = nullptr;
+  const char* bytesOutput = nullptr;
   double limit = 0;
   int i = 1;
   for (; i < argc; ++i) {
@@ -41,6 +46,8 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
+    } else if (std::strcmp(argv[i], "-b") == 0 && i + 1 < argc) {
+      bytesOutput = argv[++i];
     } else if (std::strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
       limit = std::atof(argv[++i]);
     } else {
@@ -73,7 +80,23 @@ int main(int argc, char** argv) {
   bool timedOut = false;
   int status = 0;
   rusage usage{};
+  long long bytesRead = -1;
   for (;;) {
+    // A child that has ended stays a zombie until it is reaped, and its
+    // /proc entry still tells what it read.
+    if (bytesOutput != nullptr && bytesRead < 0) {
+      siginfo_t info{};
+      if (waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+        const std::string path = "/proc/" + std::to_string(child) + "/io";
+        if (FILE* io = std::fopen(path.c_str(), "r")) {
+          char key[64];
+          long long value;
+          while (std::fscanf(io, "%63s %lld", key, &value) == 2)
+            if (std::strcmp(key, "rchar:") == 0) bytesRead = value;
+          std::fclose(io);
+        }
+      }
+    }
     pid_t done = wait4(child, &status, WNOHANG, &usage);
     if (done == child) break;
     if (done < 0 && errno != EINTR) {
@@ -108,5 +131,14 @@ int main(int argc, char** argv) {
   else
     std::fprintf(out, "%d\n", WEXITSTATUS(status));
   std::fclose(out);
+  if (bytesOutput != nullptr) {
+    FILE* bytes = std::fopen(bytesOutput, "w");
+    if (bytes == nullptr) {
+      std::fprintf(stderr, "cannot write %s: %s\n", bytesOutput, std::strerror(errno));
+      return 2;
+    }
+    std::fprintf(bytes, "%lld\n", bytesRead);
+    std::fclose(bytes);
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Byte streams for the metadata readers; see Stream.h.
 #include "metadata/Stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -102,7 +103,13 @@ std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t
       continue;
     }
     if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
-    const long n = TPlatformUtils::ReadBytesAt(fd_.Get(), buffer_.get(), kBufferSize, at);
+    if (bufferLength_ > 0) {
+      // Sequential: this read goes on where the caller's last one ended.
+      const bool sequential = done > 0 || position == lastReadEnd_;
+      refillSize_ = sequential ? std::min(refillSize_ * 2, kBufferSize) : kJumpRefillSize;
+    }
+    const std::size_t want = std::max(refillSize_, count - done);
+    const long n = TPlatformUtils::ReadBytesAt(fd_.Get(), buffer_.get(), want, at);
     if (n <= 0) {
       bufferLength_ = 0;
       break;
@@ -110,6 +117,7 @@ std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t
     bufferStart_ = at;
     bufferLength_ = static_cast<std::size_t>(n);
   }
+  lastReadEnd_ = position + static_cast<std::int64_t>(done);
   // A file that shrank or failed to read ends here: the caller sees a short
   // read, never bytes that are not the file's.
   return done;

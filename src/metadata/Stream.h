@@ -93,11 +93,17 @@ class TFileStream final : public TStream {
 
  private:
   static constexpr std::size_t kBufferSize = 16384;
+  // A refill after a jump forward (a reader passing over a block it does not
+  // want) reads this much and grows again while reads stay sequential, so a
+  // walk over many chunk headers reads little more than the headers.
+  static constexpr std::size_t kJumpRefillSize = 512;
   TUniqueFd fd_;
   std::int64_t size_ = 0;
   std::unique_ptr<char[]> buffer_;
   std::int64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;
+  std::size_t refillSize_ = kBufferSize;
+  std::int64_t lastReadEnd_ = 0;
 };
 
 // A read-only view of length bytes of another stream from offset on (cut at

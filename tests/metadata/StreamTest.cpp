@@ -144,6 +144,30 @@ TEST(Stream, FileStreamLargerThanItsBuffer) {
   EXPECT_THROW(stream.ReadU32BE(), EStreamReadError);
 }
 
+// A walk over chunk headers (read a few bytes, pass over the rest) reads
+// little more than the headers: refills after a jump are small and grow only
+// while the reads stay sequential.
+TEST(Stream, FileStreamWalkOverChunksReadsLittle) {
+  TempTree tree;
+  const std::int64_t size = 2 << 20;
+  tree.WriteFile("chunks.bin", Pattern(size));
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  TFileStream stream(tree.Path("chunks.bin"));
+  std::int64_t headers = 0;
+  for (std::int64_t at = 0; size - at >= 8; at += 8192) {
+    stream.Seek(at);
+    EXPECT_EQ(stream.ReadBytes(8), Pattern(size).substr(static_cast<std::size_t>(at), 8));
+    ++headers;
+  }
+  EXPECT_LT(fake.BytesRead(), static_cast<std::uint64_t>(16384 + headers * 512));
+  // Sequential reads still come in whole buffers.
+  stream.Seek(100000);
+  const int before = fake.Calls(SysCall::Pread);
+  for (int i = 0; i < 64; ++i) stream.ReadBytes(1000);
+  EXPECT_LT(fake.Calls(SysCall::Pread) - before, 12);
+}
+
 TEST(Stream, FileStreamBeyondFourGigabytes) {
   TempTree tree;
   const std::int64_t offset = (std::int64_t{1} << 32) + 5;

@@ -69,12 +69,16 @@ int FakeSystemCalls::Open(const std::string& path, unsigned flags, std::uint32_t
 
 int FakeSystemCalls::Read(int fd, void* buffer, std::size_t size, std::size_t& done) {
   if (int err = Check(SysCall::Read, {PathOf(fd)})) return err;
-  return real_.Read(fd, buffer, size, done);
+  const int err = real_.Read(fd, buffer, size, done);
+  if (err == 0) bytesRead_ += done;
+  return err;
 }
 
 int FakeSystemCalls::Pread(int fd, void* buffer, std::size_t size, std::int64_t offset, std::size_t& done) {
   if (int err = Check(SysCall::Pread, {PathOf(fd)})) return err;
-  return real_.Pread(fd, buffer, size, offset, done);
+  const int err = real_.Pread(fd, buffer, size, offset, done);
+  if (err == 0) bytesRead_ += done;
+  return err;
 }
 
 int FakeSystemCalls::Write(int fd, const void* data, std::size_t size, std::size_t& done) {

@@ -76,6 +76,8 @@ class FakeSystemCalls : public TSystemCalls {
 
   // How often the call was made, failed calls included.
   int Calls(SysCall call) const { return calls_[static_cast<std::size_t>(call)]; }
+  // Bytes that Read and Pread delivered.
+  std::uint64_t BytesRead() const { return bytesRead_; }
   // Files and folders opened through this object and not closed yet.
   std::size_t OpenHandles() const { return fdPaths_.size() + dirPaths_.size(); }
 
@@ -138,6 +140,7 @@ class FakeSystemCalls : public TSystemCalls {
   std::vector<Failure> failures_;
   std::vector<Signal> signals_;
   std::array<int, kSysCallCount> calls_{};
+  std::uint64_t bytesRead_ = 0;
   std::map<int, std::string> fdPaths_;
   std::map<TDirStream*, std::string> dirPaths_;
   std::optional<TTimeSpec> realTime_;
