@@ -9,8 +9,8 @@
 
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
-#include "metadata/readers/GifMeta.h"
 #include "metadata/readers/BmpIcoMeta.h"
+#include "metadata/readers/GifMeta.h"
 #include "metadata/readers/JpegMeta.h"
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"

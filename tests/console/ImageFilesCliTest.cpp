@@ -1,0 +1,68 @@
+// Black-box runs over PNG, GIF, BMP, icon and Photoshop files: renamed by
+// the size their readers give, and by the title their XMP holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/CliHarness.h"
+
+namespace brix::testing {
+namespace {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& f : r.Files)
+    if (f.starts_with(folder) && !f.ends_with("/")) found.push_back(f);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string NewNameList(const std::string& mask) {
+  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
+}
+
+TEST(ImageFilesCli, RenamesByTheSizeTheirReadersGive) {
+  TempTree tree;
+  for (const char* name : {"png_rgb.png", "gif87_320x200.gif", "gif_anim3.gif", "bmp_win40_100x50.bmp",
+                           "ico_256_32_16.ico", "psd_white.psd", "psd_tagged.psd"}) {
+    const std::string bytes = Fixture(name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    tree.WriteFile(std::string("p/") + name, bytes);
+  }
+  tree.WriteFile("m.brix", NewNameList("<width>x<height>_<name>"));
+  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  const std::vector<std::string> expected = {
+      "p/100x50_bmp_win40_100x50.bmp", "p/100x50_png_rgb.png",        "p/100x50_psd_tagged.psd",
+      "p/100x50_psd_white.psd",        "p/256x256_ico_256_32_16.ico", "p/320x200_gif87_320x200.gif",
+      "p/40x30_gif_anim3.gif",
+  };
+  EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;
+}
+
+TEST(ImageFilesCli, RenamesByTheTitleTheirXmpHolds) {
+  TempTree tree;
+  tree.WriteFile("p/a.png", Fixture("png_tagged.png"));
+  tree.WriteFile("p/b.psd", Fixture("psd_tagged.psd"));
+  tree.WriteFile("p/c.gif", Fixture("gif_xmp.gif"));
+  tree.WriteFile("m.brix", NewNameList("<title> <make>"));
+  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  // A GIF holds no EXIF block, so it has no make.
+  const std::vector<std::string> expected = {"p/Sunset .gif", "p/Sunset Canon.png", "p/Sunset Canon.psd"};
+  EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;
+}
+
+}  // namespace
+}  // namespace brix::testing
