@@ -12,15 +12,6 @@
 namespace brix::testing {
 namespace {
 
-// The files of the tree below folder/.
-std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
-  std::vector<std::string> names;
-  for (const std::string& f : r.Files)
-    if (f.starts_with(folder + "/") && f.size() > folder.size() + 1)
-      names.push_back(f.substr(folder.size() + 1));
-  return names;
-}
-
 TEST(EditMethodsCli, EachMethodRenamesFilesFromBothForms) {
   struct Case {
     std::string json, ini;  // one method in each form
@@ -72,7 +63,7 @@ TEST(EditMethodsCli, EachMethodRenamesFilesFromBothForms) {
       tree.WriteFile("m.brix", list);
       CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
       EXPECT_EQ(r.ExitCode, 0) << list << "\n" << r.Output;
-      EXPECT_EQ(FilesIn(r, "p"), c.after) << list;
+      EXPECT_EQ(NamesIn(r, "p"), c.after) << list;
     }
   }
 }
@@ -87,7 +78,7 @@ TEST(EditMethodsCli, RenumberBeyond64BitsEndsTheRunUntouched) {
   std::vector<std::string> lines = Lines(r.Output);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Error: \"99999999999999999999\" is an invalid integer");
-  EXPECT_EQ(FilesIn(r, "p"), (std::vector<std::string>{"a1.jpg", "b99999999999999999999.jpg"}));
+  EXPECT_EQ(NamesIn(r, "p"), (std::vector<std::string>{"a1.jpg", "b99999999999999999999.jpg"}));
 }
 
 TEST(EditMethodsCli, RemoveWithInvalidExpressionFailsItsItems) {
@@ -104,7 +95,7 @@ TEST(EditMethodsCli, RemoveWithInvalidExpressionFailsItsItems) {
                           tree.Path("p/a.jpg") + "\""),
             std::string::npos)
       << r.Output;
-  EXPECT_EQ(FilesIn(r, "p"), (std::vector<std::string>{"a.jpg", "xb.jpg"}));
+  EXPECT_EQ(NamesIn(r, "p"), (std::vector<std::string>{"a.jpg", "xb.jpg"}));
 }
 
 }  // namespace

@@ -3,30 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/CliHarness.h"
+#include "support/MetadataFixtures.h"
 
 namespace brix::testing {
 namespace {
-
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
-  std::vector<std::string> found;
-  for (const std::string& f : r.Files)
-    if (f.starts_with(folder) && !f.ends_with("/")) found.push_back(f);
-  std::sort(found.begin(), found.end());
-  return found;
-}
 
 std::string NewNameList(const std::string& mask) {
   return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
@@ -36,7 +20,7 @@ TEST(ImageFilesCli, RenamesByTheSizeTheirReadersGive) {
   TempTree tree;
   for (const char* name : {"png_rgb.png", "gif87_320x200.gif", "gif_anim3.gif", "bmp_win40_100x50.bmp",
                            "ico_256_32_16.ico", "psd_white.psd", "psd_tagged.psd"}) {
-    const std::string bytes = Fixture(name);
+    const std::string bytes = ReadMetadataFixture(name);
     ASSERT_FALSE(bytes.empty()) << name;
     tree.WriteFile(std::string("p/") + name, bytes);
   }
@@ -53,9 +37,9 @@ TEST(ImageFilesCli, RenamesByTheSizeTheirReadersGive) {
 
 TEST(ImageFilesCli, RenamesByTheTitleTheirXmpHolds) {
   TempTree tree;
-  tree.WriteFile("p/a.png", Fixture("png_tagged.png"));
-  tree.WriteFile("p/b.psd", Fixture("psd_tagged.psd"));
-  tree.WriteFile("p/c.gif", Fixture("gif_xmp.gif"));
+  tree.WriteFile("p/a.png", ReadMetadataFixture("png_tagged.png"));
+  tree.WriteFile("p/b.psd", ReadMetadataFixture("psd_tagged.psd"));
+  tree.WriteFile("p/c.gif", ReadMetadataFixture("gif_xmp.gif"));
   tree.WriteFile("m.brix", NewNameList("<title> <make>"));
   const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
   ASSERT_EQ(r.ExitCode, 0) << r.Output;

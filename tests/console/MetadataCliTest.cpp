@@ -3,39 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "support/CliHarness.h"
+#include "support/MetadataFixtures.h"
 
 namespace brix::testing {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
-  std::vector<std::string> found;
-  for (const std::string& f : r.Files)
-    if (f.starts_with(folder) && !f.ends_with("/")) found.push_back(f);
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
 TEST(MetadataCli, RenamesTiffAndRawFilesByTheirMake) {
   TempTree tree;
   for (const char* name : {"t_ii.tif", "t_mm.tif", "t.rw2", "t.orf"}) {
-    const std::string bytes = Fixture(name);
+    const std::string bytes = ReadMetadataFixture(name);
     ASSERT_GT(bytes.size(), 1000u) << name;
     tree.WriteFile(std::string("p/") + name, bytes);
   }
   // Readers are chosen by the extension: Panasonic raw bytes named .tif are
   // no TIFF to the TIFF reader, and a text file has no reader at all.
-  tree.WriteFile("p/raw.tif", Fixture("t.rw2"));
+  tree.WriteFile("p/raw.tif", ReadMetadataFixture("t.rw2"));
   tree.WriteFile("p/notes.txt", "Make: none");
   tree.WriteFile("m.brix",
                  R"({"methods": [{"methodname": "newname", "mask": "<make>_<name>", "applyto": "name"}]})");
@@ -55,7 +39,7 @@ TEST(MetadataCli, RenamesTiffAndRawFilesByTheirMake) {
       "p/_raw.tif",
   };
   EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;
-  EXPECT_EQ(tree.ReadFile("p/Brix Camera Works_t_ii.tif"), Fixture("t_ii.tif"));
+  EXPECT_EQ(tree.ReadFile("p/Brix Camera Works_t_ii.tif"), ReadMetadataFixture("t_ii.tif"));
 }
 
 }  // namespace

@@ -3,27 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/CliHarness.h"
+#include "support/MetadataFixtures.h"
 
 namespace brix::testing {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // The fixture's bytes with its one DateTimeOriginal text replaced by another
 // of the same length.
 std::string WithDate(const std::string& name, const std::string& date) {
-  std::string bytes = Fixture(name);
+  std::string bytes = ReadMetadataFixture(name);
   const std::string original = "2021:07:04 13:45:10";
   const std::size_t at = bytes.find(original);
   EXPECT_NE(at, std::string::npos) << name;
@@ -33,14 +25,6 @@ std::string WithDate(const std::string& name, const std::string& date) {
   return bytes;
 }
 
-std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
-  std::vector<std::string> found;
-  for (const std::string& f : r.Files)
-    if (f.starts_with(folder) && !f.ends_with("/")) found.push_back(f);
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
 std::string NewNameList(const std::string& mask) {
   return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
 }
@@ -48,7 +32,7 @@ std::string NewNameList(const std::string& mask) {
 class PhotoCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.WriteFile("p/a.tif", Fixture("t_ii.tif"));
+    tree.WriteFile("p/a.tif", ReadMetadataFixture("t_ii.tif"));
     tree.WriteFile("p/b.tif", WithDate("t_mm.tif", "2020:12:31 23:59:59"));
     tree.WriteFile("p/c.tif", WithDate("t_ii.tif", "2019:01:02 03:04:05"));
     tree.WriteFile("p/d.jpg", WithDate("jpeg_exif_mm.jpg", "2018:05:06 07:08:09"));
@@ -63,7 +47,7 @@ TEST_F(PhotoCli, RenamesByTheDateTaken) {
   const std::vector<std::string> expected = {"p/20180506_070809.jpg", "p/20190102_030405.tif",
                                              "p/20201231_235959.tif", "p/20210704_134510.tif"};
   EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;
-  EXPECT_EQ(tree.ReadFile("p/20210704_134510.tif"), Fixture("t_ii.tif"));
+  EXPECT_EQ(tree.ReadFile("p/20210704_134510.tif"), ReadMetadataFixture("t_ii.tif"));
 }
 
 TEST_F(PhotoCli, RenamesByMakeSizeAndPosition) {

@@ -13,15 +13,6 @@
 namespace brix::testing {
 namespace {
 
-// The files of the tree below p/.
-std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
-  std::vector<std::string> names;
-  for (const std::string& f : r.Files)
-    if (f.starts_with(folder + "/") && f.size() > folder.size() + 1)
-      names.push_back(f.substr(folder.size() + 1));
-  return names;
-}
-
 void WriteItems(const TempTree& tree) {
   tree.WriteFile("p/IMG_0042.jpg", "1");
   tree.WriteFile("p/report (1).txt", "2");
@@ -48,7 +39,7 @@ TEST(ReplaceCli, MethodsRenameFilesFromBothForms) {
     tree.WriteFile("m.brix", content);
     CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
-    EXPECT_EQ(FilesIn(r, "p"), (std::vector<std::string>{"one two.log", "photo-0042.jpg", "report.log"}))
+    EXPECT_EQ(NamesIn(r, "p"), (std::vector<std::string>{"one two.log", "photo-0042.jpg", "report.log"}))
         << content;
     EXPECT_EQ(tree.ReadFile("p/photo-0042.jpg"), "1");
   }
@@ -67,7 +58,7 @@ TEST(ReplaceCli, ConditionWithInvalidExpressionEndsTheRunUntouched) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Error: TRegExpr compile: missing closing parenthesis");
   EXPECT_EQ(r.Output.find("Result: "), std::string::npos) << r.Output;
-  EXPECT_EQ(FilesIn(r, "p"), (std::vector<std::string>{"IMG_0042.jpg", "alpha beta.TXT", "report (1).txt"}));
+  EXPECT_EQ(NamesIn(r, "p"), (std::vector<std::string>{"IMG_0042.jpg", "alpha beta.TXT", "report (1).txt"}));
   EXPECT_NE(tree.ReadFile("run.log").find("Error: TRegExpr compile: missing closing parenthesis\r\n"),
             std::string::npos);
 }
@@ -82,7 +73,7 @@ TEST(ReplaceCli, MissingReplacementLineEndsTheRunUntouched) {
   std::vector<std::string> lines = Lines(r.Output);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Error: List replace: search line 2 has no replacement line");
-  EXPECT_EQ(FilesIn(r, "p"), (std::vector<std::string>{"IMG_0042.jpg", "alpha beta.TXT", "report (1).txt"}));
+  EXPECT_EQ(NamesIn(r, "p"), (std::vector<std::string>{"IMG_0042.jpg", "alpha beta.TXT", "report (1).txt"}));
 }
 
 TEST(ReplaceCli, MethodsInvalidExpressionFailsItems) {
@@ -110,7 +101,7 @@ TEST(ReplaceCli, MethodsInvalidExpressionFailsItems) {
         std::string::npos)
         << r.Output;
     EXPECT_NE(r.Output.find("Failed: " + std::to_string(c.failed) + "\n"), std::string::npos) << r.Output;
-    EXPECT_EQ(FilesIn(r, "p"),
+    EXPECT_EQ(NamesIn(r, "p"),
               (std::vector<std::string>{"IMG_0042.jpg", "alpha beta.TXT", "report (1).txt"}));
   }
 }

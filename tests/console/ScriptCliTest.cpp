@@ -16,26 +16,6 @@ namespace {
 
 using ::testing::MatchesRegex;
 
-std::vector<std::string> ResultLines(const CliResult& r) {
-  std::vector<std::string> found;
-  for (const std::string& line : Lines(r.Output))
-    if (line.starts_with("Result: ")) found.push_back(line);
-  return found;
-}
-
-bool HasLine(const CliResult& r, const std::string& line) {
-  const std::vector<std::string> lines = Lines(r.Output);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// The files (not folders) of the run's tree under a folder.
-std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
-  std::vector<std::string> found;
-  for (const std::string& f : r.Files)
-    if (f.starts_with(folder) && !f.ends_with("/")) found.push_back(f);
-  return found;
-}
-
 TEST(ScriptCli, RenamesAndMovesFilesWithEitherForm) {
   const std::string methodLists[] = {
       R"({"methods": [{"methodname": "script", "applyto": "name",

@@ -43,11 +43,6 @@ void SetTimes(const TempTree& tree, const std::string& file, std::int64_t second
   ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(file).c_str(), times, 0), 0) << file;
 }
 
-bool HasLine(const CliResult& r, const std::string& line) {
-  const std::vector<std::string> lines = Lines(r.Output);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 TEST(TimestampCli, DatesFromTheNameAreWrittenAndTheBirthTimeStays) {
   const std::string json = R"({"methods": [{"methodname": "timestamp", "applyto": "accessed, modified",
       "change": "filenamepattern", "pattern": "IMG <Year>-<Month>-<Day> <Hour>.<Min>.<Sec>"}]})";

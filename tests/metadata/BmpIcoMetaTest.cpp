@@ -17,6 +17,7 @@
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
+#include "support/MetadataFixtures.h"
 
 namespace brix {
 namespace {
@@ -25,9 +26,7 @@ using testing::ByteWriter;
 using namespace std::string_literals;
 using Values = std::map<std::string, std::string>;
 
-std::string Fixture(const std::string& name) {
-  return std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name;
-}
+using testing::MetadataFixturePath;
 
 // Every value the reader holds, by lower-cased key.
 Values AllValues(const TMetaData& reader) {
@@ -100,7 +99,7 @@ TEST(BmpIcoMetaTest, Fixtures) {
     std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.readAs);
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(typeid(*reader) == c.reader);
-    ASSERT_NO_THROW(reader->LoadFromFile(Fixture(c.file)));
+    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
     EXPECT_EQ(AllValues(*reader), c.expect);
     EXPECT_EQ(reader->Children.Count(), 0u);
     EXPECT_EQ(reader->GetIntValue("ImageWidth"), std::stoi(c.expect.at("imagewidth")));

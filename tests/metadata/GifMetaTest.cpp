@@ -16,6 +16,7 @@
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
+#include "support/MetadataFixtures.h"
 
 namespace brix {
 namespace {
@@ -23,9 +24,7 @@ namespace {
 using testing::ByteWriter;
 using namespace std::string_literals;
 
-std::string Fixture(const std::string& name) {
-  return std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name;
-}
+using testing::MetadataFixturePath;
 
 // --- Building GIF files ----------------------------------------------------
 
@@ -155,7 +154,7 @@ TEST(GifMetaTest, Fixtures) {
     std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.file);
     ASSERT_NE(reader, nullptr);
     ASSERT_TRUE(typeid(*reader) == typeid(TGifMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(Fixture(c.file)));
+    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
     for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
     EXPECT_EQ(ChildPriorities(*reader), c.children);
   }

@@ -21,6 +21,7 @@
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
+#include "support/MetadataFixtures.h"
 #include "support/TiffBuilder.h"
 
 namespace brix {
@@ -29,9 +30,7 @@ namespace {
 using testing::ByteWriter;
 using namespace std::string_literals;
 
-std::string Fixture(const std::string& name) {
-  return std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name;
-}
+using testing::MetadataFixturePath;
 
 // --- Building JPEG files -------------------------------------------------
 
@@ -182,7 +181,7 @@ TEST(JpegMetaTest, Fixtures) {
     SCOPED_TRACE(c.file);
     ResetMetaKeyCatalogForTesting();
     TJpegMeta reader;
-    TFileStream stream(Fixture(c.file));
+    TFileStream stream(MetadataFixturePath(c.file));
     ASSERT_NO_THROW(reader.LoadFromStream(stream));
     for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
     std::vector<std::int32_t> priorities;
@@ -214,7 +213,7 @@ TEST(JpegMetaTest, XmpFixtures) {
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.file);
     TJpegMeta reader;
-    TFileStream stream(Fixture(c.file));
+    TFileStream stream(MetadataFixturePath(c.file));
     ASSERT_NO_THROW(reader.LoadFromStream(stream));
     for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
     if (c.expect.count("Description") == 0) continue;  // no extended XMP in the file
@@ -232,7 +231,7 @@ TEST(JpegMetaTest, RegistryReadsEveryJpegExtension) {
     std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(name);
     ASSERT_NE(reader, nullptr);
     EXPECT_TRUE(typeid(*reader) == typeid(TJpegMeta));
-    reader->LoadFromFile(Fixture("jpeg_exif_mm.jpg"));
+    reader->LoadFromFile(MetadataFixturePath("jpeg_exif_mm.jpg"));
     EXPECT_EQ(reader->GetValue("make"), "Brix Camera Works");
     EXPECT_EQ(reader->GetValue("imagewidth"), "16");
   }

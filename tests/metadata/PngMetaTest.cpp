@@ -21,6 +21,7 @@
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
+#include "support/MetadataFixtures.h"
 #include "support/TiffBuilder.h"
 
 namespace brix {
@@ -29,9 +30,7 @@ namespace {
 using testing::ByteWriter;
 using namespace std::string_literals;
 
-std::string Fixture(const std::string& name) {
-  return std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name;
-}
+using testing::MetadataFixturePath;
 
 // --- Building PNG files ----------------------------------------------------
 
@@ -141,7 +140,7 @@ TEST(PngMetaTest, Fixtures) {
       std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(std::string("a") + extension);
       ASSERT_NE(reader, nullptr);
       ASSERT_TRUE(typeid(*reader) == typeid(TPngMeta));
-      ASSERT_NO_THROW(reader->LoadFromFile(Fixture(c.file)));
+      ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
       for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
       EXPECT_EQ(Priorities(*reader), c.children);
     }

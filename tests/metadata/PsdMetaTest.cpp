@@ -23,6 +23,7 @@
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
+#include "support/MetadataFixtures.h"
 #include "support/TiffBuilder.h"
 
 namespace brix {
@@ -31,9 +32,7 @@ namespace {
 using testing::ByteWriter;
 using namespace std::string_literals;
 
-std::string Fixture(const std::string& name) {
-  return std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name;
-}
+using testing::MetadataFixturePath;
 
 std::vector<std::int32_t> ChildPriorities(const TMetaData& reader) {
   std::vector<std::int32_t> priorities;
@@ -144,7 +143,7 @@ TEST(PsdMetaTest, Fixtures) {
     std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.file);
     ASSERT_NE(reader, nullptr);
     ASSERT_TRUE(typeid(*reader) == typeid(TPsdMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(Fixture(c.file)));
+    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
     for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
     EXPECT_EQ(ChildPriorities(*reader), c.children);
   }
@@ -152,7 +151,7 @@ TEST(PsdMetaTest, Fixtures) {
 
 TEST(PsdMetaTest, TaggedFixtureChildren) {
   TPsdMeta reader;
-  TFileStream stream(Fixture("psd_tagged.psd"));
+  TFileStream stream(MetadataFixturePath("psd_tagged.psd"));
   reader.LoadFromStream(stream);
   ASSERT_EQ(reader.Children.Count(), 3u);
   EXPECT_TRUE(typeid(reader.Children[0]) == typeid(TXmp));
@@ -418,7 +417,7 @@ TEST(PsdMetaTest, ChildErrorsEndTheWalk) {
 TEST(PsdMetaTest, ChildrenGetTheReadersKinds) {
   std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile("a.psd");
   ASSERT_NE(reader, nullptr);
-  reader->LoadFromFile(Fixture("psd_tagged.psd"));
+  reader->LoadFromFile(MetadataFixturePath("psd_tagged.psd"));
   ASSERT_EQ(reader->Children.Count(), 3u);
   for (std::size_t i = 0; i < reader->Children.Count(); ++i)
     EXPECT_EQ(reader->Children[i].Kinds, kMetaKindImage);

@@ -10,14 +10,13 @@
 #include "metadata/MetaFileFactory.h"
 #include "metadata/TiffMeta.h"
 #include "metadata/Xmp.h"
+#include "support/MetadataFixtures.h"
 #include "support/TiffBuilder.h"
 
 namespace brix {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  return std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/" + name;
-}
+using testing::MetadataFixturePath;
 
 std::unique_ptr<TTiffMeta> MakeReader(char kind) {
   switch (kind) {
@@ -37,7 +36,7 @@ TEST(TiffMetaTest, FixturesThroughTheirReaders) {
     SCOPED_TRACE(c.file);
     ResetMetaKeyCatalogForTesting();
     auto reader = MakeReader(c.reader);
-    TFileStream stream(Fixture(c.file));
+    TFileStream stream(MetadataFixturePath(c.file));
     ASSERT_NO_THROW(reader->LoadFromStream(stream));
 
     EXPECT_EQ(reader->Values.Count(), 0u) << "the file reader stores nothing itself";
@@ -93,7 +92,7 @@ TEST(TiffMetaTest, FixturesThroughTheRegistry) {
     std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.nameAs);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->Kinds, 4);
-    TFileStream stream(Fixture(c.file));
+    TFileStream stream(MetadataFixturePath(c.file));
     reader->LoadFromStream(stream);
     EXPECT_EQ(reader->GetValue("make"), c.make);
   }
@@ -128,7 +127,7 @@ TEST(TiffMetaTest, RawFixturesThroughAnotherReaderGiveNothing) {
   for (const Case& c : {Case{"t.rw2", 't'}, Case{"t.rw2", 'o'}, Case{"t.orf", 't'}, Case{"t.orf", 'r'}}) {
     SCOPED_TRACE(::testing::Message() << c.file << " reader " << c.reader);
     auto reader = MakeReader(c.reader);
-    TFileStream stream(Fixture(c.file));
+    TFileStream stream(MetadataFixturePath(c.file));
     EXPECT_NO_THROW(reader->LoadFromStream(stream));
     EXPECT_EQ(reader->GetValue("Make"), "");
   }
@@ -144,7 +143,7 @@ TEST(TiffMetaTest, OrfHeaderIsIIRO) {
 TEST(TiffMetaTest, KindsReachTheExifChild) {
   TTiffMeta reader;
   reader.SetKinds(4);
-  TFileStream stream(Fixture("t_ii.tif"));
+  TFileStream stream(MetadataFixturePath("t_ii.tif"));
   reader.LoadFromStream(stream);
   ASSERT_NE(reader.Children.FindByClass<TExif>(), nullptr);
   EXPECT_EQ(reader.Children.FindByClass<TExif>()->Kinds, 4);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
@@ -113,6 +114,34 @@ std::vector<std::string> Lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
+}
+
+bool HasLine(const CliResult& r, const std::string& line) {
+  const std::vector<std::string> lines = Lines(r.Output);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> ResultLines(const CliResult& r) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(r.Output))
+    if (line.starts_with("Result: ")) found.push_back(line);
+  return found;
+}
+
+std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& f : r.Files)
+    if (f.starts_with(folder) && !f.ends_with("/")) found.push_back(f);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::vector<std::string> NamesIn(const CliResult& r, const std::string& folder) {
+  std::vector<std::string> names;
+  for (const std::string& f : r.Files)
+    if (f.starts_with(folder + "/") && f.size() > folder.size() + 1)
+      names.push_back(f.substr(folder.size() + 1));
+  return names;
 }
 
 }  // namespace brix::testing

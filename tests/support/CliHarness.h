@@ -40,4 +40,15 @@ std::string DefaultDataFolder(const TempTree& tree);
 // Splits text into lines at "\n" (a final line end adds no empty line).
 std::vector<std::string> Lines(const std::string& text);
 
+// The run printed this line exactly.
+bool HasLine(const CliResult& r, const std::string& line);
+// The "Result: " lines the run printed, in order.
+std::vector<std::string> ResultLines(const CliResult& r);
+// The files (not folders) the run left whose paths start with folder, in
+// sorted order.
+std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder);
+// The entries the run left below folder/, named relative to it, in sorted
+// order (folders end in "/").
+std::vector<std::string> NamesIn(const CliResult& r, const std::string& folder);
+
 }  // namespace brix::testing
