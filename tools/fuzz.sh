@@ -31,23 +31,9 @@ done
 packages=(clang-14 libclang-rt-14-dev cmake ninja-build pkg-config
           libpcre2-dev nlohmann-json3-dev libpugixml-dev libzip-dev
           libssl-dev libcurl4-openssl-dev libutf8proc-dev)
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    echo "These Debian packages are missing: ${missing[*]}" >&2
-    echo "Install them as root (sudo apt-get install ${missing[*]}) and run this again." >&2
-    exit 1
-  fi
-fi
+# shellcheck source=tools/install-packages.sh
+source "$root/tools/install-packages.sh"
+install_packages "${packages[@]}"
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \

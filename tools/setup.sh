@@ -33,24 +33,9 @@ command -v npm >/dev/null 2>&1 || packages+=(npm)
 [ "$want_format" = 1 ] && packages+=(clang-format)
 [ "$want_bench" = 1 ] && packages+=(libbenchmark-dev)
 
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    echo "These Debian packages are missing: ${missing[*]}" >&2
-    echo "Install them as root (sudo apt-get install ${missing[*]}) and run this again." >&2
-    exit 1
-  fi
-fi
+# shellcheck source=tools/install-packages.sh
+source "$root/tools/install-packages.sh"
+install_packages "${packages[@]}"
 
 cmake -S "$root" -B "$build_dir" -G Ninja "${cmake_args[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)"
