@@ -6,7 +6,8 @@
 # that crash, leak, time out or exhaust memory are kept in
 # build-fuzz/crashes/<target>/; any of them makes the script fail. A crash
 # worth keeping goes into fuzz/corpus/<target>/ under a name that says what
-# it caught, and then replays with every test run.
+# it caught, and then replays with every test run. A dictionary of the
+# format's tokens, fuzz/<target>.dict, is passed to the target when present.
 #
 #   tools/fuzz.sh MINUTES [target...]   (default: every fuzz/<name>.cpp)
 set -euo pipefail
@@ -51,7 +52,9 @@ run_target() { # target
   rm -rf "$scratch"
   mkdir -p "$scratch" "$crashes" "$(dirname "$log")"
   [ -d "$root/fuzz/corpus/$t" ] && cp "$root/fuzz/corpus/$t"/. "$scratch" -R
-  "$build_dir/fuzz/fuzz_$t" -max_total_time=$((minutes * 60)) -timeout=10 \
+  local dict=()
+  [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
+  "$build_dir/fuzz/fuzz_$t" "${dict[@]}" -max_total_time=$((minutes * 60)) -timeout=10 \
     -rss_limit_mb=2048 -malloc_limit_mb=128 -print_final_stats=1 \
     -artifact_prefix="$crashes/" "$scratch" >"$log" 2>&1 || rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
