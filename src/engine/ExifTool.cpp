@@ -128,7 +128,7 @@ void TExifToolUtil::Execute(const std::vector<TRenInfo*>& items) {
   // Too long for a command line: the arguments go into a file, and the
   // output into another, both in a folder of this call's own.
   TPrivateTempFolder folder("brixc-exiftool-");
-  const std::string outPattern = folder.FileName(std::string(kOutFilePlaceholder) + kOutFileName);
+  const std::string outPattern = GetOutFileName(folder.Path());
   std::string lines;
   for (const std::string& line :
        {std::string("-args"), std::string("-fast"), std::string("-w+!"), outPattern})
@@ -136,7 +136,16 @@ void TExifToolUtil::Execute(const std::vector<TRenInfo*>& items) {
   for (const std::string& option : OptionArgs()) lines += option + "\r\n";
   for (const std::string& name : names) lines += name + "\r\n";
   folder.WriteNewFile(kArgFileName, lines);
-  Run({"-@", folder.FileName(kArgFileName)}, accepted, folder.FileName(kOutFileName));
+  // The output file's name is the pattern without its placeholder.
+  Run({"-@", GetArgFileName(folder.Path())}, accepted, folder.FileName(kOutFileName));
+}
+
+std::string TExifToolUtil::GetArgFileName(const std::string& folder) {
+  return IncludeTrailingPathDelimiter(folder) + kArgFileName;
+}
+
+std::string TExifToolUtil::GetOutFileName(const std::string& folder) {
+  return IncludeTrailingPathDelimiter(folder) + kOutFilePlaceholder + kOutFileName;
 }
 
 void TExifToolUtil::Run(const std::vector<std::string>& args, const std::vector<TRenInfo*>& accepted,

@@ -42,6 +42,10 @@ class TExifToolUtil {
   // A command line longer than this goes into an argument file.
   static constexpr std::size_t kMaxCommandLine = 32000;
 
+  // The argument file in a folder, and the output file's pattern there.
+  static std::string GetArgFileName(const std::string& folder);
+  static std::string GetOutFileName(const std::string& folder);
+
   // The item may go to ExifTool: a file of 1 byte or more whose extension is
   // accepted and whose name neither starts with "-" or "." nor holds a
   // control character (every line of an argument file is one argument, so
