@@ -67,6 +67,7 @@ void TBatchRunner::PrepareItems() {
     item->ResetNewDates();
     item->SetScriptLog(std::string());
     item->InCollision = false;
+    item->UseRunExifToolLoader();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "common/FolderListing.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
+#include "engine/ExifTool.h"
 #include "metadata/ExifToolMeta.h"
 
 namespace brix {
@@ -139,9 +140,12 @@ void TRenInfo::ReadMetadata() {
     // An empty or missing file has nothing to read: it is not opened.
     if (isFile && Size == 0) return;
     TMetaData* reader = EnsureMetadata();
-    // ExifTool accepts no extension in this program, so its readers load
-    // nothing.
-    if (reader == nullptr || IsExifToolReader(*reader)) return;
+    if (reader == nullptr) return;
+    // These formats are read by the ExifTool program, not by a reader.
+    if (IsExifToolReader(*reader)) {
+      RunExifTool();
+      return;
+    }
     reader->LoadFromFile(MetaFileName());
   } catch (...) {
     // Whatever fails, the item keeps the values its reader stored before
@@ -246,13 +250,17 @@ const TGpsValues& TRenInfo::Gps() const { return Extra().Gps; }
 TGpsValues& TRenInfo::MutableGps() { return MakeExtra().Gps; }
 const TFileTagCache& TRenInfo::FileTagCache() const { return Extra().FileTags; }
 TFileTagCache& TRenInfo::MutableFileTagCache() { return MakeExtra().FileTags; }
-std::map<std::string, std::string>& TRenInfo::MutableExifToolValues() { return MakeExtra().ExifToolValues; }
+TMetaDataDictionary& TRenInfo::MutableExifToolValues() { return MakeExtra().ExifToolValues; }
 bool TRenInfo::ExifToolLoaded() const { return Extra().ExifToolLoaded; }
 const std::optional<std::vector<std::string>>& TRenInfo::CsvValues() const { return Extra().CsvValues; }
 const std::string& TRenInfo::ScriptLog() const { return Extra().ScriptLog; }
 const std::string& TRenInfo::NewNameOverride() const { return Extra().NewNameOverride; }
 const TRenInfoEvent& TRenInfo::OnFetchLocation() const { return Extra().OnFetchLocation; }
-const TRenInfoEvent& TRenInfo::OnLoadExifTool() const { return Extra().OnLoadExifTool; }
+const TRenInfoEvent& TRenInfo::OnLoadExifTool() const {
+  static const TRenInfoEvent runLoader = LoadExifToolForRun;
+  const TRenInfoEvent& own = Extra().OnLoadExifTool;
+  return own || !runExifToolLoader_ ? own : runLoader;
+}
 
 // Writing a default value to an item without the side structure changes
 // nothing, so clearing a value never makes one.
@@ -277,7 +285,13 @@ void TRenInfo::SetOnFetchLocation(TRenInfoEvent handler) {
 }
 
 void TRenInfo::SetOnLoadExifTool(TRenInfoEvent handler) {
+  runExifToolLoader_ = false;
   if (handler || extra_) MakeExtra().OnLoadExifTool = std::move(handler);
+}
+
+void TRenInfo::UseRunExifToolLoader() {
+  SetOnLoadExifTool(nullptr);
+  runExifToolLoader_ = true;
 }
 
 void TRenInfo::SetErrorCode(TStatus code) {
@@ -436,15 +450,22 @@ std::int32_t TRenInfo::GetMetaIntValue(const std::string& key) const {
   return reader != nullptr ? reader->GetIntValue(key) : 0;
 }
 
-const std::map<std::string, std::string>& TRenInfo::GetExifToolValues() {
-  if (!ExifToolLoaded() && OnLoadExifTool()) OnLoadExifTool()(*this);
+const TMetaDataDictionary& TRenInfo::GetExifToolValues() {
+  if (!ExifToolLoaded()) {
+    // A copy: the handler may replace the item's own while it runs.
+    if (const TRenInfoEvent handler = OnLoadExifTool()) handler(*this);
+  }
   return Extra().ExifToolValues;
 }
 
 std::string TRenInfo::ExifToolValue(const std::string& name) {
-  const auto& values = GetExifToolValues();
-  auto it = values.find(LowerCaseASCII(name));
-  return it == values.end() ? std::string() : it->second;
+  const std::string* value = GetExifToolValues().Find(LowerCaseASCII(name));
+  return value != nullptr ? *value : std::string();
+}
+
+void TRenInfo::RunExifTool() {
+  TExifToolUtil util;
+  util.Execute({this});
 }
 
 void TRenInfo::EnsureGpsLocation() {

@@ -94,7 +94,7 @@ struct TRenInfoExtra {
   TMediaValues Media;
   TGpsValues Gps;
   TFileTagCache FileTags;
-  std::map<std::string, std::string> ExifToolValues;  // keys lower-case
+  TMetaDataDictionary ExifToolValues;  // keys lower-case, first value wins
   bool ExifToolLoaded = false;
   std::optional<std::vector<std::string>> CsvValues;
   std::string ScriptLog;
@@ -179,7 +179,7 @@ class TRenInfo {
   TFileTagCache& MutableFileTagCache();
   // ExifTool tag values, keys lower-case; GetExifToolValues below fetches
   // them first.
-  std::map<std::string, std::string>& MutableExifToolValues();
+  TMetaDataDictionary& MutableExifToolValues();
   bool ExifToolLoaded() const;
   void SetExifToolLoaded(bool loaded);
   const std::optional<std::vector<std::string>>& CsvValues() const;
@@ -190,8 +190,13 @@ class TRenInfo {
   void SetNewNameOverride(std::string name);
   const TRenInfoEvent& OnFetchLocation() const;
   void SetOnFetchLocation(TRenInfoEvent handler);
+  // The item's own handler when it has one, else the run's (below) when
+  // that is installed, else none.
   const TRenInfoEvent& OnLoadExifTool() const;
   void SetOnLoadExifTool(TRenInfoEvent handler);
+  // Installs the batch run's handler, which fetches the values of every
+  // item of the run at once. It takes no room of its own in the item.
+  void UseRunExifToolLoader();
 
   std::int64_t FilesInDir = 0;
   std::int64_t DirsInDir = 0;
@@ -266,8 +271,10 @@ class TRenInfo {
   // Values of the reader tree; empty (0) while the item has no reader.
   std::string GetMetaValue(const std::string& key) const;
   std::int32_t GetMetaIntValue(const std::string& key) const;
-  const std::map<std::string, std::string>& GetExifToolValues();
+  const TMetaDataDictionary& GetExifToolValues();
   std::string ExifToolValue(const std::string& name);
+  // Fetches the ExifTool values of this item alone.
+  void RunExifTool();
   void EnsureGpsLocation();
 
   // ---- Media properties: the reader's format-specific keys made the item's
@@ -329,8 +336,9 @@ class TRenInfo {
   // the side structure is not made, this bit stands for it (MakeExtra then
   // carries it over), so such an item costs no more than one without media.
   bool emptyImageDpi_ : 1 = false;
-  std::uint32_t nameStart_ = 0;  // where the last component begins
-  std::uint32_t extStart_ = 0;   // where the extension's "." is (the end when none)
+  bool runExifToolLoader_ : 1 = false;  // UseRunExifToolLoader
+  std::uint32_t nameStart_ = 0;         // where the last component begins
+  std::uint32_t extStart_ = 0;          // where the extension's "." is (the end when none)
   // The file times as read (Unix seconds and nanoseconds); each is made a
   // local date when first asked for, which then takes the seconds' place.
   std::uint32_t timeNsec_[kDateSlots] = {};

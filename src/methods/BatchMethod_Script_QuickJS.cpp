@@ -16,6 +16,7 @@
 #include "common/Conversions.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
+#include "engine/ExifTool.h"
 #include "engine/RenInfo.h"
 #include "engine/TagLanguage.h"
 #include "methods/ScriptText.h"

@@ -205,10 +205,10 @@ std::string TagFilesizeText(const TTagParams&, std::int64_t, TRenInfo& item) {
 std::string TagExiftool(const TTagParams& params, std::int64_t, TRenInfo& item) {
   const std::string name = params.empty() ? std::string() : LowerCaseASCII(params[0]);
   try {
-    const auto& values = item.GetExifToolValues();
-    auto it = values.find(name);
-    return it == values.end() ? std::string() : SanitizeValue(it->second);
+    const std::string* value = item.GetExifToolValues().Find(name);
+    return value != nullptr ? SanitizeValue(*value) : std::string();
   } catch (const EExifToolError& e) {
+    // The program is missing: the item keeps going, with the reason.
     if (item.ErrorCode == TStatus::Ok) {
       item.SetErrorCode(TStatus::NoExifToolValue);
       item.ErrorMessage = e.what();

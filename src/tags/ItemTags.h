@@ -6,14 +6,10 @@
 #include <string>
 
 #include "common/Exceptions.h"
+#include "engine/ExifTool.h"
 #include "tags/TagParser.h"
 
 namespace brix {
-
-// Raised by the ExifTool integration when it cannot deliver values (for
-// example when the ExifTool program is missing); the "exiftool" tag turns it
-// into status 125 with its message.
-BRIX_DECLARE_EXCEPTION(EExifToolError, Exception);
 
 // Tag handlers (see TagParser.h for the signature).
 std::string TagExt(const TTagParams& params, std::int64_t index, TRenInfo& item);

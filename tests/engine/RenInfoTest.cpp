@@ -355,7 +355,7 @@ TEST(RenInfo, GpsTextsAndCallbacks) {
   EXPECT_EQ(calls, 1);
 
   item.SetOnLoadExifTool([](TRenInfo& i) {
-    i.MutableExifToolValues()["make"] = "Acme";
+    i.MutableExifToolValues().AddValue("make", "Acme");
     i.SetExifToolLoaded(true);
   });
   EXPECT_EQ(item.ExifToolValue("Make"), "Acme");

@@ -290,7 +290,7 @@ TEST_F(Script, Logs) {
 
 TEST_F(Script, ExifToolValues) {
   TItems items({"a.jpg", "b.jpg", "c.jpg"});
-  items[0].MutableExifToolValues() = {{"make", "Canon/EOS"}};
+  items[0].MutableExifToolValues().AddValue("make", "Canon/EOS");
   items[0].SetExifToolLoaded(true);
   // A missing ExifTool program: as the tag does, the item gets 125 with the
   // reason (unless it had failed before) and the value is "".

@@ -265,7 +265,8 @@ TEST_F(ItemTagsTest, FileSizesOfRealFilesAndFolders) {
 
 TEST_F(ItemTagsTest, ExifToolValues) {
   TRenInfo item;
-  item.MutableExifToolValues() = {{"make", "Canon/EOS"}, {"model", "R5"}};
+  item.MutableExifToolValues().AddValue("make", "Canon/EOS");
+  item.MutableExifToolValues().AddValue("model", "R5");
   ExpectAll({{"<exiftool:Make>", "Canon-EOS"},
              {"<exiftool:model>", "R5"},
              {"<exiftool:lens>", ""},
