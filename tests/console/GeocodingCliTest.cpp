@@ -37,7 +37,7 @@ class GeocodingCli : public ::testing::Test {
 TEST_F(GeocodingCli, RenamesByTheAnswer) {
   LoopbackHttpServer server({{200, R"([{"city": "Paris", "country": "France"}, {"city": "Lyon"}])"}});
   UseService(server.BaseAddress() + "/");
-  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-l", "run.log"});
   EXPECT_EQ(r.ExitCode, 0) << r.Output;
   const std::vector<std::string> files = {"p/Lyon_e.jpg", "p/Paris_d.jpg"};
   EXPECT_EQ(FilesIn(r, "p/"), files) << r.Output;
@@ -45,6 +45,10 @@ TEST_F(GeocodingCli, RenamesByTheAnswer) {
   const std::vector<std::string> targets = {"/geo?xy=48.8582,2.2945;48.8582,2.2945"};
   EXPECT_EQ(server.Targets(), targets);
   EXPECT_EQ(r.Output.find("48.8582"), std::string::npos) << r.Output;
+  EXPECT_EQ(r.Errors.find("48.8582"), std::string::npos) << r.Errors;
+  const std::string log = tree.ReadFile("run.log");
+  EXPECT_NE(log.find("Paris_d.jpg"), std::string::npos) << log;
+  EXPECT_EQ(log.find("48.8582"), std::string::npos) << log;
 }
 
 TEST_F(GeocodingCli, FailedLookupsTouchNoFile) {
