@@ -148,7 +148,8 @@ THttpResponse THttpClient::Get(const std::string& address) {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, access == TAccess::Https ? "https" : "http");
   // Proxies from the environment serve the outside service; a service on
   // this machine is asked directly.
-  curl_easy_setopt(h, CURLOPT_NOPROXY, access == TAccess::LoopbackHttp ? "*" : nullptr);
+  const char* noProxy = IsLoopbackHost(parts.Host) ? "*" : nullptr;
+  curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy);
   state_->Sink = TBodySink();
 
   const CURLcode result = curl_easy_perform(h);

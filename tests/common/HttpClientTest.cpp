@@ -146,20 +146,19 @@ TEST(HttpClientTest, RefusedAddressesSendNothing) {
 
 TEST(HttpClientTest, LoopbackIsAskedPastTheEnvironmentsProxy) {
   LoopbackHttpServer server({{200, "[]"}});
-  // A proxy on a closed port: a request sent through it would fail.
-  int closed = 0;
-  {
-    LoopbackHttpServer gone;
-    closed = gone.Port();
-  }
-  const std::string proxy = "http://127.0.0.1:" + std::to_string(closed);
-  testing::ScopedEnv http("http_proxy", proxy.c_str());
-  testing::ScopedEnv all("ALL_PROXY", proxy.c_str());
+  // A proxy that records what reaches it.
+  LoopbackHttpServer proxy;
+  testing::ScopedEnv http("http_proxy", proxy.BaseAddress().c_str());
+  testing::ScopedEnv https("https_proxy", proxy.BaseAddress().c_str());
+  testing::ScopedEnv all("ALL_PROXY", proxy.BaseAddress().c_str());
   testing::ScopedEnv none("no_proxy", nullptr);
   THttpClient client(kTimeout);
-  const THttpResponse r = client.Get(server.BaseAddress() + "/geo");
-  EXPECT_TRUE(r.Ok);
+  EXPECT_TRUE(client.Get(server.BaseAddress() + "/geo").Ok);
   EXPECT_EQ(server.Targets().size(), 1u);
+  // HTTPS to the loopback host goes past the proxy too (and fails on a
+  // server that speaks plain HTTP).
+  EXPECT_FALSE(client.Get("https://127.0.0.1:" + std::to_string(server.Port()) + "/geo").Ok);
+  EXPECT_TRUE(proxy.Targets().empty());
 }
 
 TEST(HttpClientTest, WritesNoTemporaryFile) {
