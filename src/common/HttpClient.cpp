@@ -118,6 +118,8 @@ THttpClient::THttpClient(std::chrono::milliseconds timeout) : state_(std::make_u
   CURL* h = curl_easy_init();
   state_->Handle = h;
   if (h == nullptr) return;
+  // libcurl reads a time-out of 0 as none at all.
+  timeout = std::max(timeout, std::chrono::milliseconds(1));
   const auto connect = std::min<std::chrono::milliseconds>(timeout, kMaxConnectTime);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
