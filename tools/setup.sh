@@ -28,7 +28,7 @@ done
 packages=(g++ cmake ninja-build pkg-config git patch
           libgtest-dev libgmock-dev
           libpcre2-dev nlohmann-json3-dev libpugixml-dev libzip-dev
-          libssl-dev libcurl4-openssl-dev libutf8proc-dev)
+          libssl-dev libcurl4-openssl-dev ca-certificates libutf8proc-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 [ "$want_format" = 1 ] && packages+=(clang-format)
 [ "$want_bench" = 1 ] && packages+=(libbenchmark-dev)

@@ -6,6 +6,7 @@
 
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
+#include "common/HttpClient.h"
 #include "common/JsonValues.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
@@ -18,6 +19,9 @@ using nlohmann::json;
 
 constexpr std::int32_t kPopulationMin = 1000;
 constexpr std::int32_t kPopulationMax = 1000000;
+constexpr std::int32_t kServiceTimeoutDefault = 30;
+constexpr std::int32_t kServiceTimeoutMin = 1;
+constexpr std::int32_t kServiceTimeoutMax = 300;
 
 enum class TSettingKind { Boolean, Integer, Text };
 
@@ -187,6 +191,8 @@ void TConfig::SetDefaults() {
   DontAnalyzeMusic = false;
   DontAnalyzeDocument = false;
   GpsPopulationMin = kPopulationMin;
+  GpsServiceUrl.clear();
+  GpsServiceTimeout = kServiceTimeoutDefault;
   Language = std::string("en");
   ColorMode = std::string("auto");
   SetWindowDefaults(kWindowKeysBefore, WindowSettings);
@@ -250,6 +256,12 @@ void TConfig::LoadScalars(const json& root) {
   ReadBool(root, "document.dontanalyze", DontAnalyzeDocument);
   ReadInt(root, "image.gps.population.min", GpsPopulationMin);
   GpsPopulationMin = std::clamp(GpsPopulationMin, kPopulationMin, kPopulationMax);
+  // The positions of the user's photos go to this address: an address that
+  // could send them in the clear over the network is not taken.
+  if (const std::string* v = JSONString(root, "image.gps.service.url"); v && IsAcceptedServiceAddress(*v))
+    GpsServiceUrl = *v;
+  ReadInt(root, "image.gps.service.timeout", GpsServiceTimeout);
+  GpsServiceTimeout = std::clamp(GpsServiceTimeout, kServiceTimeoutMin, kServiceTimeoutMax);
 
   ReadWindowKeys(root, kWindowKeysAfter, WindowSettings);
 }

@@ -47,6 +47,10 @@ class TConfig {
   bool DontAnalyzeMusic = false;
   bool DontAnalyzeDocument = false;
   std::int32_t GpsPopulationMin = 1000;
+  // Base address of the reverse-geocoding service ("" when none is set):
+  // https, or http to the loopback host (IsAcceptedServiceAddress).
+  std::string GpsServiceUrl;
+  std::int32_t GpsServiceTimeout = 30;  // seconds per request, 1 to 300
 
   std::unique_ptr<TGlobalSettings> GlobalSettings;
   std::unique_ptr<TColumnList> FileColumns;

@@ -12,6 +12,7 @@
 #include "engine/FileOperations.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/PublishedRun.h"
+#include "engine/ReverseGeocoding.h"
 #include "engine/TagLanguage.h"
 #include "engine/UndoList.h"
 
@@ -68,6 +69,9 @@ void TBatchRunner::PrepareItems() {
     item->SetScriptLog(std::string());
     item->InCollision = false;
     item->UseRunExifToolLoader();
+    // Only an item with a position ever asks for place names; a handler on
+    // the others would cost each of them its side structure.
+    if (item->Gps().GpsExists) item->SetOnFetchLocation(FetchGpsLocations);
   }
 }
 

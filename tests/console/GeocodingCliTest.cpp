@@ -1,0 +1,113 @@
+// Black-box runs that read place names: photos with a GPS position renamed
+// by the answer of a scripted service on 127.0.0.1, failures that leave the
+// files alone, a batch without positions that asks nothing, and a place
+// name of dots that must not lead a copy out of its destination.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/CliHarness.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MetadataFixtures.h"
+
+namespace brix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kConfigFile = "home/.config/Tambolo/Brixley 4/Data/config.json";
+const char* const kCityList = R"({"methods": [{"methodname": "newname", "mask": "<gps city>_<name>"}]})";
+
+class GeocodingCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Both photos stand at 48.8582 N, 2.2945 E.
+    tree.WriteFile("p/d.jpg", ReadMetadataFixture("jpeg_exif_mm.jpg"));
+    tree.WriteFile("p/e.jpg", ReadMetadataFixture("jpeg_iptc_baddate_gps.jpg"));
+    tree.WriteFile("m.brix", kCityList);
+  }
+  void UseService(const std::string& address) {
+    tree.WriteFile(kConfigFile,
+                   R"({"image.gps.service.url": ")" + address + R"(", "image.gps.service.timeout": 1})");
+  }
+  TempTree tree;
+};
+
+TEST_F(GeocodingCli, RenamesByTheAnswer) {
+  LoopbackHttpServer server({{200, R"([{"city": "Paris", "country": "France"}, {"city": "Lyon"}])"}});
+  UseService(server.BaseAddress() + "/");
+  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-l", "run.log"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  const std::vector<std::string> files = {"p/Lyon_e.jpg", "p/Paris_d.jpg"};
+  EXPECT_EQ(FilesIn(r, "p/"), files) << r.Output;
+  // One request for the batch, and the address appears nowhere.
+  const std::vector<std::string> targets = {"/geo?xy=48.8582,2.2945;48.8582,2.2945"};
+  EXPECT_EQ(server.Targets(), targets);
+  EXPECT_EQ(r.Output.find("48.8582"), std::string::npos) << r.Output;
+  EXPECT_EQ(r.Errors.find("48.8582"), std::string::npos) << r.Errors;
+  const std::string log = tree.ReadFile("run.log");
+  EXPECT_NE(log.find("Paris_d.jpg"), std::string::npos) << log;
+  EXPECT_EQ(log.find("48.8582"), std::string::npos) << log;
+}
+
+TEST_F(GeocodingCli, FailedLookupsTouchNoFile) {
+  struct Case {
+    const char* what;
+    std::vector<HttpReply> replies;
+    bool service;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"server error", {{500, "[]"}}, true, "Reverse geocoding failed"},
+      {"stalled server", {HttpReply(200, "[{}, {}]").After(10s)}, true, "Reverse geocoding failed"},
+      {"answer too short", {{200, "[{}]"}}, true, "Reverse geocoding answer does not match"},
+      {"no service set", {}, false, "No reverse-geocoding service set"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackHttpServer server(c.replies);
+    if (c.service)
+      UseService(server.BaseAddress());
+    else
+      tree.WriteFile(kConfigFile, "{}");
+    const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+    EXPECT_EQ(r.ExitCode, 3) << r.Output;
+    const std::vector<std::string> files = {"p/d.jpg", "p/e.jpg"};
+    EXPECT_EQ(FilesIn(r, "p/"), files) << r.Output;
+    for (const std::string& line : ResultLines(r))
+      EXPECT_EQ(line.find(std::string("Result: : ") + c.message + ", "), 0u) << line;
+    EXPECT_EQ(ResultLines(r).size(), 2u) << r.Output;
+    EXPECT_EQ(server.Targets().size(), c.service ? 1u : 0u);
+  }
+}
+
+TEST_F(GeocodingCli, BatchWithoutPositionsAsksNothing) {
+  LoopbackHttpServer server({{200, R"([{"city": "Paris"}])"}});
+  UseService(server.BaseAddress());
+  tree.WriteFile("q/a.jpg", ReadMetadataFixture("jpeg_plain.jpg"));
+  tree.WriteFile("q/z.jpg", ReadMetadataFixture("jpeg_gps_zero.jpg"));
+  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "q"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  const std::vector<std::string> files = {"q/_a.jpg", "q/_z.jpg"};
+  EXPECT_EQ(FilesIn(r, "q/"), files) << r.Output;
+  EXPECT_TRUE(server.Targets().empty());
+}
+
+TEST_F(GeocodingCli, PlaceOfDotsKeepsTheCopyInItsDestination) {
+  LoopbackHttpServer server({{200, R"([{"city": ".."}, {"city": " .. "}])"}});
+  UseService(server.BaseAddress());
+  tree.WriteFile("none.brix", R"({"methods": []})");
+  tree.MakeDir("out/in");
+  const CliResult r =
+      RunBrixc(tree, {"-e", "none.brix", "-p", "p", "-m", "copy", "-d", tree.Path("out/in") + "/<gps city>"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  EXPECT_EQ(server.Targets().size(), 1u);
+  const std::vector<std::string> copies = {"out/in/d.jpg", "out/in/e.jpg"};
+  EXPECT_EQ(FilesIn(r, "out/"), copies) << r.Output;
+  const std::vector<std::string> originals = {"p/d.jpg", "p/e.jpg"};
+  EXPECT_EQ(FilesIn(r, "p/"), originals) << r.Output;
+}
+
+}  // namespace
+}  // namespace brix::testing
