@@ -7,7 +7,9 @@
 #include "common/Config.h"
 #include "common/FolderListing.h"
 #include "common/GlobalSettings.h"
+#include "engine/ExifTool.h"
 #include "engine/PublishedRun.h"
+#include "engine/ReverseGeocoding.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
 
@@ -49,6 +51,8 @@ void ResetProgramState() {
   ResetCounterTags();
   ResetTagParser();
   ClearItemCounts();
+  ResetExifToolExtensionsForTesting();
+  ResetReverseGeocoding();
 }
 
 }  // namespace brix::testing
