@@ -62,6 +62,23 @@ std::uint64_t ReadSized(TStream& stream, std::uint32_t size) {
 
 bool ValidFieldSize(std::uint32_t size) { return size == 0 || size == 4 || size == 8; }
 
+struct TExtentPlace {
+  std::uint64_t From;
+  std::uint64_t Length;
+};
+
+// Where an extent's bytes lie in a stream of size bytes. A length of 0
+// stands for the whole file; an offset sum that overflows lies past every
+// end. Throws EStreamReadError for bytes past the end.
+TExtentPlace ExtentPlace(const TQtffItemLocation& location, const TQtffItemLocationExtent& extent,
+                         std::uint64_t size) {
+  if (extent.Length == 0) return {0, size};
+  const std::uint64_t from = location.BaseOffset + extent.Offset;
+  if (from < location.BaseOffset || from > size || extent.Length > size - from)
+    throw EStreamReadError(kStreamReadErrorText);
+  return {from, extent.Length};
+}
+
 }  // namespace
 
 void TQtffMeta::ReadItemInfo(TStream& stream, std::int64_t n, std::vector<TQtffInformation>& infos) {
@@ -206,29 +223,29 @@ void TQtffMeta::ExtractItems(TStream& stream, const std::vector<TQtffInformation
     const auto found = byId.find(location.ItemId);
     if (found == byId.end()) continue;
     const TQtffInformation& info = *found->second;
-    std::string bytes;
+    // Every extent is checked and the item's size known before anything is
+    // copied: past the end is the read error, past the caps passes the item
+    // over.
+    std::uint64_t total = 0;
     bool passOver = false;
     for (const TQtffItemLocationExtent& extent : location.Extents) {
-      std::uint64_t from = 0;
-      std::uint64_t length = size;  // a length of 0 copies the whole file
-      if (extent.Length != 0) {
-        from = location.BaseOffset + extent.Offset;
-        // An offset that overflows lies past every end.
-        if (from < location.BaseOffset) throw EStreamReadError(kStreamReadErrorText);
-        length = extent.Length;
-      }
-      if (from > size || length > size - from) throw EStreamReadError(kStreamReadErrorText);
-      if (length > kMaxItemSize - bytes.size() || length > kMaxItemBytesPerRead - itemBytes_) {
+      const std::uint64_t length = ExtentPlace(location, extent, size).Length;
+      if (length > kMaxItemSize - total) {
         passOver = true;
         break;
       }
-      stream.Seek(static_cast<std::int64_t>(from));
-      const std::size_t at = bytes.size();
-      bytes.resize(at + length);
-      stream.ReadBuffer(bytes.data() + at, length);
-      itemBytes_ += length;
+      total += length;
     }
-    if (passOver || bytes.empty()) continue;
+    if (passOver || total == 0 || total > kMaxItemBytesPerRead - itemBytes_) continue;
+    itemBytes_ += total;
+    std::string bytes(total, '\0');
+    std::size_t at = 0;
+    for (const TQtffItemLocationExtent& extent : location.Extents) {
+      const auto [from, length] = ExtentPlace(location, extent, size);
+      stream.Seek(static_cast<std::int64_t>(from));
+      stream.ReadBuffer(bytes.data() + at, length);
+      at += length;
+    }
     TMemoryStream item(std::move(bytes));
     if (info.ItemType == "Exif") {
       LoadExifItem(item);
