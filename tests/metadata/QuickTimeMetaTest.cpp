@@ -404,9 +404,13 @@ TEST(QuickTimeMetaTest, Walk) {
        kMp4 + Moov(Mvhd(0, 0, 1000, 2500)),
        {{"Duration", "2"}, {"CreationTime", ""}, {"ModifyTime", ""}}},
       {"3.5 s", kMp4 + Moov(Mvhd(0, 0, 2, 7)), {{"Duration", "4"}}},
-      {"2.501 s", kMp4 + Moov(Mvhd(1, 0, 1000, 2501)), {{"Duration", "3"}, {"CreationTime", "1904-01-01 00:00:01"}}},
+      {"2.501 s",
+       kMp4 + Moov(Mvhd(1, 0, 1000, 2501)),
+       {{"Duration", "3"}, {"CreationTime", "1904-01-01 00:00:01"}}},
       {"a time scale of 0 gives no duration", kMp4 + Moov(Mvhd(0, 0, 0, 5)), {{"Duration", ""}}},
-      {"the largest 32-bit time", kMp4 + Moov(Mvhd(0xFFFFFFFFu, 0, 0, 0)), {{"CreationTime", "2040-02-06 06:28:15"}}},
+      {"the largest 32-bit time",
+       kMp4 + Moov(Mvhd(0xFFFFFFFFu, 0, 0, 0)),
+       {{"CreationTime", "2040-02-06 06:28:15"}}},
       {"a leap day", kMp4 + Moov(Mvhd(3665779200u, 0, 0, 0)), {{"CreationTime", "2020-02-29 00:00:00"}}},
       {"a version-1 header is read in the version-0 layout",
        kMp4 + Moov(Mvhd(0, k20210704, 1000, 3000, 1)),
@@ -423,14 +427,19 @@ TEST(QuickTimeMetaTest, Walk) {
        kMp4 + Moov(Trak(Tkhd(1920, 1080, 92)) + header),
        {{"ImageWidth", ""}, {"Duration", "12"}}},
       {"other track children are passed over",
-       kMp4 + Moov(Trak(Box("edts", std::string(20, 'e')) + Box("mdia", std::string(50, 'x')) + Tkhd(320, 240))),
+       kMp4 +
+           Moov(Trak(Box("edts", std::string(20, 'e')) + Box("mdia", std::string(50, 'x')) + Tkhd(320, 240))),
        {{"ImageWidth", "320"}}},
       {"user data texts",
-       kMp4 + Moov(Udta(TextAtom("\xA9nam", "Caf\x8E") + TextAtom("\xA9" "ART", "Ann") + TextAtom("\xA9mak", "Brix") +
-                        Box("free", "xx") + TextAtom("\xA9too", "Tool"))),
+       kMp4 + Moov(Udta(TextAtom("\xA9nam", "Caf\x8E") +
+                        TextAtom("\xA9"
+                                 "ART",
+                                 "Ann") +
+                        TextAtom("\xA9mak", "Brix") + Box("free", "xx") + TextAtom("\xA9too", "Tool"))),
        {{"Title", "Caf\xC3\xA9"}, {"Artist", "Ann"}, {"Make", "Brix"}, {"Encoder", "Tool"}}},
       {"only the first text record of an atom is read",
-       kMp4 + Moov(Udta(Box("\xA9nam", ByteWriter().be16(3).be16(0).bytes("OneXX").be16(3).be16(0).bytes("Two").str()) +
+       kMp4 + Moov(Udta(Box("\xA9nam",
+                            ByteWriter().be16(3).be16(0).bytes("OneXX").be16(3).be16(0).bytes("Two").str()) +
                         TextAtom("\xA9too", "T"))),
        {{"Title", "One"}, {"Encoder", "T"}}},
       {"the first of two titles wins",
@@ -440,34 +449,42 @@ TEST(QuickTimeMetaTest, Walk) {
        kMp4 + Moov(Udta(TextAtom("\xA9nam", "T") + Box("none", "") + TextAtom("\xA9too", "after"))),
        {{"Title", "T"}, {"Encoder", ""}}},
       {"an ilst in a meta box of the user data",
-       kMp4 + Moov(header + Udta(Meta(Hdlr("mdir") +
-                                      Ilst(TextItem("\xA9nam", "  Sea  ") + TextItem("aART", "Band") +
-                                           PairItem("trkn", 3, 12) + PairItem("disk", 1, 2, 6))))),
-       {{"Title", "Sea"}, {"AlbumArtist", "Band"}, {"Track", "3 of 12"}, {"Disk", "1 of 2"}, {"Duration", "12"}}},
+       kMp4 + Moov(header +
+                   Udta(Meta(Hdlr("mdir") + Ilst(TextItem("\xA9nam", "  Sea  ") + TextItem("aART", "Band") +
+                                                 PairItem("trkn", 3, 12) + PairItem("disk", 1, 2, 6))))),
+       {{"Title", "Sea"},
+        {"AlbumArtist", "Band"},
+        {"Track", "3 of 12"},
+        {"Disk", "1 of 2"},
+        {"Duration", "12"}}},
       {"trkn: 17 bytes give the number alone, 18 bytes a total of 0",
        kMp4 + Meta(Ilst(SizedPairItem("trkn", 17, 7, 9) + SizedPairItem("disk", 18, 2, 0))),
        {{"Track", "7"}, {"Disk", "2 of 0"}}},
       {"trkn of 16 bytes is empty, text items of another indicator too",
        kMp4 + Meta(Ilst(SizedPairItem("trkn", 16, 7, 1) + Box("\xA9nam", DataAtom(21, "\x01"s)))),
        {{"Track", ""}, {"Title", ""}}},
-      {"an item with a locale is ignored",
-       kMp4 + Meta(Ilst(TextItem("\xA9nam", "Local", 0x656E0000) + TextItem("\xA9nam", "Plain"))),
+      {"an item with a locale is ignored; the first non-empty title wins",
+       kMp4 + Meta(Ilst(TextItem("\xA9nam", "Local", 0x656E0000) + TextItem("\xA9nam", "  ") +
+                        TextItem("\xA9nam", "Plain") + TextItem("\xA9nam", "Later"))),
        {{"Title", "Plain"}}},
       {"only the first inner atom of an item counts",
        kMp4 + Meta(Ilst(Box("\xA9nam", Box("mean", "x") + DataAtom(1, "No")) +
                         Box("\xA9too", DataAtom(1, "One") + DataAtom(1, "Two")))),
        {{"Title", ""}, {"Encoder", "One"}}},
       {"a data atom under 16 bytes gives an empty text",
-       kMp4 + Meta(Ilst(Box("\xA9nam", RawBox(12, "data", ByteWriter().be32(1).be32(0).bytes("Hidden").str())) +
-                        TextItem("\xA9too", "T"))),
+       kMp4 +
+           Meta(Ilst(Box("\xA9nam", RawBox(12, "data", ByteWriter().be32(1).be32(0).bytes("Hidden").str())) +
+                     TextItem("\xA9too", "T"))),
        {{"Title", ""}, {"Encoder", "T"}}},
       {"an unknown four-letter item stores nothing",
-       kMp4 + Meta(Ilst(TextItem("cprt", "Nobody") + TextItem("\xA9" "cmt", "Note"))),
+       kMp4 + Meta(Ilst(TextItem("cprt", "Nobody") + TextItem("\xA9"
+                                                              "cmt",
+                                                              "Note"))),
        {{"cprt", ""}, {"Comment", "Note"}}},
       {"keys and items by index",
        kMp4 + Moov(Meta(Hdlr("mdta") +
-                        Keys({"com.apple.quicktime.make", "com.apple.quicktime.creationdate", "com.android.version",
-                              "com.apple.quicktime.location.ISO6709"}) +
+                        Keys({"com.apple.quicktime.make", "com.apple.quicktime.creationdate",
+                              "com.android.version", "com.apple.quicktime.location.ISO6709"}) +
                         Ilst(IndexItem(1, "Apple") + IndexItem(2, "2021-07-04T13:45:10+0200") +
                              IndexItem(3, "11") + IndexItem(4, "+40.7128-074.0060/") + IndexItem(0, "zero") +
                              IndexItem(5, "beyond") + IndexItem(1000, "four digits")))),
@@ -485,14 +502,25 @@ TEST(QuickTimeMetaTest, Walk) {
                    Ilst(IndexItem(1, "Apple") + TextItem("\xA9too", "T"))),
        {{"Make", ""}, {"Encoder", "T"}}},
       {"a key smaller than its header ends the key list",
-       kMp4 + Meta(Box("keys", ByteWriter().be32(0).be32(2).be32(12).fourcc("mdta").fourcc("make").be32(4).pad(12).str()) +
+       kMp4 + Meta(Box("keys",
+                       ByteWriter()
+                           .be32(0)
+                           .be32(2)
+                           .be32(12)
+                           .fourcc("mdta")
+                           .fourcc("make")
+                           .be32(4)
+                           .pad(12)
+                           .str()) +
                    Ilst(IndexItem(1, "Apple") + IndexItem(2, "Two"))),
        {{"Make", "Apple"}}},
       {"an XMP_ box at the top and in the user data reach one child",
-       kMp4 + Box("XMP_", XmpPacket("Top")) + Moov(Udta(Box("XMP_", XmpPacket("Inner")) + TextAtom("\xA9too", "T"))),
+       kMp4 + Box("XMP_", XmpPacket("Top")) +
+           Moov(Udta(Box("XMP_", XmpPacket("Inner")) + TextAtom("\xA9too", "T"))),
        {{"Title", "Top"}, {"Encoder", "T"}},
        {TQtffMeta::kXmpPriority}},
-      {"64-bit sizes", kMp4 + LargeBox("mdat", 16 + 40, std::string(40, 'm')) + LargeBox("moov", 16, "") + header,
+      {"64-bit sizes",
+       kMp4 + LargeBox("mdat", 16 + 40, std::string(40, 'm')) + LargeBox("moov", 16, "") + header,
        {{"Duration", "12"}}},
       {"a top-level box of size 0 is not skipped: its content is read as boxes",
        kMp4 + RawBox(0, "skip", "") + header,
