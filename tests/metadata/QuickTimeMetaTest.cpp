@@ -725,6 +725,45 @@ TEST(QuickTimeMetaTest, WholeFileExtentsPastTheCapArePassedOver) {
   EXPECT_EQ(reader.GetValue("Duration"), "2");
 }
 
+// Counts the bytes read from a file held in memory.
+class TCountingStream final : public TStream {
+ public:
+  explicit TCountingStream(std::string bytes) : data_(std::move(bytes)) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
+  std::int64_t BytesRead() const { return read_; }
+
+ protected:
+  std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override {
+    const std::size_t n = std::min(count, data_.size() - static_cast<std::size_t>(position));
+    std::copy_n(data_.data() + position, n, static_cast<char*>(buffer));
+    read_ += static_cast<std::int64_t>(n);
+    return n;
+  }
+
+ private:
+  std::string data_;
+  std::int64_t read_ = 0;
+};
+
+TEST(QuickTimeMetaTest, ItemBytesOfOneReadAreCapped) {
+  // Five locations of one EXIF item, each 960 whole-file extents of a
+  // 66 KB file (about 63 MB, under the cap of one item): four are put
+  // together, then the bytes of the read reach their cap and the fifth is
+  // passed over, so many locations cannot make the read quadratic.
+  const std::string meta = Meta(Iinf({Infe(2, 1, "Exif")}) + ManyLocations(1, 5, 960, 5));
+  std::string file = Ftyp("heic") + meta + Box("free", std::string(66000, 'f'));
+  file += Moov(Mvhd(0, 0, 10, 20));
+  const std::int64_t item = 960 * static_cast<std::int64_t>(file.size());
+  ASSERT_LT(item, static_cast<std::int64_t>(TQtffMeta::kMaxItemSize));
+  ASSERT_GT(5 * item, static_cast<std::int64_t>(TQtffMeta::kMaxItemBytesPerRead));
+  TCountingStream stream(file);
+  TQtffMeta reader;
+  ASSERT_NO_THROW(reader.LoadFromStream(stream));
+  EXPECT_EQ(reader.GetValue("Duration"), "2");
+  EXPECT_GT(stream.BytesRead(), 4 * item);
+  EXPECT_LT(stream.BytesRead(), 4 * item + item / 2);
+}
+
 // --- The entry for other readers -------------------------------------------
 
 TEST(QuickTimeMetaTest, LoadBoxReadsAMovieBoxInPlace) {
