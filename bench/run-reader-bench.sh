@@ -57,6 +57,32 @@ make_big_png() {
   ' "$1"
 }
 
+# A 2 GB MP4 whose movie box follows the media data: the ftyp of c.mp4, a
+# 64-bit mdat of 2 GiB left as a hole (the file is sparse), then the moov
+# of c.mp4. A reader that seeks over the mdat reads the three headers only.
+make_big_mp4() {
+  perl -e '
+    use strict; use warnings;
+    my ($in, $out) = @ARGV;
+    open(my $i, "<:raw", $in) or die "$in: $!"; local $/; my $d = <$i>;
+    my ($ftyp, $moov, $p) = ("", "", 0);
+    while ($p + 8 <= length $d) {
+      my ($size, $type) = unpack("N a4", substr($d, $p, 8));
+      $ftyp = substr($d, $p, $size) if $type eq "ftyp";
+      $moov = substr($d, $p, $size) if $type eq "moov";
+      $p += $size;
+    }
+    die "no ftyp or moov in $in" unless $ftyp ne "" && $moov ne "";
+    open(my $o, ">:raw", $out) or die "$out: $!";
+    print $o $ftyp, pack("N a4 Q>", 1, "mdat", 2147483648 + 16);
+    close $o or die;
+    open($o, ">:raw", "$out.moov") or die; print $o $moov; close $o or die;
+  ' "$fixtures/c.mp4" "$1"
+  truncate -s $(($(stat -c %s "$1") + 2147483648)) "$1"
+  cat "$1.moov" >>"$1"
+  rm -f "$1.moov"
+}
+
 # ---- Rows: row <label> <files> <source> <pattern> --------------------------
 # <source> is a fixture (copied <files> times) or a generator above (run
 # once, then copied). <pattern> is the new-name mask; it must read the
@@ -68,6 +94,8 @@ row "GIF with XMP" 20000 "$fixtures/gif_xmp.gif" "<width>x<height>_<title>_<name
 row "PSD 800x600" 20000 "$fixtures/psd_rgb.psd" "<width>x<height>_<name>"
 row "PSD with EXIF, IPTC and XMP" 20000 "$fixtures/psd_tagged.psd" "<width>x<height>_<title>_<name>"
 row "PNG of 50 MB" 20 make_big_png "<width>x<height>_<name>"
+row "MP4 1920x1080, 3 s, tagged" 20000 "$fixtures/c.mp4" "<video date:yyyymmdd_hhnnss>_<width>x<height>_<name>"
+row "MP4 of 2 GB, moov after mdat" 1 make_big_mp4 "<video date:yyyymmdd_hhnnss>_<width>x<height>_<name>"
 # (Formats add their rows here.)
 
 bench_build "$build"

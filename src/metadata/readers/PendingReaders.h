@@ -14,6 +14,7 @@
 #include "metadata/readers/JpegMeta.h"
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"
+#include "metadata/readers/QuickTimeMeta.h"
 
 namespace brix {
 
@@ -24,7 +25,6 @@ class TPendingReader : public TMetaData {
 
 class TAsfMeta final : public TPendingReader {};
 class TRiffMeta final : public TPendingReader {};
-class TQtffMeta final : public TPendingReader {};
 class TMp3Meta final : public TPendingReader {};
 class TXcfMeta final : public TPendingReader {};
 class TSvgMeta final : public TPendingReader {};
