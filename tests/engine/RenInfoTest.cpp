@@ -407,7 +407,7 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
   };
   const Case cases[] = {
       {"photo.JPG", &typeid(TJpegMeta), kMetaKindImage, "image", true},
-      {"clip.mp4", &typeid(TQtffMeta), kMetaKindVideo | kMetaKindAudio, "video", false},
+      {"clip.mp4", &typeid(TQtffMeta), kMetaKindVideo | kMetaKindAudio, "video", true},
       {"song.mp3", &typeid(TMp3Meta), kMetaKindAudio, "audio", false},
       {"letter.docx", &typeid(TOOXmlMeta), kMetaKindDocument, "document", false},
       {"font.ttf", &typeid(TOtfMeta), kMetaKindOther, "other", false},
