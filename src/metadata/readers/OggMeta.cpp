@@ -65,62 +65,59 @@ bool TOggPage::Read(TStream& stream) {
 }
 
 void TOggMeta::LoadFromStream(TStream& stream) {
-  packet_.clear();
-  hasPacket_ = false;
-  passing_ = false;
+  TPacket packet;
   TOggPage page;
   // Every page, and every failed attempt at one, consumes at least one byte.
   while (!StreamAtEnd(stream)) {
     page.Read(stream);
     if ((page.Flags() & TOggPage::kContinuedPacket) == 0) {
-      if (hasPacket_) ReadPacket();
-      packet_.clear();
-      hasPacket_ = true;
-      passing_ = false;
+      if (packet.Open) ReadPacket(packet);
+      packet.Bytes.clear();
+      packet.Open = true;
+      packet.Passing = false;
     }
-    if (hasPacket_) {
-      AppendPayload(stream, page.PayloadSize());
+    if (packet.Open) {
+      AppendPayload(stream, page.PayloadSize(), packet);
     } else {
       StreamSkip(stream, page.PayloadSize());
     }
-    if (hasPacket_ && packet_.size() > kMaxPacketSize) {
+    if (packet.Open && packet.Bytes.size() > kMaxPacketSize) {
       // The rest of the packet is dropped unread, up to the next page that
       // starts one.
-      packet_.clear();
-      hasPacket_ = false;
+      packet.Bytes.clear();
+      packet.Open = false;
     }
   }
-  if (hasPacket_) ReadPacket();
-  packet_.clear();
-  hasPacket_ = false;
+  if (packet.Open) ReadPacket(packet);
 }
 
-void TOggMeta::AppendPayload(TStream& stream, std::uint32_t size) {
+void TOggMeta::AppendPayload(TStream& stream, std::uint32_t size, TPacket& packet) {
+  std::string& bytes = packet.Bytes;
   std::size_t left = size;
-  if (!passing_ && packet_.size() < kPacketLead) {
-    const std::size_t lead = std::min(left, kPacketLead - packet_.size());
-    const std::size_t at = packet_.size();
-    packet_.resize(at + lead);
-    stream.ReadBuffer(packet_.data() + at, lead);
+  if (!packet.Passing && bytes.size() < kPacketLead) {
+    const std::size_t lead = std::min(left, kPacketLead - bytes.size());
+    const std::size_t at = bytes.size();
+    bytes.resize(at + lead);
+    stream.ReadBuffer(bytes.data() + at, lead);
     left -= lead;
-    if (packet_.size() >= kPacketLead && !IsCommentHeader(packet_)) passing_ = true;
+    if (bytes.size() >= kPacketLead && !IsCommentHeader(bytes)) packet.Passing = true;
   }
-  if (passing_) {
+  if (packet.Passing) {
     StreamSkip(stream, static_cast<std::int64_t>(left));
     return;
   }
-  const std::size_t at = packet_.size();
-  packet_.resize(at + left);
-  stream.ReadBuffer(packet_.data() + at, left);
+  const std::size_t at = bytes.size();
+  bytes.resize(at + left);
+  stream.ReadBuffer(bytes.data() + at, left);
 }
 
-void TOggMeta::ReadPacket() {
-  if (packet_.size() < kPacketLead || !IsCommentHeader(packet_)) return;
-  TMemoryStream packet(std::move(packet_));
-  packet_.clear();
-  const bool vorbis = packet.Bytes().compare(0, kVorbisComment.size(), kVorbisComment) == 0;
-  StreamSkip(packet, static_cast<std::int64_t>(vorbis ? kVorbisComment.size() : kOpusTags.size()));
-  ReadComments(packet);
+void TOggMeta::ReadPacket(TPacket& packet) {
+  if (packet.Bytes.size() < kPacketLead || !IsCommentHeader(packet.Bytes)) return;
+  TMemoryStream bytes(std::move(packet.Bytes));
+  packet.Bytes.clear();
+  const bool vorbis = bytes.Bytes().compare(0, kVorbisComment.size(), kVorbisComment) == 0;
+  StreamSkip(bytes, static_cast<std::int64_t>(vorbis ? kVorbisComment.size() : kOpusTags.size()));
+  ReadComments(bytes);
 }
 
 void TOggMeta::ReadComments(TStream& packet) {

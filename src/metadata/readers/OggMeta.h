@@ -51,17 +51,20 @@ class TOggMeta final : public TMetaData {
   static std::string FormatCommentName(std::string_view name);
 
  private:
-  // Adds the payload of the page just read to the current packet, or passes
-  // over it once the packet's first bytes show it is no comment header.
-  void AppendPayload(TStream& stream, std::uint32_t size);
-  void ReadPacket();
-  void ReadComments(TStream& packet);
+  // The packet being joined: one buffer for the whole file, freed when the
+  // read ends however it ends.
+  struct TPacket {
+    std::string Bytes;
+    bool Open = false;
+    // The first bytes are known and are no comment header's.
+    bool Passing = false;
+  };
 
-  // The current packet, one buffer for the whole file.
-  std::string packet_;
-  bool hasPacket_ = false;
-  // The packet's first bytes are known and are no comment header's.
-  bool passing_ = false;
+  // Adds the payload of the page just read to the packet, or passes over it
+  // once the packet's first bytes show it is no comment header.
+  static void AppendPayload(TStream& stream, std::uint32_t size, TPacket& packet);
+  void ReadPacket(TPacket& packet);
+  void ReadComments(TStream& packet);
 };
 
 }  // namespace brix
