@@ -219,7 +219,7 @@ TEST(OggMetaTest, PagesPacketsAndComments) {
        Page(kFirst, kVorbisId) + "JUNK" + Page(0, comment) + "JUNKJUNK" + Page(0, kAudio),
        {{"Title", "Song"}, {"Artist", "Me"}},
        2},
-      {"garbage moves on in steps of 4 bytes: after 5, the pages are missed",
+      {"garbage is passed in steps of 4 bytes: after 5, the comment header is missed",
        "JUNK!" + Vorbis({"TITLE=Lost"}),
        {},
        0},
