@@ -83,6 +83,25 @@ make_big_mp4() {
   rm -f "$1.moov"
 }
 
+# A 1 GB Ogg Vorbis file: the 0.3 s fixture (identification, comment and
+# setup headers, audio), then 261,000 audio pages of 4,080 bytes in 16
+# segments, one packet each (the reader looks at each packet's first bytes
+# and passes over the rest).
+make_big_ogg() {
+  perl -e '
+    use strict; use warnings;
+    my ($fixture, $out) = @ARGV;
+    open(my $i, "<:raw", $fixture) or die "$fixture: $!";
+    local $/;
+    my $head = <$i>;
+    open(my $o, ">:raw", $out) or die "$out: $!";
+    print $o $head;
+    my $page = "OggS" . pack("C C Q< V V V C", 0, 0, 0, 0, 0, 0, 16) . ("\xff" x 16) . ("\0" x 4080);
+    for my $seq (1 .. 261000) { print $o $page; }
+    close $o or die;
+  ' "$fixtures/a.ogg" "$1"
+}
+
 # ---- Rows: row <label> <files> <source> <pattern> --------------------------
 # <source> is a fixture (copied <files> times) or a generator above (run
 # once, then copied). <pattern> is the new-name mask; it must read the
@@ -96,6 +115,10 @@ row "PSD with EXIF, IPTC and XMP" 20000 "$fixtures/psd_tagged.psd" "<width>x<hei
 row "PNG of 50 MB" 20 make_big_png "<width>x<height>_<name>"
 row "MP4 1920x1080, 3 s, tagged" 20000 "$fixtures/c.mp4" "<video date:yyyymmdd_hhnnss>_<width>x<height>_<name>"
 row "MP4 of 2 GB, moov after mdat" 1 make_big_mp4 "<video date:yyyymmdd_hhnnss>_<width>x<height>_<name>"
+row "FLAC with comments" 20000 "$fixtures/a.flac" "<audio track:2> <title>_<name>"
+row "Ogg Vorbis with comments" 20000 "$fixtures/a.ogg" "<title>_<name>"
+row "Opus with comments" 20000 "$fixtures/a.opus" "<title>_<name>"
+row "Ogg of 1 GB" 2 make_big_ogg "<title>_<name>"
 # (Formats add their rows here.)
 
 bench_build "$build"

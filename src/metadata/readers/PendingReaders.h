@@ -10,8 +10,10 @@
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
 #include "metadata/readers/BmpIcoMeta.h"
+#include "metadata/readers/FlacMeta.h"
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/JpegMeta.h"
+#include "metadata/readers/OggMeta.h"
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"
 #include "metadata/readers/QuickTimeMeta.h"
@@ -28,14 +30,12 @@ class TRiffMeta final : public TPendingReader {};
 class TMp3Meta final : public TPendingReader {};
 class TXcfMeta final : public TPendingReader {};
 class TSvgMeta final : public TPendingReader {};
-class TFlacMeta final : public TPendingReader {};
 class TOOXmlMeta final : public TPendingReader {};
 class TOdfMeta final : public TPendingReader {};
 class TAiffMeta final : public TPendingReader {};
 class TExeMeta final : public TPendingReader {};
 class TOtfMeta final : public TPendingReader {};
 class TJpeg2000Meta final : public TPendingReader {};
-class TOggMeta final : public TPendingReader {};
 class TMatroskaMeta final : public TPendingReader {};
 class TMpegMeta final : public TPendingReader {};
 
