@@ -96,7 +96,7 @@ class TFileStream final : public TStream {
   // A refill after a jump forward (a reader passing over a block it does not
   // want) reads this much and grows again while reads stay sequential, so a
   // walk over many chunk headers reads little more than the headers.
-  static constexpr std::size_t kJumpRefillSize = 512;
+  static constexpr std::size_t kJumpRefillSize = 64;
   TUniqueFd fd_;
   std::int64_t size_ = 0;
   std::unique_ptr<char[]> buffer_;

@@ -160,7 +160,7 @@ TEST(Stream, FileStreamWalkOverChunksReadsLittle) {
     EXPECT_EQ(stream.ReadBytes(8), Pattern(size).substr(static_cast<std::size_t>(at), 8));
     ++headers;
   }
-  EXPECT_LT(fake.BytesRead(), static_cast<std::uint64_t>(16384 + headers * 512));
+  EXPECT_LT(fake.BytesRead(), static_cast<std::uint64_t>(16384 + headers * 64));
   // Sequential reads still come in whole buffers.
   stream.Seek(100000);
   const int before = fake.Calls(SysCall::Pread);
