@@ -102,6 +102,33 @@ make_big_ogg() {
   ' "$fixtures/a.ogg" "$1"
 }
 
+# An MP3 with a 5 MB cover: an ID3v2.3 tag of title, artist, track and an
+# attached picture of 5 MiB, then the audio frames of the a.mp3 fixture. The
+# picture's bytes are a hole (the file is sparse, and so are its copies), so
+# 20,000 files fit on a small disk; the reader must pass over them by seek.
+make_big_mp3() {
+  perl -e '
+    use strict; use warnings;
+    my ($out, $fixture) = @ARGV;
+    open(my $f, "<:raw", $fixture) or die "$fixture: $!";
+    my $d = do { local $/; <$f> };
+    my @s = unpack("C4", substr($d, 6, 4));
+    my $audio = substr($d, 10 + (($s[0] << 21) | ($s[1] << 14) | ($s[2] << 7) | $s[3]));
+    my $frame = sub { my ($id, $data) = @_; $id . pack("N n", length $data, 0) . $data };
+    my $texts = $frame->("TIT2", "\0Song") . $frame->("TPE1", "\0Band") . $frame->("TRCK", "\x003/12");
+    my $cover = 5 << 20;
+    my $lead = "\0image/jpeg\0\x03\0\xFF\xD8\xFF\xE0";
+    my $padding = "\0" x 256;
+    my $size = length($texts) + 10 + length($lead) + $cover + length($padding);
+    my $syncsafe = pack("C4", ($size >> 21) & 127, ($size >> 14) & 127, ($size >> 7) & 127, $size & 127);
+    open(my $o, ">:raw", $out) or die "$out: $!";
+    print $o "ID3\x03\x00\x00", $syncsafe, $texts, "APIC", pack("N n", length($lead) + $cover, 0), $lead;
+    seek($o, $cover, 1) or die;
+    print $o $padding, $audio;
+    close $o or die;
+  ' "$1" "$fixtures/a.mp3"
+}
+
 # ---- Rows: row <label> <files> <source> <pattern> --------------------------
 # <source> is a fixture (copied <files> times) or a generator above (run
 # once, then copied). <pattern> is the new-name mask; it must read the
@@ -119,6 +146,8 @@ row "FLAC with comments" 20000 "$fixtures/a.flac" "<audio track:2> <title>_<name
 row "Ogg Vorbis with comments" 20000 "$fixtures/a.ogg" "<title>_<name>"
 row "Opus with comments" 20000 "$fixtures/a.opus" "<title>_<name>"
 row "Ogg of 1 GB" 2 make_big_ogg "<title>_<name>"
+row "MP3 with a 5 MB cover" 20000 make_big_mp3 "<audio track:2> <artist> - <title>_<name>"
+row "AIFF with an ID3 chunk" 20000 "$fixtures/a.aiff" "<title>_<name>"
 # (Formats add their rows here.)
 
 bench_build "$build"

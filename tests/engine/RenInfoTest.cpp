@@ -408,7 +408,7 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
   const Case cases[] = {
       {"photo.JPG", &typeid(TJpegMeta), kMetaKindImage, "image", true},
       {"clip.mp4", &typeid(TQtffMeta), kMetaKindVideo | kMetaKindAudio, "video", true},
-      {"song.mp3", &typeid(TMp3Meta), kMetaKindAudio, "audio", false},
+      {"song.mp3", &typeid(TMp3Meta), kMetaKindAudio, "audio", true},
       {"letter.docx", &typeid(TOOXmlMeta), kMetaKindDocument, "document", false},
       {"font.ttf", &typeid(TOtfMeta), kMetaKindOther, "other", false},
       {"scan.tif", &typeid(TTiffMeta), kMetaKindImage, "image", true},

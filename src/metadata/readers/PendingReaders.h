@@ -9,9 +9,11 @@
 
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
+#include "metadata/readers/AiffMeta.h"
 #include "metadata/readers/BmpIcoMeta.h"
 #include "metadata/readers/FlacMeta.h"
 #include "metadata/readers/GifMeta.h"
+#include "metadata/readers/Id3Meta.h"
 #include "metadata/readers/JpegMeta.h"
 #include "metadata/readers/OggMeta.h"
 #include "metadata/readers/PngMeta.h"
@@ -27,12 +29,10 @@ class TPendingReader : public TMetaData {
 
 class TAsfMeta final : public TPendingReader {};
 class TRiffMeta final : public TPendingReader {};
-class TMp3Meta final : public TPendingReader {};
 class TXcfMeta final : public TPendingReader {};
 class TSvgMeta final : public TPendingReader {};
 class TOOXmlMeta final : public TPendingReader {};
 class TOdfMeta final : public TPendingReader {};
-class TAiffMeta final : public TPendingReader {};
 class TExeMeta final : public TPendingReader {};
 class TOtfMeta final : public TPendingReader {};
 class TJpeg2000Meta final : public TPendingReader {};
