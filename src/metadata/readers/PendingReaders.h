@@ -9,11 +9,13 @@
 
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
+#include "metadata/readers/AsfMeta.h"
 #include "metadata/readers/BmpIcoMeta.h"
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/JpegMeta.h"
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"
+#include "metadata/readers/RiffMeta.h"
 
 namespace brix {
 
@@ -22,8 +24,6 @@ class TPendingReader : public TMetaData {
   void LoadFromFile(const std::string& /*fileName*/) override {}
 };
 
-class TAsfMeta final : public TPendingReader {};
-class TRiffMeta final : public TPendingReader {};
 class TQtffMeta final : public TPendingReader {};
 class TMp3Meta final : public TPendingReader {};
 class TXcfMeta final : public TPendingReader {};
