@@ -36,6 +36,8 @@ TEST(ContainerFilesCli, RenamesByTheValuesTheirReadersGive) {
         {"avi_320x240.avi", "p/clip.avi"},
         {"wmv_album.wmv", "p/v.wmv"}},
        {"p/1600x1080_plain.webp", "p/1600x1080_tagged.webp", "p/160x120_v.wmv", "p/320x240_clip.avi"}},
+      // The WMA's author descriptor is its artist.
+      {"<audio track:2> <artist> - <title>", {{"wma_tags.wma", "p/a.wma"}}, {"p/03 Band - Song.wma"}},
       {"<codec> <framerate>fps <title>", {{"avi_320x240.avi", "p/clip.avi"}}, {"p/FMP4 25fps Clip.avi"}},
   };
   for (const RunCase& c : cases) {
