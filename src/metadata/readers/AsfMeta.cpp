@@ -90,9 +90,10 @@ constexpr std::int64_t kEpochDays = DaysFromCivil(1601, 1, 1);
 // The first second that no longer has a four-digit year.
 constexpr std::uint64_t kSecondsTo10000 = (DaysFromCivil(10000, 1, 1) - kEpochDays) * kSecondsPerDay;
 
-}  // namespace
-
-std::string TAsfMeta::FileTimeText(std::uint64_t units) {
+// "yyyy-mm-dd hh:nn:ss" of a time in 100-nanosecond units since
+// 1601-01-01 00:00:00, rounded to the second (halves to even); "" past
+// 9999-12-31 23:59:59.
+std::string FileTimeText(std::uint64_t units) {
   const std::uint64_t seconds = RoundedSeconds(units);
   if (seconds >= kSecondsTo10000) return "";
   // Below 10^12: every sum and product from here on fits 64 bits.
@@ -105,6 +106,8 @@ std::string TAsfMeta::FileTimeText(std::uint64_t units) {
                 static_cast<int>(time / 60 % 60), static_cast<int>(time % 60));
   return text;
 }
+
+}  // namespace
 
 void TAsfMeta::LoadFromStream(TStream& stream) {
   if (!CheckSignature(stream)) return;

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "metadata/MetaData.h"
@@ -57,11 +56,6 @@ class TAsfMeta final : public TMetaData {
                                                             &kVideoMedia};
 
   void LoadFromStream(TStream& stream) override;
-
-  // "yyyy-mm-dd hh:nn:ss" of a time in 100-nanosecond units since
-  // 1601-01-01 00:00:00, rounded to the second (halves to even); "" past
-  // 9999-12-31 23:59:59.
-  static std::string FileTimeText(std::uint64_t units);
 
  private:
   static bool CheckSignature(TStream& stream);
