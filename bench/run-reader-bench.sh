@@ -129,6 +129,30 @@ make_big_mp3() {
   ' "$1" "$fixtures/a.mp3"
 }
 
+# A 50 MB AVI: the header lists of a 320x240 MPEG-4 stream at 25 fps, a
+# "movi" list of 6,400 frames of 8 KiB (passed over in one seek), an index
+# of 16 bytes per frame, and an INFO title after the index.
+make_big_avi() {
+  perl -e '
+    use strict; use warnings;
+    my ($out) = @ARGV;
+    sub chunk { my ($id, $d) = @_; my $c = $id . pack("V", length $d) . $d; $c .= "\0" if length($d) % 2; $c }
+    my $avih = pack("V14", 40000, 0, 0, 0x10, 6400, 0, 1, 0, 320, 240, 0, 0, 0, 0);
+    my $strh = "vids" . "FMP4" . pack("V3", 0, 0, 0) . pack("V4", 1, 25, 0, 6400) . pack("V3", 0, 0, 0) . pack("v4", 0, 0, 320, 240);
+    my $hdrl = chunk("LIST", "hdrl" . chunk("avih", $avih) . chunk("LIST", "strl" . chunk("strh", $strh)));
+    my $frame = chunk("00dc", "\0" x 8192);
+    my $movi_size = 4 + 6400 * length $frame;
+    my $idx = pack("a4VVV", "00dc", 0x10, 0, 8192) x 6400;
+    my $tail = chunk("idx1", $idx) . chunk("LIST", "INFO" . chunk("INAM", "Big"));
+    open(my $o, ">:raw", $out) or die "$out: $!";
+    print $o "RIFF", pack("V", 4 + length($hdrl) + 8 + $movi_size + length $tail), "AVI ", $hdrl;
+    print $o "LIST", pack("V", $movi_size), "movi";
+    print $o $frame for 1 .. 6400;
+    print $o $tail;
+    close $o or die;
+  ' "$1"
+}
+
 # ---- Rows: row <label> <files> <source> <pattern> --------------------------
 # <source> is a fixture (copied <files> times) or a generator above (run
 # once, then copied). <pattern> is the new-name mask; it must read the
@@ -148,6 +172,12 @@ row "Opus with comments" 20000 "$fixtures/a.opus" "<title>_<name>"
 row "Ogg of 1 GB" 2 make_big_ogg "<title>_<name>"
 row "MP3 with a 5 MB cover" 20000 make_big_mp3 "<audio track:2> <artist> - <title>_<name>"
 row "AIFF with an ID3 chunk" 20000 "$fixtures/a.aiff" "<title>_<name>"
+row "WAVE with INFO texts" 20000 "$fixtures/wav_info.wav" "<title>_<name>"
+row "AVI 320x240" 20000 "$fixtures/avi_320x240.avi" "<width>x<height>_<codec>_<name>"
+row "AVI of 50 MB" 20 make_big_avi "<width>x<height>_<title>_<name>"
+row "WebP with EXIF and XMP" 20000 "$fixtures/webp_xmp.webp" "<width>x<height>_<title>_<name>"
+row "WMV with an album" 20000 "$fixtures/wmv_album.wmv" "<width>x<height>_<albumtitle>_<name>"
+row "WMA with tags" 20000 "$fixtures/wma_tags.wma" "<albumtitle>_<name>"
 # (Formats add their rows here.)
 
 bench_build "$build"

@@ -10,6 +10,7 @@
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
 #include "metadata/readers/AiffMeta.h"
+#include "metadata/readers/AsfMeta.h"
 #include "metadata/readers/BmpIcoMeta.h"
 #include "metadata/readers/FlacMeta.h"
 #include "metadata/readers/GifMeta.h"
@@ -19,6 +20,7 @@
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"
 #include "metadata/readers/QuickTimeMeta.h"
+#include "metadata/readers/RiffMeta.h"
 
 namespace brix {
 
@@ -27,8 +29,6 @@ class TPendingReader : public TMetaData {
   void LoadFromFile(const std::string& /*fileName*/) override {}
 };
 
-class TAsfMeta final : public TPendingReader {};
-class TRiffMeta final : public TPendingReader {};
 class TXcfMeta final : public TPendingReader {};
 class TSvgMeta final : public TPendingReader {};
 class TOOXmlMeta final : public TPendingReader {};
