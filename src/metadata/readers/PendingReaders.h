@@ -10,10 +10,14 @@
 #include "metadata/MetaData.h"
 // Readers already written, for the places that name every reader class.
 #include "metadata/readers/BmpIcoMeta.h"
+#include "metadata/readers/ExeMeta.h"
+#include "metadata/readers/FontMeta.h"
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/JpegMeta.h"
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"
+#include "metadata/readers/SvgMeta.h"
+#include "metadata/readers/XcfMeta.h"
 
 namespace brix {
 
@@ -26,14 +30,10 @@ class TAsfMeta final : public TPendingReader {};
 class TRiffMeta final : public TPendingReader {};
 class TQtffMeta final : public TPendingReader {};
 class TMp3Meta final : public TPendingReader {};
-class TXcfMeta final : public TPendingReader {};
-class TSvgMeta final : public TPendingReader {};
 class TFlacMeta final : public TPendingReader {};
 class TOOXmlMeta final : public TPendingReader {};
 class TOdfMeta final : public TPendingReader {};
 class TAiffMeta final : public TPendingReader {};
-class TExeMeta final : public TPendingReader {};
-class TOtfMeta final : public TPendingReader {};
 class TJpeg2000Meta final : public TPendingReader {};
 class TOggMeta final : public TPendingReader {};
 class TMatroskaMeta final : public TPendingReader {};
