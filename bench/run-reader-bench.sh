@@ -68,6 +68,10 @@ row "GIF with XMP" 20000 "$fixtures/gif_xmp.gif" "<width>x<height>_<title>_<name
 row "PSD 800x600" 20000 "$fixtures/psd_rgb.psd" "<width>x<height>_<name>"
 row "PSD with EXIF, IPTC and XMP" 20000 "$fixtures/psd_tagged.psd" "<width>x<height>_<title>_<name>"
 row "PNG of 50 MB" 20 make_big_png "<width>x<height>_<name>"
+row "XCF with parasites" 20000 "$fixtures/xcf_v003_tagged.xcf" "<width>x<height>_<title>_<name>"
+row "SVG with RDF metadata" 20000 "$fixtures/svg_640x480.svg" "<width>x<height>_<title>_<name>"
+row "TrueType font" 20000 "$fixtures/font_brix_sans.ttf" "<fontfamily>_<name>"
+row "EXE with a version resource" 20000 "$fixtures/exe_pe32plus.exe" "<version>_<name>"
 # (Formats add their rows here.)
 
 bench_build "$build"

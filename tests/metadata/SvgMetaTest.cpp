@@ -156,6 +156,7 @@ TEST_F(SvgMetaTest, Documents) {
        "<?xml version='1.0'?><!-- c --><svg height='7px'/>",
        {{"ImageHeight", "7"}},
        {}},
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBF<svg width='12'/>", {{"ImageWidth", "12"}}, {}},
       {"a document type is not read",
        "<!DOCTYPE svg [<!ENTITY t 'Ent'>]><svg><title>A</title></svg>",
        {{"Title", "A"}},
