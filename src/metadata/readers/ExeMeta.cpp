@@ -28,7 +28,6 @@ constexpr std::uint32_t kHighBit = 0x80000000u;
 // Characteristics, time stamp and version before the entry counts.
 constexpr std::int64_t kDirectoryHeaderSkip = 12;
 constexpr std::int64_t kDirectoryHeaderSize = 16;
-constexpr std::int64_t kDirectoryEntrySize = 8;
 
 // wLength, wValueLength and wType.
 constexpr std::size_t kBlockHeaderSize = 6;
