@@ -178,6 +178,10 @@ row "AVI of 50 MB" 20 make_big_avi "<width>x<height>_<title>_<name>"
 row "WebP with EXIF and XMP" 20000 "$fixtures/webp_xmp.webp" "<width>x<height>_<title>_<name>"
 row "WMV with an album" 20000 "$fixtures/wmv_album.wmv" "<width>x<height>_<albumtitle>_<name>"
 row "WMA with tags" 20000 "$fixtures/wma_tags.wma" "<albumtitle>_<name>"
+row "XCF with parasites" 20000 "$fixtures/xcf_v003_tagged.xcf" "<width>x<height>_<title>_<name>"
+row "SVG with RDF metadata" 20000 "$fixtures/svg_640x480.svg" "<width>x<height>_<title>_<name>"
+row "TrueType font" 20000 "$fixtures/font_brix_sans.ttf" "<fontfamily>_<name>"
+row "EXE with a version resource" 20000 "$fixtures/exe_pe32plus.exe" "<version>_<name>"
 # (Formats add their rows here.)
 
 bench_build "$build"

@@ -410,7 +410,7 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
       {"clip.mp4", &typeid(TQtffMeta), kMetaKindVideo | kMetaKindAudio, "video", true},
       {"song.mp3", &typeid(TMp3Meta), kMetaKindAudio, "audio", true},
       {"letter.docx", &typeid(TOOXmlMeta), kMetaKindDocument, "document", false},
-      {"font.ttf", &typeid(TOtfMeta), kMetaKindOther, "other", false},
+      {"font.ttf", &typeid(TOtfMeta), kMetaKindOther, "other", true},
       {"scan.tif", &typeid(TTiffMeta), kMetaKindImage, "image", true},
       {"raw.rw2", &typeid(TRW2Meta), kMetaKindImage, "image", true},
       {"report.pdf", &typeid(TExifToolMeta), kMetaKindDocument, "document", false},

@@ -13,6 +13,8 @@
 #include "metadata/readers/AsfMeta.h"
 #include "metadata/readers/BmpIcoMeta.h"
 #include "metadata/readers/FlacMeta.h"
+#include "metadata/readers/ExeMeta.h"
+#include "metadata/readers/FontMeta.h"
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/Id3Meta.h"
 #include "metadata/readers/JpegMeta.h"
@@ -21,6 +23,8 @@
 #include "metadata/readers/PsdMeta.h"
 #include "metadata/readers/QuickTimeMeta.h"
 #include "metadata/readers/RiffMeta.h"
+#include "metadata/readers/SvgMeta.h"
+#include "metadata/readers/XcfMeta.h"
 
 namespace brix {
 
@@ -29,12 +33,6 @@ class TPendingReader : public TMetaData {
   void LoadFromFile(const std::string& /*fileName*/) override {}
 };
 
-class TXcfMeta final : public TPendingReader {};
-class TSvgMeta final : public TPendingReader {};
-class TOOXmlMeta final : public TPendingReader {};
-class TOdfMeta final : public TPendingReader {};
-class TExeMeta final : public TPendingReader {};
-class TOtfMeta final : public TPendingReader {};
 class TJpeg2000Meta final : public TPendingReader {};
 class TMatroskaMeta final : public TPendingReader {};
 class TMpegMeta final : public TPendingReader {};
