@@ -180,8 +180,8 @@ row "WMV with an album" 20000 "$fixtures/wmv_album.wmv" "<width>x<height>_<album
 row "WMA with tags" 20000 "$fixtures/wma_tags.wma" "<albumtitle>_<name>"
 row "XCF with parasites" 20000 "$fixtures/xcf_v003_tagged.xcf" "<width>x<height>_<title>_<name>"
 row "SVG with RDF metadata" 20000 "$fixtures/svg_640x480.svg" "<width>x<height>_<title>_<name>"
-row "TrueType font" 20000 "$fixtures/font_brix_sans.ttf" "<fontfamily>_<name>"
-row "EXE with a version resource" 20000 "$fixtures/exe_pe32plus.exe" "<version>_<name>"
+# Fonts and executables are of the kind "other", which no "dontanalyze"
+# setting turns off, so they have no run without metadata to stand against.
 # (Formats add their rows here.)
 
 bench_build "$build"
