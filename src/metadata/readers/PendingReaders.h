@@ -12,8 +12,8 @@
 #include "metadata/readers/AiffMeta.h"
 #include "metadata/readers/AsfMeta.h"
 #include "metadata/readers/BmpIcoMeta.h"
-#include "metadata/readers/FlacMeta.h"
 #include "metadata/readers/ExeMeta.h"
+#include "metadata/readers/FlacMeta.h"
 #include "metadata/readers/FontMeta.h"
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/Id3Meta.h"
@@ -33,6 +33,8 @@ class TPendingReader : public TMetaData {
   void LoadFromFile(const std::string& /*fileName*/) override {}
 };
 
+class TOOXmlMeta final : public TPendingReader {};
+class TOdfMeta final : public TPendingReader {};
 class TJpeg2000Meta final : public TPendingReader {};
 class TMatroskaMeta final : public TPendingReader {};
 class TMpegMeta final : public TPendingReader {};
