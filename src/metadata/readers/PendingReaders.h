@@ -12,6 +12,8 @@
 #include "metadata/readers/BmpIcoMeta.h"
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/JpegMeta.h"
+#include "metadata/readers/MatroskaMeta.h"
+#include "metadata/readers/MpegMeta.h"
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"
 
@@ -36,7 +38,5 @@ class TExeMeta final : public TPendingReader {};
 class TOtfMeta final : public TPendingReader {};
 class TJpeg2000Meta final : public TPendingReader {};
 class TOggMeta final : public TPendingReader {};
-class TMatroskaMeta final : public TPendingReader {};
-class TMpegMeta final : public TPendingReader {};
 
 }  // namespace brix
