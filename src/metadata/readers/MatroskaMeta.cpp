@@ -12,7 +12,6 @@ namespace brix {
 namespace {
 
 constexpr std::int64_t kMaxIntegerSize = 8;
-constexpr double kNanosecondsPerSecond = 1e9;
 constexpr std::uint64_t kNanosPerSecond = 1000000000;
 constexpr std::uint64_t kNanosPerMilli = 1000000;
 constexpr std::uint64_t kHalfMilli = kNanosPerMilli / 2;
@@ -233,10 +232,9 @@ bool TMatroskaMeta::ReadInfo(TStream& stream, std::int64_t size) {
   }
   // Ticks of timecodeScale nanoseconds in whole seconds; a product that is
   // not finite or does not fit 32 bits stores nothing (NaN is not above 0).
+  const double exact = duration * static_cast<double>(timecodeScale) / static_cast<double>(kNanosPerSecond);
   std::int32_t seconds = 0;
-  if (duration > 0 &&
-      DoubleToInt32(duration * static_cast<double>(timecodeScale) / kNanosecondsPerSecond, seconds))
-    SetIntValue("Duration", seconds);
+  if (duration > 0 && DoubleToInt32(exact, seconds)) SetIntValue("Duration", seconds);
   return goesOn;
 }
 
