@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# How fast brixc reads metadata, and how few bytes it reads to get it. Each
+# row is a folder of files of one format, made outside the timing; brixc
+# computes every new name from a tag of that format in test mode (-v: names
+# are computed, nothing is renamed) and, as the floor, the same run with the
+# four "dontanalyze" settings on, which opens no file. Both run in
+# interleaved rounds (median of 3). Printed per row: files per second with
+# and without the metadata read, and the bytes read per file beyond the
+# floor's (the process's rchar), which shows that a reader reads the headers
+# it needs and passes over image, audio and video data by seeking.
+#
+#   bench/run-reader-bench.sh [-q] [row...] [build folder]
+#
+# -q: a tenth of each row's files (a quick look). Rows are picked by the
+# first word of their label, any case (png, gif...); default: every row.
+# The build folder defaults to build-bench/.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/bench-lib.sh
+source "$root/bench/bench-lib.sh"
+fixtures="$root/tests/fixtures/metadata"
+
+usage() { echo "usage: $0 [-q] [row...] [build folder]"; }
+quick=0
+picked=()
+build=""
+for arg in "$@"; do
+  case $arg in
+    -h | --help) usage; exit 0 ;;
+    -q) quick=1 ;;
+    -*) usage >&2; exit 2 ;;
+    */*) build=$arg ;;
+    *) picked+=("${arg,,}") ;;
+  esac
+done
+build=${build:-$root/build-bench}
+build=$(mkdir -p "$build" && cd "$build" && pwd)
+
+# ---- Generators of big files: make_<name> <path> writes one file ----------
+
+# A 50 MB PNG: the 100x50 fixture's signature and IHDR, then 6,400 IDAT
+# chunks of 8 KiB as libpng-style writers split them (the reader never
+# inflates them; it visits each chunk header), then IEND.
+make_big_png() {
+  perl -e '
+    use strict; use warnings;
+    my ($out) = @ARGV;
+    open(my $o, ">:raw", $out) or die "$out: $!";
+    print $o "\x89PNG\r\n\x1a\n";
+    my $ihdr = pack("NNCCCCC", 3300, 3300, 8, 2, 0, 0, 0);
+    print $o pack("N", 13), "IHDR", $ihdr, pack("N", 0);
+    my $data = "\0" x 8192;
+    for (1 .. 6400) { print $o pack("N", 8192), "IDAT", $data, pack("N", 0); }
+    print $o pack("N", 0), "IEND", pack("N", 0);
+    close $o or die;
+  ' "$1"
+}
+
+# ---- Rows: row <label> <files> <source> <pattern> --------------------------
+# <source> is a fixture (copied <files> times) or a generator above (run
+# once, then copied). <pattern> is the new-name mask; it must read the
+# format's metadata and keep the names apart (end it with <name>).
+rows=()
+row() { rows+=("$1|$2|$3|$4"); }
+row "PNG with EXIF and XMP" 20000 "$fixtures/png_tagged.png" "<width>x<height>_<title>_<name>"
+row "GIF with XMP" 20000 "$fixtures/gif_xmp.gif" "<width>x<height>_<title>_<name>"
+row "PSD 800x600" 20000 "$fixtures/psd_rgb.psd" "<width>x<height>_<name>"
+row "PSD with EXIF, IPTC and XMP" 20000 "$fixtures/psd_tagged.psd" "<width>x<height>_<title>_<name>"
+row "PNG of 50 MB" 20 make_big_png "<width>x<height>_<name>"
+# (Formats add their rows here.)
+
+bench_build "$build"
+bench_scratch
+
+# The floor's home: the same program with no metadata read.
+floor_data="$tmp/floor/.config/Tambolo/Brixley 4/Data"
+mkdir -p "$floor_data"
+echo '{"image.dontanalyze":true,"video.dontanalyze":true,"music.dontanalyze":true,"document.dontanalyze":true}' \
+  >"$floor_data/config.json"
+floor_env=(env "HOME=$tmp/floor" "XDG_CONFIG_HOME=$tmp/floor/.config")
+
+# run_brixc <home> <list> <folder> <bytes file>: prints "seconds bytes".
+run_brixc() {
+  local home=$1
+  shift
+  local envs=("${brixc_env[@]}")
+  [ "$home" = floor ] && envs=("${floor_env[@]}")
+  rm -f "$tmp/stat" "$3"
+  "$runstat" -b "$3" -o "$tmp/stat" -- "${envs[@]}" "$brixc" -v -e "$1" -p "$2" \
+    >/dev/null 2>"$tmp/err" </dev/null || true
+  local t rss status
+  read -r t rss status <"$tmp/stat"
+  if [ "$status" != 0 ]; then
+    echo "brixc failed (exit code $status) on $2:" >&2
+    tail -5 "$tmp/err" >&2
+    exit 1
+  fi
+  echo "$t $(cat "$3")"
+}
+
+results=()
+n_row=0
+for spec in "${rows[@]}"; do
+  IFS='|' read -r label files source pattern <<<"$spec"
+  word=${label%% *}
+  if [ ${#picked[@]} -gt 0 ] && [[ " ${picked[*]} " != *" ${word,,} "* ]]; then continue; fi
+  [ "$quick" = 1 ] && files=$(((files + 9) / 10))
+  n_row=$((n_row + 1))
+  dir="$tmp/row$n_row"
+  mkdir -p "$dir/files"
+  if [[ "$source" == make_* ]]; then
+    ext=$(sed -n 's/^make_big_//p' <<<"$source")
+    sample="$tmp/sample.$ext"
+    "$source" "$sample"
+  else
+    [ -f "$source" ] || { echo "missing fixture $source (tests/fixtures/make-fixtures.sh makes it)" >&2; exit 1; }
+    ext=${source##*.}
+    sample=$source
+  fi
+  size=$(stat -c %s "$sample")
+  echo "$label: $(thousands "$files") files of $(thousands "$size") bytes" >&2
+  for ((i = 1; i <= files; ++i)); do printf '%s/f%06d.%s\n' "$dir/files" "$i" "$ext"; done |
+    xargs -n 1000 sh -c 'for f; do cp "$0" "$f"; done' "$sample"
+  [[ "$source" == make_* ]] && rm -f "$sample"
+  list="$dir/list.json"
+  printf '{"methods":[{"methodname":"newname","mask":"%s","applyto":"name"}]}\n' "$pattern" >"$list"
+  meta_t=() floor_t=() meta_b=() floor_b=()
+  for round in 1 2 3; do
+    echo "  round $round of 3" >&2
+    read -r t b < <(run_brixc meta "$list" "$dir/files" "$tmp/bytes")
+    meta_t+=("$t") meta_b+=("$b")
+    read -r t b < <(run_brixc floor "$list" "$dir/files" "$tmp/bytes")
+    floor_t+=("$t") floor_b+=("$b")
+  done
+  tm=$(median "${meta_t[@]}") tf=$(median "${floor_t[@]}")
+  bm=$(median "${meta_b[@]}") bf=$(median "${floor_b[@]}")
+  rate=$(awk -v n="$files" -v t="$tm" 'BEGIN { printf "%.0f", n / t }')
+  floor_rate=$(awk -v n="$files" -v t="$tf" 'BEGIN { printf "%.0f", n / t }')
+  per_file=$(awk -v a="$bm" -v b="$bf" -v n="$files" 'BEGIN { v = (a - b) / n; printf "%.0f", v < 0 ? 0 : v }')
+  results+=("$(printf '%-32s %8s %12s %14s %14s %16s' "$label" "$(thousands "$files")" \
+    "$(thousands "$size")" "$(thousands "$rate")" "$(thousands "$floor_rate")" "$(thousands "$per_file")")")
+  rm -rf "$dir"
+done
+[ ${#results[@]} -gt 0 ] || { echo "no row matches: ${picked[*]}" >&2; exit 2; }
+
+echo
+bench_machine
+echo
+printf '%-32s %8s %12s %14s %14s %16s\n' row files "bytes/file" "files/s" "no-read files/s" "read per file"
+printf '%s\n' "${results[@]}"
