@@ -153,6 +153,34 @@ make_big_avi() {
   ' "$1"
 }
 
+# A 2 GB Matroska video, sparse: EBML header, a segment of unknown size with
+# its Info (title, duration), one 1920x1080 video track and a simple tag,
+# then one cluster that fills the rest of the file. The walk stops at the
+# cluster's id, so a file reads its first few hundred bytes.
+make_big_mkv() {
+  perl -e '
+    use strict; use warnings;
+    my ($out) = @ARGV;
+    sub el { my ($id, $data) = @_; die "too long" if length $data >= 127; return $id . chr(0x80 | length $data) . $data }
+    sub uint { my ($id, $v) = @_; return el($id, pack("N", $v)) }
+    my $ebml = el("\x1A\x45\xDF\xA3", uint("\x42\x86", 1) . el("\x42\x82", "matroska"));
+    my $info = el("\x15\x49\xA9\x66", uint("\x2A\xD7\xB1", 1000000) . el("\x7B\xA9", "Big")
+      . el("\x44\x89", pack("d>", 3600000.0)));
+    my $video = el("\xE0", uint("\xB0", 1920) . uint("\xBA", 1080));
+    my $tracks = el("\x16\x54\xAE\x6B", el("\xAE", uint("\xD7", 1) . uint("\x83", 1) . $video));
+    my $tag = el("\x67\xC8", el("\x45\xA3", "ARTIST") . el("\x44\x87", "Brix"));
+    my $tags = el("\x12\x54\xC3\x67", el("\x73\x73", $tag));
+    my $segment = "\x18\x53\x80\x67\x01" . "\xFF" x 7;
+    my $head = $ebml . $segment . $info . $tracks . $tags;
+    my $total = 2 * 1024**3;
+    my $rest = $total - length($head) - 12;
+    open(my $o, ">:raw", $out) or die "$out: $!";
+    print $o $head, "\x1F\x43\xB6\x75", "\x01", substr(pack("Q>", $rest), 1), "\xE7\x81\x00";
+    close $o or die;
+    truncate($out, $total) or die "$out: $!";
+  ' "$1"
+}
+
 # ---- Rows: row <label> <files> <source> <pattern> --------------------------
 # <source> is a fixture (copied <files> times) or a generator above (run
 # once, then copied). <pattern> is the new-name mask; it must read the
@@ -182,6 +210,9 @@ row "XCF with parasites" 20000 "$fixtures/xcf_v003_tagged.xcf" "<width>x<height>
 row "SVG with RDF metadata" 20000 "$fixtures/svg_640x480.svg" "<width>x<height>_<title>_<name>"
 # Fonts and executables are of the kind "other", which no "dontanalyze"
 # setting turns off, so they have no run without metadata to stand against.
+row "WebM 1280x720" 20000 "$fixtures/a.webm" "<title>_<width>x<height>_<name>"
+row "M2V 720x576" 20000 "$fixtures/a.m2v" "<width>x<height>_<framerate>_<name>"
+row "MKV of 2 GB" 20 make_big_mkv "<width>x<height>_<title>_<artist>_<name>"
 # (Formats add their rows here.)
 
 bench_build "$build"

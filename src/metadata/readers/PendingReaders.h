@@ -18,6 +18,8 @@
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/Id3Meta.h"
 #include "metadata/readers/JpegMeta.h"
+#include "metadata/readers/MatroskaMeta.h"
+#include "metadata/readers/MpegMeta.h"
 #include "metadata/readers/OggMeta.h"
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"
@@ -36,7 +38,5 @@ class TPendingReader : public TMetaData {
 class TOOXmlMeta final : public TPendingReader {};
 class TOdfMeta final : public TPendingReader {};
 class TJpeg2000Meta final : public TPendingReader {};
-class TMatroskaMeta final : public TPendingReader {};
-class TMpegMeta final : public TPendingReader {};
 
 }  // namespace brix
