@@ -208,11 +208,11 @@ row "WMV with an album" 20000 "$fixtures/wmv_album.wmv" "<width>x<height>_<album
 row "WMA with tags" 20000 "$fixtures/wma_tags.wma" "<albumtitle>_<name>"
 row "XCF with parasites" 20000 "$fixtures/xcf_v003_tagged.xcf" "<width>x<height>_<title>_<name>"
 row "SVG with RDF metadata" 20000 "$fixtures/svg_640x480.svg" "<width>x<height>_<title>_<name>"
-# Fonts and executables are of the kind "other", which no "dontanalyze"
-# setting turns off, so they have no run without metadata to stand against.
 row "WebM 1280x720" 20000 "$fixtures/a.webm" "<title>_<width>x<height>_<name>"
 row "M2V 720x576" 20000 "$fixtures/a.m2v" "<width>x<height>_<framerate>_<name>"
 row "MKV of 2 GB" 20 make_big_mkv "<width>x<height>_<title>_<artist>_<name>"
+# Fonts and executables are of the kind "other", which no "dontanalyze"
+# setting turns off, so they have no run without metadata to stand against.
 # (Formats add their rows here.)
 
 bench_build "$build"
