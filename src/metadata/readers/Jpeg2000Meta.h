@@ -28,7 +28,7 @@ class TJpeg2000Meta final : public TMetaData {
   static constexpr std::int32_t kMaxXmlDepth = 64;
   static constexpr std::size_t kMaxXmlPath = 4096;
 
-  // Reads from the stream's start; a file without the signature box stores
+  // Reads from the stream's position; a file without the signature box stores
   // nothing. Malformed XML throws EXmlParseError, a box running past the
   // end of the data EStreamReadError (values stored before stay).
   void LoadFromStream(TStream& stream) override;
