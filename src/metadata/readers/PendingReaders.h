@@ -17,6 +17,7 @@
 #include "metadata/readers/FontMeta.h"
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/Id3Meta.h"
+#include "metadata/readers/Jpeg2000Meta.h"
 #include "metadata/readers/JpegMeta.h"
 #include "metadata/readers/MatroskaMeta.h"
 #include "metadata/readers/MpegMeta.h"
@@ -37,6 +38,5 @@ class TPendingReader : public TMetaData {
 
 class TOOXmlMeta final : public TPendingReader {};
 class TOdfMeta final : public TPendingReader {};
-class TJpeg2000Meta final : public TPendingReader {};
 
 }  // namespace brix
