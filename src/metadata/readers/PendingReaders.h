@@ -18,6 +18,7 @@
 #include "metadata/readers/GifMeta.h"
 #include "metadata/readers/Id3Meta.h"
 #include "metadata/readers/JpegMeta.h"
+#include "metadata/readers/OfficeMeta.h"
 #include "metadata/readers/OggMeta.h"
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"
@@ -33,8 +34,6 @@ class TPendingReader : public TMetaData {
   void LoadFromFile(const std::string& /*fileName*/) override {}
 };
 
-class TOOXmlMeta final : public TPendingReader {};
-class TOdfMeta final : public TPendingReader {};
 class TJpeg2000Meta final : public TPendingReader {};
 class TMatroskaMeta final : public TPendingReader {};
 class TMpegMeta final : public TPendingReader {};
