@@ -229,19 +229,35 @@ TEST(OfficeMetaTest, MalformedPackages) {
   }
 }
 
-// An entry of 100 MB of zeros, deflated to about 100 KB: the read ends at
-// the cap with the error, the earlier part's values kept, and the bytes
-// never held in memory.
+// The second entry's size in its local header and central directory record
+// set to claim.
+std::string WithSecondEntrySize(std::string zip, std::uint32_t claim) {
+  const auto patch = [&](const std::string& signature, std::size_t field) {
+    const std::size_t first = zip.find(signature);
+    const std::size_t second = zip.find(signature, first + 1);
+    EXPECT_NE(second, std::string::npos);
+    for (int i = 0; i < 4; ++i) zip[second + field + i] = static_cast<char>((claim >> (8 * i)) & 0xFF);
+  };
+  patch(std::string("PK\x03\x04", 4), 22);
+  patch(std::string("PK\x01\x02", 4), 24);
+  return zip;
+}
+
+// An entry of 100 MB of zeros, deflated to about 100 KB: the read ends with
+// the error, the earlier part's values kept, and the bytes never held in
+// memory, whether the entry states its size or claims 100 bytes.
 TEST(OfficeMetaTest, ZipBombEndsTheRead) {
   const std::string zeros(std::size_t{100} << 20, '\0');
-  const std::string bytes = MakeZip({{"docProps/core.xml", kCore}, {"docProps/app.xml", zeros}});
-  ASSERT_LT(bytes.size(), std::size_t{1} << 20);
-  TOOXmlMeta reader;
-  TMemoryStream stream(bytes);
-  testing::AllocationProbe probe;
-  EXPECT_THROW(reader.LoadFromStream(stream), EZipError);
-  EXPECT_LT(probe.Largest(), testing::kOneMiB);
-  EXPECT_EQ(reader.GetValue("Title"), "Report");
+  const std::string honest = MakeZip({{"docProps/core.xml", kCore}, {"docProps/app.xml", zeros}});
+  ASSERT_LT(honest.size(), std::size_t{1} << 20);
+  for (const std::string& bytes : {honest, WithSecondEntrySize(honest, 100)}) {
+    TOOXmlMeta reader;
+    TMemoryStream stream(bytes);
+    testing::AllocationProbe probe;
+    EXPECT_THROW(reader.LoadFromStream(stream), EZipError);
+    EXPECT_LT(probe.Largest(), testing::kOneMiB);
+    EXPECT_EQ(reader.GetValue("Title"), "Report");
+  }
 }
 
 }  // namespace

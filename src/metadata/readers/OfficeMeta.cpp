@@ -72,13 +72,18 @@ struct TZipFileCloser {
 
 std::string ZipErrorText(zip_error_t* error) { return zip_error_strerror(error); }
 
-// The entry inflated in chunks, at most kMaxZipEntrySize bytes.
+// The entry inflated in chunks, at most kMaxZipEntrySize bytes and never
+// more than the central directory states (the inflater itself goes on past
+// a size that is too small).
 std::string InflateEntry(zip_t* archive, zip_uint64_t index, const char* name) {
+  std::int64_t limit = kMaxZipEntrySize;
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 &&
-      st.size > static_cast<zip_uint64_t>(kMaxZipEntrySize))
-    throw EZipError(std::string("Zip entry too large: ") + name);
+  if (zip_stat_index(archive, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0) {
+    if (st.size > static_cast<zip_uint64_t>(kMaxZipEntrySize))
+      throw EZipError(std::string("Zip entry too large: ") + name);
+    limit = static_cast<std::int64_t>(st.size);
+  }
   std::unique_ptr<zip_file_t, TZipFileCloser> file(zip_fopen_index(archive, index, 0));
   if (!file)
     throw EZipError(std::string("Cannot open zip entry ") + name + ": " +
@@ -91,8 +96,8 @@ std::string InflateEntry(zip_t* archive, zip_uint64_t index, const char* name) {
       throw EZipError(std::string("Cannot read zip entry ") + name + ": " +
                       ZipErrorText(zip_file_get_error(file.get())));
     if (got == 0) break;
-    const std::int64_t room = kMaxZipEntrySize - static_cast<std::int64_t>(content.size());
-    if (got > room) throw EZipError(std::string("Zip entry too large: ") + name);
+    const std::int64_t room = limit - static_cast<std::int64_t>(content.size());
+    if (got > room) throw EZipError(std::string("Zip entry inflates past its size: ") + name);
     content.append(chunk.data(), static_cast<std::size_t>(got));
   }
   return content;
