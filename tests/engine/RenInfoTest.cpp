@@ -409,7 +409,7 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
       {"photo.JPG", &typeid(TJpegMeta), kMetaKindImage, "image", true},
       {"clip.mp4", &typeid(TQtffMeta), kMetaKindVideo | kMetaKindAudio, "video", true},
       {"song.mp3", &typeid(TMp3Meta), kMetaKindAudio, "audio", true},
-      {"letter.docx", &typeid(TOOXmlMeta), kMetaKindDocument, "document", false},
+      {"letter.docx", &typeid(TOOXmlMeta), kMetaKindDocument, "document", true},
       {"font.ttf", &typeid(TOtfMeta), kMetaKindOther, "other", true},
       {"scan.tif", &typeid(TTiffMeta), kMetaKindImage, "image", true},
       {"raw.rw2", &typeid(TRW2Meta), kMetaKindImage, "image", true},

@@ -21,6 +21,7 @@
 #include "metadata/readers/JpegMeta.h"
 #include "metadata/readers/MatroskaMeta.h"
 #include "metadata/readers/MpegMeta.h"
+#include "metadata/readers/OfficeMeta.h"
 #include "metadata/readers/OggMeta.h"
 #include "metadata/readers/PngMeta.h"
 #include "metadata/readers/PsdMeta.h"
@@ -35,8 +36,5 @@ class TPendingReader : public TMetaData {
  public:
   void LoadFromFile(const std::string& /*fileName*/) override {}
 };
-
-class TOOXmlMeta final : public TPendingReader {};
-class TOdfMeta final : public TPendingReader {};
 
 }  // namespace brix
