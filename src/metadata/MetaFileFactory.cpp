@@ -10,7 +10,7 @@
 #include "common/StrUtils.h"
 #include "metadata/ExifToolMeta.h"
 #include "metadata/TiffMeta.h"
-#include "metadata/readers/PendingReaders.h"
+#include "metadata/readers/AllReaders.h"
 
 namespace brix {
 

@@ -18,7 +18,7 @@
 #include "engine/RenInfo.h"
 #include "metadata/ExifToolMeta.h"
 #include "metadata/TiffMeta.h"
-#include "metadata/readers/PendingReaders.h"
+#include "metadata/readers/AllReaders.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"

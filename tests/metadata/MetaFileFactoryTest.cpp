@@ -10,7 +10,7 @@
 #include "metadata/ExifToolMeta.h"
 #include "metadata/MetaFileFactory.h"
 #include "metadata/TiffMeta.h"
-#include "metadata/readers/PendingReaders.h"
+#include "metadata/readers/AllReaders.h"
 #include "support/ExpectThrow.h"
 
 namespace brix {

@@ -1,14 +1,7 @@
-// Reader classes of the file formats whose readers are still to be written.
-// The registry names every format from the start; until a format's reader
-// lands here, its class reads nothing (it does not even open the file), so
-// items of that format get their kinds and no values. Each class moves to a
-// unit of its own when its reader is written.
+// Every file reader class, for the places that name them all (the reader
+// registry and its tests).
 #pragma once
 
-#include <string>
-
-#include "metadata/MetaData.h"
-// Readers already written, for the places that name every reader class.
 #include "metadata/readers/AiffMeta.h"
 #include "metadata/readers/AsfMeta.h"
 #include "metadata/readers/BmpIcoMeta.h"
@@ -29,12 +22,3 @@
 #include "metadata/readers/RiffMeta.h"
 #include "metadata/readers/SvgMeta.h"
 #include "metadata/readers/XcfMeta.h"
-
-namespace brix {
-
-class TPendingReader : public TMetaData {
- public:
-  void LoadFromFile(const std::string& /*fileName*/) override {}
-};
-
-}  // namespace brix
