@@ -187,8 +187,8 @@ std::optional<TIso6709Location> ParseISO6709(const std::string& text) {
   const std::string altitude = expression.Match(6);
   const std::size_t digits = altitude.find_first_not_of('0');
   if (digits != std::string::npos) {
-    location.Altitude = altitude.substr(digits);
-    if (expression.Match(5) == "-") location.Altitude.insert(0, "-");
+    if (expression.Match(5) == "-") location.Altitude.push_back('-');
+    location.Altitude.append(altitude, digits, std::string::npos);
   }
   return location;
 }
