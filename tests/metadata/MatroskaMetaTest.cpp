@@ -23,6 +23,7 @@
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
 #include "support/MetadataFixtures.h"
+#include "support/ReadCountStream.h"
 
 namespace brix {
 namespace {
@@ -416,24 +417,7 @@ TEST(MatroskaMetaTest, MalformedFilesKeepEarlierValues) {
 
 // Counts the bytes read, to show that the walk passes over what it skips
 // and stops at the first cluster.
-class TReadCountStream final : public TStream {
- public:
-  explicit TReadCountStream(std::string bytes) : data_(std::move(bytes)) {}
-  std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
-  std::int64_t BytesRead() const { return read_; }
-
- protected:
-  std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override {
-    const std::size_t n = std::min(count, data_.size() - static_cast<std::size_t>(position));
-    std::copy_n(data_.data() + position, n, static_cast<char*>(buffer));
-    read_ += static_cast<std::int64_t>(n);
-    return n;
-  }
-
- private:
-  std::string data_;
-  std::int64_t read_ = 0;
-};
+using testing::TReadCountStream;
 
 TEST(MatroskaMetaTest, MediaDataIsNeverRead) {
   // Codec data and attachments passed over, then clusters of a megabyte.

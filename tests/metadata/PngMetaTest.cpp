@@ -22,6 +22,7 @@
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
 #include "support/MetadataFixtures.h"
+#include "support/ReadCountStream.h"
 #include "support/TiffBuilder.h"
 
 namespace brix {
@@ -379,24 +380,7 @@ TEST(PngMetaTest, MalformedFilesKeepEarlierValues) {
 }
 
 // Counts the bytes read, to show that image data is passed over unread.
-class TReadCountStream final : public TStream {
- public:
-  explicit TReadCountStream(std::string bytes) : data_(std::move(bytes)) {}
-  std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
-  std::int64_t BytesRead() const { return read_; }
-
- protected:
-  std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override {
-    const std::size_t n = std::min(count, data_.size() - static_cast<std::size_t>(position));
-    std::copy_n(data_.data() + position, n, static_cast<char*>(buffer));
-    read_ += static_cast<std::int64_t>(n);
-    return n;
-  }
-
- private:
-  std::string data_;
-  std::int64_t read_ = 0;
-};
+using testing::TReadCountStream;
 
 TEST(PngMetaTest, ImageDataIsNeverRead) {
   // A megabyte of image data in 8 KiB chunks, the way common writers split it.
