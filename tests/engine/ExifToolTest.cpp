@@ -17,9 +17,11 @@
 #include "common/ProcessLauncher.h"
 #include "engine/ExifTool.h"
 #include "engine/RenInfo.h"
+#include "metadata/BinStream.h"
 #include "metadata/ExifToolMeta.h"
 #include "metadata/TiffMeta.h"
 #include "support/ExpectThrow.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -328,7 +330,19 @@ TEST_F(ExifTool, OutputLines) {
       // ISO-8859-1).
       {"-Make=caf\xe9\n", {"-Make=caf\xc3\xa9"}},
   };
+  // The locale is fixed here, whatever the one the tests run under.
+  testing::FakeSystemCalls fake;
+  TLangInfo info;
+  info.Codeset = "ANSI_X3.4-1968";
+  fake.SetLangInfo(info);
+  testing::SystemCallsGuard guard(fake);
+  SelectAnsiConverterByName(info.Codeset);
   for (const Case& c : cases) EXPECT_EQ(TExifToolUtil::OutputLines(c.bytes), c.lines) << c.bytes;
+  // A UTF-8 locale keeps the bytes as they came.
+  info.Codeset = "UTF-8";
+  fake.SetLangInfo(info);
+  EXPECT_EQ(TExifToolUtil::OutputLines("-Make=caf\xe9\n"), std::vector<std::string>{"-Make=caf\xe9"});
+  ResetAnsiConverterForTesting();
 }
 
 // The handler a batch run installs fetches for every item of the run; with
