@@ -11,10 +11,6 @@
 namespace brix::testing {
 namespace {
 
-std::string NewNameList(const std::string& mask) {
-  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
-}
-
 TEST(AudioFilesCli, RenamesMp3FilesByTrackArtistAndTitle) {
   TempTree tree;
   // The same tag as version 2.4 and as version 2.3, in folders of their own.

@@ -12,10 +12,6 @@
 namespace brix::testing {
 namespace {
 
-std::string NewNameList(const std::string& mask) {
-  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
-}
-
 struct RunCase {
   const char* mask;
   std::vector<std::pair<const char*, const char*>> files;  // fixture, name in the folder

@@ -12,10 +12,6 @@
 namespace brix::testing {
 namespace {
 
-std::string NewNameList(const std::string& mask) {
-  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
-}
-
 CliResult RenameFixtures(TempTree& tree, const std::vector<std::string>& names, const std::string& mask) {
   for (const std::string& name : names) {
     const std::string bytes = ReadMetadataFixture(name);

@@ -12,10 +12,6 @@
 namespace brix::testing {
 namespace {
 
-std::string NewNameList(const std::string& mask) {
-  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
-}
-
 TEST(ImageFilesCli, RenamesByTheSizeTheirReadersGive) {
   TempTree tree;
   for (const char* name : {"png_rgb.png", "gif87_320x200.gif", "gif_anim3.gif", "bmp_win40_100x50.bmp",

@@ -11,10 +11,6 @@
 namespace brix::testing {
 namespace {
 
-std::string NewNameList(const std::string& mask) {
-  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
-}
-
 TEST(Jpeg2000Cli, RenamesByTheSizeOfTheHeaderBox) {
   TempTree tree;
   const std::string jp2 = ReadMetadataFixture("jp2_640x480.jp2");

@@ -11,10 +11,6 @@
 namespace brix::testing {
 namespace {
 
-std::string NewNameList(const std::string& mask) {
-  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
-}
-
 TEST(LosslessAudioCli, RenamesFlacByTrackAndTitle) {
   TempTree tree;
   tree.WriteFile("p/a.flac", ReadMetadataFixture("a.flac"));

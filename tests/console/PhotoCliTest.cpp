@@ -25,10 +25,6 @@ std::string WithDate(const std::string& name, const std::string& date) {
   return bytes;
 }
 
-std::string NewNameList(const std::string& mask) {
-  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
-}
-
 class PhotoCli : public ::testing::Test {
  protected:
   void SetUp() override {

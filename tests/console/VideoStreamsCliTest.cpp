@@ -11,10 +11,6 @@
 namespace brix::testing {
 namespace {
 
-std::string NewNameList(const std::string& mask) {
-  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
-}
-
 TEST(VideoStreamsCli, RenamesWebmByTitleAndSize) {
   TempTree tree;
   tree.WriteFile("v/a.webm", ReadMetadataFixture("a.webm"));

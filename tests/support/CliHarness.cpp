@@ -144,4 +144,8 @@ std::vector<std::string> NamesIn(const CliResult& r, const std::string& folder) 
   return names;
 }
 
+std::string NewNameList(const std::string& mask) {
+  return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
+}
+
 }  // namespace brix::testing

@@ -51,4 +51,7 @@ std::vector<std::string> FilesIn(const CliResult& r, const std::string& folder);
 // order (folders end in "/").
 std::vector<std::string> NamesIn(const CliResult& r, const std::string& folder);
 
+// A JSON method list with one new-name method giving names by mask.
+std::string NewNameList(const std::string& mask);
+
 }  // namespace brix::testing
