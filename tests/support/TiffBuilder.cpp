@@ -149,4 +149,12 @@ std::string TiffBuilder::Build() const {
   return w.str();
 }
 
+std::string MakeOnlyTiff(std::string_view make, bool bigEndian, std::string_view model) {
+  TiffBuilder t(bigEndian);
+  const std::size_t ifd0 = t.AddIfd();
+  t.Ascii(ifd0, 0x010F, make);
+  if (!model.empty()) t.Ascii(ifd0, 0x0110, model);
+  return t.Build();
+}
+
 }  // namespace brix::testing

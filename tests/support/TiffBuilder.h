@@ -83,4 +83,8 @@ class TiffBuilder {
   std::vector<TIfd> ifds_;
 };
 
+// A block of one directory holding the camera make (and the model when
+// given), as readers hand to the EXIF parser.
+std::string MakeOnlyTiff(std::string_view make, bool bigEndian, std::string_view model = "");
+
 }  // namespace brix::testing

@@ -1,0 +1,86 @@
+// Checks the metadata reader tests share: a fixture read through the
+// registry, and a malformed file whose read must end as it should,
+// allocating little and keeping the values read before the fault.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "metadata/MetaData.h"
+
+namespace brix::testing {
+
+// Keys and the values a reader must give for them ("" for none).
+using ValueTable = std::map<std::string, std::string>;
+
+// The priorities of a reader's children, in their order.
+std::vector<std::int32_t> ChildPriorities(const TMetaData& reader);
+
+// Every key of the table gives its value, through the children too.
+void ExpectValues(const TMetaData& reader, const ValueTable& expect);
+
+// A fixture read the way the program reads a file.
+struct FixtureRead {
+  std::string file;              // in tests/fixtures/metadata
+  std::string readAs;            // the name the registry is asked about
+  const std::type_info& reader;  // the class it must answer with
+  ValueTable expect;             // checked with ExpectValues
+  // Checked against ChildPriorities when given.
+  std::optional<std::vector<std::int32_t>> children = std::nullopt;
+};
+
+// Resets the key catalog, makes the reader the registry gives for readAs,
+// checks its class, loads the fixture and checks what it gives. Returns the
+// reader for further checks, or nullptr when it could not be made or loaded
+// (the failure is recorded).
+std::unique_ptr<TMetaData> ExpectFixtureRead(const FixtureRead& check);
+
+// How the read of a malformed file ends.
+struct ReadEnd {
+  enum class Kind { kStreamReadError, kException, kNothing };
+  Kind kind = Kind::kStreamReadError;
+  std::string message;  // of the Exception, for kException
+
+  // The one stream read error (EStreamReadError, its own text).
+  static ReadEnd StreamReadError() { return {}; }
+  // An Exception of exactly that class with the message.
+  static ReadEnd Raises(std::string text) { return {Kind::kException, std::move(text)}; }
+  // No exception at all.
+  static ReadEnd Completes() { return {Kind::kNothing, {}}; }
+};
+
+// A file built by the test and what reading it must give.
+struct BuiltRead {
+  std::string_view file;
+  ValueTable expect;  // checked with ExpectValues
+  // Checked against ChildPriorities when given.
+  std::optional<std::vector<std::int32_t>> children = std::nullopt;
+};
+
+// Loads the file into the reader from a stream in memory, which must raise
+// nothing, and checks the values and the children.
+void ExpectBuiltRead(TMetaData& reader, const BuiltRead& check);
+
+// A malformed file and what its read must leave.
+struct MalformedRead {
+  std::string_view file;
+  ReadEnd end;
+  std::size_t largestBelow;  // every single allocation during the read is smaller
+  const char* boundNote;     // said when one is not
+  ValueTable expect;         // the values read before the fault, checked with ExpectValues
+  std::optional<std::vector<std::int32_t>> children = std::nullopt;  // ChildPriorities, when given
+};
+
+// Loads the file into the reader from a stream in memory under an
+// AllocationProbe and checks the end, the bound, the values and the children.
+void ExpectMalformedRead(TMetaData& reader, const MalformedRead& check);
+
+}  // namespace brix::testing
