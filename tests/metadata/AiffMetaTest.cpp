@@ -7,27 +7,22 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/AiffMeta.h"
 #include "metadata/readers/Id3Meta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
 #include "support/ReadCountStream.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
 
 using namespace std::string_literals;
 using testing::ByteWriter;
-using testing::MetadataFixturePath;
 
 // --- Building AIFF files ----------------------------------------------------
 
@@ -78,18 +73,17 @@ std::string Id3Title(std::string_view title) {
 TEST(AiffMetaTest, Fixture) {
   for (const char* name : {"a.aiff", "a.AIF", "a.aifc"}) {
     SCOPED_TRACE(name);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(name);
+    // The title comes through the ID3 child.
+    const auto reader =
+        testing::ExpectFixtureRead({"a.aiff",
+                                    name,
+                                    typeid(TAiffMeta),
+                                    {{"Name", "Intro"}, {"NumChannels", "1"}, {"Title", "Intro"}},
+                                    std::vector<std::int32_t>{TAiffMeta::kId3Priority}});
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TAiffMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath("a.aiff")));
-    EXPECT_EQ(reader->GetValue("Name"), "Intro");
-    EXPECT_EQ(reader->GetValue("NumChannels"), "1");
-    EXPECT_EQ(reader->GetValue("Title"), "Intro") << "through the ID3 child";
     EXPECT_EQ(reader->Values.Count(), 2u);
     ASSERT_EQ(reader->Children.Count(), 1u);
     EXPECT_TRUE(typeid(reader->Children[0]) == typeid(TID3));
-    EXPECT_EQ(reader->Children[0].Priority, TAiffMeta::kId3Priority);
   }
 }
 
@@ -178,9 +172,7 @@ TEST(AiffMetaTest, Walk) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TAiffMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectBuiltRead(reader, {c.file, c.expect});
     EXPECT_EQ(reader.Children.Count(), c.children);
   }
 }
@@ -231,15 +223,9 @@ TEST(AiffMetaTest, MalformedFilesKeepEarlierValues) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TAiffMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    if (c.raises) {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    } else {
-      EXPECT_NO_THROW(reader.LoadFromStream(stream));
-    }
-    EXPECT_LT(probe.Largest(), 65536u) << "nothing allocated beyond the bytes that remain";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectMalformedRead(
+        reader, {c.file, c.raises ? testing::ReadEnd::StreamReadError() : testing::ReadEnd::Completes(),
+                 65536u, "nothing allocated beyond the bytes that remain", c.expect});
   }
 }
 

@@ -8,26 +8,21 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/AsfMeta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
 #include "support/ReadCountStream.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
 
 using testing::ByteWriter;
-using testing::MetadataFixturePath;
 using namespace std::string_literals;
 
 // --- Building ASF files ----------------------------------------------------
@@ -162,13 +157,8 @@ TEST(AsfMetaTest, Fixtures) {
   for (const FixtureCase& c : cases) {
     for (const char* extension : c.extensions) {
       SCOPED_TRACE(std::string(c.file) + " as " + extension);
-      ResetMetaKeyCatalogForTesting();
-      std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(std::string("a") + extension);
-      ASSERT_NE(reader, nullptr);
-      ASSERT_TRUE(typeid(*reader) == typeid(TAsfMeta));
-      ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-      for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-      EXPECT_EQ(reader->Children.Count(), 0u);
+      testing::ExpectFixtureRead(
+          {c.file, std::string("a") + extension, typeid(TAsfMeta), c.expect, std::vector<std::int32_t>{}});
     }
   }
 }
@@ -185,9 +175,7 @@ void ExpectWalk(const WalkCase& c) {
   SCOPED_TRACE(c.name);
   ResetMetaKeyCatalogForTesting();
   TAsfMeta reader;
-  TMemoryStream stream(c.file);
-  ASSERT_NO_THROW(reader.LoadFromStream(stream));
-  for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+  testing::ExpectBuiltRead(reader, {c.file, c.expect});
 }
 
 constexpr std::uint64_t kSecond = 10'000'000;
@@ -409,15 +397,9 @@ TEST(AsfMetaTest, MalformedFilesKeepEarlierValues) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TAsfMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    if (c.raises) {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    } else {
-      EXPECT_NO_THROW(reader.LoadFromStream(stream));
-    }
-    EXPECT_LT(probe.Largest(), 65536u) << "nothing sized by the file is allocated";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectMalformedRead(
+        reader, {c.file, c.raises ? testing::ReadEnd::StreamReadError() : testing::ReadEnd::Completes(),
+                 65536u, "nothing sized by the file is allocated", c.expect});
   }
 }
 

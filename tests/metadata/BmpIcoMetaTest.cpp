@@ -11,13 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/BmpIcoMeta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
@@ -25,8 +22,6 @@ namespace {
 using testing::ByteWriter;
 using namespace std::string_literals;
 using Values = std::map<std::string, std::string>;
-
-using testing::MetadataFixturePath;
 
 // Every value the reader holds, by lower-cased key.
 Values AllValues(const TMetaData& reader) {
@@ -95,13 +90,10 @@ TEST(BmpIcoMetaTest, Fixtures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " as " + c.readAs);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.readAs);
+    const auto reader =
+        testing::ExpectFixtureRead({c.file, c.readAs, c.reader, c.expect, std::vector<std::int32_t>{}});
     ASSERT_NE(reader, nullptr);
-    EXPECT_TRUE(typeid(*reader) == c.reader);
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
     EXPECT_EQ(AllValues(*reader), c.expect);
-    EXPECT_EQ(reader->Children.Count(), 0u);
     EXPECT_EQ(reader->GetIntValue("ImageWidth"), std::stoi(c.expect.at("imagewidth")));
   }
 }
@@ -231,10 +223,7 @@ TEST(BmpIcoMetaTest, CutFilesRaiseAndStoreNothing) {
     } else {
       reader = std::make_unique<TBmpMeta>();
     }
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    EXPECT_THROW_MSG(reader->LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    EXPECT_LT(probe.Largest(), 1024u);
+    testing::ExpectMalformedRead(*reader, {c.file, testing::ReadEnd::StreamReadError(), 1024u, "", {}});
     EXPECT_EQ(reader->Values.Count(), 0u);
   }
 }

@@ -8,26 +8,22 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/ExeMeta.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
 
 using namespace std::string_literals;
 using testing::ByteWriter;
-using testing::MetadataFixturePath;
 
 // --- Version blocks ---------------------------------------------------------
 
@@ -166,12 +162,8 @@ std::map<std::string, std::string> Read(const std::string& image) {
 TEST(ExeMetaTest, Fixtures) {
   for (const char* file : {"exe_pe32plus.exe", "exe_pe32.exe"}) {
     SCOPED_TRACE(file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(file);
+    const auto reader = testing::ExpectFixtureRead({file, file, typeid(TExeMeta), kSampleValues});
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TExeMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(file)));
-    for (const auto& [key, value] : kSampleValues) EXPECT_EQ(reader->GetValue(key), value) << key;
     EXPECT_EQ(reader->Values.Count(), kSampleValues.size());
   }
 }
@@ -353,10 +345,11 @@ TEST(ExeMetaTest, BrokenImagesEndTheRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TExeMeta reader;
-    TMemoryStream stream(c.image);
-    testing::AllocationProbe probe;
-    EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    EXPECT_LT(probe.Largest(), 4096u) << "nothing allocated from a size in the file";
+    testing::ExpectMalformedRead(reader, {c.image,
+                                          testing::ReadEnd::StreamReadError(),
+                                          4096u,
+                                          "nothing allocated from a size in the file",
+                                          {}});
     EXPECT_EQ(reader.Values.Count(), 0u);
   }
 }

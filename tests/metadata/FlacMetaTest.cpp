@@ -7,18 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/FlacMeta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
@@ -74,25 +70,20 @@ std::string Closed(const std::string& blocks) {
   return Flac(blocks + Block(kLast | kPadding, std::string(8, '\0')));
 }
 
-void ExpectValues(const TMetaData& reader, const std::map<std::string, std::string>& expect) {
-  for (const auto& [key, value] : expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-}
-
 // --- Fixture ---------------------------------------------------------------
 
 TEST(FlacMetaTest, FfmpegFileThroughTheRegistry) {
-  ResetMetaKeyCatalogForTesting();
-  std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile("a.FLAC");
+  const auto reader = testing::ExpectFixtureRead({"a.flac",
+                                                  "a.FLAC",
+                                                  typeid(TFlacMeta),
+                                                  {{"SampleRate", "44100"},
+                                                   {"TotalSamples", "132300"},
+                                                   {"Channels", "1"},
+                                                   {"BitsPerSample", "16"},
+                                                   {"Duration", "3"},
+                                                   {"Title", "Song"},
+                                                   {"Tracknumber", "3/12"}}});
   ASSERT_NE(reader, nullptr);
-  ASSERT_TRUE(typeid(*reader) == typeid(TFlacMeta));
-  ASSERT_NO_THROW(reader->LoadFromFile(testing::MetadataFixturePath("a.flac")));
-  ExpectValues(*reader, {{"SampleRate", "44100"},
-                         {"TotalSamples", "132300"},
-                         {"Channels", "1"},
-                         {"BitsPerSample", "16"},
-                         {"Duration", "3"},
-                         {"Title", "Song"},
-                         {"Tracknumber", "3/12"}});
   EXPECT_EQ(reader->Values.Count(), 7u);
   EXPECT_EQ(MetaKeyCatalog().at("tracknumber").Name, "Tracknumber");
 }
@@ -236,9 +227,7 @@ TEST(FlacMetaTest, CommentsAndBlocks) {
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);
     TFlacMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    ExpectValues(reader, c.expect);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect});
     EXPECT_EQ(reader.Values.Count(), c.count);
   }
 }
@@ -294,11 +283,8 @@ TEST(FlacMetaTest, MalformedFilesKeepEarlierValues) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TFlacMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    EXPECT_LT(probe.Largest(), 65536u) << "no copy beyond the bytes that remain";
-    ExpectValues(reader, c.expect);
+    testing::ExpectMalformedRead(reader, {c.file, testing::ReadEnd::StreamReadError(), 65536u,
+                                          "no copy beyond the bytes that remain", c.expect});
     EXPECT_EQ(MetaKeyCatalog().count("junk"), 0u);
   }
 }

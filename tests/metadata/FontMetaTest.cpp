@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <typeinfo>
@@ -14,20 +13,16 @@
 #include <vector>
 
 #include "metadata/BinStream.h"
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/FontMeta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
 
 using namespace std::string_literals;
 using testing::ByteWriter;
-using testing::MetadataFixturePath;
 
 const std::string kTrueType("\0\1\0\0", 4);
 
@@ -103,13 +98,7 @@ TEST(FontMetaTest, Fixtures) {
   };
   for (const char* file : {"font_brix_sans.ttf", "font_brix_sans.otf"}) {
     SCOPED_TRACE(file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(file);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TOtfMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(file)));
-    for (const auto& [key, value] : expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-    EXPECT_EQ(reader->Children.Count(), 0u);
+    testing::ExpectFixtureRead({file, file, typeid(TOtfMeta), expect, std::vector<std::int32_t>{}});
   }
 }
 
@@ -214,9 +203,7 @@ TEST(FontMetaTest, Names) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TOtfMeta reader;
-    TMemoryStream stream(c.font);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectBuiltRead(reader, {c.font, c.expect});
   }
 }
 
@@ -275,11 +262,8 @@ TEST(FontMetaTest, MalformedFontsKeepEarlierValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TOtfMeta reader;
-    TMemoryStream stream(c.font);
-    testing::AllocationProbe probe;
-    EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    EXPECT_LT(probe.Largest(), 4096u) << "nothing allocated from a size in the file";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectMalformedRead(reader, {c.font, testing::ReadEnd::StreamReadError(), 4096u,
+                                          "nothing allocated from a size in the file", c.expect});
   }
 }
 

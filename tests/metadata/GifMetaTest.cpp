@@ -5,26 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/Xmp.h"
 #include "metadata/readers/GifMeta.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
+#include "support/XmpText.h"
 
 namespace brix {
 namespace {
 
 using testing::ByteWriter;
 using namespace std::string_literals;
-
-using testing::MetadataFixturePath;
 
 // --- Building GIF files ----------------------------------------------------
 
@@ -78,15 +74,7 @@ std::string MagicTrailer() {
   for (int v = 0xFF; v >= 0; --v) t += static_cast<char>(v);
   return t;
 }
-std::string XmpPacket(std::string_view title) {
-  return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
-         "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" +
-         std::string(title) +
-         "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
-}
+std::string XmpPacket(std::string_view title) { return testing::XmpPacketWithTitle(title); }
 // The application extension of an XMP packet written raw; its terminator
 // follows the trailer.
 std::string XmpExtension(std::string_view packet, bool trailer = true) {
@@ -100,12 +88,6 @@ std::string XmpExtension(std::string_view packet, bool trailer = true) {
       .str();
 }
 const std::string kTrailer = "\x3B"s;
-
-std::vector<std::int32_t> ChildPriorities(const TMetaData& reader) {
-  std::vector<std::int32_t> priorities;
-  for (std::size_t i = 0; i < reader.Children.Count(); ++i) priorities.push_back(reader.Children[i].Priority);
-  return priorities;
-}
 
 // --- Fixtures ------------------------------------------------------------
 
@@ -150,13 +132,7 @@ TEST(GifMetaTest, Fixtures) {
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.file);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TGifMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(*reader), c.children);
+    testing::ExpectFixtureRead({c.file, c.file, typeid(TGifMeta), c.expect, c.children});
   }
 }
 
@@ -257,10 +233,7 @@ TEST(GifMetaTest, Walk) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TGifMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(reader), c.children);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
   }
 }
 
@@ -340,16 +313,11 @@ TEST(GifMetaTest, MalformedFilesKeepEarlierValues) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TGifMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    if (c.raises == "s") {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    } else {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), Exception, c.raises);
-    }
-    EXPECT_LT(probe.Largest(), std::size_t{2} * c.file.size() + 4096) << "nothing beyond the bytes read";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(reader.Children.Count(), 0u);
+    testing::ExpectMalformedRead(
+        reader,
+        {c.file, c.raises == "s" ? testing::ReadEnd::StreamReadError() : testing::ReadEnd::Raises(c.raises),
+         std::size_t{2} * c.file.size() + 4096, "nothing beyond the bytes read", c.expect,
+         std::vector<std::int32_t>{}});
   }
 }
 

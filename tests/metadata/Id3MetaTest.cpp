@@ -8,27 +8,23 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/Id3Meta.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
 #include "support/ReadCountStream.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
 
 using namespace std::string_literals;
 using testing::ByteWriter;
-using testing::MetadataFixturePath;
 
 // --- Building tags ----------------------------------------------------------
 
@@ -61,12 +57,6 @@ std::string Frame2(std::string_view id, const std::string& data) {
 // Text frame data: the encoding byte, then the bytes.
 std::string Latin1(const std::string& text) { return "\x00"s + text; }
 std::string Utf8(const std::string& text) { return "\x03"s + text; }
-
-std::vector<std::int32_t> Priorities(const TMetaData& reader) {
-  std::vector<std::int32_t> priorities;
-  for (std::size_t i = 0; i < reader.Children.Count(); ++i) priorities.push_back(reader.Children[i].Priority);
-  return priorities;
-}
 
 // --- Tables -----------------------------------------------------------------
 
@@ -144,17 +134,14 @@ TEST(Id3MetaTest, Fixtures) {
   const std::pair<const char*, std::uint8_t> cases[] = {{"a.mp3", 4}, {"a_v23.mp3", 3}};
   for (const auto& [file, version] : cases) {
     SCOPED_TRACE(file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile("song.MP3");
+    const auto reader = testing::ExpectFixtureRead(
+        {file,
+         "song.MP3",
+         typeid(TMp3Meta),
+         {{"Title", "Song"}, {"lead performer", "Band"}, {"track number", "3/12"}, {"Genre", "Rock"}}});
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TMp3Meta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(file)));
-    EXPECT_EQ(reader->GetValue("Title"), "Song");
-    EXPECT_EQ(reader->GetValue("lead performer"), "Band");
-    EXPECT_EQ(reader->GetValue("track number"), "3/12");
-    EXPECT_EQ(reader->GetValue("Genre"), "Rock");
     EXPECT_EQ(reader->Values.Count(), 0u) << "the MP3 reader keeps nothing itself";
-    ASSERT_EQ(Priorities(*reader), std::vector<std::int32_t>{TMp3Meta::kId3Priority});
+    ASSERT_EQ(testing::ChildPriorities(*reader), std::vector<std::int32_t>{TMp3Meta::kId3Priority});
     ASSERT_TRUE(typeid(reader->Children[0]) == typeid(TID3));
     EXPECT_EQ(static_cast<const TID3&>(reader->Children[0]).MajorVersion(), version);
     EXPECT_EQ(reader->Children[0].Values.Count(), 4u);
@@ -177,7 +164,7 @@ void CheckTags(const TagCase* begin, const TagCase* end) {
     TMemoryStream stream(c->file);
     ASSERT_NO_THROW(reader.LoadFromStream(stream));
     for (const auto& [key, value] : c->expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(Priorities(reader), std::vector<std::int32_t>{TMp3Meta::kId3Priority});
+    EXPECT_EQ(testing::ChildPriorities(reader), std::vector<std::int32_t>{TMp3Meta::kId3Priority});
   }
 }
 
@@ -406,15 +393,9 @@ TEST(Id3MetaTest, MalformedTagsKeepEarlierValues) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TMp3Meta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    if (c.raises) {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    } else {
-      EXPECT_NO_THROW(reader.LoadFromStream(stream));
-    }
-    EXPECT_LT(probe.Largest(), 65536u) << "nothing allocated beyond the bytes that remain";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectMalformedRead(
+        reader, {c.file, c.raises ? testing::ReadEnd::StreamReadError() : testing::ReadEnd::Completes(),
+                 65536u, "nothing allocated beyond the bytes that remain", c.expect});
   }
 }
 

@@ -18,14 +18,13 @@
 #include "metadata/readers/QuickTimeMeta.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
 
 using namespace std::string_literals;
 using testing::ByteWriter;
-using testing::MetadataFixturePath;
 
 std::string Box(std::string_view type, std::string_view content) {
   return ByteWriter().be32(static_cast<std::uint32_t>(content.size() + 8)).bytes(type).bytes(content).str();
@@ -77,13 +76,8 @@ TEST(Jpeg2000MetaTest, Fixtures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.file);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TJpeg2000Meta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-    EXPECT_EQ(reader->Children.Count(), 0u);
+    testing::ExpectFixtureRead(
+        {c.file, c.file, typeid(TJpeg2000Meta), c.expect, std::vector<std::int32_t>{}});
   }
 }
 

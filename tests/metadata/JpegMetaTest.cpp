@@ -22,6 +22,7 @@
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
 #include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 #include "support/TiffBuilder.h"
 
 namespace brix {
@@ -183,11 +184,8 @@ TEST(JpegMetaTest, Fixtures) {
     TJpegMeta reader;
     TFileStream stream(MetadataFixturePath(c.file));
     ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    std::vector<std::int32_t> priorities;
-    for (std::size_t i = 0; i < reader.Children.Count(); ++i)
-      priorities.push_back(reader.Children[i].Priority);
-    EXPECT_EQ(priorities, c.children);
+    testing::ExpectValues(reader, c.expect);
+    EXPECT_EQ(testing::ChildPriorities(reader), c.children);
   }
 }
 
@@ -379,13 +377,7 @@ TEST(JpegMetaTest, Walk) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TJpegMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    std::vector<std::int32_t> priorities;
-    for (std::size_t i = 0; i < reader.Children.Count(); ++i)
-      priorities.push_back(reader.Children[i].Priority);
-    EXPECT_EQ(priorities, c.children);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
   }
 }
 
@@ -450,13 +442,7 @@ TEST(JpegMetaTest, IptcTrailer) {
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);
     TJpegMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    std::vector<std::int32_t> priorities;
-    for (std::size_t i = 0; i < reader.Children.Count(); ++i)
-      priorities.push_back(reader.Children[i].Priority);
-    EXPECT_EQ(priorities, c.children);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
   }
 }
 
@@ -508,15 +494,10 @@ TEST(JpegMetaTest, MalformedFilesKeepEarlierValues) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TJpegMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    if (c.raises == 's') {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    } else {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), Exception, "Invalid marker");
-    }
-    EXPECT_LT(probe.Largest(), 70000u) << "no copy beyond one segment";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectMalformedRead(reader, {c.file,
+                                          c.raises == 's' ? testing::ReadEnd::StreamReadError()
+                                                          : testing::ReadEnd::Raises("Invalid marker"),
+                                          70000u, "no copy beyond one segment", c.expect});
   }
 }
 

@@ -12,24 +12,19 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <memory>
 #include <string>
 #include <typeinfo>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/MatroskaMeta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
 #include "support/ReadCountStream.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
 
 using testing::ByteWriter;
-using testing::MetadataFixturePath;
 using namespace std::string_literals;
 using M = TMatroskaMeta;
 
@@ -138,12 +133,7 @@ TEST(MatroskaMetaTest, Fixtures) {
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " as " + c.as);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.as);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TMatroskaMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
+    testing::ExpectFixtureRead({c.file, c.as, typeid(TMatroskaMeta), c.expect});
   }
 }
 
@@ -271,10 +261,7 @@ TEST(MatroskaMetaTest, Walk) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TMatroskaMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(reader.Children.Count(), 0u);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, std::vector<std::int32_t>{}});
   }
 }
 
@@ -401,17 +388,11 @@ TEST(MatroskaMetaTest, MalformedFilesKeepEarlierValues) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TMatroskaMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    if (c.error.empty()) {
-      EXPECT_NO_THROW(reader.LoadFromStream(stream));
-    } else if (c.error == readError) {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, readError);
-    } else {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), Exception, c.error);
-    }
-    EXPECT_LT(probe.Largest(), 65536u) << "no copy beyond the bytes that remain";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    const testing::ReadEnd end = c.error.empty()        ? testing::ReadEnd::Completes()
+                                 : c.error == readError ? testing::ReadEnd::StreamReadError()
+                                                        : testing::ReadEnd::Raises(c.error);
+    testing::ExpectMalformedRead(reader,
+                                 {c.file, end, 65536u, "no copy beyond the bytes that remain", c.expect});
   }
 }
 

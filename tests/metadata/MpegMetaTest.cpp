@@ -4,20 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <typeinfo>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/MpegMeta.h"
 #include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
 
-using testing::MetadataFixturePath;
 using namespace std::string_literals;
 
 const std::string kStartCode = "\x00\x00\x01\xB3"s;
@@ -47,11 +44,8 @@ TEST(MpegMetaTest, Fixtures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " as " + c.as);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.as);
+    const auto reader = testing::ExpectFixtureRead({c.file, c.as, typeid(TMpegMeta), {}});
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TMpegMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
     ExpectValues(*reader, c.expect);
     EXPECT_EQ(reader->Values.Count(), std::string(c.expect.width).empty() ? 0u : 3u);
   }

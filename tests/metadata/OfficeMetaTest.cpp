@@ -19,6 +19,7 @@
 #include "metadata/readers/OfficeMeta.h"
 #include "support/AllocProbe.h"
 #include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
@@ -91,13 +92,7 @@ TEST(OfficeMetaTest, Fixtures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.file);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == *c.type);
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-    EXPECT_EQ(reader->Children.Count(), 0u);
+    testing::ExpectFixtureRead({c.file, c.file, *c.type, c.expect, std::vector<std::int32_t>{}});
   }
 }
 

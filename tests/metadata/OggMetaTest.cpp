@@ -8,19 +8,17 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/OggMeta.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
 #include "support/ReadCountStream.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
@@ -93,10 +91,6 @@ std::string Opus(const std::vector<std::string>& comments) {
   return Page(kFirst, kOpusHead) + Page(0, OpusTags(comments)) + Page(0, kAudio) + Page(0, kAudio);
 }
 
-void ExpectValues(const TMetaData& reader, const std::map<std::string, std::string>& expect) {
-  for (const auto& [key, value] : expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-}
-
 // --- Fixtures --------------------------------------------------------------
 
 TEST(OggMetaTest, FfmpegFilesThroughTheRegistry) {
@@ -111,11 +105,8 @@ TEST(OggMetaTest, FfmpegFilesThroughTheRegistry) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " as " + c.registeredAs);
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.registeredAs);
+    const auto reader = testing::ExpectFixtureRead({c.file, c.registeredAs, typeid(TOggMeta), c.expect});
     ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TOggMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(testing::MetadataFixturePath(c.file)));
-    ExpectValues(*reader, c.expect);
     EXPECT_EQ(reader->Values.Count(), 2u);
   }
 }
@@ -254,7 +245,7 @@ TEST(OggMetaTest, PagesPacketsAndComments) {
     } else {
       ASSERT_NO_THROW(reader.LoadFromStream(stream));
     }
-    ExpectValues(reader, c.expect);
+    testing::ExpectValues(reader, c.expect);
     EXPECT_EQ(reader.Values.Count(), c.count);
   }
 }
@@ -285,11 +276,9 @@ TEST(OggMetaTest, MalformedCommentHeadersKeepEarlierValues) {
     ResetMetaKeyCatalogForTesting();
     TOggMeta reader;
     // The bad packet, then a page that would give another value.
-    TMemoryStream stream(first + Page(0, c.packet) + Page(0, OpusTags({"GENRE=Later"})));
-    testing::AllocationProbe probe;
-    EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    EXPECT_LT(probe.Largest(), 65536u) << "no copy beyond the bytes that remain";
-    ExpectValues(reader, c.expect);
+    const std::string file = first + Page(0, c.packet) + Page(0, OpusTags({"GENRE=Later"}));
+    testing::ExpectMalformedRead(reader, {file, testing::ReadEnd::StreamReadError(), 65536u,
+                                          "no copy beyond the bytes that remain", c.expect});
     EXPECT_EQ(reader.GetValue("Album"), "Kept");
     EXPECT_EQ(reader.GetValue("Genre"), "");
   }

@@ -8,30 +8,25 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "metadata/Exif.h"
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/Xmp.h"
 #include "metadata/readers/PngMeta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
 #include "support/ReadCountStream.h"
+#include "support/ReaderChecks.h"
 #include "support/TiffBuilder.h"
+#include "support/XmpText.h"
 
 namespace brix {
 namespace {
 
 using testing::ByteWriter;
 using namespace std::string_literals;
-
-using testing::MetadataFixturePath;
 
 // --- Building PNG files ----------------------------------------------------
 
@@ -76,35 +71,18 @@ std::string Fctl(std::uint16_t numerator, std::uint16_t denominator) {
 }
 const std::string kIend = Chunk("IEND", "");
 
-std::string XmpPacket(std::string_view title) {
-  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
-         "<rdf:li xml:lang='x-default'>" +
-         std::string(title) + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
-}
+std::string XmpPacket(std::string_view title) { return testing::XmpMetaWithTitle(title); }
 // An iTXt chunk: keyword, its zero byte, compression flag and method, empty
 // language tag and translated keyword, then the text.
 std::string Itxt(std::string_view keyword, std::string_view text, std::uint8_t compressed = 0) {
   return Chunk("iTXt", ByteWriter().bytes(keyword).u8(0).u8(compressed).u8(0).u8(0).u8(0).bytes(text).str());
 }
 std::string XmpItxt(std::string_view title) { return Itxt(kPngXmpKeyword, XmpPacket(title)); }
-std::string ExifBlock(std::string_view make) {
-  testing::TiffBuilder t(true);
-  const std::size_t ifd0 = t.AddIfd();
-  t.Ascii(ifd0, 0x010F, make);
-  return t.Build();
-}
+std::string ExifBlock(std::string_view make) { return testing::MakeOnlyTiff(make, true); }
 std::string Exif(std::string_view make) { return Chunk("eXIf", ExifBlock(make)); }
 
 // A whole file: signature, the chunks given, IEND.
 std::string Png(const std::string& chunks) { return kSignature + chunks + kIend; }
-
-std::vector<std::int32_t> Priorities(const TMetaData& reader) {
-  std::vector<std::int32_t> priorities;
-  for (std::size_t i = 0; i < reader.Children.Count(); ++i) priorities.push_back(reader.Children[i].Priority);
-  return priorities;
-}
 
 // --- Fixtures --------------------------------------------------------------
 
@@ -137,13 +115,8 @@ TEST(PngMetaTest, Fixtures) {
   for (const FixtureCase& c : cases) {
     for (const char* extension : {".png", ".APNG"}) {
       SCOPED_TRACE(std::string(c.file) + " as " + extension);
-      ResetMetaKeyCatalogForTesting();
-      std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(std::string("a") + extension);
-      ASSERT_NE(reader, nullptr);
-      ASSERT_TRUE(typeid(*reader) == typeid(TPngMeta));
-      ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-      for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-      EXPECT_EQ(Priorities(*reader), c.children);
+      testing::ExpectFixtureRead(
+          {c.file, std::string("a") + extension, typeid(TPngMeta), c.expect, c.children});
     }
   }
 }
@@ -291,10 +264,7 @@ TEST(PngMetaTest, Walk) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TPngMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(Priorities(reader), c.children);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
   }
 }
 
@@ -366,16 +336,9 @@ TEST(PngMetaTest, MalformedFilesKeepEarlierValues) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TPngMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    if (c.raises) {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    } else {
-      EXPECT_NO_THROW(reader.LoadFromStream(stream));
-    }
-    EXPECT_LT(probe.Largest(), 65536u) << "no copy beyond the bytes that remain";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(Priorities(reader), c.children);
+    testing::ExpectMalformedRead(
+        reader, {c.file, c.raises ? testing::ReadEnd::StreamReadError() : testing::ReadEnd::Completes(),
+                 65536u, "no copy beyond the bytes that remain", c.expect, c.children});
   }
 }
 

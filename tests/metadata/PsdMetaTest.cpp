@@ -20,11 +20,12 @@
 #include "metadata/Stream.h"
 #include "metadata/Xmp.h"
 #include "metadata/readers/PsdMeta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
 #include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 #include "support/TiffBuilder.h"
+#include "support/XmpText.h"
 
 namespace brix {
 namespace {
@@ -33,12 +34,6 @@ using testing::ByteWriter;
 using namespace std::string_literals;
 
 using testing::MetadataFixturePath;
-
-std::vector<std::int32_t> ChildPriorities(const TMetaData& reader) {
-  std::vector<std::int32_t> priorities;
-  for (std::size_t i = 0; i < reader.Children.Count(); ++i) priorities.push_back(reader.Children[i].Priority);
-  return priorities;
-}
 
 // --- Building PSD files --------------------------------------------------
 
@@ -88,22 +83,9 @@ std::string IptcDataSet(std::uint8_t dataset, std::string_view data) {
       .str();
 }
 std::string ExifBlock(std::string_view make, std::string_view model = "") {
-  testing::TiffBuilder t(true);
-  const std::size_t ifd0 = t.AddIfd();
-  t.Ascii(ifd0, 0x010F, make);
-  if (!model.empty()) t.Ascii(ifd0, 0x0110, model);
-  return t.Build();
+  return testing::MakeOnlyTiff(make, true, model);
 }
-std::string XmpPacket(std::string_view title) {
-  return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-         "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
-         "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" +
-         std::string(title) +
-         "</rdf:li></rdf:Alt></dc:title>"
-         "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
-}
+std::string XmpPacket(std::string_view title) { return testing::XmpPacketWithTitle(title); }
 
 // Text made an odd number of bytes long by a trailing space when needed.
 std::string OddSized(std::string text) {
@@ -139,13 +121,7 @@ TEST(PsdMetaTest, Fixtures) {
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.file);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TPsdMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(*reader), c.children);
+    testing::ExpectFixtureRead({c.file, c.file, typeid(TPsdMeta), c.expect, c.children});
   }
 }
 
@@ -202,9 +178,7 @@ TEST(PsdMetaTest, HeaderValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPsdMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectBuiltRead(reader, {c.file, c.expect});
   }
 }
 
@@ -302,10 +276,7 @@ TEST(PsdMetaTest, ResourceWalk) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TPsdMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(reader), c.children);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
   }
 }
 
@@ -322,7 +293,7 @@ TEST(PsdMetaTest, TheWalkNeedsMoreThanTenBytesAfterASignature) {
     if (extra) {
       // The IPTC child reads its two bytes; the next signature read fails.
       EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-      EXPECT_EQ(ChildPriorities(reader), std::vector<std::int32_t>{5});
+      EXPECT_EQ(testing::ChildPriorities(reader), std::vector<std::int32_t>{5});
     } else {
       EXPECT_NO_THROW(reader.LoadFromStream(stream));
       EXPECT_EQ(reader.Children.Count(), 0u);
@@ -391,12 +362,8 @@ TEST(PsdMetaTest, MalformedFilesKeepEarlierValues) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TPsdMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    EXPECT_LT(probe.Largest(), 4096u) << "nothing allocated from a size in the file";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(reader), c.children);
+    testing::ExpectMalformedRead(reader, {c.file, testing::ReadEnd::StreamReadError(), 4096u,
+                                          "nothing allocated from a size in the file", c.expect, c.children});
   }
 }
 

@@ -8,28 +8,27 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "metadata/Exif.h"
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/Xmp.h"
 #include "metadata/readers/QuickTimeMeta.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
+#include "support/ReadCountStream.h"
+#include "support/ReaderChecks.h"
 #include "support/TiffBuilder.h"
+#include "support/XmpText.h"
 
 namespace brix {
 namespace {
 
 using testing::ByteWriter;
-using testing::MetadataFixturePath;
 using namespace std::string_literals;
 
 using Values = std::map<std::string, std::string>;
@@ -122,19 +121,8 @@ std::string SizedPairItem(std::string_view type, std::uint32_t dataSize, std::ui
 }
 std::string Ilst(std::string_view items) { return Box("ilst", items); }
 
-std::string XmpPacket(std::string_view title) {
-  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
-         "<rdf:li xml:lang='x-default'>" +
-         std::string(title) + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
-}
-std::string TiffBlock(std::string_view make) {
-  testing::TiffBuilder t(true);
-  const std::size_t ifd0 = t.AddIfd();
-  t.Ascii(ifd0, 0x010F, make);
-  return t.Build();
-}
+std::string XmpPacket(std::string_view title) { return testing::XmpMetaWithTitle(title); }
+std::string TiffBlock(std::string_view make) { return testing::MakeOnlyTiff(make, true); }
 // An EXIF item as encoders store it: the header offset, "Exif", two zero
 // bytes, the TIFF header.
 std::string ExifItem(std::string_view make) {
@@ -269,16 +257,6 @@ std::string ManyLocations(std::uint8_t version, std::uint32_t count, std::uint16
   return Box("iloc", w.str());
 }
 
-std::vector<std::int32_t> Priorities(const TMetaData& reader) {
-  std::vector<std::int32_t> priorities;
-  for (std::size_t i = 0; i < reader.Children.Count(); ++i) priorities.push_back(reader.Children[i].Priority);
-  return priorities;
-}
-
-void ExpectValues(const TMetaData& reader, const Values& expect) {
-  for (const auto& [key, value] : expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-}
-
 // --- The atom-name table ---------------------------------------------------
 
 TEST(QuickTimeMetaTest, AtomNameTable) {
@@ -360,13 +338,7 @@ TEST(QuickTimeMetaTest, Fixtures) {
   };
   for (const FixtureCase& c : cases) {
     SCOPED_TRACE(c.file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.file);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TQtffMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-    ExpectValues(*reader, c.expect);
-    EXPECT_EQ(Priorities(*reader), c.children);
+    testing::ExpectFixtureRead({c.file, c.file, typeid(TQtffMeta), c.expect, c.children});
   }
 }
 
@@ -535,10 +507,7 @@ TEST(QuickTimeMetaTest, Walk) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TQtffMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    ExpectValues(reader, c.expect);
-    EXPECT_EQ(Priorities(reader), c.children);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
   }
 }
 
@@ -658,10 +627,7 @@ TEST(QuickTimeMetaTest, HeifItems) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TQtffMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    ExpectValues(reader, c.expect);
-    EXPECT_EQ(Priorities(reader), c.children);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
   }
 }
 
@@ -725,26 +691,6 @@ TEST(QuickTimeMetaTest, WholeFileExtentsPastTheCapArePassedOver) {
   EXPECT_EQ(reader.GetValue("Duration"), "2");
 }
 
-// Counts the bytes read from a file held in memory.
-class TCountingStream final : public TStream {
- public:
-  explicit TCountingStream(std::string bytes) : data_(std::move(bytes)) {}
-  std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
-  std::int64_t BytesRead() const { return read_; }
-
- protected:
-  std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override {
-    const std::size_t n = std::min(count, data_.size() - static_cast<std::size_t>(position));
-    std::copy_n(data_.data() + position, n, static_cast<char*>(buffer));
-    read_ += static_cast<std::int64_t>(n);
-    return n;
-  }
-
- private:
-  std::string data_;
-  std::int64_t read_ = 0;
-};
-
 TEST(QuickTimeMetaTest, ItemBytesOfOneReadAreCapped) {
   // Five locations of one EXIF item, each 960 whole-file extents of a
   // 66 KB file (about 63 MB, under the cap of one item): four are put
@@ -756,7 +702,7 @@ TEST(QuickTimeMetaTest, ItemBytesOfOneReadAreCapped) {
   const std::int64_t item = 960 * static_cast<std::int64_t>(file.size());
   ASSERT_LT(item, static_cast<std::int64_t>(TQtffMeta::kMaxItemSize));
   ASSERT_GT(5 * item, static_cast<std::int64_t>(TQtffMeta::kMaxItemBytesPerRead));
-  TCountingStream stream(file);
+  testing::TReadCountStream stream(file);
   TQtffMeta reader;
   ASSERT_NO_THROW(reader.LoadFromStream(stream));
   EXPECT_EQ(reader.GetValue("Duration"), "2");
@@ -774,11 +720,11 @@ TEST(QuickTimeMetaTest, LoadBoxReadsAMovieBoxInPlace) {
   TQtffMeta reader;
   reader.LoadBox(stream, static_cast<std::int64_t>(moov.size()));
   EXPECT_EQ(stream.Position(), static_cast<std::int64_t>(before.size() + moov.size()));
-  ExpectValues(reader, {{"HeaderFileType", ""},
-                        {"Duration", "3"},
-                        {"CreationTime", "2021-07-04 13:45:10"},
-                        {"ImageWidth", "720"},
-                        {"ImageHeight", "576"}});
+  testing::ExpectValues(reader, {{"HeaderFileType", ""},
+                                 {"Duration", "3"},
+                                 {"CreationTime", "2021-07-04 13:45:10"},
+                                 {"ImageWidth", "720"},
+                                 {"ImageHeight", "576"}});
   TMemoryStream shortStream(moov);
   TQtffMeta other;
   EXPECT_THROW_MSG(other.LoadBox(shortStream, static_cast<std::int64_t>(moov.size()) + 1), EStreamReadError,
@@ -900,15 +846,9 @@ TEST(QuickTimeMetaTest, MalformedFilesKeepEarlierValues) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TQtffMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    if (c.raises) {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    } else {
-      EXPECT_NO_THROW(reader.LoadFromStream(stream));
-    }
-    EXPECT_LT(probe.Largest(), 2 * testing::kOneMiB) << "no copy beyond the bytes that remain";
-    ExpectValues(reader, c.expect);
+    testing::ExpectMalformedRead(
+        reader, {c.file, c.raises ? testing::ReadEnd::StreamReadError() : testing::ReadEnd::Completes(),
+                 2 * testing::kOneMiB, "no copy beyond the bytes that remain", c.expect});
   }
 }
 
@@ -965,7 +905,8 @@ TEST(QuickTimeMetaTest, MediaDataIsNeverRead) {
   TSparseStream stream(head, moovAt, moov);
   TQtffMeta reader;
   reader.LoadFromStream(stream);
-  ExpectValues(reader, {{"Duration", "60"}, {"ImageWidth", "1920"}, {"CreationTime", "2021-07-04 13:45:10"}});
+  testing::ExpectValues(
+      reader, {{"Duration", "60"}, {"ImageWidth", "1920"}, {"CreationTime", "2021-07-04 13:45:10"}});
   EXPECT_LT(stream.BytesRead(), 1024);
 }
 

@@ -8,29 +8,25 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "metadata/Exif.h"
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/Xmp.h"
 #include "metadata/readers/RiffMeta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
-#include "support/ExpectThrow.h"
-#include "support/MetadataFixtures.h"
 #include "support/ReadCountStream.h"
+#include "support/ReaderChecks.h"
 #include "support/TiffBuilder.h"
+#include "support/XmpText.h"
 
 namespace brix {
 namespace {
 
 using testing::ByteWriter;
-using testing::MetadataFixturePath;
 using namespace std::string_literals;
 
 // --- Building RIFF files ---------------------------------------------------
@@ -102,19 +98,8 @@ std::string Vp8(std::uint16_t widthField, std::uint16_t heightField,
                            .str());
 }
 
-std::string XmpPacket(std::string_view title) {
-  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-         "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
-         "<rdf:li xml:lang='x-default'>" +
-         std::string(title) + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
-}
-std::string ExifBlock(std::string_view make) {
-  testing::TiffBuilder t(false);
-  const std::size_t ifd0 = t.AddIfd();
-  t.Ascii(ifd0, 0x010F, make);
-  return t.Build();
-}
+std::string XmpPacket(std::string_view title) { return testing::XmpMetaWithTitle(title); }
+std::string ExifBlock(std::string_view make) { return testing::MakeOnlyTiff(make, false); }
 
 // depth LISTs, one inside the other, with the chunks given (of even size)
 // in the innermost.
@@ -125,12 +110,6 @@ std::string Nested(int depth, const std::string& inner) {
         .le32(static_cast<std::uint32_t>(4 + 12 * (depth - level - 1) + inner.size()))
         .fourcc("nest");
   return w.bytes(inner).str();
-}
-
-std::vector<std::int32_t> Priorities(const TMetaData& reader) {
-  std::vector<std::int32_t> priorities;
-  for (std::size_t i = 0; i < reader.Children.Count(); ++i) priorities.push_back(reader.Children[i].Priority);
-  return priorities;
 }
 
 // --- The INFO table --------------------------------------------------------
@@ -183,13 +162,8 @@ TEST(RiffMetaTest, Fixtures) {
   for (const FixtureCase& c : cases) {
     for (const char* extension : c.extensions) {
       SCOPED_TRACE(std::string(c.file) + " as " + extension);
-      ResetMetaKeyCatalogForTesting();
-      std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(std::string("a") + extension);
-      ASSERT_NE(reader, nullptr);
-      ASSERT_TRUE(typeid(*reader) == typeid(TRiffMeta));
-      ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-      for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-      EXPECT_EQ(Priorities(*reader), c.children);
+      testing::ExpectFixtureRead(
+          {c.file, std::string("a") + extension, typeid(TRiffMeta), c.expect, c.children});
     }
   }
 }
@@ -251,10 +225,7 @@ TEST(RiffMetaTest, InfoTexts) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TRiffMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(Priorities(reader), c.children);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
   }
 }
 
@@ -290,10 +261,7 @@ TEST(RiffMetaTest, FormsAndWalk) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TRiffMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(Priorities(reader), c.children);
+    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
   }
 }
 
@@ -349,9 +317,7 @@ TEST(RiffMetaTest, VideoHeaders) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TRiffMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectBuiltRead(reader, {c.file, c.expect});
   }
 }
 
@@ -384,9 +350,7 @@ TEST(RiffMetaTest, WebP) {
     SCOPED_TRACE(c.name);
     ResetMetaKeyCatalogForTesting();
     TRiffMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectBuiltRead(reader, {c.file, c.expect});
   }
 }
 
@@ -413,7 +377,7 @@ TEST(RiffMetaTest, XmpAndExifChunksReachTheirChildren) {
   ASSERT_EQ(reader.Children.Count(), 2u);
   EXPECT_TRUE(typeid(reader.Children[0]) == typeid(TXmp));
   EXPECT_TRUE(typeid(reader.Children[1]) == typeid(TExif));
-  EXPECT_EQ(Priorities(reader),
+  EXPECT_EQ(testing::ChildPriorities(reader),
             (std::vector<std::int32_t>{TRiffMeta::kXmpPriority, TRiffMeta::kExifPriority}));
 }
 
@@ -484,15 +448,9 @@ TEST(RiffMetaTest, MalformedFilesKeepEarlierValues) {
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.name);
     TRiffMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    if (c.raises) {
-      EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    } else {
-      EXPECT_NO_THROW(reader.LoadFromStream(stream));
-    }
-    EXPECT_LT(probe.Largest(), 65536u) << "no copy beyond the bytes that remain";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+    testing::ExpectMalformedRead(
+        reader, {c.file, c.raises ? testing::ReadEnd::StreamReadError() : testing::ReadEnd::Completes(),
+                 65536u, "no copy beyond the bytes that remain", c.expect});
   }
 }
 

@@ -6,30 +6,22 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "common/FormatSettings.h"
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/XmlDom.h"
 #include "metadata/Xmp.h"
 #include "metadata/readers/SvgMeta.h"
-#include "support/AllocProbe.h"
 #include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 
 namespace brix {
 namespace {
 
 using testing::MetadataFixturePath;
-
-std::vector<std::int32_t> ChildPriorities(const TMetaData& reader) {
-  std::vector<std::int32_t> priorities;
-  for (std::size_t i = 0; i < reader.Children.Count(); ++i) priorities.push_back(reader.Children[i].Priority);
-  return priorities;
-}
 
 class SvgMetaTest : public ::testing::Test {
  protected:
@@ -62,13 +54,7 @@ TEST_F(SvgMetaTest, Fixtures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.file);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TSvgMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(*reader), c.children);
+    testing::ExpectFixtureRead({c.file, c.file, typeid(TSvgMeta), c.expect, c.children});
   }
 }
 
@@ -169,7 +155,7 @@ TEST_F(SvgMetaTest, Documents) {
     TMemoryStream stream(c.text);
     ASSERT_NO_THROW(reader.LoadFromStream(stream));
     for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(reader), c.children);
+    EXPECT_EQ(testing::ChildPriorities(reader), c.children);
   }
 }
 

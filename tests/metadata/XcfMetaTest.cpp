@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <typeinfo>
@@ -17,16 +16,16 @@
 #include "common/IntegerText.h"
 #include "metadata/Exif.h"
 #include "metadata/Iptc.h"
-#include "metadata/MetaFileFactory.h"
 #include "metadata/Stream.h"
 #include "metadata/XmlDom.h"
 #include "metadata/Xmp.h"
 #include "metadata/readers/XcfMeta.h"
-#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
 #include "support/MetadataFixtures.h"
+#include "support/ReaderChecks.h"
 #include "support/TiffBuilder.h"
+#include "support/XmpText.h"
 
 namespace brix {
 namespace {
@@ -34,12 +33,6 @@ namespace {
 using namespace std::string_literals;
 using testing::ByteWriter;
 using testing::MetadataFixturePath;
-
-std::vector<std::int32_t> ChildPriorities(const TMetaData& reader) {
-  std::vector<std::int32_t> priorities;
-  for (std::size_t i = 0; i < reader.Children.Count(); ++i) priorities.push_back(reader.Children[i].Priority);
-  return priorities;
-}
 
 // A value in a child's own dictionary ("" when absent or no such child).
 template <class T>
@@ -75,22 +68,8 @@ std::string Compression(std::uint8_t value) { return Property(17, std::string(1,
 // The end of the property list, then the (empty) layer and channel lists.
 const std::string kEnd = ByteWriter().be32(0).be32(0).be32(0).str();
 
-std::string ExifData(std::string_view make) {
-  testing::TiffBuilder t(false);
-  const std::size_t ifd0 = t.AddIfd();
-  t.Ascii(ifd0, 0x010F, make);
-  return "Exif\0\0"s + t.Build();
-}
-std::string XmpPacket(std::string_view title) {
-  return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-         "<x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
-         "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" +
-         std::string(title) +
-         "</rdf:li></rdf:Alt></dc:title>"
-         "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
-}
+std::string ExifData(std::string_view make) { return "Exif\0\0"s + testing::MakeOnlyTiff(make, false); }
+std::string XmpPacket(std::string_view title) { return testing::XmpPacketWithTitle(title); }
 // GIMP's image-metadata XML with its declaration and terminating zero byte.
 std::string ImageMetadata(std::string_view tags) {
   return "<?xml version='1.0' encoding='UTF-8'?>\n<metadata>\n"s + std::string(tags) + "</metadata>\n\0"s;
@@ -144,13 +123,7 @@ TEST(XcfMetaTest, Fixtures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    ResetMetaKeyCatalogForTesting();
-    std::unique_ptr<TMetaData> reader = TMetaFileFactory::CreateForFile(c.file);
-    ASSERT_NE(reader, nullptr);
-    ASSERT_TRUE(typeid(*reader) == typeid(TXcfMeta));
-    ASSERT_NO_THROW(reader->LoadFromFile(MetadataFixturePath(c.file)));
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader->GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(*reader), c.children);
+    testing::ExpectFixtureRead({c.file, c.file, typeid(TXcfMeta), c.expect, c.children});
   }
 }
 
@@ -337,7 +310,7 @@ TEST(XcfMetaTest, PropertyWalk) {
     TMemoryStream stream(Xcf(c.properties));
     ASSERT_NO_THROW(reader.LoadFromStream(stream));
     for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(reader), c.children);
+    EXPECT_EQ(testing::ChildPriorities(reader), c.children);
   }
 }
 
@@ -428,7 +401,7 @@ TEST(XcfMetaTest, ImageMetadataTags) {
       }
       EXPECT_EQ(got, value) << cls << " " << key;
     }
-    EXPECT_EQ(ChildPriorities(reader), c.children);
+    EXPECT_EQ(testing::ChildPriorities(reader), c.children);
   }
 }
 
@@ -495,12 +468,8 @@ TEST(XcfMetaTest, MalformedFilesKeepEarlierValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TXcfMeta reader;
-    TMemoryStream stream(c.file);
-    testing::AllocationProbe probe;
-    EXPECT_THROW_MSG(reader.LoadFromStream(stream), EStreamReadError, kStreamReadErrorText);
-    EXPECT_LT(probe.Largest(), 4096u) << "nothing allocated from a size in the file";
-    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
-    EXPECT_EQ(ChildPriorities(reader), c.children);
+    testing::ExpectMalformedRead(reader, {c.file, testing::ReadEnd::StreamReadError(), 4096u,
+                                          "nothing allocated from a size in the file", c.expect, c.children});
   }
 }
 
