@@ -2,27 +2,13 @@
 // read through its window. The input is the file.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <string>
 
-#include "metadata/MetaData.h"
+#include "ReaderHarness.h"
 #include "metadata/readers/FlacMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace brix;
-  ResetMetaKeyCatalogForTesting();
-  {
-    TFlacMeta reader;
-    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
-    // The item ignores every exception a reader raises and keeps its values.
-    try {
-      reader.LoadFromStream(stream);
-    } catch (const std::exception&) {
-    }
-    for (const char* key : {"samplerate", "totalsamples", "channels", "bitspersample", "duration", "title"})
-      reader.GetValue(key);
-    reader.GetIntValue("tracknumber");
-  }
-  ResetMetaKeyCatalogForTesting();
-  return 0;
+  return brix::fuzz::FuzzReader<brix::TFlacMeta>(
+      brix::fuzz::WholeInput(data, size),
+      {.Values = {"samplerate", "totalsamples", "channels", "bitspersample", "duration", "title"},
+       .IntValues = {"tracknumber"}});
 }

@@ -3,27 +3,13 @@
 // is the file.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <string>
 
-#include "metadata/MetaData.h"
+#include "ReaderHarness.h"
 #include "metadata/readers/Jpeg2000Meta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace brix;
-  ResetMetaKeyCatalogForTesting();
-  {
-    TJpeg2000Meta reader;
-    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
-    // The item ignores every exception a reader raises and keeps its values.
-    try {
-      reader.LoadFromStream(stream);
-    } catch (const std::exception&) {
-    }
-    for (const char* key : {"majorbrand", "imagewidth", "duration", "a", "rdf description creator seq li"})
-      reader.GetValue(key);
-    reader.GetIntValue("imageheight");
-  }
-  ResetMetaKeyCatalogForTesting();
-  return 0;
+  return brix::fuzz::FuzzReader<brix::TJpeg2000Meta>(
+      brix::fuzz::WholeInput(data, size),
+      {.Values = {"majorbrand", "imagewidth", "duration", "a", "rdf description creator seq li"},
+       .IntValues = {"imageheight"}});
 }

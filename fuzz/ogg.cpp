@@ -3,27 +3,13 @@
 // The input is the file.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <string>
 
-#include "metadata/MetaData.h"
+#include "ReaderHarness.h"
 #include "metadata/readers/OggMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace brix;
-  ResetMetaKeyCatalogForTesting();
-  {
-    TOggMeta reader;
-    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
-    // The item ignores every exception a reader raises and keeps its values.
-    try {
-      reader.LoadFromStream(stream);
-    } catch (const std::exception&) {
-    }
-    for (const char* key : {"title", "artist", "album", "encoder", "metadata_block_picture"})
-      reader.GetValue(key);
-    reader.GetIntValue("tracknumber");
-  }
-  ResetMetaKeyCatalogForTesting();
-  return 0;
+  return brix::fuzz::FuzzReader<brix::TOggMeta>(
+      brix::fuzz::WholeInput(data, size),
+      {.Values = {"title", "artist", "album", "encoder", "metadata_block_picture"},
+       .IntValues = {"tracknumber"}});
 }

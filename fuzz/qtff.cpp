@@ -3,29 +3,15 @@
 // input is the file.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <string>
 
-#include "metadata/MetaData.h"
+#include "ReaderHarness.h"
 #include "metadata/readers/QuickTimeMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace brix;
-  ResetMetaKeyCatalogForTesting();
-  {
-    TQtffMeta reader;
-    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
-    // The item ignores every exception a reader raises and keeps its values.
-    try {
-      reader.LoadFromStream(stream);
-    } catch (const std::exception&) {
-    }
-    for (const char* key : {"headerfiletype", "duration", "creationtime", "imagewidth", "title", "track",
-                            "disk", "gpslatitude", "gpslongitude", "gpsaltitude", "locationiso6709", "make"})
-      reader.GetValue(key);
-    reader.GetIntValue("imageheight");
-    reader.GetDateValue("creationtime");
-  }
-  ResetMetaKeyCatalogForTesting();
-  return 0;
+  return brix::fuzz::FuzzReader<brix::TQtffMeta>(
+      brix::fuzz::WholeInput(data, size),
+      {.Values = {"headerfiletype", "duration", "creationtime", "imagewidth", "title", "track", "disk",
+                  "gpslatitude", "gpslongitude", "gpsaltitude", "locationiso6709", "make"},
+       .IntValues = {"imageheight"},
+       .StoredDates = {"creationtime"}});
 }

@@ -3,27 +3,13 @@
 // it hands on. The input is the file.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <string>
 
-#include "metadata/MetaData.h"
+#include "ReaderHarness.h"
 #include "metadata/readers/RiffMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace brix;
-  ResetMetaKeyCatalogForTesting();
-  {
-    TRiffMeta reader;
-    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
-    // The item ignores every exception a reader raises and keeps its values.
-    try {
-      reader.LoadFromStream(stream);
-    } catch (const std::exception&) {
-    }
-    for (const char* key : {"title", "artist", "imagewidth", "codec", "framerate", "duration", "make"})
-      reader.GetValue(key);
-    reader.GetIntValue("imageheight");
-  }
-  ResetMetaKeyCatalogForTesting();
-  return 0;
+  return brix::fuzz::FuzzReader<brix::TRiffMeta>(
+      brix::fuzz::WholeInput(data, size),
+      {.Values = {"title", "artist", "imagewidth", "codec", "framerate", "duration", "make"},
+       .IntValues = {"imageheight"}});
 }

@@ -2,25 +2,12 @@
 // XMP child. The input is the file.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <string>
 
-#include "metadata/MetaData.h"
+#include "ReaderHarness.h"
 #include "metadata/readers/SvgMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace brix;
-  ResetMetaKeyCatalogForTesting();
-  {
-    TSvgMeta reader;
-    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
-    try {
-      reader.LoadFromStream(stream);
-    } catch (const std::exception&) {
-    }
-    for (const char* key : {"imagewidth", "title", "desc", "creator"}) reader.GetValue(key);
-    reader.GetIntValue("imageheight");
-  }
-  ResetMetaKeyCatalogForTesting();
-  return 0;
+  return brix::fuzz::FuzzReader<brix::TSvgMeta>(
+      brix::fuzz::WholeInput(data, size),
+      {.Values = {"imagewidth", "title", "desc", "creator"}, .IntValues = {"imageheight"}});
 }

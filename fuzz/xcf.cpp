@@ -3,27 +3,13 @@
 // children. The input is the file.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <string>
 
-#include "metadata/MetaData.h"
+#include "ReaderHarness.h"
 #include "metadata/readers/XcfMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace brix;
-  ResetMetaKeyCatalogForTesting();
-  {
-    TXcfMeta reader;
-    TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
-    // The item ignores every exception a reader raises and keeps its values.
-    try {
-      reader.LoadFromStream(stream);
-    } catch (const std::exception&) {
-    }
-    for (const char* key : {"xcfversion", "imagewidth", "colormode", "compression", "make", "title", "city"})
-      reader.GetValue(key);
-    reader.GetIntValue("imageheight");
-  }
-  ResetMetaKeyCatalogForTesting();
-  return 0;
+  return brix::fuzz::FuzzReader<brix::TXcfMeta>(
+      brix::fuzz::WholeInput(data, size),
+      {.Values = {"xcfversion", "imagewidth", "colormode", "compression", "make", "title", "city"},
+       .IntValues = {"imageheight"}});
 }
