@@ -28,6 +28,16 @@ Values AllValues(const TMetaData& reader) {
   return Values(reader.Values.Items().begin(), reader.Values.Items().end());
 }
 
+// Reads a built file with a reader of the class: it raises nothing and
+// stores exactly the values given.
+template <class Reader>
+void ExpectStoredValues(const std::string& file, const Values& expect) {
+  Reader reader;
+  TMemoryStream stream(file);
+  ASSERT_NO_THROW(reader.LoadFromStream(stream));
+  EXPECT_EQ(AllValues(reader), expect);
+}
+
 // --- Building files --------------------------------------------------------
 
 // The 14-byte file header, then a DIB header of headerSize bytes whose first
@@ -132,10 +142,7 @@ TEST(BmpIcoMetaTest, BitmapHeaders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TBmpMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    EXPECT_EQ(AllValues(reader), c.expect);
+    ExpectStoredValues<TBmpMeta>(c.file, c.expect);
   }
 }
 
@@ -182,10 +189,7 @@ TEST(BmpIcoMetaTest, IconDirectories) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TIcoMeta reader;
-    TMemoryStream stream(c.file);
-    ASSERT_NO_THROW(reader.LoadFromStream(stream));
-    EXPECT_EQ(AllValues(reader), c.expect);
+    ExpectStoredValues<TIcoMeta>(c.file, c.expect);
   }
 }
 

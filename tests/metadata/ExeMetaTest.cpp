@@ -273,47 +273,53 @@ TEST(ExeMetaTest, VersionInfo) {
 
 // --- Images without version values ---------------------------------------------
 
+struct ImageCase {
+  const char* name;
+  std::string image;
+};
+
+// The sample image with the version resource, changed by change before it
+// is built.
+template <class Change>
+std::string ChangedImage(Change change) {
+  PeImage pe;
+  change(pe);
+  return pe.Build(UsEnglish());
+}
+
 TEST(ExeMetaTest, ImagesWithoutAVersionResourceStoreNothing) {
-  struct Case {
-    const char* name;
-    std::string image;
-  };
   const std::string resource = UsEnglish();
-  const auto image = [&](auto change) {
-    PeImage pe;
-    change(pe);
-    return pe.Build(resource);
-  };
   const std::string good = PeImage().Build(resource);
   std::string noSignature = good;
   noSignature[0x40] = 'N';
-  const Case cases[] = {
+  const ImageCase cases[] = {
       {"empty", ""},
       {"MZ alone", "MZ"},
       {"a DOS header cut before e_lfanew", good.substr(0, 0x3E)},
       {"a text file", "This is not an executable, just text that goes on long enough.\n"},
-      {"e_lfanew past the end", image([](PeImage& pe) { pe.Lfanew = 0x7FFFFFF0u; })},
-      {"e_lfanew 0xFFFFFFFF", image([](PeImage& pe) { pe.Lfanew = 0xFFFFFFFFu; })},
+      {"e_lfanew past the end", ChangedImage([](PeImage& pe) { pe.Lfanew = 0x7FFFFFF0u; })},
+      {"e_lfanew 0xFFFFFFFF", ChangedImage([](PeImage& pe) { pe.Lfanew = 0xFFFFFFFFu; })},
       {"no PE signature", noSignature},
-      {"a NE signature", image([](PeImage& pe) { pe.Signature = "NE\0\0"s; })},
-      {"a ROM image", image([](PeImage& pe) { pe.Magic = 0x107; })},
+      {"a NE signature", ChangedImage([](PeImage& pe) { pe.Signature = "NE\0\0"s; })},
+      {"a ROM image", ChangedImage([](PeImage& pe) { pe.Magic = 0x107; })},
       {"an optional header too short for the resource entry",
-       image([](PeImage& pe) { pe.OptionalSize = 120; })},
-      {"two data directories", image([](PeImage& pe) { pe.DirectoryCount = 2; })},
-      {"no resource directory", image([](PeImage& pe) { pe.ResourceRva = 0; })},
-      {"a resource RVA outside every section", image([](PeImage& pe) { pe.ResourceRva = 0x9000; })},
-      {"no sections", image([](PeImage& pe) { pe.SectionCount = 0; })},
-      {"icons only", image([](PeImage& pe) { pe.Tree.TypeId = 3; })},
-      {"a named type entry", image([](PeImage& pe) { pe.Tree.TypeId = 0x80000000u | 16; })},
-      {"the type entry is data", image([](PeImage& pe) { pe.Tree.TypeTarget = 72; })},
-      {"the name directory points at the root", image([](PeImage& pe) { pe.Tree.TypeTarget = 0x80000000u; })},
-      {"the language directory points at itself", image([](PeImage& pe) {
+       ChangedImage([](PeImage& pe) { pe.OptionalSize = 120; })},
+      {"two data directories", ChangedImage([](PeImage& pe) { pe.DirectoryCount = 2; })},
+      {"no resource directory", ChangedImage([](PeImage& pe) { pe.ResourceRva = 0; })},
+      {"a resource RVA outside every section", ChangedImage([](PeImage& pe) { pe.ResourceRva = 0x9000; })},
+      {"no sections", ChangedImage([](PeImage& pe) { pe.SectionCount = 0; })},
+      {"icons only", ChangedImage([](PeImage& pe) { pe.Tree.TypeId = 3; })},
+      {"a named type entry", ChangedImage([](PeImage& pe) { pe.Tree.TypeId = 0x80000000u | 16; })},
+      {"the type entry is data", ChangedImage([](PeImage& pe) { pe.Tree.TypeTarget = 72; })},
+      {"the name directory points at the root",
+       ChangedImage([](PeImage& pe) { pe.Tree.TypeTarget = 0x80000000u; })},
+      {"the language directory points at itself", ChangedImage([](PeImage& pe) {
          pe.Tree.NameTarget = 0x80000000u | 48;
          pe.Tree.LanguageTarget = 0x80000000u | 48;
        })},
-      {"a data RVA outside every section", image([](PeImage& pe) { pe.Tree.DataRva = 0x40; })},
+      {"a data RVA outside every section", ChangedImage([](PeImage& pe) { pe.Tree.DataRva = 0x40; })},
   };
-  for (const Case& c : cases) {
+  for (const ImageCase& c : cases) {
     SCOPED_TRACE(c.name);
     TExeMeta reader;
     TMemoryStream stream(c.image);
@@ -323,26 +329,19 @@ TEST(ExeMetaTest, ImagesWithoutAVersionResourceStoreNothing) {
 }
 
 TEST(ExeMetaTest, BrokenImagesEndTheRead) {
-  struct Case {
-    const char* name;
-    std::string image;
-  };
   const std::string resource = UsEnglish();
-  const auto image = [&](auto change) {
-    PeImage pe;
-    change(pe);
-    return pe.Build(resource);
-  };
-  const Case cases[] = {
-      {"a section count past the end", image([](PeImage& pe) { pe.SectionCount = 0xFFFF; }).substr(0, 0x200)},
-      {"a resource size past the end", image([](PeImage& pe) { pe.Tree.DataSize = 0xFFFFFFFFu; })},
-      {"a resource size one past the end",
-       image([&](PeImage& pe) { pe.Tree.DataSize = static_cast<std::uint32_t>(resource.size() + 1); })},
+  const ImageCase cases[] = {
+      {"a section count past the end",
+       ChangedImage([](PeImage& pe) { pe.SectionCount = 0xFFFF; }).substr(0, 0x200)},
+      {"a resource size past the end", ChangedImage([](PeImage& pe) { pe.Tree.DataSize = 0xFFFFFFFFu; })},
+      {"a resource size one past the end", ChangedImage([&](PeImage& pe) {
+         pe.Tree.DataSize = static_cast<std::uint32_t>(resource.size() + 1);
+       })},
       {"a directory past the end",
-       image([](PeImage& pe) { pe.Tree.TypeTarget = 0x80000000u | 0x7FFFFFF0u; })},
+       ChangedImage([](PeImage& pe) { pe.Tree.TypeTarget = 0x80000000u | 0x7FFFFFF0u; })},
       {"the resource section cut", PeImage().Build(resource).substr(0, kSectionFile + 30)},
   };
-  for (const Case& c : cases) {
+  for (const ImageCase& c : cases) {
     SCOPED_TRACE(c.name);
     TExeMeta reader;
     testing::ExpectMalformedRead(reader, {c.image,
