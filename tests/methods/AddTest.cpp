@@ -110,14 +110,12 @@ TEST_F(Add, StoredForms) {
   EXPECT_EQ(method.GetSummary(), "1:<ext>;");
   EXPECT_EQ(method.GetDisplayName(), "Add");
 
-  TKeyValueList list;
-  method.SaveToStrings(list);
   const std::vector<std::pair<std::string, std::string>> pairs = {{"position", "1"},
                                                                   {"add", "<ext>;"},
                                                                   {"backwards", "1"},
                                                                   {"applyto", "nameandextension"},
                                                                   {"regularexpressions", "0"}};
-  EXPECT_EQ(list.Pairs(), pairs);
+  EXPECT_EQ(testing::SavedPairs(method), pairs);
   EXPECT_EQ(method.SaveToJSON(), nlohmann::json::parse(R"({"methodname": "add", "active": true,
       "position": "1", "add": "<ext>;", "backwards": true, "applyto": "nameandextension",
       "regularexpressions": false})"));

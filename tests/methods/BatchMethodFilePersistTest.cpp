@@ -90,6 +90,29 @@ class BatchMethodFilePersist : public ::testing::Test {
     }
   };
 
+  // The collision rule (by RuleKey), its separator and pattern, and the
+  // header values a load leaves.
+  struct Settings {
+    std::string Rule;
+    std::string Separator;
+    std::string Pattern;
+    TBatchMode Mode;
+    std::string OutputFolder;
+    bool PairRename;
+  };
+  // The rule a file without one gives, and the caller's values untouched.
+  static inline const Settings kUntouched = {"fail", "_", "", TBatchMode::Move, "/keep/", true};
+
+  static void ExpectSettings(const Loaded& r, const Settings& expected) {
+    EXPECT_EQ(r.RuleKey(), expected.Rule);
+    ASSERT_NE(r.Rule, nullptr);
+    EXPECT_EQ(r.Rule->Separator, expected.Separator);
+    EXPECT_EQ(r.Rule->Pattern, expected.Pattern);
+    EXPECT_EQ(r.Mode, expected.Mode);
+    EXPECT_EQ(r.OutputFolder, expected.OutputFolder);
+    EXPECT_EQ(r.PairRename, expected.PairRename);
+  }
+
   void SetUp() override {
     for (const auto& names : kMethodNames) {
       const std::string id = names[0];
@@ -187,24 +210,14 @@ TEST_F(BatchMethodFilePersist, IniFormLoadsMethodsInOrderAndTheSettings) {
   EXPECT_EQ(r.Method(1).Id, "add");
   EXPECT_FALSE(r.Method(1).Active);
   EXPECT_EQ(r.Method(2).Id, "swap");
-  EXPECT_EQ(r.RuleKey(), "append_number");
-  EXPECT_EQ(r.Rule->Separator, "-");
-  EXPECT_EQ(r.Rule->Pattern, "<name>");
-  EXPECT_EQ(r.Mode, TBatchMode::Copy);
-  EXPECT_EQ(r.OutputFolder, "/out/<ext>/");
-  EXPECT_TRUE(r.PairRename);
+  ExpectSettings(r, {"append_number", "-", "<name>", TBatchMode::Copy, "/out/<ext>/", true});
 }
 
 TEST_F(BatchMethodFilePersist, IniFormDefaultsLeaveTheCallersValues) {
   Loaded r;
   Load("[methods]\n[namecollision]\nrule=overwrite\n[header]\nbatchmode=\n", r);
   EXPECT_TRUE(r.Methods.empty());
-  EXPECT_EQ(r.RuleKey(), "fail");
-  EXPECT_EQ(r.Rule->Separator, "_");
-  EXPECT_EQ(r.Rule->Pattern, "");
-  EXPECT_EQ(r.Mode, TBatchMode::Move);
-  EXPECT_EQ(r.OutputFolder, "/keep/");
-  EXPECT_TRUE(r.PairRename);
+  ExpectSettings(r, kUntouched);
 }
 
 TEST_F(BatchMethodFilePersist, IniPairRenameReadsTheFirstCharacter) {
@@ -262,12 +275,7 @@ TEST_F(BatchMethodFilePersist, JsonFormLoadsMethodsAndTheSettings) {
   EXPECT_EQ(r.Method(1).Id, "newname");
   EXPECT_FALSE(r.Method(1).Active);
   EXPECT_EQ(r.Method(2).Id, "renumber");
-  EXPECT_EQ(r.RuleKey(), "append_pattern");
-  EXPECT_EQ(r.Rule->Separator, " - ");
-  EXPECT_EQ(r.Rule->Pattern, "<counter>");
-  EXPECT_EQ(r.Mode, TBatchMode::Copy);
-  EXPECT_EQ(r.OutputFolder, "/out/");
-  EXPECT_TRUE(r.PairRename);
+  ExpectSettings(r, {"append_pattern", " - ", "<counter>", TBatchMode::Copy, "/out/", true});
 }
 
 TEST_F(BatchMethodFilePersist, JsonMembersOfTheWrongTypeOrCaseCountAsAbsent) {
@@ -277,12 +285,7 @@ TEST_F(BatchMethodFilePersist, JsonMembersOfTheWrongTypeOrCaseCountAsAbsent) {
            "Namecollision.rule": "ignore"})",
        r);
   EXPECT_TRUE(r.Methods.empty());
-  EXPECT_EQ(r.RuleKey(), "fail");
-  EXPECT_EQ(r.Rule->Separator, "_");
-  EXPECT_EQ(r.Rule->Pattern, "");
-  EXPECT_EQ(r.Mode, TBatchMode::Move);
-  EXPECT_EQ(r.OutputFolder, "/keep/");
-  EXPECT_TRUE(r.PairRename);
+  ExpectSettings(r, kUntouched);
 
   Loaded off;
   Load(R"({"pairrename": 1, "batchmode": "", "methods": []})", off);

@@ -155,14 +155,7 @@ TEST_F(ListReplace, ConditionWithInvalidExpressionLeavesApply) {
   TBatchMethodListReplace method;
   method.Replace = {"a"};
   method.ReplaceWith = {"x"};
-  method.Condition->SetMatchType(TConditionMatchType::Regex);
-  method.Condition->SetPattern("a{2,1}");
-  method.Condition->SetActive(true);
-  TRenInfo item("/p/a.txt", true);
-  item.NewName = "a.txt";
-  TRenInfoList items{&item};
-  EXPECT_THROW(method.ApplyIfActive(items, false), ERegexError);
-  EXPECT_EQ(item.NewName, "a.txt");
+  testing::ExpectBadConditionRaises(method, "a{2,1}");
 }
 
 TEST_F(ListReplace, StoredForms) {

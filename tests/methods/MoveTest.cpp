@@ -113,13 +113,11 @@ TEST_F(Move, StoredForms) {
   EXPECT_EQ(method.GetSummary(), "<ext>:3:1");
   EXPECT_EQ(method.GetDisplayName(), "Move");
 
-  TKeyValueList list;
-  method.SaveToStrings(list);
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"movefrom", "<ext>"},      {"movecount", "1"}, {"moveto", "3"},
       {"relative", "1"},          {"backwards", "1"}, {"applyto", "extension"},
       {"regularexpressions", "1"}};
-  EXPECT_EQ(list.Pairs(), pairs);
+  EXPECT_EQ(testing::SavedPairs(method), pairs);
   EXPECT_EQ(method.SaveToJSON(), nlohmann::json::parse(R"({"methodname": "move", "active": true,
       "movefrom": "<ext>", "movecount": "1", "moveto": "3", "relative": true, "backwards": true,
       "applyto": "extension", "regularexpressions": true})"));

@@ -82,14 +82,7 @@ TEST_F(RemovePattern, InvalidExpressionFailsOnlyItsItem) {
 TEST_F(RemovePattern, ConditionWithInvalidExpressionLeavesApply) {
   TBatchMethodRemovePattern method;
   method.Pattern = "a";
-  method.Condition->SetMatchType(TConditionMatchType::Regex);
-  method.Condition->SetPattern("[");
-  method.Condition->SetActive(true);
-  TRenInfo item("/p/a.txt", true);
-  item.NewName = "a.txt";
-  TRenInfoList items{&item};
-  EXPECT_THROW(method.ApplyIfActive(items, false), ERegexError);
-  EXPECT_EQ(item.NewName, "a.txt");
+  testing::ExpectBadConditionRaises(method, "[");
 }
 
 TEST_F(RemovePattern, StoredForms) {

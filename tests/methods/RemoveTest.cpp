@@ -123,14 +123,12 @@ TEST_F(Remove, StoredForms) {
   EXPECT_EQ(method.GetSummary(), "<ext>:1");
   EXPECT_EQ(method.GetDisplayName(), "Remove");
 
-  TKeyValueList list;
-  method.SaveToStrings(list);
   const std::vector<std::pair<std::string, std::string>> pairs = {{"start", "<ext>"},
                                                                   {"count", "1"},
                                                                   {"backwards", "1"},
                                                                   {"applyto", "extension"},
                                                                   {"regularexpressions", "0"}};
-  EXPECT_EQ(list.Pairs(), pairs);
+  EXPECT_EQ(testing::SavedPairs(method), pairs);
   EXPECT_EQ(method.SaveToJSON(), nlohmann::json::parse(R"({"methodname": "remove", "active": true,
       "start": "<ext>", "count": "1", "backwards": true, "applyto": "extension", "regularexpressions": false})"));
 }

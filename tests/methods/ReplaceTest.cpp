@@ -193,16 +193,7 @@ TEST_F(Replace, ConditionWithInvalidExpressionLeavesApply) {
   TBatchMethodReplace method;
   method.Replace = "a";
   method.ReplaceWith = "x";
-  method.Condition->SetMatchType(TConditionMatchType::Regex);
-  method.Condition->SetPattern("(");
-  method.Condition->SetActive(true);
-  TRenInfo item("/p/a.txt", true);
-  item.NewName = "a.txt";
-  TRenInfoList items{&item};
-  EXPECT_THROW_MSG(method.ApplyIfActive(items, false), ERegexError,
-                   "TRegExpr compile: missing closing parenthesis");
-  EXPECT_EQ(item.NewName, "a.txt");
-  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
+  testing::ExpectBadConditionRaises(method, "(", "TRegExpr compile: missing closing parenthesis");
 }
 
 TEST_F(Replace, StoredForms) {

@@ -76,11 +76,9 @@ TEST_F(Swap, StoredForms) {
   method.LoadFromText("methodname:\"swap\";occurrence:\"7\";");
   EXPECT_EQ(method.Occurrence, 7);
 
-  TKeyValueList list;
-  method.SaveToStrings(list);
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"separator", ""}, {"applyto", "name"}, {"occurrence", "7"}};
-  EXPECT_EQ(list.Pairs(), pairs);
+  EXPECT_EQ(testing::SavedPairs(method), pairs);
   EXPECT_EQ(method.SaveToJSON(), nlohmann::json::parse(R"({"methodname": "swap", "active": true,
       "separator": "", "applyto": "name", "occurrence": 7})"));
 }

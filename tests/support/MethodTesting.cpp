@@ -3,10 +3,12 @@
 
 #include <memory>
 
+#include "common/Regex.h"
 #include "engine/BatchMethod.h"
 #include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
+#include "support/ExpectThrow.h"
 #include "support/TestEnv.h"
 
 namespace brix::testing {
@@ -31,6 +33,28 @@ std::string KeyValueText(const std::string& id, const nlohmann::json& settings) 
     text += key + ":\"" + escape(v) + "\";";
   }
   return text;
+}
+
+std::vector<std::pair<std::string, std::string>> SavedPairs(const TBatchMethod& method) {
+  TKeyValueList list;
+  method.SaveToStrings(list);
+  return list.Pairs();
+}
+
+void ExpectBadConditionRaises(TBatchMethod& method, const std::string& pattern, const std::string& message) {
+  method.Condition->SetMatchType(TConditionMatchType::Regex);
+  method.Condition->SetPattern(pattern);
+  method.Condition->SetActive(true);
+  TRenInfo item("/p/a.txt", true);
+  item.NewName = "a.txt";
+  TRenInfoList items{&item};
+  if (message.empty()) {
+    EXPECT_THROW(method.ApplyIfActive(items, false), ERegexError);
+  } else {
+    EXPECT_THROW_MSG(method.ApplyIfActive(items, false), ERegexError, message);
+  }
+  EXPECT_EQ(item.NewName, "a.txt");
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
 
 namespace {

@@ -9,7 +9,12 @@
 #include <nlohmann/json.hpp>
 #include <source_location>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace brix {
+class TBatchMethod;
+}  // namespace brix
 
 namespace brix::testing {
 
@@ -46,6 +51,16 @@ struct TMethodCase {
 // method, the form, the settings and the item, and traces back to the caller.
 void ExpectMethodCases(const std::string& id, const std::vector<TMethodCase>& cases,
                        std::source_location caller = std::source_location::current());
+
+// The key/value pairs the method saves, in their order.
+std::vector<std::pair<std::string, std::string>> SavedPairs(const TBatchMethod& method);
+
+// Gives the method an active condition whose regular expression does not
+// compile and applies it to the item "a.txt": the expression's ERegexError
+// (with that message, when one is given) reaches the caller, and the item
+// keeps its name and status.
+void ExpectBadConditionRaises(TBatchMethod& method, const std::string& pattern,
+                              const std::string& message = "");
 
 // A fixture that starts and ends every test from a fresh program state.
 class MethodTest : public ::testing::Test {
