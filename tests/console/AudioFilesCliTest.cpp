@@ -31,11 +31,9 @@ TEST(AudioFilesCli, RenamesMp3FilesByTrackArtistAndTitle) {
 
 TEST(AudioFilesCli, RenamesAiffFilesByTheTitleOfTheirId3Chunk) {
   TempTree tree;
-  tree.WriteFile("p/a.aiff", ReadMetadataFixture("a.aiff"));
-  tree.WriteFile("p/b.aif", ReadMetadataFixture("a.aiff"));
   // <name> is the file's own name, not the AIFF name chunk.
-  tree.WriteFile("m.brix", NewNameList("<title>_<name>"));
-  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  const CliResult r =
+      RenameFixtureFiles(tree, {{"p/a.aiff", "a.aiff"}, {"p/b.aif", "a.aiff"}}, "<title>_<name>", "p");
   ASSERT_EQ(r.ExitCode, 0) << r.Output;
   const std::vector<std::string> expected = {"p/Intro_a.aiff", "p/Intro_b.aif"};
   EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;

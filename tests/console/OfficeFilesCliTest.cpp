@@ -7,21 +7,9 @@
 #include <vector>
 
 #include "support/CliHarness.h"
-#include "support/MetadataFixtures.h"
 
 namespace brix::testing {
 namespace {
-
-CliResult RenameFixtures(TempTree& tree, const std::vector<std::string>& names, const std::string& mask) {
-  for (const std::string& name : names) {
-    const std::string bytes = ReadMetadataFixture(name);
-    EXPECT_FALSE(bytes.empty()) << name;
-    tree.WriteFile("p/" + name, bytes);
-  }
-  tree.WriteFile("m.brix",
-                 R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})");
-  return RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
-}
 
 TEST(OfficeFilesCli, RenamesDocxByTitle) {
   TempTree tree;

@@ -6,26 +6,21 @@
 #include <vector>
 
 #include "support/CliHarness.h"
-#include "support/MetadataFixtures.h"
 
 namespace brix::testing {
 namespace {
 
 TEST(VideoStreamsCli, RenamesWebmByTitleAndSize) {
   TempTree tree;
-  tree.WriteFile("v/a.webm", ReadMetadataFixture("a.webm"));
-  tree.WriteFile("m.brix", NewNameList("<title>_<width>x<height>"));
-  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "v"});
+  const CliResult r = RenameFixtureFiles(tree, {{"v/a.webm", "a.webm"}}, "<title>_<width>x<height>", "v");
   ASSERT_EQ(r.ExitCode, 0) << r.Output;
   EXPECT_EQ(FilesIn(r, "v/"), std::vector<std::string>{"v/Clip_1280x720.webm"}) << r.Output;
 }
 
 TEST(VideoStreamsCli, RenamesMatroskaAudioByTitleAndDuration) {
   TempTree tree;
-  tree.WriteFile("v/a.mka", ReadMetadataFixture("a.mka"));
-  tree.WriteFile("v/b.webm", ReadMetadataFixture("a.webm"));
-  tree.WriteFile("m.brix", NewNameList("<title> <duration>"));
-  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "v"});
+  const CliResult r =
+      RenameFixtureFiles(tree, {{"v/a.mka", "a.mka"}, {"v/b.webm", "a.webm"}}, "<title> <duration>", "v");
   ASSERT_EQ(r.ExitCode, 0) << r.Output;
   const std::vector<std::string> expected = {"v/Clip 2secs.webm", "v/Tune 1sec.mka"};
   EXPECT_EQ(FilesIn(r, "v/"), expected) << r.Output;
@@ -33,9 +28,7 @@ TEST(VideoStreamsCli, RenamesMatroskaAudioByTitleAndDuration) {
 
 TEST(VideoStreamsCli, RenamesMpegVideoBySizeAndFrameRate) {
   TempTree tree;
-  tree.WriteFile("v/a.m2v", ReadMetadataFixture("a.m2v"));
-  tree.WriteFile("m.brix", NewNameList("<width>x<height>_<framerate>"));
-  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "v"});
+  const CliResult r = RenameFixtureFiles(tree, {{"v/a.m2v", "a.m2v"}}, "<width>x<height>_<framerate>", "v");
   ASSERT_EQ(r.ExitCode, 0) << r.Output;
   EXPECT_EQ(FilesIn(r, "v/"), std::vector<std::string>{"v/720x576_25.m2v"}) << r.Output;
 }

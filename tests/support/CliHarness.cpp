@@ -2,6 +2,7 @@
 #include "support/CliHarness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <stdexcept>
+
+#include "support/MetadataFixtures.h"
 
 namespace brix::testing {
 
@@ -146,6 +149,23 @@ std::vector<std::string> NamesIn(const CliResult& r, const std::string& folder) 
 
 std::string NewNameList(const std::string& mask) {
   return R"({"methods": [{"methodname": "newname", "mask": ")" + mask + R"(", "applyto": "name"}]})";
+}
+
+CliResult RenameFixtureFiles(TempTree& tree, const std::vector<FixtureFile>& files, const std::string& mask,
+                             const std::string& folder) {
+  for (const FixtureFile& file : files) {
+    const std::string bytes = ReadMetadataFixture(file.Fixture);
+    EXPECT_FALSE(bytes.empty()) << file.Fixture;
+    tree.WriteFile(file.Path, bytes);
+  }
+  tree.WriteFile("m.brix", NewNameList(mask));
+  return RunBrixc(tree, {"-e", "m.brix", "-p", folder});
+}
+
+CliResult RenameFixtures(TempTree& tree, const std::vector<std::string>& names, const std::string& mask) {
+  std::vector<FixtureFile> files;
+  for (const std::string& name : names) files.push_back({"p/" + name, name});
+  return RenameFixtureFiles(tree, files, mask, "p");
 }
 
 }  // namespace brix::testing

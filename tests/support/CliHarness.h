@@ -54,4 +54,16 @@ std::vector<std::string> NamesIn(const CliResult& r, const std::string& folder);
 // A JSON method list with one new-name method giving names by mask.
 std::string NewNameList(const std::string& mask);
 
+// A metadata fixture written into the tree at a path of its own.
+struct FixtureFile {
+  std::string Path;
+  std::string Fixture;
+};
+// Writes the fixtures, then renames the files below folder with a
+// NewNameList of the mask (brixc -e m.brix -p folder).
+CliResult RenameFixtureFiles(TempTree& tree, const std::vector<FixtureFile>& files, const std::string& mask,
+                             const std::string& folder);
+// The same for fixtures written under p/ by their own names.
+CliResult RenameFixtures(TempTree& tree, const std::vector<std::string>& names, const std::string& mask);
+
 }  // namespace brix::testing
