@@ -91,12 +91,7 @@ const std::string kTrailer = "\x3B"s;
 
 // --- Fixtures ------------------------------------------------------------
 
-struct FixtureCase {
-  const char* file;
-  // Expected GetValue per key; "" means no value.
-  std::map<std::string, std::string> expect;
-  std::vector<std::int32_t> children;
-};
+using testing::FixtureCase;
 
 TEST(GifMetaTest, Fixtures) {
   const FixtureCase cases[] = {
@@ -138,12 +133,7 @@ TEST(GifMetaTest, Fixtures) {
 
 // --- The walk over built files ---------------------------------------------
 
-struct WalkCase {
-  const char* name;
-  std::string file;
-  std::map<std::string, std::string> expect;
-  std::vector<std::int32_t> children;
-};
+using testing::WalkCase;
 
 TEST(GifMetaTest, Walk) {
   const std::string still = Header("89a", 16, 8, 1);

@@ -115,13 +115,7 @@ const T* Child(const TJpegMeta& reader) {
 
 // --- Fixtures ------------------------------------------------------------
 
-struct FixtureCase {
-  const char* file;
-  // Expected GetValue per key on the reader; "" means no value.
-  std::map<std::string, std::string> expect;
-  // Priorities of the children expected, in order.
-  std::vector<std::int32_t> children;
-};
+using testing::FixtureCase;
 
 TEST(JpegMetaTest, Fixtures) {
   const FixtureCase cases[] = {
@@ -237,14 +231,7 @@ TEST(JpegMetaTest, RegistryReadsEveryJpegExtension) {
 
 // --- The walk over built files --------------------------------------------
 
-struct WalkCase {
-  const char* name;
-  std::string file;
-  // Expected GetValue per key; "" means no value.
-  std::map<std::string, std::string> expect;
-  // Priorities of the children expected, in order.
-  std::vector<std::int32_t> children;
-};
+using testing::WalkCase;
 
 TEST(JpegMetaTest, Walk) {
   const std::string tower = IptcDataSet(5, "Tower");

@@ -86,12 +86,7 @@ std::string Png(const std::string& chunks) { return kSignature + chunks + kIend;
 
 // --- Fixtures --------------------------------------------------------------
 
-struct FixtureCase {
-  const char* file;
-  // Expected GetValue per key; "" means no value.
-  std::map<std::string, std::string> expect;
-  std::vector<std::int32_t> children;
-};
+using testing::FixtureCase;
 
 TEST(PngMetaTest, Fixtures) {
   const std::map<std::string, std::string> header = {
@@ -123,12 +118,7 @@ TEST(PngMetaTest, Fixtures) {
 
 // --- The walk over built files ---------------------------------------------
 
-struct WalkCase {
-  const char* name;
-  std::string file;
-  std::map<std::string, std::string> expect;
-  std::vector<std::int32_t> children;
-};
+using testing::WalkCase;
 
 TEST(PngMetaTest, Walk) {
   const std::string rgb = Ihdr(640, 480);

@@ -95,13 +95,7 @@ std::string OddSized(std::string text) {
 
 // --- Fixtures ------------------------------------------------------------
 
-struct FixtureCase {
-  const char* file;
-  // Expected GetValue per key on the reader; "" means no value.
-  std::map<std::string, std::string> expect;
-  // Priorities of the children expected, in order.
-  std::vector<std::int32_t> children;
-};
+using testing::FixtureCase;
 
 TEST(PsdMetaTest, Fixtures) {
   const FixtureCase cases[] = {
@@ -206,12 +200,7 @@ TEST(PsdMetaTest, OtherFilesYieldNothing) {
 
 // --- The resource walk ---------------------------------------------------
 
-struct WalkCase {
-  const char* name;
-  std::string file;
-  std::map<std::string, std::string> expect;
-  std::vector<std::int32_t> children;
-};
+using testing::WalkCase;
 
 TEST(PsdMetaTest, ResourceWalk) {
   const std::string iptc = Resource(1028, IptcDataSet(5, "Obj"));

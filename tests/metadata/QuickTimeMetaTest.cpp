@@ -286,11 +286,7 @@ TEST(QuickTimeMetaTest, AtomNameTable) {
 
 // --- Fixtures --------------------------------------------------------------
 
-struct FixtureCase {
-  const char* file;
-  Values expect;
-  std::vector<std::int32_t> children;
-};
+using testing::FixtureCase;
 
 TEST(QuickTimeMetaTest, Fixtures) {
   const FixtureCase cases[] = {
@@ -344,12 +340,7 @@ TEST(QuickTimeMetaTest, Fixtures) {
 
 // --- The box walk over built files -----------------------------------------
 
-struct WalkCase {
-  const char* name;
-  std::string file;
-  Values expect;
-  std::vector<std::int32_t> children = {};
-};
+using testing::WalkCase;
 
 TEST(QuickTimeMetaTest, Walk) {
   const std::string header = Mvhd(k20210704, k20210704 + 86399, 1000, 12345);

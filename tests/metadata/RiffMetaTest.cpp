@@ -170,12 +170,7 @@ TEST(RiffMetaTest, Fixtures) {
 
 // --- The walk over built files ---------------------------------------------
 
-struct WalkCase {
-  const char* name;
-  std::string file;
-  std::map<std::string, std::string> expect;
-  std::vector<std::int32_t> children = {};
-};
+using testing::WalkCase;
 
 TEST(RiffMetaTest, InfoTexts) {
   std::string everyId;

@@ -21,6 +21,22 @@ namespace brix::testing {
 // Keys and the values a reader must give for them ("" for none).
 using ValueTable = std::map<std::string, std::string>;
 
+// A row of a fixture table: the fixture, the values it gives ("" for
+// none) and the priorities of the reader's children, in their order.
+struct FixtureCase {
+  const char* file;
+  ValueTable expect;
+  std::vector<std::int32_t> children;
+};
+
+// A row of a table of files built by the test, named for the trace.
+struct WalkCase {
+  const char* name;
+  std::string file;
+  ValueTable expect;
+  std::vector<std::int32_t> children = {};
+};
+
 // The priorities of a reader's children, in their order.
 std::vector<std::int32_t> ChildPriorities(const TMetaData& reader);
 
