@@ -61,34 +61,23 @@ std::uint64_t ReadUInt(TStream& stream, std::int64_t size) {
   return value;
 }
 
-// Big-endian IEEE 754 bytes in the machine's order.
-float SwapFloat32(const unsigned char (&bytes)[4]) {
-  std::uint32_t bits = 0;
+// Big-endian IEEE 754 bytes in the machine's order; Bits is the unsigned
+// integer of the number's size.
+template <class Float, class Bits>
+Float ReadBigEndianFloat(TStream& stream) {
+  static_assert(sizeof(Float) == sizeof(Bits));
+  unsigned char bytes[sizeof(Bits)];
+  stream.ReadBuffer(bytes, sizeof bytes);
+  Bits bits = 0;
   for (const unsigned char b : bytes) bits = (bits << 8) | b;
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-double SwapFloat64(const unsigned char (&bytes)[8]) {
-  std::uint64_t bits = 0;
-  for (const unsigned char b : bytes) bits = (bits << 8) | b;
-  double value;
+  Float value;
   std::memcpy(&value, &bits, sizeof value);
   return value;
 }
 
 double ReadFloat(TStream& stream, std::int64_t size) {
-  if (size == 4) {
-    unsigned char bytes[4];
-    stream.ReadBuffer(bytes, sizeof bytes);
-    return SwapFloat32(bytes);
-  }
-  if (size == 8) {
-    unsigned char bytes[8];
-    stream.ReadBuffer(bytes, sizeof bytes);
-    return SwapFloat64(bytes);
-  }
+  if (size == 4) return ReadBigEndianFloat<float, std::uint32_t>(stream);
+  if (size == 8) return ReadBigEndianFloat<double, std::uint64_t>(stream);
   throw Exception("Invalid ElementSize: " + std::to_string(size));
 }
 
