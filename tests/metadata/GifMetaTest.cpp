@@ -219,12 +219,7 @@ TEST(GifMetaTest, Walk) {
        {{"FrameCount", "0"}},
        {}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMetaKeyCatalogForTesting();
-    TGifMeta reader;
-    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
-  }
+  for (const WalkCase& c : cases) testing::ExpectWalk<TGifMeta>(c);
 }
 
 TEST(GifMetaTest, OnlyGif87aAnd89aAreRead) {

@@ -360,12 +360,7 @@ TEST(JpegMetaTest, Walk) {
       {"one byte", "\xFF"s, {}, {}},
       {"an empty file", "", {}, {}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMetaKeyCatalogForTesting();
-    TJpegMeta reader;
-    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
-  }
+  for (const WalkCase& c : cases) testing::ExpectWalk<TJpegMeta>(c);
 }
 
 TEST(JpegMetaTest, ChildClassesAndTheirPriorities) {

@@ -250,12 +250,7 @@ TEST(PngMetaTest, Walk) {
       {"not a PNG", "GIF89a" + rgb + kIend, {{"ImageWidth", ""}}, {}},
       {"an empty file", "", {}, {}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMetaKeyCatalogForTesting();
-    TPngMeta reader;
-    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
-  }
+  for (const WalkCase& c : cases) testing::ExpectWalk<TPngMeta>(c);
 }
 
 TEST(PngMetaTest, ChildClasses) {

@@ -261,12 +261,7 @@ TEST(PsdMetaTest, ResourceWalk) {
        {{"ObjectName", "Obj"}},
        {5}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMetaKeyCatalogForTesting();
-    TPsdMeta reader;
-    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
-  }
+  for (const WalkCase& c : cases) testing::ExpectWalk<TPsdMeta>(c);
 }
 
 TEST(PsdMetaTest, TheWalkNeedsMoreThanTenBytesAfterASignature) {

@@ -494,12 +494,7 @@ TEST(QuickTimeMetaTest, Walk) {
        {{"ImageWidth", "1920"}, {"Duration", ""}}},
       {"seven bytes after the last box are not read", kMp4 + header + "\0\0\0\x0Fmvh"s, {{"Duration", "12"}}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMetaKeyCatalogForTesting();
-    TQtffMeta reader;
-    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
-  }
+  for (const WalkCase& c : cases) testing::ExpectWalk<TQtffMeta>(c);
 }
 
 TEST(QuickTimeMetaTest, LocationKeyIsComparedExactly) {
@@ -614,12 +609,7 @@ TEST(QuickTimeMetaTest, HeifItems) {
        {{"Make", ""}},
        {}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMetaKeyCatalogForTesting();
-    TQtffMeta reader;
-    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
-  }
+  for (const WalkCase& c : cases) testing::ExpectWalk<TQtffMeta>(c);
 }
 
 TEST(QuickTimeMetaTest, ItemLocationForms) {

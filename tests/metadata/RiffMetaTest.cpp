@@ -216,12 +216,7 @@ TEST(RiffMetaTest, InfoTexts) {
        Riff("WAVE", Chunk("IART", "Mot\xF6rhead")),
        {{"Artist", "Mot\xC3\xB6rhead"}}},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMetaKeyCatalogForTesting();
-    TRiffMeta reader;
-    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
-  }
+  for (const WalkCase& c : cases) testing::ExpectWalk<TRiffMeta>(c);
 }
 
 TEST(RiffMetaTest, FormsAndWalk) {
@@ -252,12 +247,7 @@ TEST(RiffMetaTest, FormsAndWalk) {
        {{"Title", "After"}, {"ImageWidth", "320"}}},
       {"fewer than 8 bytes at the end are left alone", Riff("WAVE", info + "LIST\x02"s), band},
   };
-  for (const WalkCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetMetaKeyCatalogForTesting();
-    TRiffMeta reader;
-    testing::ExpectBuiltRead(reader, {c.file, c.expect, c.children});
-  }
+  for (const WalkCase& c : cases) testing::ExpectWalk<TRiffMeta>(c);
 }
 
 TEST(RiffMetaTest, VideoHeaders) {

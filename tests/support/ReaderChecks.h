@@ -1,7 +1,10 @@
 // Checks the metadata reader tests share: a fixture read through the
-// registry, and a malformed file whose read must end as it should,
-// allocating little and keeping the values read before the fault.
+// registry, a file built by the test read from memory, and a malformed file
+// whose read must end as it should, allocating little and keeping the
+// values read before the fault.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +87,16 @@ struct BuiltRead {
 // Loads the file into the reader from a stream in memory, which must raise
 // nothing, and checks the values and the children.
 void ExpectBuiltRead(TMetaData& reader, const BuiltRead& check);
+
+// One row of a walk table: a fresh key catalogue, a reader of the class and
+// ExpectBuiltRead of the row's file, values and children.
+template <class Reader>
+void ExpectWalk(const WalkCase& c) {
+  SCOPED_TRACE(c.name);
+  ResetMetaKeyCatalogForTesting();
+  Reader reader;
+  ExpectBuiltRead(reader, {c.file, c.expect, c.children});
+}
 
 // A malformed file and what its read must leave.
 struct MalformedRead {
