@@ -173,6 +173,43 @@ TEST_F(ConfigTest, ScalarLoadRules) {
   }
 }
 
+// The place-name service: an accepted address, and a time-out of 1 to 300
+// seconds.
+TEST_F(ConfigTest, GpsServiceSettings) {
+  struct Case {
+    const char* json;
+    const char* url;
+    std::int32_t timeout;
+  };
+  const Case cases[] = {
+      {"{}", "", 30},
+      {R"({"image.gps.service.url": "https://geo.example.com/", "image.gps.service.timeout": 5})",
+       "https://geo.example.com/", 5},
+      {R"({"image.gps.service.url": "http://127.0.0.1:8080"})", "http://127.0.0.1:8080", 30},
+      {R"({"image.gps.service.url": "http://[::1]:8080/x"})", "http://[::1]:8080/x", 30},
+      {R"({"image.gps.service.url": "http://localhost"})", "http://localhost", 30},
+      // Refused addresses leave no service set.
+      {R"({"image.gps.service.url": "http://geo.example.com"})", "", 30},
+      {R"({"image.gps.service.url": "geo.example.com"})", "", 30},
+      {R"({"image.gps.service.url": "https://geo.example.com/?k=1"})", "", 30},
+      {R"({"image.gps.service.url": "https://geo.example.com\u0000.evil"})", "", 30},
+      {R"({"image.gps.service.url": 7})", "", 30},
+      // The time-out stays within 1 to 300 seconds.
+      {R"({"image.gps.service.timeout": 0})", "", 1},
+      {R"({"image.gps.service.timeout": -4})", "", 1},
+      {R"({"image.gps.service.timeout": 301})", "", 300},
+      {R"({"image.gps.service.timeout": 300})", "", 300},
+      {R"({"image.gps.service.timeout": 1})", "", 1},
+      {R"({"image.gps.service.timeout": "10"})", "", 30},
+      {R"({"image.gps.service.timeout": 9e15})", "", 30},
+  };
+  for (const Case& c : cases) {
+    const auto config = LoadFrom(c.json);
+    EXPECT_EQ(config->GpsServiceUrl, c.url) << c.json;
+    EXPECT_EQ(config->GpsServiceTimeout, c.timeout) << c.json;
+  }
+}
+
 TEST_F(ConfigTest, DateFieldNames) {
   const std::pair<std::int32_t, const char*> names[] = {
       {0, "datetaken"},   {1, "datedigitized"}, {2, "datetimeoriginal"},

@@ -1,7 +1,6 @@
 // The place-name lookup with the network replaced by a getter: the request
 // addresses, how each kind of answer and failure reaches the items, chunks
-// of 70 positions, the failure breaker, the cleaning of the names, and the
-// two settings that point at the service.
+// of 70 positions, the failure breaker and the cleaning of the names.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,11 +10,9 @@
 #include <vector>
 
 #include "common/Config.h"
-#include "common/GlobalSettings.h"
 #include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "engine/ReverseGeocoding.h"
-#include "support/TempTree.h"
 #include "support/TestEnv.h"
 
 namespace brix {
@@ -333,60 +330,6 @@ TEST_F(ReverseGeocodingTest, AnswerNamesAreCleaned) {
   EXPECT_EQ(items[0]->Gps().GpsCity, "");
   EXPECT_EQ(items[0]->Gps().GpsState, "Utrecht");
   EXPECT_EQ(items[0]->Gps().GpsCountry, "abc");
-}
-
-// The two settings of the service, read from config.json.
-class GeocodingSettingsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetPathCaches();
-    SetProgramFolderForTesting(tree_.Path("prog"));
-    tree_.WriteFile("prog/globalsettings", "[globalsettings]\nlocation=1\n");
-  }
-  void TearDown() override {
-    ResetPathCaches();
-    SetProgramFolderForTesting("");
-    ResetConfig();
-  }
-  testing::TempTree tree_;
-  testing::ScopedEnv home_{"HOME", tree_.Path("home").c_str()};
-};
-
-TEST_F(GeocodingSettingsTest, LoadRules) {
-  struct Case {
-    const char* json;
-    const char* url;
-    std::int32_t timeout;
-  };
-  const Case cases[] = {
-      {"{}", "", 30},
-      {R"({"image.gps.service.url": "https://geo.example.com/", "image.gps.service.timeout": 5})",
-       "https://geo.example.com/", 5},
-      {R"({"image.gps.service.url": "http://127.0.0.1:8080"})", "http://127.0.0.1:8080", 30},
-      {R"({"image.gps.service.url": "http://[::1]:8080/x"})", "http://[::1]:8080/x", 30},
-      {R"({"image.gps.service.url": "http://localhost"})", "http://localhost", 30},
-      // Refused addresses leave no service set.
-      {R"({"image.gps.service.url": "http://geo.example.com"})", "", 30},
-      {R"({"image.gps.service.url": "geo.example.com"})", "", 30},
-      {R"({"image.gps.service.url": "https://geo.example.com/?k=1"})", "", 30},
-      {R"({"image.gps.service.url": "https://geo.example.com\u0000.evil"})", "", 30},
-      {R"({"image.gps.service.url": 7})", "", 30},
-      // The time-out stays within 1 to 300 seconds.
-      {R"({"image.gps.service.timeout": 0})", "", 1},
-      {R"({"image.gps.service.timeout": -4})", "", 1},
-      {R"({"image.gps.service.timeout": 301})", "", 300},
-      {R"({"image.gps.service.timeout": 300})", "", 300},
-      {R"({"image.gps.service.timeout": 1})", "", 1},
-      {R"({"image.gps.service.timeout": "10"})", "", 30},
-      {R"({"image.gps.service.timeout": 9e15})", "", 30},
-  };
-  for (const Case& c : cases) {
-    tree_.WriteFile("prog/BrixData/config.json", c.json);
-    TConfig config;
-    config.Load();
-    EXPECT_EQ(config.GpsServiceUrl, c.url) << c.json;
-    EXPECT_EQ(config.GpsServiceTimeout, c.timeout) << c.json;
-  }
 }
 
 }  // namespace
