@@ -51,14 +51,23 @@ std::string TGPSCacher::CleanPlaceName(std::string name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 32 && byte != 127) clean += c;
   }
+  const auto trim = [](std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+      text.clear();
+      return;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  // Trimmed before the cut, so that blanks in front do not take the name's
+  // place, and after it, since the cut may end on a blank.
+  trim(clean);
   if (clean.size() > kMaxNameBytes) {
     std::size_t cut = kMaxNameBytes;
     while (cut > 0 && IsUtf8Continuation(clean[cut])) --cut;
     clean.resize(cut);
+    trim(clean);
   }
-  const std::size_t first = clean.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  clean = clean.substr(first, clean.find_last_not_of(' ') - first + 1);
   // "." or ".." in a folder pattern would be a step, not a folder name.
   if (clean.find_first_not_of('.') == std::string::npos) return std::string();
   return clean;

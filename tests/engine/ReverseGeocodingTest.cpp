@@ -317,7 +317,12 @@ TEST(ReverseGeocodingNames, Cleaning) {
       // A character across the cut goes whole.
       {std::string(254, 'x') + e, std::string(254, 'x')},
       {std::string(253, 'x') + e + "y", std::string(253, 'x') + e},
-      {std::string(254, ' ') + "ab", "a"},
+      // Blanks around the name do not count towards the 255 bytes, and a cut
+      // that ends on a blank, or leaves only dots, is cleaned again.
+      {std::string(254, ' ') + "ab", "ab"},
+      {std::string(300, ' ') + "Paris" + std::string(300, ' '), "Paris"},
+      {std::string(254, 'x') + " y", std::string(254, 'x')},
+      {std::string(255, '.') + "x", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(TGPSCacher::CleanPlaceName(c.name), c.clean) << c.name;
 }
