@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "common/ProgramVersion.h"
+#include "methods/BatchMethodFilePersist.h"
 #include "support/CliHarness.h"
 #include "support/MetadataFixtures.h"
 
@@ -269,41 +270,75 @@ bool ChangesAName(const CliResult& r) {
 
 std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
 
-// Every method shown in the reference loads, and the two forms of each
-// method give the same results.
-TEST(GuideMethods, EachMethodReadsTheSameInBothForms) {
-  const std::vector<GuideBlock> blocks = GuideBlocks("brixc-method");
-  std::vector<std::string> methods;
-  int pairs = 0;
-  std::optional<std::string> json;  // the output of the JSON block before
-  for (const GuideBlock& block : blocks) {
-    SCOPED_TRACE("docs/guide.md, the method at line " + std::to_string(block.Line));
-    const bool isJson = HasWord(block.Info, "json");
-    ASSERT_TRUE(isJson || HasWord(block.Info, "ini")) << block.Info;
-    const std::string text = Joined(block.Lines);
-    TempTree tree;
-    BuildDemoFolder(tree);
-    // Names that the reference's own examples speak of.
-    for (const char* name :
-         {"--report_.pdf", "Artist - Title.mp3", "banana.txt", "a_b_c.txt", "track 09.txt"})
-      tree.WriteFile(std::string("demo/more/") + name);
-    const CliResult r = RunOverDemo(tree, isJson ? "{\"methods\": [" + text + "]}" : "[methods]\n" + text);
-    ExpectRanOverDemo(r, 15);
-    const std::string output = WithoutFirstLine(ReplaceAll(r.Output, tree.Path("demo"), kDemoFolder));
-    // Every method but the one that sets dates shows in some name.
-    EXPECT_TRUE(ChangesAName(r) || output.find("Methods: 1 - timestamp") != std::string::npos) << r.Output;
-    if (!isJson && json) {
-      EXPECT_EQ(output, *json);
-      methods.push_back(Lines(output).at(3));  // "Methods: 1 - <id>"
-      ++pairs;
-    }
-    json.reset();
-    if (isJson) json = output;
+// A method as the reference shows it: a JSON block, and the INI block of
+// the same method when one follows.
+struct MethodExample {
+  GuideBlock Json;
+  std::optional<GuideBlock> Ini;
+};
+
+void PrintTo(const MethodExample& example, std::ostream* out) { PrintTo(example.Json, out); }
+
+std::vector<MethodExample> MethodExamples() {
+  std::vector<MethodExample> examples;
+  for (const GuideBlock& block : GuideBlocks("brixc-method")) {
+    if (HasWord(block.Info, "json"))
+      examples.push_back({block, std::nullopt});
+    else if (!examples.empty() && !examples.back().Ini)
+      examples.back().Ini = block;
+    else
+      ADD_FAILURE() << "an INI method without its JSON form at line " << block.Line;
   }
-  // All fourteen, each once.
+  return examples;
+}
+
+// The output of a test run of one method over the demo folder and a few
+// names that the reference's own examples speak of, with the folder called
+// as the guide calls it.
+std::string RunMethod(const std::string& list) {
+  TempTree tree;
+  BuildDemoFolder(tree);
+  for (const char* name : {"--report_.pdf", "Artist - Title.mp3", "banana.txt", "a_b_c.txt", "track 09.txt"})
+    tree.WriteFile(std::string("demo/more/") + name);
+  const CliResult r = RunOverDemo(tree, list);
+  ExpectRanOverDemo(r, 15);
+  // Every method but the one that sets dates shows in some name.
+  EXPECT_TRUE(ChangesAName(r) || r.Output.find("Methods: 1 - timestamp") != std::string::npos) << r.Output;
+  return WithoutFirstLine(ReplaceAll(r.Output, tree.Path("demo"), kDemoFolder));
+}
+
+class GuideMethod : public ::testing::TestWithParam<MethodExample> {};
+
+// The method loads, and its two forms give the same results.
+TEST_P(GuideMethod, ReadsTheSameInBothForms) {
+  const MethodExample& example = GetParam();
+  SCOPED_TRACE("docs/guide.md, the method at line " + std::to_string(example.Json.Line));
+  const std::string json = RunMethod("{\"methods\": [" + Joined(example.Json.Lines) + "]}");
+  if (example.Ini) {
+    EXPECT_EQ(RunMethod("[methods]\n" + Joined(example.Ini->Lines)), json);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Guide, GuideMethod, ::testing::ValuesIn(MethodExamples()),
+                         [](const ::testing::TestParamInfo<MethodExample>& info) {
+                           return "Line" + std::to_string(info.param.Json.Line);
+                         });
+
+// Each of the fourteen methods is shown in both forms.
+TEST(GuideMethods, EveryMethodIsShownInBothForms) {
+  std::vector<std::string> shown;
+  for (const MethodExample& example : MethodExamples()) {
+    const std::string text = Joined(example.Json.Lines);
+    const std::string key = "\"methodname\": \"";
+    const std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t from = at + key.size();
+    if (example.Ini) shown.push_back(text.substr(from, text.find('"', from) - from));
+  }
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> methods = TBatchMethodPersist::AvailableMethodIds();
   std::sort(methods.begin(), methods.end());
-  EXPECT_EQ(std::unique(methods.begin(), methods.end()), methods.end());
-  EXPECT_EQ(pairs, 14);
+  EXPECT_EQ(shown, methods);
 }
 
 TEST(GuideMethods, WholeMethodListsLoad) {
