@@ -198,7 +198,7 @@ void RunExample(const GuideBlock& block) {
     if (command.starts_with("cat > ")) {
       const std::vector<std::string> words = ShellWords(command);
       ASSERT_EQ(words.size(), 4u) << command;
-      ASSERT_EQ(words[3], "<<EOF") << "only quoted here-documents (<<'EOF'): " << command;
+      ASSERT_TRUE(command.ends_with(" <<'EOF'")) << "only quoted here-documents (<<'EOF'): " << command;
       std::string content;
       for (; i < lines.size() && lines[i] != "EOF"; ++i) content += lines[i] + "\n";
       ASSERT_LT(i, lines.size()) << "no EOF after " << command;
@@ -286,8 +286,6 @@ std::vector<MethodExample> MethodExamples() {
       examples.push_back({block, std::nullopt});
     else if (!examples.empty() && !examples.back().Ini)
       examples.back().Ini = block;
-    else
-      ADD_FAILURE() << "an INI method without its JSON form at line " << block.Line;
   }
   return examples;
 }
@@ -324,9 +322,12 @@ INSTANTIATE_TEST_SUITE_P(Guide, GuideMethod, ::testing::ValuesIn(MethodExamples(
                            return "Line" + std::to_string(info.param.Json.Line);
                          });
 
-// Each of the fourteen methods is shown in both forms.
+// Each of the fourteen methods is shown in both forms, and every INI form
+// follows the JSON form of its method.
 TEST(GuideMethods, EveryMethodIsShownInBothForms) {
   std::vector<std::string> shown;
+  std::size_t ini = 0;
+  for (const GuideBlock& block : GuideBlocks("brixc-method")) ini += HasWord(block.Info, "ini") ? 1 : 0;
   for (const MethodExample& example : MethodExamples()) {
     const std::string text = Joined(example.Json.Lines);
     const std::string key = "\"methodname\": \"";
@@ -335,6 +336,7 @@ TEST(GuideMethods, EveryMethodIsShownInBothForms) {
     const std::size_t from = at + key.size();
     if (example.Ini) shown.push_back(text.substr(from, text.find('"', from) - from));
   }
+  EXPECT_EQ(shown.size(), ini);
   std::sort(shown.begin(), shown.end());
   std::vector<std::string> methods = TBatchMethodPersist::AvailableMethodIds();
   std::sort(methods.begin(), methods.end());
@@ -352,17 +354,31 @@ TEST(GuideMethods, WholeMethodListsLoad) {
   }
 }
 
-TEST(GuideSettings, TheSettingsFileLoads) {
+TEST(GuideSettings, TheSettingsFileIsRead) {
   const std::vector<GuideBlock> blocks = GuideBlocks("brixc-config");
   ASSERT_EQ(blocks.size(), 1u);
   TempTree tree;
   BuildDemoFolder(tree);
   fs::create_directories(DefaultDataFolder(tree));
   TempTree::WriteAt(DefaultDataFolder(tree) + "config.json", Joined(blocks[0].Lines));
-  ExpectRanOverDemo(RunOverDemo(tree, NewNameList("<name>")));
+  const CliResult r = RunOverDemo(tree, NewNameList("<ext>"));
+  ExpectRanOverDemo(r);
+  // Read: with pair renaming off the sidecar is named on its own.
+  const std::string raw = tree.Path("demo/raw/");
+  EXPECT_TRUE(HasLine(r, "Result: , \"" + raw + "DSC_0417.xmp\" -> \"" + raw + "xmp.xmp\"")) << r.Output;
 }
 
 // ---- Undo -----------------------------------------------------------------
+
+// The path of the one undo list in the tree's data folder ("" when there is
+// not exactly one).
+std::string TheUndoList(const TempTree& tree) {
+  std::vector<std::string> lists;
+  for (const auto& entry : fs::directory_iterator(DefaultDataFolder(tree) + "UndoLists"))
+    lists.push_back(entry.path().string());
+  EXPECT_EQ(lists.size(), 1u);
+  return lists.size() == 1 ? lists[0] : std::string();
+}
 
 // The undo list shown is the one the tour's first job leaves, but for the
 // time it was written.
@@ -382,11 +398,7 @@ TEST(GuideUndoList, IsTheListOfTheFirstJob) {
   options.WorkDir = "demo";
   const CliResult r = RunBrixc(tree, {"-e", "by-date.brix", "-p", "photos"}, options);
   ASSERT_EQ(r.ExitCode, 0) << r.Output;
-  std::vector<std::string> lists;
-  for (const auto& entry : fs::directory_iterator(DefaultDataFolder(tree) + "UndoLists"))
-    lists.push_back(entry.path().string());
-  ASSERT_EQ(lists.size(), 1u);
-  std::ifstream in(lists[0], std::ios::binary);
+  std::ifstream in(TheUndoList(tree), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   const auto dateless = [](std::vector<std::string> lines) {
@@ -445,61 +457,69 @@ std::vector<std::string> FilesBelow(const TempTree& tree, const std::string& fol
   return files;
 }
 
-// Real runs of each batch mode, then the guide's script on their undo
-// lists: every file is back under its old name, with its old bytes, and
-// the copies are gone. A name that is not UTF-8 comes back byte for byte.
-TEST(GuideUndoScript, UndoesRenameMoveAndCopyRuns) {
+struct UndoCase {
+  const char* Name;
+  const char* List;
+  std::vector<std::string> Args;
+  const char* Changed;  // a file the run made, relative to demo/
+};
+
+void PrintTo(const UndoCase& c, std::ostream* out) { *out << c.Name; }
+
+const UndoCase kUndoCases[] = {
+    {"Rename",
+     R"({"methods": [{"methodname": "replace", "replace": "track", "replacewith": "t"}]})",
+     {"-p", "music"},
+     "music/t03.mp3"},
+    {"Move",
+     R"({"batchmode": "move", "outputfolder": "<img dateoriginal:yyyy>/<img dateoriginal:mm>"})",
+     {"-p", "photos"},
+     "photos/2021/07/IMG_0001.jpg"},
+    {"Copy",
+     R"({"methods": [{"methodname": "add", "add": " copy", "position": "99"}]})",
+     {"-m", "copy", "-d", "backup", "-p", "scans"},
+     "backup/notes copy.txt"},
+    {"NameNotUtf8",
+     R"({"methods": [{"methodname": "newname", "mask": "<inc nr> <name>"}]})",
+     {"-p", "odd"},
+     "odd/1 caf\xE9.txt"},
+};
+
+class GuideUndoScript : public ::testing::TestWithParam<UndoCase> {};
+
+// A real run, then the guide's script on its undo list: every file is back
+// under its old name, with its old bytes, and the copies are gone. A name
+// that is not UTF-8 comes back byte for byte.
+TEST_P(GuideUndoScript, PutsEveryFileBack) {
   const std::string python = Python();
   if (python.empty()) GTEST_SKIP() << "no python3";
   const std::vector<GuideBlock> scripts = GuideBlocks("brixc-undo");
   ASSERT_EQ(scripts.size(), 1u);
-  struct Case {
-    const char* List;
-    std::vector<std::string> Args;
-    const char* Changed;  // a file the run made, relative to demo/
-  };
-  const Case cases[] = {
-      {R"({"methods": [{"methodname": "replace", "replace": "track", "replacewith": "t"}]})",
-       {"-p", "music"},
-       "music/t03.mp3"},
-      {R"({"batchmode": "move", "outputfolder": "<img dateoriginal:yyyy>/<img dateoriginal:mm>"})",
-       {"-p", "photos"},
-       "photos/2021/07/IMG_0001.jpg"},
-      {R"({"methods": [{"methodname": "add", "add": " copy", "position": "99"}]})",
-       {"-m", "copy", "-d", "backup", "-p", "scans"},
-       "backup/notes copy.txt"},
-      {R"({"methods": [{"methodname": "newname", "mask": "<inc nr> <name>"}]})",
-       {"-p", "odd"},
-       "odd/1 caf\xE9.txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.List);
-    TempTree tree;
-    BuildDemoFolder(tree);
-    tree.WriteFile("demo/odd/caf\xE9.txt", "latin-1 name");
-    tree.WriteFile("undo.py", Joined(scripts[0].Lines));
-    const std::vector<std::string> before = FilesBelow(tree, "demo");
-    tree.WriteFile("demo/m.brix", c.List);
-    std::vector<std::string> args = {"-e", "m.brix"};
-    args.insert(args.end(), c.Args.begin(), c.Args.end());
-    CliOptions options;
-    options.WorkDir = "demo";
-    const CliResult r = RunBrixc(tree, args, options);
-    ASSERT_EQ(r.ExitCode, 0) << r.Output;
-    ASSERT_TRUE(tree.Exists(std::string("demo/") + c.Changed)) << r.Output;
+  const UndoCase& c = GetParam();
+  TempTree tree;
+  BuildDemoFolder(tree);
+  tree.WriteFile("demo/odd/caf\xE9.txt", "latin-1 name");
+  tree.WriteFile("undo.py", Joined(scripts[0].Lines));
+  const std::vector<std::string> before = FilesBelow(tree, "demo");
+  tree.WriteFile("demo/m.brix", c.List);
+  std::vector<std::string> args = {"-e", "m.brix"};
+  args.insert(args.end(), c.Args.begin(), c.Args.end());
+  CliOptions options;
+  options.WorkDir = "demo";
+  const CliResult r = RunBrixc(tree, args, options);
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  ASSERT_TRUE(tree.Exists(std::string("demo/") + c.Changed)) << r.Output;
 
-    std::vector<std::string> lists;
-    for (const auto& entry : fs::directory_iterator(DefaultDataFolder(tree) + "UndoLists"))
-      lists.push_back(entry.path().string());
-    ASSERT_EQ(lists.size(), 1u);
-    std::string errors;
-    EXPECT_EQ(RunProgram({python, tree.Path("undo.py"), lists[0]}, errors), 0) << errors;
-    std::vector<std::string> after = FilesBelow(tree, "demo");
-    std::erase(after, "demo/m.brix");
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(tree.ReadFile("demo/odd/caf\xE9.txt"), "latin-1 name");
-  }
+  std::string errors;
+  EXPECT_EQ(RunProgram({python, tree.Path("undo.py"), TheUndoList(tree)}, errors), 0) << errors;
+  std::vector<std::string> after = FilesBelow(tree, "demo");
+  std::erase(after, "demo/m.brix");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(tree.ReadFile("demo/odd/caf\xE9.txt"), "latin-1 name");
 }
+
+INSTANTIATE_TEST_SUITE_P(Guide, GuideUndoScript, ::testing::ValuesIn(kUndoCases),
+                         [](const ::testing::TestParamInfo<UndoCase>& info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace brix::testing
