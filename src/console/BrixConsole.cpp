@@ -174,7 +174,7 @@ void TBrixConsole::WriteHelp() {
   };
   out_ << kProgramVersionText << '\n';
   for (const char* line : kLines) out_ << line << '\n';
-  out_ << "More information at " << kProductWebSite << '\n';
+  out_ << "More information in docs/guide.md" << '\n';
 }
 
 void TBrixConsole::WriteHelpOrder() {

@@ -40,7 +40,7 @@ const char* const kGeneralHelp =
     " -r, -regex                      Only perform batch on files matching this\n"
     "                                 regular expression. Only with -p.\n"
     "\n"
-    "More information at https://brixley.example.org/brixc\n";
+    "More information in docs/guide.md\n";
 
 const char* const kOrderHelp =
     "Brixley 4.08\n"
