@@ -88,6 +88,12 @@ std::size_t UTF8Length(std::string_view text) {
   return count;
 }
 
+bool UTF8IsValid(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();)
+    if ((UTF8NextChar(text, pos) & kUTF8InvalidByte) != 0) return false;
+  return true;
+}
+
 std::string UTF8Copy(std::string_view text, std::size_t start, std::size_t count) {
   const std::size_t from = SkipChars(text, 0, start);
   return std::string(text.substr(from, SkipChars(text, from, count) - from));

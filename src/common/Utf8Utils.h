@@ -28,6 +28,9 @@ std::string UTF8LowerCase(std::string_view text);
 // The number of characters (code points, invalid bytes counting one each).
 std::size_t UTF8Length(std::string_view text);
 
+// True when every byte is part of a character of strict UTF-8.
+bool UTF8IsValid(std::string_view text);
+
 // Up to count characters from the character at start (0-based); a start past
 // the end gives "".
 std::string UTF8Copy(std::string_view text, std::size_t start, std::size_t count = std::string_view::npos);

@@ -3,6 +3,7 @@
 // numbers and GPS position, and a few values stored back into the reader
 // under one name whatever the format. Part of TRenInfo (RenInfo.h).
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,25 @@ std::vector<std::string_view> SplitNumberText(std::string_view text) {
   }
   pieces.push_back(text.substr(start));
   return pieces;
+}
+
+// The first of the keys whose value is a size: a value whose whole-number
+// reading is 0 (editors write "0" and leave the size to the file's header)
+// counts as none, and the next key is tried. 0 when no key gives one.
+std::int32_t FirstSize(const TMetaData& reader, std::initializer_list<std::string_view> keys) {
+  for (std::string_view key : keys)
+    if (const std::int32_t size = reader.GetIntValue(key); size != 0) return size;
+  return 0;
+}
+
+// The picture's width or height: the size the file's own header states
+// comes first, then the keys in order.
+std::int32_t PictureSize(const TMetaData& reader, const std::string& headerKey,
+                         std::initializer_list<std::string_view> keys) {
+  if (reader.StatesPictureSize())
+    if (const std::string* stated = reader.Values.Find(headerKey))
+      if (const std::int32_t size = StrToIntDef(*stated, 0); size != 0) return size;
+  return FirstSize(reader, keys);
 }
 
 }  // namespace
@@ -122,11 +142,15 @@ void TRenInfo::SetMedia(T TMediaValues::*field, T value) {
 }
 
 void TRenInfo::ReadImageProperties(TMetaData& reader) {
-  SetMedia(&TMediaValues::Width, reader.GetFirstIntValue({"width", "pixelxdimension", "imagewidth"}));
+  // A size the file's header states beats an EXIF size, which editors copy
+  // unchanged when they resize or crop. A TIFF (or a raw file) states none
+  // of its own: its first directory may describe a preview while EXIF
+  // names the full picture. A TIFF names its height "ImageLength".
+  SetMedia(&TMediaValues::Width,
+           PictureSize(reader, "imagewidth", {"width", "pixelxdimension", "imagewidth"}));
   reader.SetIntValue("Width", Media().Width);
-  // TIFF's own name for the height, "ImageLength", is not among the keys:
-  // a TIFF-structured file without an EXIF size has a width and no height.
-  SetMedia(&TMediaValues::Height, reader.GetFirstIntValue({"height", "pixelydimension", "imageheight"}));
+  SetMedia(&TMediaValues::Height,
+           PictureSize(reader, "imageheight", {"height", "pixelydimension", "imageheight", "imagelength"}));
   reader.SetIntValue("Height", Media().Height);
   reader.SetValue("Author", reader.GetFirstValue({"artist", "author", "creator"}));
   reader.SetValue("Copyright", reader.GetFirstValue({"copyright", "copyrightnotice", "rights"}));
@@ -148,9 +172,9 @@ void TRenInfo::ReadImageProperties(TMetaData& reader) {
 }
 
 void TRenInfo::ReadVideoProperties(TMetaData& reader) {
-  SetMedia(&TMediaValues::Width, reader.GetFirstIntValue({"imagewidth", "sourceimagewidth", "width"}));
+  SetMedia(&TMediaValues::Width, FirstSize(reader, {"imagewidth", "sourceimagewidth", "width"}));
   reader.SetIntValue("Width", Media().Width);
-  SetMedia(&TMediaValues::Height, reader.GetFirstIntValue({"imageheight", "sourceimageheight", "height"}));
+  SetMedia(&TMediaValues::Height, FirstSize(reader, {"imageheight", "sourceimageheight", "height"}));
   reader.SetIntValue("Height", Media().Height);
   SetMedia(&TMediaValues::VideoFrameRate, reader.GetFirstValue({"videoframerate", "framerate"}));
   reader.SetValue("FrameRate", Media().VideoFrameRate);

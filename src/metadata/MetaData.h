@@ -120,6 +120,14 @@ class TMetaData {
   // Sets the kinds of the reader, its dictionary and its child list.
   void SetKinds(TMetaKinds kinds);
 
+  // True for a reader whose file states the picture's size in a header of
+  // its own (a JPEG frame, a PNG IHDR chunk...) and keeps it as its own
+  // ImageWidth and ImageHeight. That size is the picture's, while an EXIF
+  // size may be left over from before an editor resized or cropped it. A
+  // TIFF's first directory often describes a preview, so TIFF-structured
+  // readers leave this false.
+  virtual bool StatesPictureSize() const { return false; }
+
   // A date text: 10 characters "yyyy?mm?dd" (a part that is no number or a
   // date that does not exist throws EConvertError); 19 characters or more
   // "yyyy?mm?dd?hh?nn?ss", optionally after "utc" (then converted with the

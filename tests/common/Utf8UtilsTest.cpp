@@ -34,7 +34,10 @@ TEST(Utf8Utils, NextCharDecodesStrictly) {
     std::size_t pos = 0;
     EXPECT_EQ(UTF8NextChar(c.text, pos), c.expected) << c.text;
     EXPECT_EQ(pos, c.length) << c.text;
+    // A whole text is valid when each of its characters is.
+    EXPECT_EQ(UTF8IsValid("x" + c.text + "y"), (c.expected & kUTF8InvalidByte) == 0) << c.text;
   }
+  EXPECT_TRUE(UTF8IsValid(""));
 }
 
 TEST(Utf8Utils, CaseMappingTable) {

@@ -1,7 +1,8 @@
 // Black-box runs over QuickTime and ISO media files: movies renamed by the
 // date their movie header gives, a music file by its track number and
-// title, a HEIF image by the make its EXIF item holds and its size, and a
-// movie by the latitude of its ISO 6709 location.
+// title, a HEIF image by the make its EXIF item holds and its size, a movie
+// by the latitude of its ISO 6709 location, and one by the UTF-8 title and
+// artist of its user data.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,6 +28,9 @@ TEST(MediaFilesCli, RenamesByTheValuesTheirBoxesHold) {
       {"<audio track:2> <title>", {{"a.m4a", "p/song.m4a"}}, {"p/03 Sea Song.m4a"}},
       {"<make>_<width>x<height>", {{"a.heic", "p/photo.heic"}}, {"p/Canon_640x480.heic"}},
       {"<gps lat>", {{"loc.mov", "p/where.mov"}}, {"p/48.8577.mov"}},
+      {"<title> - <artist>",
+       {{"mov_accented.mov", "p/clip.mov"}},
+       {"p/Mov T\xC3\xAFtle - Zo\xC3\xAB Bront\xC3\xAB.mov"}},
   };
   for (const MediaRun& run : runs) {
     SCOPED_TRACE(run.mask);

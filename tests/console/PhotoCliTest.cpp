@@ -1,5 +1,6 @@
 // Black-box runs over photos (TIFF and JPEG): files renamed by the date their
-// EXIF block gives, by make, size and position, and ordered by that date.
+// EXIF block gives, by make, size and position, and ordered by that date;
+// photos (a PNG too) renamed by the picture's own size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,14 +51,36 @@ TEST_F(PhotoCli, RenamesByMakeSizeAndPosition) {
   tree.WriteFile("m.brix", NewNameList("<make> <width>x<height> <dpi>dpi <gps lat>,<gps lng> <name>"));
   const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
   ASSERT_EQ(r.ExitCode, 0) << r.Output;
-  // A TIFF gives its height only under its own name, ImageLength, which is
-  // not among the height keys: its height stays empty.
+  // A TIFF names its height ImageLength.
   const std::vector<std::string> expected = {
       "p/Brix Camera Works 16x8 72dpi 48.8582,2.2945 d.jpg",
-      "p/Brix Camera Works 4x 72dpi 48.8582,2.2945 a.tif",
-      "p/Brix Camera Works 4x 72dpi 48.8582,2.2945 b.tif",
-      "p/Brix Camera Works 4x 72dpi 48.8582,2.2945 c.tif",
+      "p/Brix Camera Works 4x4 72dpi 48.8582,2.2945 a.tif",
+      "p/Brix Camera Works 4x4 72dpi 48.8582,2.2945 b.tif",
+      "p/Brix Camera Works 4x4 72dpi 48.8582,2.2945 c.tif",
   };
+  EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;
+}
+
+// The size a JPEG or PNG states in its own header wins over the EXIF size an
+// editor copied unchanged when it resized the picture, or wrote as 0. A TIFF
+// or raw file keeps its EXIF size first (the first directory of a raw file
+// may hold a preview) and gives its height from ImageLength.
+TEST(PhotoSizesCli, RenamesByThePicturesOwnSize) {
+  TempTree tree;
+  const std::pair<const char*, const char*> files[] = {
+      {"jpeg_resized_exif4608.jpg", "p/resized.jpg"},
+      {"jpeg_exif_size0.jpg", "p/gimp.jpg"},
+      {"png_exif4282.png", "p/shot.png"},
+      {"t_exif8x6.tif", "p/scan.tif"},
+      {"t_mm.tif", "p/plain.tif"},
+      {"t.rw2", "p/raw.rw2"},
+  };
+  for (const auto& [fixture, name] : files) tree.WriteFile(name, ReadMetadataFixture(fixture));
+  tree.WriteFile("m.brix", NewNameList("<width>x<height>_<name>"));
+  const CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Output;
+  const std::vector<std::string> expected = {"p/32x24_gimp.jpg", "p/32x24_resized.jpg", "p/4x4_plain.tif",
+                                             "p/4x4_raw.rw2",    "p/50x50_shot.png",    "p/8x6_scan.tif"};
   EXPECT_EQ(FilesIn(r, "p/"), expected) << r.Output;
 }
 

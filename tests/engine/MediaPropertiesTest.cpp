@@ -15,6 +15,7 @@
 #include "engine/RenInfo.h"
 #include "metadata/MetaData.h"
 #include "support/AllocProbe.h"
+#include "support/MetadataFixtures.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -23,8 +24,16 @@ namespace {
 
 using TValues = std::vector<std::pair<std::string, std::string>>;
 
+// A reader of a format whose header states the picture's size, such as a
+// JPEG frame or a PNG IHDR chunk.
+class THeaderSizeReader final : public TMetaData {
+ public:
+  bool StatesPictureSize() const override { return true; }
+};
+
+template <class TReader = TMetaData>
 std::shared_ptr<TMetaData> ReaderWith(const TValues& values) {
-  auto reader = std::make_shared<TMetaData>();
+  auto reader = std::make_shared<TReader>();
   for (const auto& [key, value] : values) reader->SetValue(key, value);
   return reader;
 }
@@ -40,9 +49,10 @@ class MediaProperties : public ::testing::Test {
   void SetUp() override { ResetConfig(); }
   void TearDown() override { ResetConfig(); }
   // A blank item of no kind with the reader given.
+  template <class TReader = TMetaData>
   static TRenInfo ItemWith(const TValues& values) {
     TRenInfo item;
-    item.SetMetadata(ReaderWith(values));
+    item.SetMetadata(ReaderWith<TReader>(values));
     return item;
   }
 };
@@ -52,10 +62,11 @@ TEST_F(MediaProperties, ImageValuesAndWhatIsStoredBack) {
     std::string name;
     TValues values;
     std::int32_t width, height, dpi;
-    TValues stored;  // read back from the reader afterwards
+    TValues stored;           // read back from the reader afterwards
+    bool headerSize = false;  // a reader whose header states the size
   };
   const Case cases[] = {
-      {"EXIF pixel size beats the frame",
+      {"without a size of the header (a TIFF), the EXIF size comes first",
        {{"PixelXDimension", "4000"},
         {"ImageWidth", "1000"},
         {"PixelYDimension", "3000"},
@@ -70,12 +81,62 @@ TEST_F(MediaProperties, ImageValuesAndWhatIsStoredBack) {
        480,
        72,
        {{"Width", "640"}, {"Height", "480"}}},
-      {"TIFF's ImageLength is no height key",
+      {"TIFF's ImageLength is its height",
        {{"ImageWidth", "4"}, {"ImageLength", "4"}},
        4,
-       0,
+       4,
        72,
-       {{"Height", ""}}},
+       {{"Width", "4"}, {"Height", "4"}}},
+      {"a size of 0 counts as none (a value stored under the name stays)",
+       {{"PixelXDimension", "0"},
+        {"ImageWidth", "32"},
+        {"Height", "0"},
+        {"PixelYDimension", "0"},
+        {"ImageHeight", "24"}},
+       32,
+       24,
+       72,
+       {{"Width", "32"}, {"Height", "0"}}},
+      {"a size that is no whole number counts as none",
+       {{"PixelXDimension", "wide"},
+        {"ImageWidth", "32"},
+        {"PixelYDimension", "24.5"},
+        {"ImageLength", "24"}},
+       32,
+       24,
+       72,
+       {{"Width", "32"}, {"Height", "24"}}},
+      {"the header's size beats an EXIF size left over from before a resize",
+       {{"PixelXDimension", "4608"},
+        {"ImageWidth", "1280"},
+        {"PixelYDimension", "3456"},
+        {"ImageHeight", "960"}},
+       1280,
+       960,
+       72,
+       {{"Width", "1280"}, {"Height", "960"}},
+       true},
+      {"the header's size beats a width stored earlier",
+       {{"Width", "640"}, {"ImageWidth", "1280"}, {"Height", "480"}, {"ImageHeight", "960"}},
+       1280,
+       960,
+       72,
+       {{"Width", "640"}, {"Height", "480"}},
+       true},
+      {"a header that states 0 lets the EXIF size in",
+       {{"ImageWidth", "0"}, {"PixelXDimension", "4000"}, {"ImageHeight", "0"}, {"PixelYDimension", "3000"}},
+       4000,
+       3000,
+       72,
+       {{"Width", "4000"}, {"Height", "3000"}},
+       true},
+      {"a header that states nothing lets the EXIF size in",
+       {{"PixelXDimension", "4000"}, {"PixelYDimension", "3000"}},
+       4000,
+       3000,
+       72,
+       {{"Width", "4000"}, {"Height", "3000"}},
+       true},
       {"nothing: no size stored, 72 dpi", {}, 0, 0, 72, {{"Width", ""}, {"Height", ""}}},
       {"whole resolution", {{"XResolution", "300"}}, 0, 0, 300, {}},
       {"resolution that is no whole number", {{"XResolution", "300/1"}}, 0, 0, 72, {}},
@@ -119,7 +180,7 @@ TEST_F(MediaProperties, ImageValuesAndWhatIsStoredBack) {
        {{"DateTaken", "2018:01:01 00:00:00"}, {"DateTakenSubSecond", ""}}},
   };
   for (const Case& c : cases) {
-    TRenInfo item = ItemWith(c.values);
+    TRenInfo item = c.headerSize ? ItemWith<THeaderSizeReader>(c.values) : ItemWith(c.values);
     item.ReadImageProperties();
     EXPECT_EQ(item.Media().Width, c.width) << c.name;
     EXPECT_EQ(item.Media().Height, c.height) << c.name;
@@ -335,6 +396,13 @@ TEST_F(MediaProperties, VideoValues) {
   const TValues stored = {{"Width", "1920"}, {"Height", "1080"}, {"FrameRate", "29.97"}};
   for (const auto& [key, value] : stored) EXPECT_EQ(plain.GetMetaValue(key), value) << key;
 
+  // A size of 0 counts as none.
+  TRenInfo zero =
+      ItemWith({{"ImageWidth", "0"}, {"SourceImageWidth", "1920"}, {"ImageHeight", "0"}, {"Height", "1080"}});
+  zero.ReadVideoProperties();
+  EXPECT_EQ(zero.Media().Width, 1920);
+  EXPECT_EQ(zero.Media().Height, 1080);
+
   TRenInfo late = ItemWith({{"ModifyTime", "2001:01:01 00:00:00"}, {"CreationTime", "2002:02:02 00:00:00"}});
   late.ReadVideoProperties();
   EXPECT_DOUBLE_EQ(late.Media().MediaDate, Date(2002, 2, 2));
@@ -443,6 +511,40 @@ TEST_F(PropertyStep, RunsForTheItemsKindsAfterTheLoading) {
   EXPECT_EQ(clip.Media().TrackCount, 7);
   EXPECT_DOUBLE_EQ(clip.Media().MediaDate, Date(2021, 7, 4, 13, 45, 10));
   EXPECT_EQ(clip.Media().DPI, 0);  // not an image
+}
+
+// Files through their readers: the size a file's own header states beats an
+// EXIF size that an editor left behind or wrote as 0, as exiftool reports
+// them. A TIFF or raw file keeps its EXIF size first (its first directory
+// may describe a preview) and names its height ImageLength.
+TEST_F(PropertyStep, PictureSizeOfFiles) {
+  struct Case {
+    std::string fixture;
+    std::int32_t width, height;
+  };
+  const Case cases[] = {
+      {"jpeg_resized_exif4608.jpg", 32, 24},  // resized, EXIF 4608x3456 kept
+      {"png_exif4282.png", 50, 50},           // eXIf 4282x2844
+      {"jpeg_exif_size0.jpg", 32, 24},        // EXIF 0x0
+      {"jpeg_frame1000.jpg", 1000, 8},        // IFD0 4000x3000
+      {"webp_xmp.webp", 1600, 1080},
+      {"a.heic", 640, 480},
+      {"psd_tagged.psd", 100, 50},
+      {"xcf_v003_tagged.xcf", 640, 480},
+      {"t_exif8x6.tif", 8, 6},  // 4x4 in IFD0
+      {"t_ii.tif", 4, 4},
+      {"t_mm.tif", 4, 4},
+      {"t.rw2", 4, 4},
+      {"t.orf", 4, 4},
+  };
+  for (const Case& c : cases) {
+    TRenInfo item(testing::MetadataFixturePath(c.fixture), true);
+    item.ReadFileInfo();
+    EXPECT_EQ(item.Media().Width, c.width) << c.fixture;
+    EXPECT_EQ(item.Media().Height, c.height) << c.fixture;
+    EXPECT_EQ(item.GetMetaValue("Width"), std::to_string(c.width)) << c.fixture;
+    EXPECT_EQ(item.GetMetaValue("Height"), std::to_string(c.height)) << c.fixture;
+  }
 }
 
 // Items whose loading was skipped make no reader; when the registry has one

@@ -79,9 +79,11 @@ std::string Tkhd(std::uint16_t width, std::uint16_t height, std::size_t payload 
 std::string Trak(std::string_view children) { return Box("trak", children); }
 std::string Moov(std::string_view children) { return Box("moov", children); }
 std::string Udta(std::string_view atoms) { return Box("udta", atoms); }
-// A QuickTime text atom: length, language, Mac OS Roman text.
-std::string TextAtom(std::string_view type, std::string_view text) {
-  return Box(type, ByteWriter().be16(static_cast<std::uint16_t>(text.size())).be16(0x55C4).bytes(text).str());
+// A QuickTime text atom: length, language code ("und" packed by default),
+// text.
+std::string TextAtom(std::string_view type, std::string_view text, std::uint16_t language = 0x55C4) {
+  return Box(type,
+             ByteWriter().be16(static_cast<std::uint16_t>(text.size())).be16(language).bytes(text).str());
 }
 // An ISO meta box: its version-and-flags word, then the children.
 std::string Meta(std::string_view children) { return Box("meta", "\0\0\0\0"s + std::string(children)); }
@@ -512,6 +514,39 @@ TEST(QuickTimeMetaTest, LocationKeyIsComparedExactly) {
   EXPECT_EQ(other.GetValue("GPSLongitude"), "151 deg 12' 55.08\" E");
   EXPECT_EQ(other.GetValue("GPSAltitude"), "-12.5");
   EXPECT_EQ(other.GetValue("LocationISO6709"), "-33.8568+151.2153-012.5/");
+}
+
+// The language code of a user-data text tells its encoding: a Macintosh
+// language (below 0x400) Mac OS Roman, a packed ISO 639-2 code UTF-8, or
+// UTF-16 after the mark FE FF; UTF-8 that does not decode is Mac OS Roman.
+TEST(QuickTimeMetaTest, UserDataTextsByLanguageCode) {
+  constexpr std::uint16_t kEnglish = 0;            // Macintosh language 0
+  constexpr std::uint16_t kLastMacintosh = 0x3FF;  // the highest Macintosh code
+  constexpr std::uint16_t kFirstPacked = 0x400;
+  constexpr std::uint16_t kFrench = 0x1645;  // "fra" packed
+  const auto title = [](std::string_view text, std::uint16_t language) {
+    return kMp4 + Moov(Udta(TextAtom("\xA9nam", text, language)));
+  };
+  const WalkCase cases[] = {
+      {"Macintosh language: Mac OS Roman", title("Caf\x8E", kEnglish), {{"Title", "Caf\xC3\xA9"}}},
+      {"Macintosh language: UTF-8 bytes read as Mac OS Roman",
+       title("\xC3\xA9", kLastMacintosh),
+       {{"Title", "\xE2\x88\x9A\xC2\xA9"}}},  // "√©"
+      {"packed language: UTF-8", title("Zo\xC3\xAB", kFirstPacked), {{"Title", "Zo\xC3\xAB"}}},
+      {"packed language: UTF-16 after its mark",
+       title("\xFE\xFF\x00Z\x00o\x00\xEB\xD8\x3D\xDE\x00"s, kFrench),
+       {{"Title", "Zo\xC3\xAB\xF0\x9F\x98\x80"}}},  // "Zoë😀"
+      {"packed language: invalid UTF-8 read as Mac OS Roman",
+       title("Caf\x8E \xC3\xA9", kFrench),
+       {{"Title", "Caf\xC3\xA9 \xE2\x88\x9A\xC2\xA9"}}},
+      {"packed language: a mark alone gives no text", title("\xFE\xFF", kFrench), {{"Title", ""}}},
+  };
+  for (const WalkCase& c : cases) testing::ExpectWalk<TQtffMeta>(c);
+  // ffmpeg writes "und" with UTF-8 texts.
+  testing::ExpectFixtureRead({"mov_accented.mov",
+                              "mov_accented.mov",
+                              typeid(TQtffMeta),
+                              {{"Title", "Mov T\xC3\xAFtle"}, {"Artist", "Zo\xC3\xAB Bront\xC3\xAB"}}});
 }
 
 // --- ISO 6709 --------------------------------------------------------------

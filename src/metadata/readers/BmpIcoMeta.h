@@ -20,6 +20,7 @@ class TBmpMeta final : public TMetaData {
   // (0, or a negative height for a top-down bitmap). A file that does not
   // start with "BM" gives nothing.
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
 };
 
 class TIcoMeta final : public TMetaData {
@@ -30,6 +31,7 @@ class TIcoMeta final : public TMetaData {
   static constexpr std::int64_t kEntrySize = 16;
 
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
 
   // Reads the reserved word and the type: true when the first is 0 and the
   // second names an icon or a cursor.

@@ -23,6 +23,7 @@ class TGifMeta final : public TMetaData {
   static constexpr std::string_view kXmpApplication = "XMP DataXMP";
 
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
 
   // Graphic control extensions seen and the sum of their delays in
   // hundredths of a second; both wrap at 32 bits.

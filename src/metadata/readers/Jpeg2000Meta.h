@@ -32,6 +32,7 @@ class TJpeg2000Meta final : public TMetaData {
   // nothing. Malformed XML throws EXmlParseError, a box running past the
   // end of the data EStreamReadError (values stored before stay).
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
   // The base normalisation, then lower-cased with its first letter upper-
   // cased ("gml:FeatureCollection" gives "Featurecollection").
   std::string NormalizeKey(std::string_view key) const override;

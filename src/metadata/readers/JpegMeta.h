@@ -40,6 +40,7 @@ class TJpegMeta final : public TMetaData {
   static constexpr std::int64_t kTrailerSize = 12;
 
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
 
   // True when the next two bytes are the start-of-image marker FF D8; a
   // shorter stream has none.

@@ -20,6 +20,7 @@ class TPngMeta final : public TMetaData {
   static constexpr std::int32_t kExifPriority = 4;
 
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
 
   // The sum of the counted frame delays of the last read, in milliseconds.
   std::uint32_t DelaySum() const { return delaySum_; }

@@ -26,6 +26,7 @@ class TPsdMeta final : public TMetaData {
   static constexpr std::uint16_t kXmpResource = 1060;
 
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
 
   // The text stored for a colour mode; "" for a mode that stores nothing.
   static std::string_view ColorModeText(std::uint16_t mode);

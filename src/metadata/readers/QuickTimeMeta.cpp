@@ -15,6 +15,7 @@
 
 #include "common/Regex.h"
 #include "common/StrUtils.h"
+#include "common/Utf8Utils.h"
 #include "metadata/BinStream.h"
 #include "metadata/Xmp.h"
 
@@ -313,8 +314,17 @@ void TQtffMeta::ReadUserData(TStream& stream, std::int64_t n) {
 
 std::string TQtffMeta::ReadClassicString(TStream& stream) {
   const std::uint16_t length = stream.ReadU16BE();
-  StreamSkip(stream, 2);  // language code
-  return ReadMacRomanString(stream, length);
+  // The language code tells the encoding: below 0x400 a Macintosh language
+  // with Mac OS Roman text; from 0x400 on a packed ISO 639-2 code with UTF-8
+  // text, or UTF-16 after the byte-order mark FE FF. Text that claims UTF-8
+  // but is none was written as Mac OS Roman.
+  constexpr std::uint16_t kFirstPackedLanguage = 0x400;
+  const std::uint16_t language = stream.ReadU16BE();
+  const std::string bytes = stream.ReadBytes(length);
+  if (language < kFirstPackedLanguage) return DecodeText(bytes, TFieldEncoding::MacRoman);
+  if (bytes.starts_with("\xFE\xFF"))
+    return DecodeText(std::string_view(bytes).substr(2), TFieldEncoding::Utf16BE);
+  return UTF8IsValid(bytes) ? bytes : DecodeText(bytes, TFieldEncoding::MacRoman);
 }
 
 void TQtffMeta::ReadTrack(TStream& stream, std::int64_t n) {

@@ -91,6 +91,7 @@ class TQtffMeta final : public TMetaData {
   // Reads a file from the stream's position: its first box must be "ftyp"
   // or "moov"; any other file stores nothing.
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
   // Splits a "LocationISO6709" value (exact, case-sensitive key) into the
   // GPS keys, stored before the location itself.
   void SetValue(std::string_view key, std::string_view value) override;

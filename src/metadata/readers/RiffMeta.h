@@ -29,6 +29,7 @@ class TRiffMeta final : public TMetaData {
   static constexpr int kMaxListDepth = 16;
 
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
 
   // The field of an INFO chunk id (compared exactly), or "" for other ids.
   static std::string_view InfoField(std::string_view id);

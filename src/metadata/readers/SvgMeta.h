@@ -19,6 +19,7 @@ class TSvgMeta final : public TMetaData {
 
   // Text that is not well-formed XML throws EXmlParseError.
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
 
   // A length attribute in whole pixels: "<integer>px", or a plain number
   // with the user's decimal separator rounded half to even. Any other unit,

@@ -26,6 +26,7 @@ class TXcfMeta final : public TMetaData {
   static constexpr std::int32_t kFirstVersionWithPrecision = 4;
 
   void LoadFromStream(TStream& stream) override;
+  bool StatesPictureSize() const override { return true; }
 
   // The text stored for a base type; "" for a type that stores nothing.
   static std::string_view ColorModeText(std::uint32_t baseType);
