@@ -58,9 +58,11 @@ TPlatformUtils::TPathState TPlatformUtils::StateOf(const std::string& path) {
   return st.Type == TFileType::Directory ? TPathState::Folder : TPathState::File;
 }
 
-bool TPlatformUtils::ForceDirectories(const std::string& path) {
-  if (path.empty()) return false;
-  if (DirectoryExists(path)) return true;
+bool TPlatformUtils::ForceDirectories(const std::string& path) { return CreateFolders(path) == 0; }
+
+int TPlatformUtils::CreateFolders(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  if (DirectoryExists(path)) return 0;
   // Every missing folder from the top down; the first one that cannot be
   // made ends the walk.
   std::size_t end = 0;
@@ -69,9 +71,13 @@ bool TPlatformUtils::ForceDirectories(const std::string& path) {
     const std::string folder = path.substr(0, end);
     if (folder.back() == PathDelim || DirectoryExists(folder)) continue;
     const int err = SystemCalls().MakeDir(folder, 0777);
-    if (err != 0 && !(err == EEXIST && DirectoryExists(folder))) break;
+    if (err == EEXIST) {
+      if (DirectoryExists(folder)) continue;  // made by someone else meanwhile
+      return ENOTDIR;
+    }
+    if (err != 0) return err;
   }
-  return DirectoryExists(path);
+  return DirectoryExists(path) ? 0 : ENOENT;
 }
 
 std::string TPlatformUtils::HomeDir() {
@@ -144,6 +150,11 @@ namespace {
 void ToFileInfo(const TStatInfo& sx, TFileInfo& info) {
   info.IsDirectory = sx.Type == TFileType::Directory;
   info.IsRegular = sx.Type == TFileType::Regular;
+  // Links are followed where they lead anywhere; one still seen is dangling.
+  info.IsDanglingLink = sx.Type == TFileType::Link;
+  info.Permissions = sx.Permissions;
+  info.Owner = sx.Owner;
+  info.Device = sx.Device;
   info.Size = sx.Size;
   info.ModifiedSec = sx.Modified.Sec;
   info.ModifiedNsec = sx.Modified.Nsec;
@@ -179,6 +190,21 @@ bool TPlatformUtils::GetFileInfoAt(const TUniqueFd& folder, const std::string& n
   ToFileInfo(sx, info);
   return true;
 }
+
+bool TPlatformUtils::GetEntryInfo(const std::string& path, TFileInfo& info) {
+  TStatInfo sx;
+  if (path.empty() || SystemCalls().Statx(path, false, sx) != 0) return false;
+  ToFileInfo(sx, info);
+  info.IsDanglingLink = false;  // not followed: a link may well lead somewhere
+  return true;
+}
+
+int TPlatformUtils::AccessError(const std::string& path, unsigned what) {
+  if (path.empty()) return ENOENT;
+  return SystemCalls().Access(path, what);
+}
+
+std::uint32_t TPlatformUtils::EffectiveUid() { return SystemCalls().EffectiveUid(); }
 
 TUniqueFd TPlatformUtils::OpenForReading(const std::string& path) {
   TUniqueFd fd;

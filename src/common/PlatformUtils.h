@@ -30,7 +30,11 @@ struct TDirEntry {
 // nanoseconds (UTC).
 struct TFileInfo {
   bool IsDirectory = false;
-  bool IsRegular = false;  // a regular file (a link counts as what it points to)
+  bool IsRegular = false;         // a regular file (a link counts as what it points to)
+  bool IsDanglingLink = false;    // a symbolic link that leads nowhere
+  std::uint32_t Permissions = 0;  // the mode's permission bits (07777: sticky included)
+  std::uint32_t Owner = 0;        // the owner's user id
+  std::uint64_t Device = 0;       // the file system that holds it
   std::int64_t Size = 0;
   std::int64_t ModifiedSec = 0, ModifiedNsec = 0;
   std::int64_t AccessedSec = 0, AccessedNsec = 0;
@@ -60,6 +64,9 @@ class TPlatformUtils {
   // Creates the folder and every missing folder above it; true when it exists
   // afterwards.
   static bool ForceDirectories(const std::string& path);
+  // The same: 0 when the folder exists afterwards, else the errno value of
+  // the step that failed (ENOTDIR where a step is no folder).
+  static int CreateFolders(const std::string& path);
   // $HOME; "" when it is unset, empty or not an absolute path (a relative
   // one would put the data folder wherever the program happens to run).
   static std::string HomeDir();
@@ -93,6 +100,14 @@ class TPlatformUtils {
   static TUniqueFd OpenFolderHandle(const std::string& folder);
   // GetFileInfo of the entry named name inside the folder of the handle.
   static bool GetFileInfoAt(const TUniqueFd& folder, const std::string& name, TFileInfo& info);
+  // Facts of the entry itself: a link is not followed.
+  static bool GetEntryInfo(const std::string& path, TFileInfo& info);
+
+  // What the effective user may do with an entry (kAccessRead, kAccessWrite,
+  // kAccessSearch; links followed): 0, or the errno value the system gives
+  // (EACCES, EROFS, ENOENT...).
+  static int AccessError(const std::string& path, unsigned what);
+  static std::uint32_t EffectiveUid();
 
   // Opens a regular file for reading without ever blocking on a FIFO or a
   // device; not open when it cannot be opened or is no regular file.

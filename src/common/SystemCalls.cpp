@@ -53,6 +53,7 @@ int FromStat(int result, const struct stat& st, TStatInfo& info) {
   info.Type = TypeOfMode(st.st_mode);
   info.Permissions = st.st_mode & 07777;
   info.Device = static_cast<std::uint64_t>(st.st_dev);
+  info.Owner = static_cast<std::uint32_t>(st.st_uid);
   info.Size = static_cast<std::int64_t>(st.st_size);
   info.Accessed = FromTimespec(st.st_atim);
   info.Modified = FromTimespec(st.st_mtim);
@@ -119,12 +120,14 @@ class TLinuxSystemCalls final : public TSystemCalls {
 
   int StatxAt(int folderFd, const std::string& name, bool followLinks, TStatInfo& info) override {
     struct statx sx;
-    const unsigned int mask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
+    const unsigned int mask =
+        STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
     if (statx(folderFd, name.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return errno;
     info = TStatInfo{};
     info.Type = TypeOfMode(sx.stx_mode);
     info.Permissions = sx.stx_mode & 07777;
     info.Device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    info.Owner = sx.stx_uid;
     info.Size = static_cast<std::int64_t>(sx.stx_size);
     info.Accessed = FromStatxTime(sx.stx_atime);
     info.Modified = FromStatxTime(sx.stx_mtime);
@@ -239,6 +242,14 @@ class TLinuxSystemCalls final : public TSystemCalls {
     const TTimespecPair pair = ToTimespecs(times);
     return utimensat(AT_FDCWD, path.c_str(), pair.Times, 0) == 0 ? 0 : errno;
   }
+
+  int Access(const std::string& path, unsigned what) override {
+    const int mode = ((what & kAccessRead) != 0 ? R_OK : 0) | ((what & kAccessWrite) != 0 ? W_OK : 0) |
+                     ((what & kAccessSearch) != 0 ? X_OK : 0);
+    return faccessat(AT_FDCWD, path.c_str(), mode == 0 ? F_OK : mode, AT_EACCESS) == 0 ? 0 : errno;
+  }
+
+  std::uint32_t EffectiveUid() override { return static_cast<std::uint32_t>(geteuid()); }
 
   int ExecutablePath(std::string& path) override {
     std::string buffer(4096, '\0');

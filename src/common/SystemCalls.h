@@ -30,6 +30,7 @@ struct TStatInfo {
   TFileType Type = TFileType::Unknown;
   std::uint32_t Permissions = 0;  // the mode's permission bits (07777)
   std::uint64_t Device = 0;       // the file system that holds the entry
+  std::uint32_t Owner = 0;        // the owner's user id
   std::int64_t Size = 0;
   TTimeSpec Accessed, Modified;
   // Set by Statx only, where the file system keeps a birth time.
@@ -54,6 +55,11 @@ constexpr unsigned kOpenNonBlock = 1U << 4;
 constexpr unsigned kOpenFolderHandle = 1U << 5;
 // Reading and writing (a file to be mapped for writing needs both).
 constexpr unsigned kOpenReadWrite = 1U << 6;
+
+// What Access asks of an entry; several may be asked at once.
+constexpr unsigned kAccessRead = 1U << 0;
+constexpr unsigned kAccessWrite = 1U << 1;
+constexpr unsigned kAccessSearch = 1U << 2;  // of a folder: its entries may be reached
 
 struct TRawDirEntry {
   std::string Name;
@@ -125,6 +131,11 @@ class TSystemCalls {
   virtual int Unlink(const std::string& path) = 0;
   virtual int MakeDir(const std::string& path, std::uint32_t mode) = 0;
   virtual int SetTimes(const std::string& path, const TFileTimes& times) = 0;  // utimensat, links followed
+
+  // What the effective user may do with an entry (faccessat with
+  // AT_EACCESS, links followed): 0, or the errno value (EACCES, EROFS...).
+  virtual int Access(const std::string& path, unsigned what) = 0;
+  virtual std::uint32_t EffectiveUid() = 0;
 
   // The process.
   virtual int ExecutablePath(std::string& path) = 0;  // /proc/self/exe

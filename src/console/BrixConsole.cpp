@@ -1,6 +1,8 @@
 // Command line, help texts and exit codes of brixc; see BrixConsole.h.
 #include "console/BrixConsole.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 
@@ -14,17 +16,110 @@ namespace brix {
 
 namespace {
 
-bool HasSwitch(const std::vector<std::string>& args, const char* shortForm, const char* longForm) {
-  for (const std::string& a : args)
-    if (a == shortForm || a == longForm) return true;
-  return false;
-}
-
 std::string FullPathOrEmpty(const std::string& value) {
   return value.empty() ? value : TPlatformUtils::ExpandFileName(value);
 }
 
+// Short names keep each row of the table to a few lines.
+using O = TConsoleOptions;
+using V = const std::string&;
+
+constexpr TSwitch kSwitches[] = {
+    {"-h", "-help", false, "", "", "Display help.", 0, nullptr},
+    {"-v", "-verify", false, "", "", "Verify results. Only test the batch.", 0,
+     [](O& o, V) { o.Verify = true; }},
+    {"-e", "-execute", true, "Invalid batch method list file", "<methodlist file>",
+     "Execute batch method list file.", 1, [](O& o, V v) { o.MethodListFile = v; }},
+    {"-t", "-type", true, "Invalid item type", "<files|folders>",
+     "Perform batch on files or folders.\nDefault: files.", 2,
+     [](O& o, V v) {
+       const std::string type = LowerCaseASCII(v);
+       if (type != "files" && type != "folders") throw EInvalidInputParam("Invalid item type: " + type);
+       o.Folders = type == "folders";
+     }},
+    {"-p", "-path", true, "Invalid folder path", "<folder path>",
+     "Folder to perform batch on. \nCannot be used with -i or -f.", 3,
+     [](O& o, V v) { o.FolderPath = FullPathOrEmpty(v); }},
+    {"-s", "-subs", false, "", "", "Also add items from sub folders. Only with -p.", 0,
+     [](O& o, V) { o.Subs = true; }},
+    {"-i", "-items", true, "Invalid items file", "<items file>",
+     "File containing files or folders to execute\nbatch on. Cannot be used with -p or -f.", 4,
+     [](O& o, V v) { o.ItemsFile = v; }},
+    {"-f", "-files", true, "Invalid list of files", "<file1;file2...>",
+     "List of files (separated by ;) to perform the \nbatch on. Cannot be used with -i or -p.", 6,
+     [](O& o, V v) { o.FilesList = v; }},
+    {"-o", "-order", true, "Invalid order column", "<column>",
+     "Column to sort items by. Default: filename\nFor more info type: brixc -help order", 11,
+     [](O& o, V v) { o.OrderColumn = v; }},
+    {"-od", "-orderdesc", false, "", "", "Order in reverse order", 0, [](O& o, V) { o.OrderDesc = true; }},
+    {"-l", "-log", true, "Invalid log file", "<log file>", "File to output batch result to.", 5,
+     [](O& o, V v) { o.LogFile = FullPathOrEmpty(v); }},
+    {"-m", "-mode", true, "Invalid batch mode", "<rename|copy|move>", "Batch mode. Default: rename.", 9,
+     [](O& o, V v) {
+       const std::string mode = LowerCaseASCII(v);
+       if (mode != "rename" && mode != "copy" && mode != "move")
+         throw EInvalidInputParam("Invalid batch mode: " + mode);
+       o.BatchMode = BatchModeFromText(mode);
+       o.ModeText = mode;
+     }},
+    {"-d", "-destination", true, "Invalid destination folder", "<dest folder>",
+     "Destination folder when using -m copy or \n-m move.", 10,
+     [](O& o, V v) { o.DestinationFolder = FullPathOrEmpty(v); }},
+    {"-msk", "-mask", true, "Invalid file mask", "<mask1;mask2...>",
+     "Only perform batch on files matching this mask\nOnly with -p.", 7,
+     [](O& o, V v) { o.Mask = LowerCaseASCII(v); }},
+    {"-r", "-regex", true, "Invalid regular expression mask", "",
+     "Only perform batch on files matching this\nregular expression. Only with -p.", 8,
+     [](O& o, V v) { o.Regex = v; }},
+};
+
+// The positions of the switches in the order their values are read.
+constexpr auto kReadOrder = [] {
+  std::array<std::size_t, std::size(kSwitches)> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [](std::size_t a, std::size_t b) { return kSwitches[a].ReadOrder < kSwitches[b].ReadOrder; });
+  return order;
+}();
+
+// Where the descriptions of the general help begin.
+constexpr std::size_t kHelpColumn = 33;
+
+const TSwitch* FindSwitch(std::string_view argument) {
+  for (const TSwitch& s : kSwitches)
+    if (SameTextASCII(argument, s.Short) || SameTextASCII(argument, s.Long)) return &s;
+  return nullptr;
+}
+
+// The position of the switch whose value is read: the first short form,
+// else the first long one; npos when neither stands in the list.
+std::size_t ReadPosition(const std::vector<std::string>& args, std::string_view shortForm,
+                         std::string_view longForm) {
+  for (const std::string_view form : {shortForm, longForm})
+    for (std::size_t i = 0; i < args.size(); ++i)
+      if (SameTextASCII(args[i], form)) return i;
+  return std::string::npos;
+}
+
+// A typo of a switch must never be ignored: "-n" meant as a test run would
+// otherwise rename for real. Values read after a switch are no switches.
+void RefuseUnknownOptions(const std::vector<std::string>& typed) {
+  std::vector<char> isValue(typed.size(), 0);
+  for (const TSwitch& s : kSwitches) {
+    if (!s.TakesValue) continue;
+    const std::size_t at = ReadPosition(typed, s.Short, s.Long);
+    if (at != std::string::npos && at + 1 < typed.size()) isValue[at + 1] = 1;
+  }
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (isValue[i] != 0 || typed[i].empty() || typed[i][0] != '-' || FindSwitch(typed[i]) != nullptr)
+      continue;
+    throw EInvalidInputParam("Unknown option: " + typed[i] + " (brixc -help lists the options)");
+  }
+}
+
 }  // namespace
+
+std::span<const TSwitch> SwitchTable() { return kSwitches; }
 
 std::vector<std::string> NormalizeArguments(const std::vector<std::string>& args) {
   std::vector<std::string> normalized;
@@ -33,50 +128,30 @@ std::vector<std::string> NormalizeArguments(const std::vector<std::string>& args
   return normalized;
 }
 
-std::string GetOptionValue(const std::vector<std::string>& args, const std::string& shortForm,
-                           const std::string& longForm, const std::string& message) {
-  std::size_t found = args.size();
-  for (const std::string& form : {shortForm, longForm}) {
-    for (std::size_t i = 0; i < args.size() && found == args.size(); ++i)
-      if (SameTextASCII(args[i], form)) found = i;
-    if (found != args.size()) break;
-  }
-  if (found == args.size()) return "";
+std::string GetOptionValue(const std::vector<std::string>& args, std::string_view shortForm,
+                           std::string_view longForm, std::string_view message) {
+  const std::size_t found = ReadPosition(args, shortForm, longForm);
+  if (found == std::string::npos) return "";
   if (found + 1 >= args.size() || args[found + 1].empty() || args[found + 1][0] == '-')
-    throw EInvalidInputParam(message);
+    throw EInvalidInputParam(std::string(message));
   return args[found + 1];
 }
 
-void ParseOptions(const std::vector<std::string>& args, TConsoleOptions& o) {
-  o.Verify = HasSwitch(args, "-v", "-verify");
-  o.Subs = HasSwitch(args, "-s", "-subs");
-
-  o.MethodListFile = GetOptionValue(args, "-e", "-execute", "Invalid batch method list file");
-
-  std::string type = LowerCaseASCII(GetOptionValue(args, "-t", "-type", "Invalid item type"));
-  if (!type.empty() && type != "files" && type != "folders")
-    throw EInvalidInputParam("Invalid item type: " + type);
-  o.Folders = type == "folders";
-
-  o.FolderPath = FullPathOrEmpty(GetOptionValue(args, "-p", "-path", "Invalid folder path"));
-  o.ItemsFile = GetOptionValue(args, "-i", "-items", "Invalid items file");
-  o.LogFile = FullPathOrEmpty(GetOptionValue(args, "-l", "-log", "Invalid log file"));
-  o.FilesList = GetOptionValue(args, "-f", "-files", "Invalid list of files");
-  o.Mask = LowerCaseASCII(GetOptionValue(args, "-msk", "-mask", "Invalid file mask"));
-  o.Regex = GetOptionValue(args, "-r", "-regex", "Invalid regular expression mask");
-
-  std::string mode = LowerCaseASCII(GetOptionValue(args, "-m", "-mode", "Invalid batch mode"));
-  if (!mode.empty()) {
-    if (mode != "rename" && mode != "copy" && mode != "move")
-      throw EInvalidInputParam("Invalid batch mode: " + mode);
-    o.BatchMode = BatchModeFromText(mode);
-    o.ModeText = mode;
+void ParseOptions(const std::vector<std::string>& typed, TConsoleOptions& o) {
+  RefuseUnknownOptions(typed);
+  const std::vector<std::string> args = NormalizeArguments(typed);
+  for (const std::size_t position : kReadOrder) {
+    const TSwitch& s = kSwitches[position];
+    if (s.Store == nullptr) continue;
+    if (!s.TakesValue) {
+      if (std::find_if(args.begin(), args.end(),
+                       [&s](const std::string& a) { return a == s.Short || a == s.Long; }) != args.end())
+        s.Store(o, std::string());
+      continue;
+    }
+    const std::string value = GetOptionValue(args, s.Short, s.Long, s.Message);
+    if (!value.empty()) s.Store(o, value);
   }
-
-  o.DestinationFolder =
-      FullPathOrEmpty(GetOptionValue(args, "-d", "-destination", "Invalid destination folder"));
-  o.OrderColumn = GetOptionValue(args, "-o", "-order", "Invalid order column");
-  o.OrderDesc = HasSwitch(args, "-od", "-orderdesc");
 }
 
 TBrixConsole::TBrixConsole(std::vector<std::string> args, std::ostream& out)
@@ -126,7 +201,7 @@ void TBrixConsole::RunCommandLine() {
   }
 
   try {
-    ParseOptions(args, controller.Options);
+    ParseOptions(args_, controller.Options);
   } catch (const EInvalidInputParam& e) {
     out_ << e.what() << '\n';
     exitCode_ = 2;
@@ -141,40 +216,26 @@ void TBrixConsole::RunCommandLine() {
 }
 
 void TBrixConsole::WriteHelp() {
-  static const char* const kLines[] = {
-      "",
-      "Syntax: brixc [options]",
-      "",
-      "Example: brixc -e batch.brix -p \"c:\\temp\" ",
-      "",
-      " -h, -help                       Display help.",
-      " -v, -verify                     Verify results. Only test the batch.",
-      " -e, -execute <methodlist file>  Execute batch method list file.",
-      " -t, -type <files|folders>       Perform batch on files or folders.",
-      "                                 Default: files.",
-      " -p, -path <folder path>         Folder to perform batch on. ",
-      "                                 Cannot be used with -i or -f.",
-      " -s, -subs                       Also add items from sub folders. Only with -p.",
-      " -i, -items <items file>         File containing files or folders to execute",
-      "                                 batch on. Cannot be used with -p or -f.",
-      " -f, -files <file1;file2...>     List of files (separated by ;) to perform the ",
-      "                                 batch on. Cannot be used with -i or -p.",
-      " -o, -order <column>             Column to sort items by. Default: filename",
-      "                                 For more info type: brixc -help order",
-      " -od, -orderdesc                 Order in reverse order",
-      " -l, -log <log file>             File to output batch result to.",
-      " -m, -mode <rename|copy|move>    Batch mode. Default: rename.",
-      " -d, -destination <dest folder>  Destination folder when using -m copy or ",
-      "                                 -m move.",
-      " -msk, -mask <mask1;mask2...>    Only perform batch on files matching this mask",
-      "                                 Only with -p.",
-      " -r, -regex                      Only perform batch on files matching this",
-      "                                 regular expression. Only with -p.",
-      "",
-  };
-  out_ << kProgramVersionText << '\n';
-  for (const char* line : kLines) out_ << line << '\n';
-  out_ << "More information in docs/guide.md" << '\n';
+  out_ << kProgramVersionText << '\n'
+       << '\n'
+       << "Syntax: brixc [options]" << '\n'
+       << '\n'
+       << "Example: brixc -e batch.brix -p \"c:\\temp\" " << '\n'
+       << '\n';
+  for (const TSwitch& s : kSwitches) {
+    std::string forms = " " + std::string(s.Short) + ", " + std::string(s.Long);
+    if (!s.Placeholder.empty()) forms += " " + std::string(s.Placeholder);
+    forms.resize(std::max(kHelpColumn, forms.size() + 1), ' ');
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = std::min(s.Help.find('\n', start), s.Help.size());
+      out_ << (start == 0 ? forms : std::string(kHelpColumn, ' ')) << s.Help.substr(start, end - start)
+           << '\n';
+      if (end == s.Help.size()) break;
+      start = end + 1;
+    }
+  }
+  out_ << '\n' << "More information in " << kUserGuide << '\n';
 }
 
 void TBrixConsole::WriteHelpOrder() {

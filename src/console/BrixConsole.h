@@ -4,12 +4,33 @@
 
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/ConsoleController.h"
 
 namespace brix {
+
+// One command-line switch: its two forms (lower-case; typed in any case),
+// whether a value follows it, the message when that value is missing or
+// begins with "-", its lines in the general help, the order in which values
+// are read (and so which of two bad values is reported), and where its
+// value goes (for a flag: that it was given).
+struct TSwitch {
+  std::string_view Short;
+  std::string_view Long;
+  bool TakesValue;
+  std::string_view Message;      // "" for a flag
+  std::string_view Placeholder;  // after the forms in the help ("<column>"), may be ""
+  std::string_view Help;         // the description; each "\n" starts a continuation line
+  int ReadOrder;                 // values are read from 1 up; 0 for a flag
+  void (*Store)(TConsoleOptions& options, const std::string& value);  // nullptr: the help
+};
+
+// Every switch, in the order of the general help.
+std::span<const TSwitch> SwitchTable();
 
 // Arguments that begin with "-" are lower-cased (ASCII letters); every other
 // argument stays as typed.
@@ -18,11 +39,14 @@ std::vector<std::string> NormalizeArguments(const std::vector<std::string>& args
 // The value after the first short-form switch, else after the first
 // long-form one; "" when neither stands in the list. Throws
 // EInvalidInputParam with the message when no usable value follows.
-std::string GetOptionValue(const std::vector<std::string>& args, const std::string& shortForm,
-                           const std::string& longForm, const std::string& message);
+std::string GetOptionValue(const std::vector<std::string>& args, std::string_view shortForm,
+                           std::string_view longForm, std::string_view message);
 
-// Reads the normalised arguments into options; throws EInvalidInputParam.
-void ParseOptions(const std::vector<std::string>& args, TConsoleOptions& options);
+// Reads the arguments as typed into options. Throws EInvalidInputParam for
+// an argument that begins with "-" and is neither a switch nor the value
+// read after one ("Unknown option: ..."), before any value is read; then for
+// the first value, in reading order, that is missing or refused.
+void ParseOptions(const std::vector<std::string>& typed, TConsoleOptions& options);
 
 class TBrixConsole {
  public:

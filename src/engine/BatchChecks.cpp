@@ -7,6 +7,7 @@
 #include "common/FileNames.h"
 #include "common/PlatformUtils.h"
 #include "common/Utf8Utils.h"
+#include "engine/FileOperations.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/RenInfo.h"
 
@@ -27,10 +28,25 @@ TModelEntry ModelEntryOf(TItemEntry entry) {
     case TItemEntry::Missing: return TModelEntry::Missing;
     case TItemEntry::File: return TModelEntry::File;
     case TItemEntry::Folder: return TModelEntry::Folder;
+    case TItemEntry::DanglingLink:
     case TItemEntry::Other:
     case TItemEntry::Unknown: break;
   }
   return TModelEntry::Other;
+}
+
+// The part of a name before its extension ("photo" of "photo.jpg", "" of
+// ".jpg") is empty.
+bool StemEmpty(std::string_view name) {
+  const std::size_t dot = ExtensionDotOf(name);
+  return dot == 0 || name.empty();
+}
+
+// On Linux a name that begins with "." is hidden: a new name whose part
+// before the extension came out empty, while the old one's was not, would
+// make the item vanish from every listing (a tag that gave nothing).
+bool NameWouldHide(const TRenInfo& item) {
+  return StemEmpty(item.NewName) && !StemEmpty(std::string_view(item.Filename()).substr(item.Path().size()));
 }
 
 }  // namespace
@@ -149,7 +165,7 @@ bool TBatchChecks::IsIndependent(std::size_t position) {
 void TBatchChecks::CheckItem(std::size_t position) {
   TRenInfo& item = *items_[position];
   if (!IsOkStatus(item.ErrorCode)) return;
-  if (item.NewName.empty()) {
+  if (item.NewName.empty() || NameWouldHide(item)) {
     item.SetErrorCode(TStatus::EmptyName);
     return;
   }
@@ -194,7 +210,7 @@ void TBatchChecks::CheckFollower(TRenInfo& item) {
   const std::string target = item.GetNewFullName();
   // A follower that stays where it is keeps its place: the items that
   // wanted it are checked again (it no longer vacates it).
-  if (item.NewName.empty())
+  if (item.NewName.empty() || NameWouldHide(item))
     item.SetErrorCode(TStatus::EmptyName);
   else if (target == item.Filename())
     return;
@@ -281,21 +297,21 @@ bool TBatchChecks::TryOperations() {
     const std::size_t position = filesMode_ ? i : order_[i];
     TRenInfo& item = *items_[position];
     if (!IsOkStatus(item.ErrorCode) || item.ErrorCode == TStatus::Ignored) continue;
-    bool done = false;
+    int error = 0;
     if (independent_ && IsIndependent(position)) {
-      done = mode_ == TBatchMode::Copy ? !item.KeepsOldFullName() && item.DiskEntry == TItemEntry::File
-                                       : item.DiskEntry != TItemEntry::Missing;
+      error = disk_.InPlace(mode_ == TBatchMode::Copy, item.Filename(), ModelEntryOf(item.DiskEntry),
+                            item.KeepsOldFullName());
     } else {
       // What the item read of itself stands in for its entry on disk.
       if (item.DiskEntry != TItemEntry::Unknown && !item.Filename().empty() && item.Filename()[0] == '/')
         disk_.Seed(item.Filename(), ModelEntryOf(item.DiskEntry));
       item.NewFullNameInto(target_);
-      done = mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename(), target_)
-                                       : disk_.Rename(item.Filename(), target_);
+      error = mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename(), target_)
+                                        : disk_.Rename(item.Filename(), target_);
     }
-    if (!done) {
+    if (error != 0) {
       item.SetErrorCode(TStatus::FileOperationFailed);
-      item.ErrorMessage = "Error";
+      item.ErrorMessage = OperationErrorMessage(error);
     }
   }
   return !HoldBackSplitGroups();
@@ -319,6 +335,14 @@ bool TBatchChecks::HoldBackSplitGroups() {
 }
 
 void TBatchChecks::Run() {
+  // A device, FIFO or socket named as an item, or a folder in a batch of
+  // files (a file in one of folders), is never touched.
+  for (TRenInfo* item : items_) {
+    const std::string_view reason = item->WrongKindReason();
+    if (reason.empty()) continue;
+    item->SetErrorCode(TStatus::FileOperationFailed);
+    item->ErrorMessage = OperationErrorMessage(reason);
+  }
   oldPaths_.Build(items_);
   // Operations can be independent of one another only in a batch of files
   // (a folder moves what lies inside it).

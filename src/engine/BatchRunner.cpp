@@ -96,12 +96,13 @@ void TBatchRunner::BuildWorkLists(TRunState& state) {
 }
 
 bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item) {
-  if (ExecuteFileOperation(BatchMode, item.Filename(), newFullName)) {
+  const int error = ExecuteFileOperation(BatchMode, item.Filename(), newFullName);
+  if (error == 0) {
     undo.Add(item.Filename(), newFullName);
     return true;
   }
   item.SetErrorCode(TStatus::FileOperationFailed);
-  item.ErrorMessage = "Error";
+  item.ErrorMessage = OperationErrorMessage(error);
   return false;
 }
 

@@ -2,10 +2,12 @@
 // is asked of the file system the first time a path through it is looked
 // at, and from then on the model answers. Renames, copies and the folders
 // made for them change only the model, the way the kernel would change the
-// disk, so a run can see in advance which of its operations will succeed.
-// Moving a folder moves what the model knows of its content with it; what
-// it has not asked yet is asked at the folder's old place on disk, where the
-// content still is.
+// disk, so a run can see in advance which of its operations will succeed and
+// why the others fail: what the effective user may do in each folder is
+// asked once per folder (search, change, the sticky bit), what it may read
+// once per copied file. Moving a folder moves what the model knows of its
+// content with it; what it has not asked yet is asked at the folder's old
+// place on disk, where the content still is.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,8 @@
 
 namespace brix {
 
+// Other: neither a file nor a folder, links followed (a dangling link; the
+// checks fail FIFOs, sockets and devices before they reach the model).
 enum class TModelEntry : std::uint8_t { Missing, File, Folder, Other };
 
 class TDiskModel {
@@ -36,11 +40,17 @@ class TDiskModel {
   // facts an item read when it was created). Ignored once the model knows it.
   void Seed(const std::string& path, TModelEntry entry);
 
-  // The operations of a batch, with the results the system calls would give:
-  // no existing entry is ever replaced. Each first makes the target's
-  // missing folders, and fails when a step of the way is not a folder.
-  bool Rename(const std::string& source, const std::string& target);
-  bool Copy(const std::string& source, const std::string& target);
+  // The operations of a batch (ExecuteFileOperation), with the result the
+  // system calls would give: 0, or the errno value of the step that fails
+  // (ENOENT, EEXIST, ENOTDIR, EACCES, EPERM, EROFS...). No existing entry is
+  // ever replaced. A target in another folder first gets its missing
+  // folders made, as on disk, also when the operation then fails.
+  int Rename(const std::string& source, const std::string& target);
+  int Copy(const std::string& source, const std::string& target);
+  // The answer Rename (or Copy) gives for a file that stays in its folder
+  // (or is renamed to itself) and that no other operation touches, from
+  // what the item read of itself; nothing is recorded.
+  int InPlace(bool copy, const std::string& source, TModelEntry entry, bool toItself);
 
   // Forgets every change since the model was made, keeping what it has
   // learnt of the disk, so a second walk over the operations starts afresh.
@@ -52,6 +62,15 @@ class TDiskModel {
     using is_transparent = void;
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
+  // What the effective user may do in a folder (0 or an errno value), and
+  // what the sticky rule and a move across file systems need to know.
+  struct TFolderFacts {
+    int Search = 0;  // its entries may be reached
+    int Change = 0;  // entries may be made and removed (write and search)
+    bool Sticky = false;
+    bool Mine = true;  // owned by the effective user
+    std::uint64_t Device = 0;
+  };
   struct TNode {
     TModelEntry Entry = TModelEntry::Missing;
     // Where the disk holds what this entry held at the start ("" for an
@@ -59,6 +78,8 @@ class TDiskModel {
     std::string DiskPath;
     // What the model knows of the names inside (nullptr: nothing there).
     std::unordered_map<std::string, TNode*, TNameHash, std::equal_to<>> Children;
+    // A folder's facts, asked on first use.
+    std::unique_ptr<TFolderFacts> Facts;
   };
   struct TChange {
     TNode* Parent;
@@ -79,14 +100,25 @@ class TDiskModel {
   // a step does not exist or is no folder.
   TNode* ParentOf(const std::string& path, std::string& name);
   TNode* Find(const std::string& path);
-  // The parent folder of a target, made when missing; nullptr when a step
-  // of the way is no folder.
-  TNode* MakeParent(const std::string& path, std::string& name);
+  // Makes the missing folders of the text before the path's last "/", as
+  // CreateFolders does: 0 or its errno value.
+  int MakeFolders(const std::string& path);
+  // Why a path's folder cannot be reached: EACCES, ENOENT or ENOTDIR.
+  int LookupError(std::string_view path);
+  // The facts of a folder node; path is the folder's path in the model.
+  const TFolderFacts& FactsOf(TNode& folder, std::string_view path);
+  // EPERM when the folder's sticky bit keeps the effective user from
+  // removing the entry at diskPath ("": one the model made).
+  int StickyError(const TFolderFacts& folder, const std::string& diskPath);
+  int ReadError(const TNode& node);
+  int MoveAcross(TNode* node, const TFolderFacts& from, const TFolderFacts& to, TNode* sourceParent,
+                 const std::string& sourceName, TNode* targetParent, const std::string& targetName);
 
   std::deque<TNode> nodes_;
   TNode* root_;
   std::vector<TChange> changes_;
   std::unordered_map<std::string, TNode*, TNameHash, std::equal_to<>> folders_;
+  std::uint32_t euid_;
 };
 
 }  // namespace brix

@@ -8,16 +8,26 @@
 
 namespace brix {
 
-bool ExecuteFileOperation(TBatchMode mode, const std::string& source, const std::string& target) {
+int ExecuteFileOperation(TBatchMode mode, const std::string& source, const std::string& target) {
   if (mode != TBatchMode::Rename && mode != TBatchMode::Move && mode != TBatchMode::Copy)
     throw Exception("Unknown batch mode (" + std::to_string(static_cast<int>(mode)) + ")");
   // A rename inside its own folder needs no folder made (and no stat for it).
   const std::string targetFolder = ExtractFilePath(target);
-  if (targetFolder != ExtractFilePath(source)) TPlatformUtils::ForceDirectories(targetFolder);
-  if (mode == TBatchMode::Copy) return TPlatformUtils::CopyFileExclusive(source, target) == 0;
-  int error = TPlatformUtils::RenameNoReplace(source, target);
-  if (error == EXDEV) error = TPlatformUtils::MoveFileAcrossFileSystems(source, target);
-  return error == 0;
+  if (!targetFolder.empty() && targetFolder != ExtractFilePath(source)) {
+    // The operation could not succeed without the folder; its reason is the
+    // one to report.
+    if (const int error = TPlatformUtils::CreateFolders(targetFolder); error != 0) return error;
+  }
+  if (mode == TBatchMode::Copy) return TPlatformUtils::CopyFileExclusive(source, target);
+  const int error = TPlatformUtils::RenameNoReplace(source, target);
+  if (error == EXDEV) return TPlatformUtils::MoveFileAcrossFileSystems(source, target);
+  return error;
+}
+
+std::string OperationErrorMessage(std::string_view reason) { return "Error: " + std::string(reason); }
+
+std::string OperationErrorMessage(int error) {
+  return OperationErrorMessage(TPlatformUtils::ErrorText(error));
 }
 
 }  // namespace brix

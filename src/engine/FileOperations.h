@@ -4,17 +4,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/BatchMode.h"
 
 namespace brix {
 
-// Creates the target's folder with every missing level (its result is not
-// checked: a folder that cannot be made lets the operation fail), then
-// renames or moves the entry (a file may cross to another file system, a
-// folder may not) or copies the regular file. True when the operation was
-// done. Throws Exception("Unknown batch mode (%d)") for another mode, before
-// anything is created.
-bool ExecuteFileOperation(TBatchMode mode, const std::string& source, const std::string& target);
+// Creates the target's folder with every missing level, then renames or
+// moves the entry (a file may cross to another file system, a folder may
+// not) or copies the regular file. Returns 0 when the operation was done,
+// else the errno value of the step that failed (a folder that could not be
+// made included). Throws Exception("Unknown batch mode (%d)") for another
+// mode, before anything is created.
+int ExecuteFileOperation(TBatchMode mode, const std::string& source, const std::string& target);
+
+// The message of an item whose operation fails: "Error: " and the reason,
+// the system's text for an errno value.
+std::string OperationErrorMessage(std::string_view reason);
+std::string OperationErrorMessage(int error);
 
 }  // namespace brix

@@ -105,7 +105,10 @@ void TRenInfo::ReadFileInfo() {
 void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
   if (found) {
     if (isFile) Size = info.Size;
-    DiskEntry = info.IsDirectory ? TItemEntry::Folder : info.IsRegular ? TItemEntry::File : TItemEntry::Other;
+    DiskEntry = info.IsDirectory      ? TItemEntry::Folder
+                : info.IsRegular      ? TItemEntry::File
+                : info.IsDanglingLink ? TItemEntry::DanglingLink
+                                      : TItemEntry::Other;
     const std::int64_t sec[kDateSlots] = {info.CreatedSec, info.ModifiedSec, info.AccessedSec};
     const std::int64_t nsec[kDateSlots] = {info.CreatedNsec, info.ModifiedNsec, info.AccessedNsec};
     for (int slot = 0; slot < kDateSlots; ++slot) {
@@ -137,8 +140,10 @@ void TRenInfo::ReadMetadata() {
     if ((IsImage && config.DontAnalyzeImage) || (IsAudio && config.DontAnalyzeMusic) ||
         (IsVideo && config.DontAnalyzeVideo) || (IsDocument && config.DontAnalyzeDocument))
       return;
-    // An empty or missing file has nothing to read: it is not opened.
+    // An empty or missing file has nothing to read: it is not opened; nor
+    // is a device, FIFO or socket, or a folder that stands for a file.
     if (isFile && Size == 0) return;
+    if (!WrongKindReason().empty() || DiskEntry == TItemEntry::DanglingLink) return;
     TMetaData* reader = EnsureMetadata();
     if (reader == nullptr) return;
     // These formats are read by the ExifTool program, not by a reader.
@@ -389,15 +394,27 @@ std::string TRenInfo::FileTypeDescription() {
   return *cache;
 }
 
+std::string_view TRenInfo::WrongKindReason() const {
+  switch (DiskEntry) {
+    case TItemEntry::Unknown:
+    case TItemEntry::Missing: return "";
+    case TItemEntry::File:
+    case TItemEntry::DanglingLink: return isFile ? "" : "Not a folder";
+    case TItemEntry::Folder: return isFile ? "Not a regular file" : "";
+    case TItemEntry::Other: break;
+  }
+  return isFile ? "Not a regular file" : "Not a folder";
+}
+
 std::string TRenInfo::Md5() {
-  if (Size <= 0) return "";
+  if (Size <= 0 || !WrongKindReason().empty()) return "";
   std::optional<std::string>& cache = MakeExtra().Md5Cache;
   if (!cache) cache = FileDigest(filename_, EVP_md5(), false);
   return *cache;
 }
 
 std::string TRenInfo::Sha1() {
-  if (Size <= 0) return "";
+  if (Size <= 0 || !WrongKindReason().empty()) return "";
   std::optional<std::string>& cache = MakeExtra().Sha1Cache;
   if (!cache) cache = FileDigest(filename_, EVP_sha1(), true);
   return *cache;

@@ -25,8 +25,9 @@ struct TFileInfo;
 class TRenInfo;
 using TRenInfoEvent = std::function<void(TRenInfo&)>;
 
-// What stood at an item's path when it read its file facts.
-enum class TItemEntry : std::uint8_t { Unknown, Missing, File, Folder, Other };
+// What stood at an item's path when it read its file facts, links followed:
+// a dangling link counts as itself, a FIFO, socket or device as Other.
+enum class TItemEntry : std::uint8_t { Unknown, Missing, File, Folder, DanglingLink, Other };
 
 // Values the media readers fill; 0 and "" until they do.
 struct TMediaValues {
@@ -211,6 +212,12 @@ class TRenInfo {
   bool IsImage = false, IsAudio = false, IsVideo = false, IsDocument = false;
   TMetaKinds Kinds = kMetaKindUnregistered;
   TItemEntry DiskEntry = TItemEntry::Unknown;
+
+  // Why the entry on disk is no item of its batch: "Not a regular file" for
+  // a files batch (a folder, FIFO, socket or device), "Not a folder" for a
+  // folders batch; "" when it is one (or is missing: its operation says so).
+  // Such an entry is never opened for its metadata, digests or content.
+  std::string_view WrongKindReason() const;
 
   // Stores the code; 100 also empties ErrorMessage.
   void SetErrorCode(TStatus code);

@@ -3,7 +3,11 @@
 // disk, exit codes, the undo list and test mode.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -235,6 +239,135 @@ TEST(BatchRunCli, ItemSourcesAndTheirProblems) {
   r = RunBrixc(tree, {"-e", "m.brix", "-p", "f", "-t", "Folders", "-v"});
   EXPECT_EQ(Body(r)[2], "Items: 2 folders");
   EXPECT_EQ(r.ExitCode, 0);
+}
+
+// The line a run prints for an item.
+std::string ResultLine(const TempTree& tree, const std::string& text, const std::string& item,
+                       const std::string& newName) {
+  const std::string path = item.starts_with("/") ? item : tree.Path(item);
+  return "Result: " + text + ", \"" + path + "\" -> \"" + path.substr(0, path.rfind('/') + 1) + newName +
+         "\"";
+}
+
+// A socket file at the path (the socket itself is closed again).
+bool MakeSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  const bool made = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return made;
+}
+
+// Items are regular files (a batch of files) or folders (a batch of
+// folders), links followed as the folder scan follows them. A FIFO, socket
+// or device named by -f or an items file, or a folder among files, fails
+// with the reason in the test run as in the real run, and stays as it is.
+TEST(BatchRunCli, ItemsThatAreNoFilesOrFoldersFail) {
+  TempTree tree;
+  tree.WriteFile("m.brix", NewNameList("<name>-x"));
+  tree.WriteFile("p/good.txt", "good");
+  tree.MakeDir("p/dir.jpg");
+  ASSERT_EQ(mkfifo(tree.Path("p/pipe.jpg").c_str(), 0600), 0);
+  ASSERT_TRUE(MakeSocket(tree.Path("p/sock")));
+  // A character device of our own (the one /dev/null is), where we may make one.
+  const bool device = mknod(tree.Path("p/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  std::vector<std::string> refused = {"p/dir.jpg", "p/pipe.jpg", "p/sock", "p/to-dev-null"};
+  ASSERT_EQ(symlink("/dev/null", tree.Path("p/to-dev-null").c_str()), 0);
+  for (const char* target : {"pipe.jpg", "sock", "dir.jpg"}) {
+    ASSERT_EQ(symlink(target, tree.Path(std::string("p/to-") + target).c_str()), 0);
+    refused.push_back(std::string("p/to-") + target);
+  }
+  if (device) refused.push_back("p/null");
+  ASSERT_EQ(symlink("nowhere", tree.Path("p/dangling").c_str()), 0);
+
+  std::string list = "p/good.txt;p/dangling";
+  for (const std::string& item : refused) list += ";" + item;
+  const std::vector<std::string> before = tree.List();
+  for (const bool test : {true, false}) {
+    SCOPED_TRACE(test ? "test run" : "real run");
+    std::vector<std::string> args = {"-e", "m.brix", "-f", list};
+    if (test) args.push_back("-v");
+    CliResult r = RunBrixc(tree, args);
+    EXPECT_EQ(r.ExitCode, 3);
+    EXPECT_EQ(ResultLines(r).size(), refused.size() + 2);
+    for (const std::string& item : refused) {
+      const std::string name = item.substr(2);
+      const std::size_t dot = name.find('.');
+      const std::string newName =
+          dot == std::string::npos ? name + "-x" : name.substr(0, dot) + "-x" + name.substr(dot);
+      EXPECT_TRUE(HasLine(r, ResultLine(tree, ": Error: Not a regular file", item, newName))) << r.Output;
+    }
+    EXPECT_TRUE(HasLine(r, ResultLine(tree, "", "p/good.txt", "good-x.txt"))) << r.Output;
+    EXPECT_TRUE(HasLine(r, ResultLine(tree, "", "p/dangling", "dangling-x"))) << r.Output;
+  }
+  for (const std::string& item : refused) EXPECT_TRUE(tree.Exists(item)) << item;
+  EXPECT_TRUE(tree.Exists("p/good-x.txt"));
+
+  // The device itself, named in an items file, in a test run.
+  tree.WriteFile("items.txt", "/dev/null\n" + tree.Path("p/pipe.jpg") + "\n");
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-i", "items.txt", "-v"});
+  EXPECT_EQ(ResultLines(r),
+            (std::vector<std::string>{
+                ResultLine(tree, ": Error: Not a regular file", "/dev/null", "null-x"),
+                ResultLine(tree, ": Error: Not a regular file", "p/pipe.jpg", "pipe-x.jpg")}));
+  EXPECT_EQ(r.ExitCode, 3);
+
+  // A batch of folders takes folders only.
+  tree.WriteFile("f.brix", NewNameList("<name>-y"));
+  for (const bool test : {true, false}) {
+    std::vector<std::string> args = {"-e",      "f.brix", "-t",
+                                     "folders", "-f",     "p/good-x.txt;p/pipe.jpg;p/dir.jpg"};
+    if (test) args.push_back("-v");
+    r = RunBrixc(tree, args);
+    EXPECT_EQ(ResultLines(r), (std::vector<std::string>{
+                                  ResultLine(tree, "", "p/dir.jpg", "dir.jpg-y"),
+                                  ResultLine(tree, ": Error: Not a folder", "p/good-x.txt", "good-x.txt-y"),
+                                  ResultLine(tree, ": Error: Not a folder", "p/pipe.jpg", "pipe.jpg-y")}));
+    EXPECT_EQ(r.ExitCode, 3);
+  }
+  EXPECT_TRUE(tree.Exists("p/dir.jpg-y/"));
+  EXPECT_TRUE(tree.Exists("p/good-x.txt"));
+}
+
+// A failed operation says why, on the screen and in the log file.
+TEST(BatchRunCli, AMissingItemSaysWhy) {
+  TempTree tree;
+  tree.WriteFile("m.brix", NewNameList("<name>-x"));
+  tree.WriteFile("p/a.txt", "a");
+  for (const bool test : {true, false}) {
+    std::vector<std::string> args = {"-e", "m.brix", "-f", "p/gone.txt;p/a.txt", "-l", "run.log"};
+    if (test) args.push_back("-v");
+    CliResult r = RunBrixc(tree, args);
+    const std::string line =
+        ResultLine(tree, ": Error: No such file or directory", "p/gone.txt", "gone-x.txt");
+    EXPECT_TRUE(HasLine(r, line)) << r.Output;
+    EXPECT_NE(tree.ReadFile("run.log").find(line + "\r\n"), std::string::npos);
+    EXPECT_EQ(r.ExitCode, 3);
+  }
+  EXPECT_TRUE(tree.Exists("p/a-x.txt"));
+}
+
+// A tag that gives nothing must not hide a file behind a name that begins
+// with "."; a method list that asks for such a name still gets it.
+TEST(BatchRunCli, ANameThatWouldHideTheFileFails) {
+  TempTree tree;
+  tree.WriteFile("m.brix", NewNameList("<img dateoriginal:yyyymmdd>"));
+  tree.WriteFile("hidden.brix", NewNameList(".<name>"));
+  tree.WriteFile("p/photo.jpg", "no EXIF here");
+  for (const bool test : {true, false}) {
+    std::vector<std::string> args = {"-e", "m.brix", "-p", "p"};
+    if (test) args.push_back("-v");
+    CliResult r = RunBrixc(tree, args);
+    EXPECT_EQ(ResultLines(r),
+              (std::vector<std::string>{ResultLine(tree, ": New name empty", "p/photo.jpg", ".jpg")}));
+    EXPECT_EQ(r.ExitCode, 3);
+  }
+  EXPECT_EQ(NamesIn(RunBrixc(tree, {"-e", "hidden.brix", "-p", "p"}), "p"),
+            (std::vector<std::string>{".photo.jpg"}));
 }
 
 // "-r" reads an items-file line as written, a "-f" entry as a full path.

@@ -116,7 +116,7 @@ TEST(CommandLine, InputErrorsGiveTheirMessageAndExitCode) {
   };
   // "m.brix" exists, "photos" is a folder, "items.txt" a file.
   const Case cases[] = {
-      {{"-x"}, "No method list file", 2},
+      {{"-x"}, "Unknown option: -x (brixc -help lists the options)", 2},
       {{"-e"}, "Invalid batch method list file", 2},
       {{"-e", "-v"}, "Invalid batch method list file", 2},
       {{"-e", ""}, "Invalid batch method list file", 2},
@@ -161,6 +161,66 @@ TEST(CommandLine, InputErrorsGiveTheirMessageAndExitCode) {
     EXPECT_EQ(r.Output, expected + "\n") << shown;
     EXPECT_EQ(r.ExitCode, c.exitCode) << shown;
   }
+}
+
+// A switch that names no option ends the run before anything is read or
+// changed: "-n" or "--verify" meant as a test run must never rename for
+// real. Switches still ignore case, and values keep theirs.
+TEST(CommandLine, UnknownSwitchesEndTheRunBeforeAnyChange) {
+  struct Case {
+    std::vector<std::string> extra;  // after -e m.brix -p photos
+    std::string expected;            // "" for a test run that renames nothing
+    int exitCode;
+  };
+  const std::string hint = " (brixc -help lists the options)";
+  const Case cases[] = {
+      {{"-n"}, "Unknown option: -n" + hint, 2},
+      {{"--verify"}, "Unknown option: --verify" + hint, 2},
+      {{"-verfy"}, "Unknown option: -verfy" + hint, 2},
+      {{"-Verfy"}, "Unknown option: -Verfy" + hint, 2},  // shown as typed
+      {{"--help"}, "Unknown option: --help" + hint, 2},
+      {{"-"}, "Unknown option: -" + hint, 2},
+      {{"-V"}, "", 0},
+      {{"-VERIFY"}, "", 0},
+      // A value that begins with "-" is refused as before.
+      {{"-d", "-backup", "-v"}, "Invalid destination folder", 2},
+      {{"-o", "-n"}, "Invalid order column", 2},
+      // A switch given twice: only the first is read, so what follows the
+      // second is no value.
+      {{"-e", "-n"}, "Unknown option: -n" + hint, 2},
+      {{"-execute", "-n"}, "Unknown option: -n" + hint, 2},
+      {{"-e", "other.brix", "-v"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.extra) shown += a + " ";
+    SCOPED_TRACE(shown);
+    TempTree tree;
+    tree.WriteFile("m.brix", NewNameList("<name>-new"));
+    tree.WriteFile("photos/a.jpg", "a");
+    tree.WriteFile("photos/b.jpg", "b");
+    std::vector<std::string> args = {"-e", "m.brix", "-p", "photos"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    CliResult r = RunBrixc(tree, args);
+    if (c.expected.empty())
+      EXPECT_TRUE(HasLine(r, "Running batch in test mode")) << r.Output;
+    else
+      EXPECT_EQ(r.Output, c.expected + "\n");
+    EXPECT_EQ(r.ExitCode, c.exitCode);
+    EXPECT_EQ(FilesIn(r, "photos/"), (std::vector<std::string>{"photos/a.jpg", "photos/b.jpg"}));
+  }
+  // The first argument decides about the help, as before.
+  TempTree tree;
+  CliResult r = RunBrixc(tree, {"--help"});
+  EXPECT_EQ(r.Output, "Unknown option: --help" + hint + "\n");
+  EXPECT_EQ(r.ExitCode, 2);
+  // A folder path that begins with "-" is still refused as a value.
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("-photos/a.jpg", "a");
+  r = RunBrixc(tree, {"-e", "m.brix", "-p", "-photos"});
+  EXPECT_EQ(r.Output, "Invalid folder path\n");
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_TRUE(tree.Exists("-photos/a.jpg"));
 }
 
 TEST(CommandLine, AbsolutePathsAreValues) {

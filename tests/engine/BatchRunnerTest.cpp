@@ -246,6 +246,32 @@ TEST_F(BatchRunnerTest, NameChecks) {
   }
 }
 
+// A name that came out hidden (its part before the extension empty) would
+// make the file vanish from listings; one that was hidden may stay so.
+TEST_F(BatchRunnerTest, ANameThatWouldHideTheFileFails) {
+  struct Case {
+    const char* oldName;
+    std::string newName;
+    int status;
+  };
+  const Case cases[] = {
+      {"photo.jpg", ".jpg", 108},       {"photo.jpg", ".txt", 108},   {"photo", ".x", 108},
+      {"photo.jpg", ".photo.jpg", 100}, {".bashrc", ".profile", 115}, {".bashrc", ".bashrc", 100},
+      {"photo.jpg", "x.jpg", 100},
+  };
+  for (const Case& c : cases) {
+    list_.Clear();
+    method_->Names.clear();
+    AddFiles({c.oldName});
+    Rename(c.oldName, c.newName);
+    runner_.Results.clear();
+    runner_.Run(true);
+    EXPECT_EQ(runner_.Results.at(0),
+              std::string(c.oldName) + " " + std::to_string(c.status) + " " + tree_.Path("d/" + c.newName))
+        << c.oldName << " -> " << c.newName;
+  }
+}
+
 TEST_F(BatchRunnerTest, PairFollowersTakeTheLeadersName) {
   AddFiles({"photo.jpg", "photo.xmp", "solo.jpg"});
   Rename("photo.jpg", "trip.jpg");
@@ -375,7 +401,7 @@ TEST_F(BatchRunnerTest, TargetThatAppearsAfterTheChecksIsNeverReplaced) {
   runner.CollisionRule = rule_.get();
   runner.Run(false);
   EXPECT_EQ(runner.Results, (std::vector<std::string>{"a.txt 101 " + tree_.Path("d/late.dat")}));
-  EXPECT_EQ(list_.GetItem(0).GetErrorText(), ": Error");
+  EXPECT_EQ(list_.GetItem(0).GetErrorText(), ": Error: File exists");
   EXPECT_EQ(Content("late.dat"), "newcomer");
   EXPECT_EQ(Content("a.txt"), "a.txt");
 }

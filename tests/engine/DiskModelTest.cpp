@@ -1,9 +1,16 @@
 // The model of the disk that the checks try the operations on: it must
-// give each operation the result the system calls give on a real disk, and
-// never touch the disk itself. Each case runs its steps on the model and on
-// a real copy of the tree, and the two must agree.
+// give each operation the result the system calls give on a real disk (the
+// errno value included), and never touch the disk itself. Each case runs its
+// steps on the model and on a real copy of the tree, and the two must agree;
+// the cases of permissions run as an unprivileged user.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +18,7 @@
 #include "engine/DiskModel.h"
 #include "engine/FileOperations.h"
 #include "support/TempTree.h"
+#include "support/Unprivileged.h"
 
 namespace brix {
 namespace {
@@ -32,12 +40,51 @@ void Make(const TempTree& tree, const std::vector<std::string>& entries) {
   }
 }
 
+struct TCase {
+  const char* name;
+  std::vector<std::string> entries;
+  std::vector<TStep> steps;
+  std::map<std::string, mode_t> modes = {};  // entry (without a trailing "/") -> permission bits
+  std::vector<std::string> others = {};      // entries that stay another user's
+};
+
+// Runs the steps on the model and on a real copy of the tree; with modes or
+// others, as an unprivileged user (skipped where the tree cannot be set up).
+void ExpectModelAgrees(const TCase& c) {
+  SCOPED_TRACE(c.name);
+  const bool unprivileged = !c.modes.empty() || !c.others.empty();
+  if (!c.others.empty() && !testing::UnprivilegedUser::RunningAsRoot()) {
+    std::printf("skipped \"%s\": only root can give files to another user\n", c.name);
+    return;
+  }
+  TempTree modelled, real;
+  for (const TempTree* tree : {&modelled, &real}) {
+    Make(*tree, c.entries);
+    if (unprivileged && !testing::UnprivilegedUser::PrepareTree(*tree, c.others)) {
+      std::printf("skipped \"%s\": the unprivileged user cannot reach the test folder\n", c.name);
+      return;
+    }
+    for (const auto& [entry, mode] : c.modes) ASSERT_EQ(chmod(tree->Path(entry).c_str(), mode), 0) << entry;
+  }
+  const std::vector<std::string> before = modelled.List();
+  std::optional<testing::UnprivilegedUser> user;
+  if (unprivileged) user.emplace();
+  TDiskModel model;
+  for (const TStep& step : c.steps) {
+    const std::string source = step.Source, target = step.Target;
+    const int expected = ExecuteFileOperation(step.Mode, real.Path(source), real.Path(target));
+    const int answer = step.Mode == TBatchMode::Copy
+                           ? model.Copy(modelled.Path(source), modelled.Path(target))
+                           : model.Rename(modelled.Path(source), modelled.Path(target));
+    EXPECT_EQ(answer, expected) << BatchModeName(step.Mode) << " " << source << " -> " << target << ": "
+                                << std::strerror(answer) << " / " << std::strerror(expected);
+  }
+  user.reset();
+  EXPECT_EQ(modelled.List(), before);  // the model never touches the disk
+}
+
 TEST(DiskModel, OperationsSucceedAndFailAsOnDisk) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> entries;
-    std::vector<TStep> steps;
-  };
+  using Case = TCase;
   const Case cases[] = {
       {"rename, then onto a taken name",
        {"a", "b"},
@@ -73,41 +120,75 @@ TEST(DiskModel, OperationsSucceedAndFailAsOnDisk) {
         {TBatchMode::Copy, "a", "a"},
         {TBatchMode::Copy, "b", "n/b"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempTree modelled, real;
-    Make(modelled, c.entries);
-    Make(real, c.entries);
-    const std::vector<std::string> before = modelled.List();
-    TDiskModel model;
-    for (const TStep& step : c.steps) {
-      const std::string source = step.Source, target = step.Target;
-      const bool expected = ExecuteFileOperation(step.Mode, real.Path(source), real.Path(target));
-      const bool modelledResult = step.Mode == TBatchMode::Copy
-                                      ? model.Copy(modelled.Path(source), modelled.Path(target))
-                                      : model.Rename(modelled.Path(source), modelled.Path(target));
-      EXPECT_EQ(modelledResult, expected) << BatchModeName(step.Mode) << " " << source << " -> " << target;
-    }
-    EXPECT_EQ(modelled.List(), before);  // the model never touches the disk
-  }
+  for (const Case& c : cases) ExpectModelAgrees(c);
+}
+
+// What the effective user may not do fails as on disk, with the same reason.
+TEST(DiskModel, PermissionsRefuseAsOnDisk) {
+  const TCase cases[] = {
+      {"a read-only folder",
+       {"ro/a", "ro/b", "w/"},
+       {{TBatchMode::Rename, "ro/a", "ro/c"},
+        {TBatchMode::Move, "ro/b", "w/b"},
+        {TBatchMode::Copy, "ro/a", "w/a"},
+        {TBatchMode::Rename, "ro/a", "ro/a"},
+        {TBatchMode::Rename, "ro/gone", "ro/x"},
+        {TBatchMode::Copy, "ro/a", "ro/copy"}},
+       {{"ro", 0555}}},
+      {"a read-only target folder",
+       {"a", "ro/"},
+       {{TBatchMode::Move, "a", "ro/a"},
+        {TBatchMode::Move, "a", "ro/new/deeper/a"},
+        {TBatchMode::Copy, "a", "ro/a"},
+        {TBatchMode::Move, "a", "ok/a"}},
+       {{"ro", 0555}}},
+      {"an unreadable file",
+       {"a", "w/"},
+       {{TBatchMode::Copy, "a", "w/a"}, {TBatchMode::Rename, "a", "b"}, {TBatchMode::Copy, "b", "c"}},
+       {{"a", 0}}},
+      {"a folder that cannot be searched",
+       {"ns/a", "w/"},
+       {{TBatchMode::Rename, "ns/a", "ns/b"},
+        {TBatchMode::Move, "ns/a", "w/a"},
+        {TBatchMode::Copy, "ns/a", "w/a"},
+        {TBatchMode::Move, "w", "ns/w"},
+        {TBatchMode::Move, "w", "ns/sub/w"}},
+       {{"ns", 0666}}},
+      {"a read-only folder changes its parent",
+       {"d/ro/x", "e/"},
+       {{TBatchMode::Move, "d/ro", "e/ro"},
+        {TBatchMode::Rename, "d/ro", "d/ro2"},
+        {TBatchMode::Move, "d/ro2", "e/ro"}},
+       {{"d/ro", 0555}}},
+      {"a sticky folder with another user's file",
+       {"st/mine", "st/theirs", "w/"},
+       {{TBatchMode::Rename, "st/theirs", "st/x"},
+        {TBatchMode::Move, "st/theirs", "w/theirs"},
+        {TBatchMode::Copy, "st/theirs", "w/theirs"},
+        {TBatchMode::Rename, "st/mine", "st/y"}},
+       {{"st", 01777}},
+       {"st/", "st/theirs"}},
+  };
+  for (const TCase& c : cases) ExpectModelAgrees(c);
 }
 
 TEST(DiskModel, RewindForgetsTheChangesButNotTheDisk) {
   TempTree tree;
   Make(tree, {"a", "d/"});
   TDiskModel model;
-  EXPECT_TRUE(model.Rename(tree.Path("a"), tree.Path("d/a")));
+  EXPECT_EQ(model.Rename(tree.Path("a"), tree.Path("d/a")), 0);
   EXPECT_EQ(model.EntryAt(tree.Path("a")), TModelEntry::Missing);
   EXPECT_EQ(model.EntryAt(tree.Path("d/a")), TModelEntry::File);
   model.Rewind();
   EXPECT_EQ(model.EntryAt(tree.Path("a")), TModelEntry::File);
   EXPECT_EQ(model.EntryAt(tree.Path("d/a")), TModelEntry::Missing);
   EXPECT_EQ(model.EntryAt(tree.Path("d")), TModelEntry::Folder);
-  // What an item read of itself stands in for the disk.
+  // What an item read of itself stands in for the disk: a dangling link
+  // is renamed, and opening it to copy finds nothing.
   model.Seed(tree.Path("ghost"), TModelEntry::Other);
   EXPECT_EQ(model.EntryAt(tree.Path("ghost")), TModelEntry::Other);
-  EXPECT_FALSE(model.Copy(tree.Path("ghost"), tree.Path("copy")));
-  EXPECT_TRUE(model.Rename(tree.Path("ghost"), tree.Path("moved")));
+  EXPECT_EQ(model.Copy(tree.Path("ghost"), tree.Path("copy")), ENOENT);
+  EXPECT_EQ(model.Rename(tree.Path("ghost"), tree.Path("moved")), 0);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ TEST(FileOperations, RenameAndMoveCreateMissingFolders) {
     tree.WriteFile("a.txt", "A");
     tree.MakeDir("d/inner");
     tree.WriteFile("d/inner/x.txt", "X");
-    EXPECT_TRUE(ExecuteFileOperation(mode, tree.Path("a.txt"), tree.Path("new/deeper/b.txt")));
-    EXPECT_TRUE(ExecuteFileOperation(mode, tree.Path("d"), tree.Path("elsewhere/d2")));
+    EXPECT_EQ(ExecuteFileOperation(mode, tree.Path("a.txt"), tree.Path("new/deeper/b.txt")), 0);
+    EXPECT_EQ(ExecuteFileOperation(mode, tree.Path("d"), tree.Path("elsewhere/d2")), 0);
     EXPECT_EQ(tree.List(), (Names{"elsewhere/", "elsewhere/d2/", "elsewhere/d2/inner/",
                                   "elsewhere/d2/inner/x.txt", "new/", "new/deeper/", "new/deeper/b.txt"}));
     EXPECT_EQ(tree.ReadFile("new/deeper/b.txt"), "A");
@@ -74,11 +74,11 @@ TEST(FileOperations, RenameAndMoveCreateMissingFolders) {
 TEST(FileOperations, CaseOnlyRenameNeverReplaces) {
   TempTree tree;
   tree.WriteFile("photo.JPG", "upper");
-  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Rename, tree.Path("photo.JPG"), tree.Path("photo.jpg")));
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Rename, tree.Path("photo.JPG"), tree.Path("photo.jpg")), 0);
   EXPECT_EQ(tree.List(), (Names{"photo.jpg"}));
 
   tree.WriteFile("photo.JPG", "other");
-  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Rename, tree.Path("photo.JPG"), tree.Path("photo.jpg")));
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Rename, tree.Path("photo.JPG"), tree.Path("photo.jpg")), EEXIST);
   EXPECT_EQ(tree.ReadFile("photo.JPG"), "other");
   EXPECT_EQ(tree.ReadFile("photo.jpg"), "upper");
 }
@@ -101,7 +101,7 @@ TEST(FileOperations, ExistingTargetsStayIntact) {
     tree.WriteFile("d/x.txt", "X");
     tree.MakeDir("empty");
     SetModified(tree.Path("a.txt"), 1300000000, 5);
-    EXPECT_FALSE(ExecuteFileOperation(c.mode, tree.Path(c.source), tree.Path(c.target)))
+    EXPECT_EQ(ExecuteFileOperation(c.mode, tree.Path(c.source), tree.Path(c.target)), EEXIST)
         << BatchModeName(c.mode) << " " << c.source << " -> " << c.target;
     EXPECT_EQ(tree.List(), (Names{"a.txt", "b.txt", "d/", "d/x.txt", "empty/"}));
     EXPECT_EQ(tree.ReadFile("a.txt"), "A");
@@ -116,9 +116,9 @@ TEST(FileOperations, RenameToOwnPathLeavesTheEntryUntouched) {
     tree.WriteFile("a.txt", "A");
     tree.MakeDir("d");
     SetModified(tree.Path("a.txt"), 1300000000, 777);
-    EXPECT_TRUE(ExecuteFileOperation(mode, tree.Path("a.txt"), tree.Path("a.txt")));
-    EXPECT_TRUE(ExecuteFileOperation(mode, tree.Path("d"), tree.Path("d")));
-    EXPECT_FALSE(ExecuteFileOperation(mode, tree.Path("gone.txt"), tree.Path("gone.txt")));
+    EXPECT_EQ(ExecuteFileOperation(mode, tree.Path("a.txt"), tree.Path("a.txt")), 0);
+    EXPECT_EQ(ExecuteFileOperation(mode, tree.Path("d"), tree.Path("d")), 0);
+    EXPECT_EQ(ExecuteFileOperation(mode, tree.Path("gone.txt"), tree.Path("gone.txt")), ENOENT);
     EXPECT_EQ(tree.List(), (Names{"a.txt", "d/"}));
     const TFileInfo info = Info(tree.Path("a.txt"));
     EXPECT_EQ(info.ModifiedSec, 1300000000);
@@ -130,7 +130,7 @@ TEST(FileOperations, CopyCreatesTheFolderAndKeepsTheModifiedTime) {
   TempTree tree;
   tree.WriteFile("a.txt", "content");
   SetModified(tree.Path("a.txt"), 1234567890, 123456789);
-  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("a.txt"), tree.Path("out/sub/a.txt")));
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Copy, tree.Path("a.txt"), tree.Path("out/sub/a.txt")), 0);
   EXPECT_EQ(tree.ReadFile("out/sub/a.txt"), "content");
   EXPECT_EQ(tree.ReadFile("a.txt"), "content");
   const TFileInfo copy = Info(tree.Path("out/sub/a.txt"));
@@ -140,9 +140,38 @@ TEST(FileOperations, CopyCreatesTheFolderAndKeepsTheModifiedTime) {
   // Only regular files are copied; a FIFO fails at once instead of blocking.
   tree.WriteFile("d/x.txt", "X");
   ASSERT_EQ(mkfifo(tree.Path("pipe.jpg").c_str(), 0600), 0);
-  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("d"), tree.Path("out/d")));
-  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("pipe.jpg"), tree.Path("out/pipe.jpg")));
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Copy, tree.Path("d"), tree.Path("out/d")), EISDIR);
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Copy, tree.Path("pipe.jpg"), tree.Path("out/pipe.jpg")), EINVAL);
   EXPECT_EQ(tree.List(), (Names{"a.txt", "d/", "d/x.txt", "out/", "out/sub/", "out/sub/a.txt", "pipe.jpg"}));
+}
+
+// A target folder that cannot be made fails the operation with the reason
+// of the step that failed, before the source is touched.
+TEST(FileOperations, AFolderThatCannotBeMadeGivesItsReason) {
+  struct Case {
+    const char* name;
+    int injected;  // MakeDir of "out" fails with it; 0: nothing injected
+    int expected;
+  };
+  const Case cases[] = {
+      {"a file stands in the way", 0, ENOTDIR},
+      {"refused", EACCES, EACCES},
+      {"read-only", EROFS, EROFS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (TBatchMode mode : {TBatchMode::Rename, TBatchMode::Copy}) {
+      TempTree tree;
+      tree.WriteFile("a.txt", "A");
+      if (c.injected == 0) tree.WriteFile("out", "a file");
+      FakeSystemCalls fake;
+      if (c.injected != 0) fake.Fail(SysCall::MakeDir, c.injected, tree.Path("out"));
+      SystemCallsGuard guard(fake);
+      EXPECT_EQ(ExecuteFileOperation(mode, tree.Path("a.txt"), tree.Path("out/in/a.txt")), c.expected);
+      EXPECT_EQ(fake.Calls(SysCall::RenameNoReplace) + fake.Calls(SysCall::Open), 0);
+      EXPECT_EQ(tree.ReadFile("a.txt"), "A");
+    }
+  }
 }
 
 TEST(FileOperations, UnknownModeThrowsBeforeTouchingTheDisk) {
@@ -163,10 +192,10 @@ void CheckFilesCrossFoldersDoNot(const TempTree& tree, const TempTree& other) {
   other.WriteFile("taken.txt", "T");
   SetModified(tree.Path("a.txt"), 1234567890, 123456789);
 
-  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Move, tree.Path("a.txt"), other.Path("in/a.txt")));
-  EXPECT_TRUE(ExecuteFileOperation(TBatchMode::Copy, tree.Path("b.txt"), other.Path("b.txt")));
-  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Rename, tree.Path("c.txt"), other.Path("taken.txt")));
-  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Move, tree.Path("d"), other.Path("d")));
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Move, tree.Path("a.txt"), other.Path("in/a.txt")), 0);
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Copy, tree.Path("b.txt"), other.Path("b.txt")), 0);
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Rename, tree.Path("c.txt"), other.Path("taken.txt")), EEXIST);
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Move, tree.Path("d"), other.Path("d")), EXDEV);
 
   EXPECT_EQ(tree.List(), (Names{"b.txt", "c.txt", "d/", "d/x.txt"}));
   EXPECT_EQ(other.List(), (Names{"b.txt", "in/", "in/a.txt", "taken.txt"}));
@@ -201,7 +230,7 @@ TEST(FileOperations, MoveAcrossFileSystemsKeepsTheSourceWhenItCannotBeRemoved) {
   fake.Fail(SysCall::RenameNoReplace, EXDEV);
   fake.Fail(SysCall::Unlink, EACCES, tree.Path("ro/a.txt"));
   SystemCallsGuard guard(fake);
-  EXPECT_FALSE(ExecuteFileOperation(TBatchMode::Move, tree.Path("ro/a.txt"), other.Path("a.txt")));
+  EXPECT_EQ(ExecuteFileOperation(TBatchMode::Move, tree.Path("ro/a.txt"), other.Path("a.txt")), EACCES);
   EXPECT_EQ(tree.ReadFile("ro/a.txt"), "A");
   // The copy was made and removed again.
   EXPECT_EQ(fake.Calls(SysCall::Unlink), 2);

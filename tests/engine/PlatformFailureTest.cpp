@@ -73,6 +73,9 @@ class Batch {
   const testing::TempTree& Tree() const { return tree_; }
   const Recorder& Runner() const { return runner_; }
 
+  void SetMode(TBatchMode mode) { runner_.BatchMode = mode; }
+  const TRenInfo& Item(std::size_t i) const { return list_.GetItem(i); }
+
   // Runs the batch with the fake in place.
   void Run(FakeSystemCalls& fake) {
     list_.AddFile(tree_.Path("d/a.txt"));
@@ -148,6 +151,78 @@ TEST(PlatformFailure, RefusedStepsGiveStatus101ToTheirItemOnly) {
     EXPECT_EQ(batch.ModifiedSec("d/e.txt"), kNewModified);
     EXPECT_EQ(fake.OpenHandles(), 0u);
   }
+}
+
+// A real run that cannot rename, move or copy an item says why: the
+// system's reason becomes the item's message, which its result line, the
+// log file and scripts show.
+TEST(PlatformFailure, AFailedOperationSaysWhy) {
+  struct Case {
+    const char* name;
+    TBatchMode mode;
+    SysCall call;
+    int error;
+    const char* path;  // relative to the tree
+    const char* message;
+  };
+  const Case cases[] = {
+      {"refused", TBatchMode::Rename, SysCall::RenameNoReplace, EACCES, "d/a.txt",
+       "Error: Permission denied"},
+      {"gone since the checks", TBatchMode::Rename, SysCall::RenameNoReplace, ENOENT, "d/a.txt",
+       "Error: No such file or directory"},
+      {"read-only file system", TBatchMode::Rename, SysCall::RenameNoReplace, EROFS, "d/a.txt",
+       "Error: Read-only file system"},
+      {"disk full during a copy", TBatchMode::Copy, SysCall::CopyFileRange, ENOSPC, "d/b.txt",
+       "Error: No space left on device"},
+      {"a copy refused its folder", TBatchMode::Copy, SysCall::Open, EACCES, "d/b.txt",
+       "Error: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Batch batch;
+    batch.SetMode(c.mode);
+    FakeSystemCalls fake;
+    fake.Fail(c.call, c.error, batch.Tree().Path(c.path));
+    batch.Run(fake);
+    EXPECT_EQ(batch.Item(0).ErrorCode, TStatus::FileOperationFailed);
+    EXPECT_EQ(batch.Item(0).GetErrorText(), std::string(": ") + c.message);
+    EXPECT_EQ(batch.Item(1).ErrorCode, TStatus::Ok);
+    EXPECT_EQ(batch.Item(1).ErrorMessage, "");
+    EXPECT_EQ(batch.Tree().ReadFile("d/a.txt"), "a");
+    EXPECT_FALSE(batch.Tree().Exists("d/b.txt"));
+  }
+}
+
+// A folder cannot cross to another file system: the move says so.
+TEST(PlatformFailure, AFolderThatWouldCrossFileSystemsSaysWhy) {
+  testing::ResetProgramState();
+  testing::TempTree tree;
+  testing::ScopedEnv home("HOME", tree.Path("home").c_str());
+  testing::ScopedEnv config("XDG_CONFIG_HOME", tree.Path("home/.config").c_str());
+  tree.WriteFile("d/f/x.txt", "x");
+  tree.MakeDir("e");
+  TBatchList list;
+  list.AddFolder(tree.Path("d/f"));
+  TNameCollisionRuleManager manager;
+  std::unique_ptr<TNameCollisionRule> rule = manager.CreateRule(manager.SelectRule("fail"));
+  TBatchMethodOutputFolder outputFolder;
+  outputFolder.Folder = tree.Path("e");
+  Recorder runner;
+  runner.BatchList = &list;
+  runner.CollisionRule = rule.get();
+  runner.OutputFolderMethod = &outputFolder;
+  runner.BatchMode = TBatchMode::Move;
+  runner.FilesMode = false;
+  FakeSystemCalls fake;
+  fake.Fail(SysCall::RenameNoReplace, EXDEV, tree.Path("d/f"));
+  {
+    testing::SystemCallsGuard guard(fake);
+    runner.Run(false);
+  }
+  EXPECT_EQ(runner.Results, (Names{"f 101 " + tree.Path("e/f")}));
+  EXPECT_EQ(list.GetItem(0).ErrorMessage, "Error: Invalid cross-device link");
+  EXPECT_EQ(tree.ReadFile("d/f/x.txt"), "x");
+  testing::ResetProgramState();
 }
 
 TEST(PlatformFailure, AnUndoListThatCannotBeMadeStopsTheRunBeforeAnyChange) {

@@ -104,6 +104,61 @@ TEST(RenInfo, FileFactsAndCounts) {
   ClearItemCounts();
 }
 
+// What stands at an item's path, links followed, and whether it is one of
+// its batch; an entry that is not is never opened (metadata, digests).
+TEST(RenInfo, EntriesThatAreNoItemsOfTheirBatchAreNeverOpened) {
+  testing::TempTree tree;
+  tree.WriteFile("file.jpg", "not really a photo");
+  tree.MakeDir("dir.jpg");
+  tree.WriteFile("dir.jpg/inside.txt", "x");
+  ASSERT_EQ(mkfifo(tree.Path("pipe.jpg").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(tree.Path("pipe.jpg").c_str(), tree.Path("to-pipe.jpg").c_str()), 0);
+  ASSERT_EQ(symlink(tree.Path("file.jpg").c_str(), tree.Path("to-file.jpg").c_str()), 0);
+  ASSERT_EQ(symlink(tree.Path("dir.jpg").c_str(), tree.Path("to-dir.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("/nonexistent/x", tree.Path("dangling.jpg").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool isFile;
+    TItemEntry entry;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"file.jpg", true, TItemEntry::File, ""},
+      {"to-file.jpg", true, TItemEntry::File, ""},
+      {"dangling.jpg", true, TItemEntry::DanglingLink, ""},
+      {"missing.jpg", true, TItemEntry::Missing, ""},
+      {"pipe.jpg", true, TItemEntry::Other, "Not a regular file"},
+      {"to-pipe.jpg", true, TItemEntry::Other, "Not a regular file"},
+      {"dir.jpg", true, TItemEntry::Folder, "Not a regular file"},
+      {"to-dir.jpg", true, TItemEntry::Folder, "Not a regular file"},
+      {"dir.jpg", false, TItemEntry::Folder, ""},
+      {"to-dir.jpg", false, TItemEntry::Folder, ""},
+      {"file.jpg", false, TItemEntry::File, "Not a folder"},
+      {"pipe.jpg", false, TItemEntry::Other, "Not a folder"},
+      {"dangling.jpg", false, TItemEntry::DanglingLink, "Not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.isFile ? " as a file" : " as a folder"));
+    ClearItemCounts();
+    testing::FakeSystemCalls fake;
+    testing::SystemCallsGuard guard(fake);
+    TRenInfo item(tree.Path(c.name), c.isFile);
+    item.ReadFileInfo();
+    EXPECT_EQ(item.DiskEntry, c.entry);
+    EXPECT_EQ(item.WrongKindReason(), c.reason);
+    const int opened = fake.Calls(testing::SysCall::Open);
+    EXPECT_EQ(item.Md5().empty(), *c.reason != '\0' || !c.isFile || c.entry != TItemEntry::File);
+    item.Sha1();
+    if (*c.reason != '\0') {
+      EXPECT_EQ(fake.Calls(testing::SysCall::Open), 0);
+    }
+    if (c.entry == TItemEntry::File && c.isFile) {
+      EXPECT_GT(fake.Calls(testing::SysCall::Open), opened);
+    }
+  }
+  ClearItemCounts();
+}
+
 // A time 0.4 ms before midnight of New Year stays in the old year, also for
 // times before 1970.
 TEST(RenInfo, FileTimesDropWhatIsBelowAMillisecond) {

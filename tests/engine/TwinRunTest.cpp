@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -28,6 +30,7 @@
 #include "engine/PublishedRun.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
+#include "support/Unprivileged.h"
 
 namespace brix {
 namespace {
@@ -51,6 +54,11 @@ struct TScenario {
   std::string Destination = "";
   bool Descending = false;
   bool PairRename = true;
+  // Permission bits by entry (without a trailing "/"); with them, or with
+  // entries that stay another user's, the runs are made as an unprivileged
+  // user that owns every other entry.
+  std::map<std::string, unsigned> Modes = {};
+  std::vector<std::string> Others = {};  // as listed: folders end in "/"
 
   std::string Describe() const {
     std::ostringstream out;
@@ -63,6 +71,8 @@ struct TScenario {
     out << "\nrule " << Rule << " pattern '" << Pattern << "' mode " << BatchModeName(Mode)
         << " destination '" << Destination << "'" << (Descending ? " descending" : "")
         << (Folders ? " folders" : "") << (PairRename ? "" : " no pairs");
+    for (const auto& [entry, mode] : Modes) out << "\nmode " << entry << " " << std::oct << mode << std::dec;
+    for (const std::string& other : Others) out << "\nanother user's " << other;
     return out.str();
   }
 };
@@ -89,7 +99,8 @@ class Recorder : public TBatchRunner {
  protected:
   void ItemDone(TRenInfo& item) override {
     Results.push_back(Relative(item.Filename()) + " " + std::to_string(StatusNumber(item.ErrorCode)) + " " +
-                      Relative(item.GetNewFullName()));
+                      Relative(item.GetNewFullName()) +
+                      (item.ErrorMessage.empty() ? "" : " " + item.ErrorMessage));
   }
 
  private:
@@ -126,6 +137,38 @@ std::multiset<std::string> Contents(const TempTree& tree) {
     contents.insert(S_ISLNK(st.st_mode) ? "link" : tree.ReadFile(entry));
   }
   return contents;
+}
+
+// The entries outside the data folder.
+Lines BatchEntries(const TempTree& tree) {
+  Lines entries;
+  for (const std::string& entry : tree.List())
+    if (!entry.starts_with("home/")) entries.push_back(entry);
+  return entries;
+}
+
+bool RunsUnprivileged(const TScenario& s) { return !s.Modes.empty() || !s.Others.empty(); }
+
+// Hands the tree to the unprivileged user and sets the permissions; false
+// when that cannot be done here (the batch is then skipped).
+bool SetUpPermissions(const TempTree& tree, const TScenario& s) {
+  if (!RunsUnprivileged(s)) return true;
+  if (!s.Others.empty() && !testing::UnprivilegedUser::RunningAsRoot()) return false;
+  tree.MakeDir("home");
+  if (!testing::UnprivilegedUser::PrepareTree(tree, s.Others)) return false;
+  for (const auto& [entry, mode] : s.Modes)
+    if (chmod(tree.Path(entry).c_str(), static_cast<mode_t>(mode)) != 0) return false;
+  return true;
+}
+
+// Every entry readable again, so that the contents can be compared.
+void ReadableAgain(const TempTree& tree) {
+  chmod(tree.Root().c_str(), 0755);
+  for (const std::string& entry : tree.List()) {
+    struct stat st;
+    if (lstat(tree.Path(entry).c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+      chmod(tree.Path(entry).c_str(), (st.st_mode & 07777) | (S_ISDIR(st.st_mode) ? 0700 : 0600));
+  }
 }
 
 Lines RunOnce(const TempTree& tree, const TScenario& s, bool testMode) {
@@ -177,10 +220,26 @@ Lines TwinRun(const TScenario& s) {
   testing::ResetProgramState();
   MakeEntries(tree, s.Entries);
   const std::multiset<std::string> before = Contents(tree);
+  if (!SetUpPermissions(tree, s)) {
+    std::printf("skipped (permissions cannot be set up here):\n%s\n", s.Describe().c_str());
+    testing::ResetProgramState();
+    return {};
+  }
+  const Lines listed = BatchEntries(tree);
+  std::optional<testing::UnprivilegedUser> user;
+  if (RunsUnprivileged(s)) user.emplace();
   const Lines predicted = RunOnce(tree, s, true);
-  EXPECT_EQ(Contents(tree), before) << "a test run changed the disk\n" << s.Describe();
+  user.reset();
+  EXPECT_EQ(BatchEntries(tree), listed) << "a test run changed the disk\n" << s.Describe();
+  // Root reads every file; another user may not read those the batch may not.
+  if (!RunsUnprivileged(s) || testing::UnprivilegedUser::RunningAsRoot()) {
+    EXPECT_EQ(Contents(tree), before) << "a test run changed the disk\n" << s.Describe();
+  }
+  if (RunsUnprivileged(s)) user.emplace();
   const Lines done = RunOnce(tree, s, false);
+  user.reset();
   EXPECT_EQ(predicted, done) << s.Describe();
+  ReadableAgain(tree);
   const std::multiset<std::string> after = Contents(tree);
   for (const std::string& content : before)
     EXPECT_GE(after.count(content), before.count(content)) << "lost " << content << "\n" << s.Describe();
@@ -224,14 +283,99 @@ TEST(TwinRun, ShapesThatOnceToldTheRunsApart) {
        {"s/a 109 s/b"}},
       {"a file into a folder where a file stands",
        {.Entries = {"s/a.txt", "t"}, .Items = {"s/a.txt"}, .Mode = TBatchMode::Move, .Destination = "t/u"},
-       {"s/a.txt 101 t/u/a.txt"}},
+       {"s/a.txt 101 t/u/a.txt Error: Not a directory"}},
       {"a copy onto itself",
        {.Entries = {"s/a.txt"}, .Items = {"s/a.txt"}, .Mode = TBatchMode::Copy, .Destination = "s"},
-       {"s/a.txt 101 s/a.txt"}},
+       {"s/a.txt 101 s/a.txt Error: File exists"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(TwinRun(c.scenario), c.expected);
+  }
+}
+
+// As a user the permissions bind, a test run sees what the real run will
+// be refused, with the same reason.
+TEST(TwinRun, PermissionsRefuseAlikeInBothRuns) {
+  const std::string denied = "Error: Permission denied";
+  struct Case {
+    const char* name;
+    TScenario scenario;
+    Lines expected;  // of both runs
+  };
+  const Case cases[] = {
+      {"a read-only folder",
+       {.Entries = {"s/a.txt", "s/b.txt", "s/c.txt"},
+        .Items = {"s/a.txt", "s/b.txt", "s/c.txt", "s/gone.txt"},
+        .NewNames = {{"s/a.txt", "x.txt"}, {"s/c.txt", "z.txt"}, {"s/gone.txt", "g.txt"}},
+        .Modes = {{"s", 0555}}},
+       {"s/a.txt 101 s/x.txt " + denied, "s/b.txt 100 s/b.txt", "s/c.txt 101 s/z.txt " + denied,
+        "s/gone.txt 101 s/g.txt Error: No such file or directory"}},
+      {"moved out of a read-only folder",
+       {.Entries = {"s/a.txt", "t/"},
+        .Items = {"s/a.txt"},
+        .Mode = TBatchMode::Move,
+        .Destination = "t",
+        .Modes = {{"s", 0555}}},
+       {"s/a.txt 101 t/a.txt " + denied}},
+      {"a read-only target folder",
+       {.Entries = {"s/a.txt", "s/b.txt", "t/"},
+        .Items = {"s/a.txt", "s/b.txt"},
+        .Mode = TBatchMode::Move,
+        .Destination = "t",
+        .Modes = {{"t", 0555}}},
+       {"s/a.txt 101 t/a.txt " + denied, "s/b.txt 101 t/b.txt " + denied}},
+      {"a folder to be made in a read-only one",
+       {.Entries = {"s/a.txt", "t/"},
+        .Items = {"s/a.txt"},
+        .Mode = TBatchMode::Copy,
+        .Destination = "t/new/deeper",
+        .Modes = {{"t", 0555}}},
+       {"s/a.txt 101 t/new/deeper/a.txt " + denied}},
+      {"an unreadable source for a copy",
+       {.Entries = {"s/a.txt", "s/b.txt"},
+        .Items = {"s/a.txt", "s/b.txt"},
+        .Mode = TBatchMode::Copy,
+        .Destination = "t",
+        .Modes = {{"s/a.txt", 0}}},
+       {"s/a.txt 101 t/a.txt " + denied, "s/b.txt 100 t/b.txt"}},
+      {"copies beside unreadable files",
+       {.Entries = {"s/a.txt", "s/b.txt"},
+        .Items = {"s/a.txt", "s/b.txt"},
+        .NewNames = {{"s/a.txt", "a2.txt"}, {"s/b.txt", "b2.txt"}},
+        .Mode = TBatchMode::Copy,
+        .Destination = "s",
+        .Modes = {{"s/b.txt", 0200}}},
+       {"s/a.txt 100 s/a2.txt", "s/b.txt 101 s/b2.txt " + denied}},
+      {"a sticky folder with another user's file",
+       {.Entries = {"st/mine.txt", "st/theirs.txt"},
+        .Items = {"st/mine.txt", "st/theirs.txt"},
+        .NewNames = {{"st/mine.txt", "m.txt"}, {"st/theirs.txt", "t.txt"}},
+        .Modes = {{"st", 01777}},
+        .Others = {"st/", "st/theirs.txt"}},
+       {"st/mine.txt 100 st/m.txt", "st/theirs.txt 101 st/t.txt Error: Operation not permitted"}},
+      {"a sidecar that may not move holds its photo back",
+       {.Entries = {"st/p.jpg", "st/p.xmp"},
+        .Items = {"st/p.jpg", "st/p.xmp"},
+        .NewNames = {{"st/p.jpg", "q.jpg"}},
+        .Modes = {{"st", 01777}},
+        .Others = {"st/", "st/p.xmp"}},
+       {"st/p.jpg 101 st/q.jpg", "st/p.xmp 101 st/q.xmp Error: Operation not permitted"}},
+      {"folders: a read-only one changes its parent",
+       {.Entries = {"s/ro/", "s/ro/x.txt", "s/ok/", "t/"},
+        .Items = {"s/ok/", "s/ro/"},
+        .Folders = true,
+        .Mode = TBatchMode::Move,
+        .Destination = "t",
+        .Modes = {{"s/ro", 0555}}},
+       {"s/ok 100 t/ok", "s/ro 101 t/ro " + denied}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Lines results = TwinRun(c.scenario);
+    if (!results.empty()) {
+      EXPECT_EQ(results, c.expected);
+    }
   }
 }
 
@@ -273,6 +417,7 @@ class ScenarioMaker {
       MakeFolders(s);
     else
       MakeFiles(s);
+    if (Chance(3)) AddPermissions(s);
     return s;
   }
 
@@ -328,6 +473,39 @@ class ScenarioMaker {
     }
     AddObstacles(s, folders);
     DropClashingEntries(s, taken);
+  }
+
+  // Folders that may not be changed or searched, sticky folders with
+  // another user's files in them, files that may not be read: the runs are
+  // then made as a user these bind.
+  void AddPermissions(TScenario& s) {
+    std::vector<std::string> folders, files;
+    for (const std::string& e : s.Entries) {
+      const bool folder = e.ends_with("/"), link = e.ends_with("@");
+      const std::string bare = folder || link ? e.substr(0, e.size() - 1) : e;
+      for (std::size_t slash = bare.find('/'); slash != std::string::npos; slash = bare.find('/', slash + 1))
+        folders.push_back(bare.substr(0, slash));
+      if (folder) folders.push_back(bare);
+      if (!folder && !link) files.push_back(bare);
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    const std::uint32_t count = 1 + Pick(2);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (!files.empty() && Chance(3)) {
+        s.Modes[files[Pick(static_cast<std::uint32_t>(files.size()))]] = Chance(2) ? 0 : 0200;
+        continue;
+      }
+      if (folders.empty()) continue;
+      const std::string folder = folders[Pick(static_cast<std::uint32_t>(folders.size()))];
+      static const unsigned kFolderModes[] = {0555, 0666, 01777, 0333};
+      const unsigned mode = kFolderModes[Pick(4)];
+      s.Modes[folder] = mode;
+      if (mode != 01777) continue;
+      s.Others.push_back(folder + "/");
+      for (const std::string& file : files)
+        if (file.starts_with(folder + "/") && Chance(2)) s.Others.push_back(file);
+    }
   }
 
   // An obstacle may name an item's path or stand above one: drop those.

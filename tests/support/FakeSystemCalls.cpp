@@ -182,6 +182,15 @@ int FakeSystemCalls::SetTimes(const std::string& path, const TFileTimes& times) 
   return real_.SetTimes(path, times);
 }
 
+int FakeSystemCalls::Access(const std::string& path, unsigned what) {
+  if (int err = Check(SysCall::Access, {path})) return err;
+  return real_.Access(path, what);
+}
+
+std::uint32_t FakeSystemCalls::EffectiveUid() {
+  return effectiveUid_ ? *effectiveUid_ : real_.EffectiveUid();
+}
+
 int FakeSystemCalls::ExecutablePath(std::string& path) {
   if (int err = Check(SysCall::ExecutablePath, {})) return err;
   return real_.ExecutablePath(path);

@@ -42,6 +42,7 @@ enum class SysCall : std::uint8_t {
   Unlink,
   MakeDir,
   SetTimes,
+  Access,
   ExecutablePath,
   CurrentDir,
   CatchInterrupts,
@@ -73,6 +74,8 @@ class FakeSystemCalls : public TSystemCalls {
   // One offset for every date.
   void SetUtcOffset(std::int64_t seconds) { utcOffset_ = seconds; }
   void SetLangInfo(const TLangInfo& info) { langInfo_ = info; }
+  // The user id EffectiveUid answers.
+  void SetEffectiveUid(std::uint32_t uid) { effectiveUid_ = uid; }
 
   // How often the call was made, failed calls included.
   int Calls(SysCall call) const { return calls_[static_cast<std::size_t>(call)]; }
@@ -107,6 +110,8 @@ class FakeSystemCalls : public TSystemCalls {
   int Unlink(const std::string& path) override;
   int MakeDir(const std::string& path, std::uint32_t mode) override;
   int SetTimes(const std::string& path, const TFileTimes& times) override;
+  int Access(const std::string& path, unsigned what) override;
+  std::uint32_t EffectiveUid() override;
   int ExecutablePath(std::string& path) override;
   int CurrentDir(std::string& path) override;
   std::optional<std::string> GetEnv(const char* name) override;
@@ -147,6 +152,7 @@ class FakeSystemCalls : public TSystemCalls {
   std::optional<std::int64_t> monotonicMs_;
   std::optional<std::int64_t> utcOffset_;
   std::optional<TLangInfo> langInfo_;
+  std::optional<std::uint32_t> effectiveUid_;
 };
 
 // Makes the calls the current implementation for the life of the object,
