@@ -123,12 +123,19 @@ class TPlatformUtils {
   static int RenameNoReplace(const std::string& source, const std::string& target);
   // Moves a regular file (not a link, not a folder: EXDEV) to another file
   // system: an exclusive copy with the source's times, then the source is
-  // removed. On any failure the source stays and no target is left behind.
+  // removed, only once the copy has its name. On any failure the source
+  // stays and no target is left behind.
   static int MoveFileAcrossFileSystems(const std::string& source, const std::string& target);
   // Copies the bytes of a regular file into a new file, which gets the
   // source's permission bits (less the umask) and its access and
-  // modification times; a partial target is removed. The source is opened
-  // without blocking, so a FIFO fails at once.
+  // modification times. The copy appears under the target's name only when
+  // complete, times set: it is made as an unnamed file in the target's
+  // folder and then linked to the name, or, where the file system cannot
+  // make unnamed files, under a hidden name there (".brixc-....part") that
+  // is renamed without replacing when complete and removed on failure. So
+  // even a killed process never leaves part of a file under the target's
+  // name (at most, on such a file system, the hidden file). The source is
+  // opened without blocking, so a FIFO fails at once.
   static int CopyFileExclusive(const std::string& source, const std::string& target);
   // Creates a new file holding the bytes (EEXIST when the name is taken); a
   // partly written file is removed.

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace brix {
@@ -238,6 +239,22 @@ class TLinuxSystemCalls final : public TSystemCalls {
   int SetTimes(const std::string& path, const TFileTimes& times) override {
     const TTimespecPair pair = ToTimespecs(times);
     return utimensat(AT_FDCWD, path.c_str(), pair.Times, 0) == 0 ? 0 : errno;
+  }
+
+  int OpenUnnamedFile(const std::string& folder, std::uint32_t mode, TUniqueFd& fd) override {
+    // The file gets its name through /proc/self/fd, the one way that needs
+    // no privilege (AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH): without /proc
+    // it could never be named.
+    if (access("/proc/self/fd", X_OK) != 0) return EOPNOTSUPP;
+    const int result = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (result < 0) return errno;
+    fd = TUniqueFd(result);
+    return 0;
+  }
+
+  int LinkOpenFile(int fd, const std::string& newPath) override {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, newPath.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
   }
 
   int ExecutablePath(std::string& path) override {

@@ -125,6 +125,15 @@ class TSystemCalls {
   virtual int Unlink(const std::string& path) = 0;
   virtual int MakeDir(const std::string& path, std::uint32_t mode) = 0;
   virtual int SetTimes(const std::string& path, const TFileTimes& times) = 0;  // utimensat, links followed
+  // A new regular file without a name in the folder (O_TMPFILE), open for
+  // writing, with the mode less the umask. It vanishes when closed unless
+  // LinkOpenFile gave it a name first. EOPNOTSUPP where the file system
+  // cannot make one (older kernels answer EISDIR or EINVAL), or where the
+  // name could not be given.
+  virtual int OpenUnnamedFile(const std::string& folder, std::uint32_t mode, TUniqueFd& fd) = 0;
+  // Gives such a file a name (linkat): EEXIST when the name is taken, which
+  // is never replaced.
+  virtual int LinkOpenFile(int fd, const std::string& newPath) = 0;
 
   // The process.
   virtual int ExecutablePath(std::string& path) = 0;  // /proc/self/exe
