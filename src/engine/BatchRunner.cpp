@@ -96,10 +96,12 @@ void TBatchRunner::BuildWorkLists(TRunState& state) {
 }
 
 bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item) {
-  if (ExecuteFileOperation(BatchMode, item.Filename(), newFullName)) {
-    undo.Add(item.Filename(), newFullName);
-    return true;
-  }
+  // Recorded before it is done: a run killed during the operation still
+  // leaves the record of it.
+  undo.Begin(item.Filename(), newFullName);
+  const bool done = ExecuteFileOperation(BatchMode, item.Filename(), newFullName);
+  undo.End(done);
+  if (done) return true;
   item.SetErrorCode(TStatus::FileOperationFailed);
   item.ErrorMessage = "Error";
   return false;
