@@ -107,6 +107,14 @@ void TPlatformUtils::ReleaseInterrupts() { SystemCalls().ReleaseInterrupts(); }
 
 bool TPlatformUtils::InterruptRequested() { return SystemCalls().InterruptRequested(); }
 
+void TPlatformUtils::StopWhenInterrupted() {
+  if (InterruptRequested()) throw EInterrupted(kInterruptedBeforeAnyChange);
+}
+
+TInterruptCatcher::TInterruptCatcher() { TPlatformUtils::CatchInterrupts(); }
+
+TInterruptCatcher::~TInterruptCatcher() { TPlatformUtils::ReleaseInterrupts(); }
+
 bool TPlatformUtils::ReadDirectory(const std::string& folder, std::vector<TDirEntry>& entries) {
   entries.clear();
   TSystemCalls& sys = SystemCalls();

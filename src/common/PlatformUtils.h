@@ -10,9 +10,29 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/Exceptions.h"
 #include "common/SystemCalls.h"
 
 namespace brix {
+
+// A run stopped by SIGINT or SIGTERM.
+BRIX_DECLARE_EXCEPTION(EInterrupted, Exception);
+
+// The message of a run stopped before its first change.
+inline constexpr const char* kInterruptedBeforeAnyChange = "Batch interrupted before any change";
+
+// While the object lives, SIGINT and SIGTERM only raise the flag that the run
+// polls (TPlatformUtils::InterruptRequested), so that it can stop at a point
+// where the disk and the undo list agree; afterwards the handlers found
+// before are back. Should they not be installed, a signal simply ends the
+// program. Not nested.
+class TInterruptCatcher {
+ public:
+  TInterruptCatcher();
+  ~TInterruptCatcher();
+  TInterruptCatcher(const TInterruptCatcher&) = delete;
+  TInterruptCatcher& operator=(const TInterruptCatcher&) = delete;
+};
 
 enum class TEntryKind : std::uint8_t {
   File,    // regular file, or a link to one, or a dangling link
@@ -75,10 +95,14 @@ class TPlatformUtils {
   // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
   // raise the flag that InterruptRequested reads (a signal that was ignored
   // stays ignored); ReleaseInterrupts puts back the handlers found before.
-  // CatchInterrupts lowers the flag and returns 0 or the errno value.
+  // Both lower the flag; CatchInterrupts returns 0 or the errno value.
+  // Prefer TInterruptCatcher.
   static int CatchInterrupts();
   static void ReleaseInterrupts();
   static bool InterruptRequested();
+  // Throws EInterrupted(kInterruptedBeforeAnyChange) once the flag is up:
+  // the polling point of every long step before a run changes the disk.
+  static void StopWhenInterrupted();
 
   // The entries of a folder except "." and "..", sorted by name (byte
   // order). False when the folder cannot be opened; unreadable entries are

@@ -95,7 +95,7 @@ std::string LangText(nl_item item, locale_t locale) {
   return text != nullptr ? std::string(text) : std::string();
 }
 
-// Written by the signal handler, read by the batch between two operations.
+// Written by the signal handler, read by the run at its polling points.
 volatile std::sig_atomic_t gInterruptRequested = 0;
 
 void RaiseInterruptFlag(int /*signal*/) { gInterruptRequested = 1; }
@@ -301,7 +301,7 @@ class TLinuxSystemCalls final : public TSystemCalls {
     struct sigaction action {};
     action.sa_handler = RaiseInterruptFlag;
     sigemptyset(&action.sa_mask);
-    // Calls under way go on: the batch stops only between two operations.
+    // Calls under way go on: the run stops only where it polls the flag.
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i) {
       if (sigaction(kInterruptSignals[i], &action, &previous_[i]) != 0) {
@@ -321,6 +321,7 @@ class TLinuxSystemCalls final : public TSystemCalls {
     for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i)
       sigaction(kInterruptSignals[i], &previous_[i], nullptr);
     caught_ = false;
+    gInterruptRequested = 0;
   }
 
   bool InterruptRequested() override { return gInterruptRequested != 0; }

@@ -146,7 +146,8 @@ class TSystemCalls {
   // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
   // raise the flag that InterruptRequested reads; a signal that was ignored
   // stays ignored. CatchInterrupts lowers the flag; ReleaseInterrupts puts
-  // back the handlers found before.
+  // back the handlers found before and lowers it too, so the flag is only
+  // ever up while signals are caught.
   virtual int CatchInterrupts() = 0;
   virtual void ReleaseInterrupts() = 0;
   virtual bool InterruptRequested() = 0;

@@ -1,7 +1,8 @@
-// Black-box runs of the built brixc that end by SIGKILL: at a random moment
-// of a rename of thousands of files, after which every file comes back from
-// the journal (or the list) with the restore script of the README, and
-// during the copy of a large file, which must then be missing or whole.
+// Black-box runs of the built brixc that end by a signal: SIGKILL at a random
+// moment of a rename of thousands of files, after which every file comes
+// back from the journal (or the list) with the restore script of the
+// README, and during the copy of a large file, which must then be missing or
+// whole; and a real Ctrl-C, which ends the run with its message.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -163,6 +164,53 @@ TEST(KilledRunCli, AKilledCopyOfALargeFileLeavesItMissingOrWhole) {
       copy.read(read.data(), static_cast<std::streamsize>(read.size()));
       EXPECT_EQ(read, bytes) << offset;
     }
+  }
+}
+
+// Ctrl-C pressed once the run catches it, at a random moment of a run that
+// takes a digest of 10,000 files: a test run ends with its message and exit
+// code 1; a real run too, and then every file comes back from its list.
+TEST(KilledRunCli, ARealCtrlCEndsTheRunWithItsMessage) {
+  constexpr int kFiles = 10000;
+  TempTree scripts;
+  const std::string script = HavePython() ? WriteRestoreScript(scripts) : "";
+  const unsigned seed = TestSeed();
+  SCOPED_TRACE(::testing::Message() << "BRIXC_TEST_SEED=" << seed);
+  std::mt19937 random(seed);
+  TempTree tree;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "p/f" + std::to_string(i) + ".txt";
+    tree.WriteFile(name, name);
+  }
+  tree.WriteFile("m.brix", NewNameList("<md5>"));
+  const std::map<std::string, std::string> before = FilesBelow(tree, "p");
+  for (const bool test : {true, false}) {
+    SCOPED_TRACE(test ? "test run" : "real run");
+    TempTree output;
+    std::vector<std::string> args = {"-e", "m.brix", "-p", "p"};
+    if (test) args.push_back("-v");
+    const CliProcess process = StartBrixc(tree, args, output.Path("out.txt"));
+    const Clock::time_point start = Clock::now();
+    while (!CatchesSigint(process) && Clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
+    kill(process.Pid, SIGINT);
+    const CliEnd end = WaitBrixc(tree, process);
+    EXPECT_EQ(end.Signal, 0);
+    EXPECT_EQ(end.Result.ExitCode, 1);
+    const std::vector<std::string> lines = Lines(end.Result.Output);
+    ASSERT_FALSE(lines.empty());
+    if (test) {
+      EXPECT_EQ(lines.back(), "Error: Batch interrupted before any change");
+    } else {
+      EXPECT_TRUE(lines.back() == "Error: Batch interrupted before any change" ||
+                  (lines.back().starts_with("Error: Batch interrupted after ") &&
+                   lines.back().ends_with(" of 10000 operations")))
+          << lines.back();
+    }
+    for (const std::string& entry : end.Result.Files) EXPECT_FALSE(entry.ends_with(".journal")) << entry;
+    Restore(tree, script);
+    EXPECT_EQ(FilesBelow(tree, "p"), before);
   }
 }
 

@@ -461,12 +461,11 @@ TEST_F(BatchRunnerTest, ASignalStopsTheBatchAfterTheOperationInProgress) {
     // As if Ctrl-C were pressed while the third rename runs.
     testing::FakeSystemCalls fake;
     fake.RaiseSignalOnCall(testing::SysCall::RenameNoReplace, 3, signal);
+    runner_.Results.clear();
     {
       testing::SystemCallsGuard guard(fake);
-      runner_.Run(true);
-      EXPECT_EQ(fake.Calls(testing::SysCall::CatchInterrupts), 0);  // a test run changes nothing
-      runner_.Results.clear();
-      EXPECT_THROW_MSG(runner_.Run(false), Exception, "Batch interrupted after 3 of 10 operations");
+      const TInterruptCatcher interrupts;
+      EXPECT_THROW_MSG(runner_.Run(false), EInterrupted, "Batch interrupted after 3 of 10 operations");
     }
     EXPECT_EQ(runner_.Results.size(), 3u);
     EXPECT_EQ(Listing(), expectedListing);
@@ -492,15 +491,78 @@ class SignalBeforeOperations : public Recorder {
   }
 };
 
-TEST_F(BatchRunnerTest, ASignalDuringTheChecksStopsBeforeTheFirstOperation) {
+TEST_F(BatchRunnerTest, ASignalAfterTheChecksStopsBeforeTheFirstOperation) {
   AddFiles({"a.txt", "b.txt"});
   Rename("a.txt", "a.dat");
   SignalBeforeOperations runner;
   SetUpRunner(runner);
   const std::vector<std::string> before = tree_.List();
-  EXPECT_THROW_MSG(runner.Run(false), Exception, "Batch interrupted after 0 of 2 operations");
+  const TInterruptCatcher interrupts;
+  EXPECT_THROW_MSG(runner.Run(false), EInterrupted, "Batch interrupted after 0 of 2 operations");
   EXPECT_TRUE(runner.Results.empty());
   EXPECT_EQ(tree_.List(), before);
+}
+
+// Raises SIGINT from a hook: after a method, or when the first item is
+// reported.
+class SignallingRunner : public Recorder {
+ public:
+  bool AfterMethod = false;
+  bool AfterFirstItem = false;
+
+ protected:
+  void AfterMethodApplied() override {
+    if (AfterMethod) std::raise(SIGINT);
+  }
+  void ItemDone(TRenInfo& item) override {
+    Recorder::ItemDone(item);
+    if (AfterFirstItem && Results.size() == 1) std::raise(SIGINT);
+  }
+};
+
+TEST_F(BatchRunnerTest, ASignalBeforeTheOperationsStopsTheRunWithNothingChanged) {
+  AddFiles({"a.txt", "b.txt", "c.txt"});
+  Rename("a.txt", "x.txt");
+  Rename("b.txt", "y.txt");
+  Rename("c.txt", "z.txt");
+  struct Case {
+    const char* name;
+    bool test;
+    bool afterMethod;
+    bool afterFirstItem;
+    const char* checkedTarget;  // a signal when the checks look at it
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"between the methods", false, true, false, "", 0},
+      {"between the methods of a test run", true, true, false, "", 0},
+      {"during the checks", false, false, false, "d/y.txt", 0},
+      {"during the checks of a test run", true, false, false, "d/y.txt", 0},
+      // A test run stops between two result lines.
+      {"while a test run reports", true, false, true, "", 1},
+  };
+  const std::vector<std::string> before = tree_.List();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignallingRunner runner;
+    SetUpRunner(runner);
+    runner.AfterMethod = c.afterMethod;
+    runner.AfterFirstItem = c.afterFirstItem;
+    testing::FakeSystemCalls fake;
+    if (*c.checkedTarget != '\0')
+      fake.RaiseSignalOnCall(testing::SysCall::Lstat, 1, SIGINT, testing::FakeSystemCalls::When::Before,
+                             tree_.Path(c.checkedTarget));
+    {
+      testing::SystemCallsGuard guard(fake);
+      const TInterruptCatcher interrupts;
+      EXPECT_THROW_MSG(runner.Run(c.test), EInterrupted, "Batch interrupted before any change");
+    }
+    EXPECT_EQ(runner.Results.size(), c.lines);
+    EXPECT_EQ(tree_.List(), before);
+  }
+  // Once the run is over, the flag is down: the next run is not stopped.
+  runner_.Run(true);
+  EXPECT_EQ(runner_.Results.size(), 3u);
 }
 
 // The size and a hash of a file's bytes: short enough for a failure message.

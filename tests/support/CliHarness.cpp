@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -127,6 +128,16 @@ CliEnd WaitBrixc(const TempTree& tree, const CliProcess& process) {
   end.Result.Output.assign(std::istreambuf_iterator<char>(in), {});
   end.Result.Files = tree.List();
   return end;
+}
+
+bool CatchesSigint(const CliProcess& process) {
+  std::ifstream status("/proc/" + std::to_string(process.Pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("SigCgt:")) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    return (caught >> (SIGINT - 1) & 1) != 0;
+  }
+  return false;
 }
 
 CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args, const CliOptions& options) {

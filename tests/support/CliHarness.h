@@ -49,6 +49,8 @@ struct CliEnd {
   int Signal = 0;
 };
 CliEnd WaitBrixc(const TempTree& tree, const CliProcess& process);
+// Whether the process catches SIGINT now (its handler is installed).
+bool CatchesSigint(const CliProcess& process);
 
 // The data folder that a run with the default options uses.
 std::string DefaultDataFolder(const TempTree& tree);
