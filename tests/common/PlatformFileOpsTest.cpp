@@ -498,71 +498,73 @@ TEST(PlatformCopyKilled, TheTargetIsMissingOrWholeWhereverTheProcessDies) {
   TempTree tree;
   std::string bytes(200 * 1024 + 3, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 1000);
-  const SysCall calls[] = {SysCall::OpenUnnamedFile,
-                           SysCall::Open,
-                           SysCall::Read,
-                           SysCall::Write,
-                           SysCall::Futimens,
-                           SysCall::LinkOpenFile,
-                           SysCall::RenameNoReplace,
-                           SysCall::Link,
-                           SysCall::Unlink,
-                           SysCall::Close};
-  int killed = 0;
+  // The calls of each way (Unlink last: only a move makes it, for its
+  // source); the source is opened by both.
+  const std::vector<SysCall> unnamedCalls = {SysCall::Open,  SysCall::OpenUnnamedFile, SysCall::Read,
+                                             SysCall::Write, SysCall::Futimens,        SysCall::LinkOpenFile,
+                                             SysCall::Close, SysCall::Unlink};
+  const std::vector<SysCall> hiddenCalls = {SysCall::Open,     SysCall::Read,  SysCall::Write,
+                                            SysCall::Futimens, SysCall::Close, SysCall::RenameNoReplace,
+                                            SysCall::Unlink};
+  int killed = 0, rounds = 0;
   for (const bool move : {false, true}) {
     for (const bool unnamed : {true, false}) {
+      std::vector<SysCall> calls = unnamed ? unnamedCalls : hiddenCalls;
+      if (!move) calls.pop_back();
       for (const SysCall call : calls) {
         for (const FakeSystemCalls::When when :
              {FakeSystemCalls::When::Before, FakeSystemCalls::When::After}) {
-          for (const int nth : {1, 2, 4}) {
-            SCOPED_TRACE(::testing::Message()
-                         << "move " << move << ", unnamed " << unnamed << ", call " << static_cast<int>(call)
-                         << ", after " << (when == FakeSystemCalls::When::After) << ", nth " << nth);
-            tree.WriteFile("src.bin", bytes);
-            tree.MakeDir("out");
-            SetTimes(tree.Path("src.bin"), 1500000000, 5, 1400000000, 7);
-            const testing::ChildEnd end = testing::RunInChild([&] {
-              FakeSystemCalls fake;
-              // The bytes go through read and write, 64 KiB at a time.
-              fake.Fail(SysCall::CopyFileRange, EXDEV);
-              if (!unnamed) fake.Fail(SysCall::OpenUnnamedFile, EOPNOTSUPP);
-              fake.RaiseSignalOnCall(call, nth, SIGKILL, when);
-              SystemCallsGuard guard(fake);
-              const std::string source = tree.Path("src.bin"), target = tree.Path("out/copy.bin");
-              const int error = move ? TPlatformUtils::MoveFileAcrossFileSystems(source, target)
-                                     : TPlatformUtils::CopyFileExclusive(source, target);
-              if (error != 0) throw std::runtime_error("failed");
-            });
-            ASSERT_NE(end, testing::ChildEnd::Failed);
-            if (end == testing::ChildEnd::Killed) ++killed;
-            const bool hasSource = tree.Exists("src.bin");
-            if (tree.Exists("out/copy.bin")) {
-              EXPECT_EQ(tree.ReadFile("out/copy.bin"), bytes);
-              EXPECT_EQ(Info(tree.Path("out/copy.bin")).ModifiedSec, 1400000000);
-              EXPECT_EQ(Info(tree.Path("out/copy.bin")).ModifiedNsec, 7);
-            } else {
-              EXPECT_TRUE(hasSource);
-              EXPECT_NE(end, testing::ChildEnd::Finished);
-            }
-            if (hasSource) {
-              EXPECT_EQ(tree.ReadFile("src.bin"), bytes);
-            }
-            if (end == testing::ChildEnd::Finished) {
-              EXPECT_EQ(hasSource, !move);
-            }
-            // Nothing else: at most the hidden file of a copy killed halfway.
-            for (const std::string& name : tree.List()) {
-              if (name == "src.bin" || name == "out/" || name == "out/copy.bin") continue;
-              EXPECT_TRUE(!unnamed && name.starts_with("out/.brixc-") && name.ends_with(".part")) << name;
-              ASSERT_EQ(unlink(tree.Path(name).c_str()), 0);
-            }
-            unlink(tree.Path("out/copy.bin").c_str());
+          // The second read or write lands in the middle of the bytes.
+          const int nth = call == SysCall::Read || call == SysCall::Write ? 2 : 1;
+          SCOPED_TRACE(::testing::Message()
+                       << "move " << move << ", unnamed " << unnamed << ", call " << static_cast<int>(call)
+                       << ", after " << (when == FakeSystemCalls::When::After) << ", nth " << nth);
+          tree.WriteFile("src.bin", bytes);
+          tree.MakeDir("out");
+          SetTimes(tree.Path("src.bin"), 1500000000, 5, 1400000000, 7);
+          ++rounds;
+          const testing::ChildEnd end = testing::RunInChild([&] {
+            FakeSystemCalls fake;
+            // The bytes go through read and write, 64 KiB at a time.
+            fake.Fail(SysCall::CopyFileRange, EXDEV);
+            if (!unnamed) fake.Fail(SysCall::OpenUnnamedFile, EOPNOTSUPP);
+            fake.RaiseSignalOnCall(call, nth, SIGKILL, when);
+            SystemCallsGuard guard(fake);
+            const std::string source = tree.Path("src.bin"), target = tree.Path("out/copy.bin");
+            const int error = move ? TPlatformUtils::MoveFileAcrossFileSystems(source, target)
+                                   : TPlatformUtils::CopyFileExclusive(source, target);
+            if (error != 0) throw std::runtime_error("failed");
+          });
+          ASSERT_NE(end, testing::ChildEnd::Failed);
+          if (end == testing::ChildEnd::Killed) ++killed;
+          const bool hasSource = tree.Exists("src.bin");
+          if (tree.Exists("out/copy.bin")) {
+            EXPECT_EQ(tree.ReadFile("out/copy.bin"), bytes);
+            EXPECT_EQ(Info(tree.Path("out/copy.bin")).ModifiedSec, 1400000000);
+            EXPECT_EQ(Info(tree.Path("out/copy.bin")).ModifiedNsec, 7);
+          } else {
+            EXPECT_TRUE(hasSource);
+            EXPECT_NE(end, testing::ChildEnd::Finished);
           }
+          if (hasSource) {
+            EXPECT_EQ(tree.ReadFile("src.bin"), bytes);
+          }
+          if (end == testing::ChildEnd::Finished) {
+            EXPECT_EQ(hasSource, !move);
+          }
+          // Nothing else: at most the hidden file of a copy killed halfway.
+          for (const std::string& name : tree.List()) {
+            if (name == "src.bin" || name == "out/" || name == "out/copy.bin") continue;
+            EXPECT_TRUE(!unnamed && name.starts_with("out/.brixc-") && name.ends_with(".part")) << name;
+            ASSERT_EQ(unlink(tree.Path(name).c_str()), 0);
+          }
+          unlink(tree.Path("out/copy.bin").c_str());
         }
       }
     }
   }
-  EXPECT_GT(killed, 100);
+  // Every call of the table is made: every child was killed.
+  EXPECT_EQ(killed, rounds);
 }
 
 TEST_F(PlatformWithFake, FailedWriteOrCloseRemovesTheCreatedFile) {

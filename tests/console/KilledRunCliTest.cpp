@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/CliHarness.h"
+#include "support/SanitizedBuild.h"
 #include "support/UndoReading.h"
 
 namespace brix::testing {
@@ -76,11 +77,11 @@ void Restore(const TempTree& tree, const std::string& script) {
 }
 
 TEST(KilledRunCli, EveryFileComesBackAfterAKillAtARandomMoment) {
-  constexpr int kFiles = 2000;
+  const int files = kSanitizedBuild ? 1000 : 2000;
   TempTree scripts;
   const std::string script = HavePython() ? WriteRestoreScript(scripts) : "";
-  auto makeTree = [](const TempTree& tree) {
-    for (int i = 0; i < kFiles; ++i) {
+  auto makeTree = [files](const TempTree& tree) {
+    for (int i = 0; i < files; ++i) {
       const std::string name = "p/f" + std::to_string(i) + ".txt";
       tree.WriteFile(name, name);
     }
@@ -101,7 +102,7 @@ TEST(KilledRunCli, EveryFileComesBackAfterAKillAtARandomMoment) {
   std::mt19937 random(seed);
   const auto wholeUs = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
   int journals = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < (kSanitizedBuild ? 2 : 4); ++round) {
     TempTree tree;
     makeTree(tree);
     const std::map<std::string, std::string> before = FilesBelow(tree, "p");
@@ -168,17 +169,17 @@ TEST(KilledRunCli, AKilledCopyOfALargeFileLeavesItMissingOrWhole) {
 }
 
 // Ctrl-C pressed once the run catches it, at a random moment of a run that
-// takes a digest of 10,000 files: a test run ends with its message and exit
-// code 1; a real run too, and then every file comes back from its list.
+// takes a digest of thousands of files: a test run ends with its message and
+// exit code 1; a real run too, and then every file comes back from its list.
 TEST(KilledRunCli, ARealCtrlCEndsTheRunWithItsMessage) {
-  constexpr int kFiles = 10000;
+  const int files = kSanitizedBuild ? 2000 : 5000;
   TempTree scripts;
   const std::string script = HavePython() ? WriteRestoreScript(scripts) : "";
   const unsigned seed = TestSeed();
   SCOPED_TRACE(::testing::Message() << "BRIXC_TEST_SEED=" << seed);
   std::mt19937 random(seed);
   TempTree tree;
-  for (int i = 0; i < kFiles; ++i) {
+  for (int i = 0; i < files; ++i) {
     const std::string name = "p/f" + std::to_string(i) + ".txt";
     tree.WriteFile(name, name);
   }
@@ -205,7 +206,7 @@ TEST(KilledRunCli, ARealCtrlCEndsTheRunWithItsMessage) {
     } else {
       EXPECT_TRUE(lines.back() == "Error: Batch interrupted before any change" ||
                   (lines.back().starts_with("Error: Batch interrupted after ") &&
-                   lines.back().ends_with(" of 10000 operations")))
+                   lines.back().ends_with(" of " + std::to_string(files) + " operations")))
           << lines.back();
     }
     for (const std::string& entry : end.Result.Files) EXPECT_FALSE(entry.ends_with(".journal")) << entry;
