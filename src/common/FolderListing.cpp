@@ -91,6 +91,8 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
   while (!pending.empty()) {
     const std::string dir = std::move(pending.back());
     pending.pop_back();
+    // A tree may hold many folders; a signal stops the listing between two.
+    TPlatformUtils::StopWhenInterrupted();
     if (!TPlatformUtils::ReadDirectory(dir, entries)) continue;
     RememberCounts(dir, entries);  // the key a file item asks with: its folder with "/"
     names.clear();
@@ -125,6 +127,7 @@ void ListFolders(const std::string& folder, std::vector<std::string>& output, bo
   // Pushes the sub-folders of dir (with its trailing "/") so that the first
   // one in byte order comes off the stack first.
   auto pushSubFolders = [&](const std::string& dir) {
+    TPlatformUtils::StopWhenInterrupted();
     if (!TPlatformUtils::ReadDirectory(dir, entries)) return;
     // The key a folder item asks with: its own path.
     if (dir.size() > 1) RememberCounts(std::string_view(dir).substr(0, dir.size() - 1), entries);

@@ -18,7 +18,8 @@ namespace brix {
 // Each folder's files come in natural order, followed by the results of its
 // sub-folders in byte order. Hidden ("." first) and system entries are
 // skipped, ".lnk" files are never taken, linked folders are never entered,
-// unreadable folders are skipped. Throws ERegexError for an invalid expression.
+// unreadable folders are skipped. Throws ERegexError for an invalid expression,
+// and EInterrupted before the next folder once a signal came.
 // Every folder it reads has its counts put in the count cache (below), under
 // the key its file items ask with, unless the cache holds them already.
 void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
@@ -27,7 +28,8 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
 // Appends the full paths of the folder's sub-folders in byte order; with
 // recursive, each one is followed by its own sub-folders. A linked folder is
 // listed but never entered. The folders whose content it reads have their
-// counts cached, as ListFiles does, under the folder's own path.
+// counts cached, as ListFiles does, under the folder's own path. Throws
+// EInterrupted before the next folder once a signal came.
 void ListFolders(const std::string& folder, std::vector<std::string>& output, bool recursive);
 
 // The first file that ListFiles gives for the folder with the mask "*"; ""

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "common/Exceptions.h"
 #include "common/SystemCalls.h"
@@ -110,6 +112,14 @@ int TPlatformUtils::CatchInterrupts() { return SystemCalls().CatchInterrupts(); 
 void TPlatformUtils::ReleaseInterrupts() { SystemCalls().ReleaseInterrupts(); }
 
 bool TPlatformUtils::InterruptRequested() { return SystemCalls().InterruptRequested(); }
+
+void TPlatformUtils::StopWhenInterrupted() {
+  if (InterruptRequested()) throw EInterrupted(kInterruptedBeforeAnyChange);
+}
+
+TInterruptCatcher::TInterruptCatcher() { TPlatformUtils::CatchInterrupts(); }
+
+TInterruptCatcher::~TInterruptCatcher() { TPlatformUtils::ReleaseInterrupts(); }
 
 bool TPlatformUtils::ReadDirectory(const std::string& folder, std::vector<TDirEntry>& entries) {
   entries.clear();
@@ -359,6 +369,62 @@ int TPlatformUtils::MoveFileAcrossFileSystems(const std::string& source, const s
   return 0;
 }
 
+namespace {
+
+// What O_TMPFILE answers where the file system or the kernel cannot make an
+// unnamed file: the copy then goes through a hidden name.
+bool UnnamedFileUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// The bytes and the times of the source into the open copy.
+int FillCopy(int in, const TStatInfo& st, TUniqueFd& out) {
+  int err = CopyBytes(in, out.Get());
+  if (err == 0) err = SystemCalls().Futimens(out.Get(), TFileTimes{st.Accessed, st.Modified});
+  return err;
+}
+
+// The copy is made in a file without a name and linked to the target once
+// complete, so a killed process leaves either nothing or the whole copy.
+int CopyThroughUnnamedFile(int in, const TStatInfo& st, TUniqueFd out, const std::string& target) {
+  TSystemCalls& sys = SystemCalls();
+  int err = FillCopy(in, st, out);
+  if (err == 0) err = sys.LinkOpenFile(out.Get(), target);
+  const bool linked = err == 0;
+  if (const int closeError = out.Close(); closeError != 0 && err == 0) err = closeError;
+  // A close that reports a failed write makes the linked copy worthless.
+  if (err != 0 && linked) sys.Unlink(target);
+  return err;
+}
+
+// Where no unnamed file can be made: a hidden name in the target's folder,
+// renamed to the target once complete and removed on every failure. A
+// killed process may leave the hidden file, never a part under the target.
+int CopyThroughHiddenName(int in, const TStatInfo& st, const std::string& folder, const std::string& target) {
+  TSystemCalls& sys = SystemCalls();
+  const unsigned flags = kOpenWriteOnly | kOpenCreate | kOpenExclusive;
+  const TTimeSpec now = sys.RealTime();
+  TUniqueFd out;
+  std::string hidden;
+  // Names left by killed runs are passed over; a name keeps being taken only
+  // when something else is wrong, so the tries are few.
+  constexpr int kTries = 16;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < kTries && err == EEXIST; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".brixc-%llx-%d.part",
+                  static_cast<unsigned long long>(now.Sec * 1000000000 + now.Nsec), attempt);
+    hidden = folder + name;
+    err = sys.Open(hidden, flags, st.Permissions & 0777, out);
+  }
+  if (err != 0) return err;
+  err = FillCopy(in, st, out);
+  if (const int closeError = out.Close(); closeError != 0 && err == 0) err = closeError;
+  if (err == 0) err = TPlatformUtils::RenameNoReplace(hidden, target);
+  if (err != 0) sys.Unlink(hidden);
+  return err;
+}
+
+}  // namespace
+
 int TPlatformUtils::CopyFileExclusive(const std::string& source, const std::string& target) {
   if (source.empty() || target.empty()) return ENOENT;
   TSystemCalls& sys = SystemCalls();
@@ -367,16 +433,17 @@ int TPlatformUtils::CopyFileExclusive(const std::string& source, const std::stri
   TStatInfo st;
   if (const int err = sys.Fstat(in.Get(), st); err != 0) return err;
   if (st.Type != TFileType::Regular) return st.Type == TFileType::Directory ? EISDIR : EINVAL;
+  // A target that is there already fails before any byte is copied; the
+  // link or rename at the end never replaces one that appears meanwhile.
+  TStatInfo existing;
+  if (sys.Lstat(target, existing) == 0) return EEXIST;
+  std::string folder = ExtractFilePath(target);
+  if (folder.empty()) folder = "./";
   TUniqueFd out;
-  const unsigned flags = kOpenWriteOnly | kOpenCreate | kOpenExclusive;
-  if (const int err = sys.Open(target, flags, st.Permissions & 0777, out); err != 0) return err;
-  int err = CopyBytes(in.Get(), out.Get());
-  if (err == 0) err = sys.Futimens(out.Get(), TFileTimes{st.Accessed, st.Modified});
-  in.Close();
-  if (const int closeError = out.Close(); closeError != 0 && err == 0) err = closeError;
-  // The target was created by this call (O_EXCL), so removing it loses nothing.
-  if (err != 0) sys.Unlink(target);
-  return err;
+  const int err = sys.OpenUnnamedFile(folder, st.Permissions & 0777, out);
+  if (err == 0) return CopyThroughUnnamedFile(in.Get(), st, std::move(out), target);
+  if (!UnnamedFileUnsupported(err)) return err;
+  return CopyThroughHiddenName(in.Get(), st, folder, target);
 }
 
 int TPlatformUtils::CreateFileExclusive(const std::string& path, std::string_view content) {

@@ -10,9 +10,29 @@
 #include <vector>
 
 #include "common/DateTime.h"
+#include "common/Exceptions.h"
 #include "common/SystemCalls.h"
 
 namespace brix {
+
+// A run stopped by SIGINT or SIGTERM.
+BRIX_DECLARE_EXCEPTION(EInterrupted, Exception);
+
+// The message of a run stopped before its first change.
+inline constexpr const char* kInterruptedBeforeAnyChange = "Batch interrupted before any change";
+
+// While the object lives, SIGINT and SIGTERM only raise the flag that the run
+// polls (TPlatformUtils::InterruptRequested), so that it can stop at a point
+// where the disk and the undo list agree; afterwards the handlers found
+// before are back. Should they not be installed, a signal simply ends the
+// program. Not nested.
+class TInterruptCatcher {
+ public:
+  TInterruptCatcher();
+  ~TInterruptCatcher();
+  TInterruptCatcher(const TInterruptCatcher&) = delete;
+  TInterruptCatcher& operator=(const TInterruptCatcher&) = delete;
+};
 
 enum class TEntryKind : std::uint8_t {
   File,    // regular file, or a link to one, or a dangling link
@@ -82,10 +102,14 @@ class TPlatformUtils {
   // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
   // raise the flag that InterruptRequested reads (a signal that was ignored
   // stays ignored); ReleaseInterrupts puts back the handlers found before.
-  // CatchInterrupts lowers the flag and returns 0 or the errno value.
+  // Both lower the flag; CatchInterrupts returns 0 or the errno value.
+  // Prefer TInterruptCatcher.
   static int CatchInterrupts();
   static void ReleaseInterrupts();
   static bool InterruptRequested();
+  // Throws EInterrupted(kInterruptedBeforeAnyChange) once the flag is up:
+  // the polling point of every long step before a run changes the disk.
+  static void StopWhenInterrupted();
 
   // The entries of a folder except "." and "..", sorted by name (byte
   // order). False when the folder cannot be opened; unreadable entries are
@@ -138,12 +162,19 @@ class TPlatformUtils {
   static int RenameNoReplace(const std::string& source, const std::string& target);
   // Moves a regular file (not a link, not a folder: EXDEV) to another file
   // system: an exclusive copy with the source's times, then the source is
-  // removed. On any failure the source stays and no target is left behind.
+  // removed, only once the copy has its name. On any failure the source
+  // stays and no target is left behind.
   static int MoveFileAcrossFileSystems(const std::string& source, const std::string& target);
   // Copies the bytes of a regular file into a new file, which gets the
   // source's permission bits (less the umask) and its access and
-  // modification times; a partial target is removed. The source is opened
-  // without blocking, so a FIFO fails at once.
+  // modification times. The copy appears under the target's name only when
+  // complete, times set: it is made as an unnamed file in the target's
+  // folder and then linked to the name, or, where the file system cannot
+  // make unnamed files, under a hidden name there (".brixc-....part") that
+  // is renamed without replacing when complete and removed on failure. So
+  // even a killed process never leaves part of a file under the target's
+  // name (at most, on such a file system, the hidden file). The source is
+  // opened without blocking, so a FIFO fails at once.
   static int CopyFileExclusive(const std::string& source, const std::string& target);
   // Creates a new file holding the bytes (EEXIST when the name is taken); a
   // partly written file is removed.

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 namespace brix {
@@ -95,7 +96,7 @@ std::string LangText(nl_item item, locale_t locale) {
   return text != nullptr ? std::string(text) : std::string();
 }
 
-// Written by the signal handler, read by the batch between two operations.
+// Written by the signal handler, read by the run at its polling points.
 volatile std::sig_atomic_t gInterruptRequested = 0;
 
 void RaiseInterruptFlag(int /*signal*/) { gInterruptRequested = 1; }
@@ -251,6 +252,22 @@ class TLinuxSystemCalls final : public TSystemCalls {
 
   std::uint32_t EffectiveUid() override { return static_cast<std::uint32_t>(geteuid()); }
 
+  int OpenUnnamedFile(const std::string& folder, std::uint32_t mode, TUniqueFd& fd) override {
+    // The file gets its name through /proc/self/fd, the one way that needs
+    // no privilege (AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH): without /proc
+    // it could never be named.
+    if (access("/proc/self/fd", X_OK) != 0) return EOPNOTSUPP;
+    const int result = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (result < 0) return errno;
+    fd = TUniqueFd(result);
+    return 0;
+  }
+
+  int LinkOpenFile(int fd, const std::string& newPath) override {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, newPath.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  }
+
   int ExecutablePath(std::string& path) override {
     std::string buffer(4096, '\0');
     for (;;) {
@@ -295,7 +312,7 @@ class TLinuxSystemCalls final : public TSystemCalls {
     struct sigaction action {};
     action.sa_handler = RaiseInterruptFlag;
     sigemptyset(&action.sa_mask);
-    // Calls under way go on: the batch stops only between two operations.
+    // Calls under way go on: the run stops only where it polls the flag.
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i) {
       if (sigaction(kInterruptSignals[i], &action, &previous_[i]) != 0) {
@@ -315,6 +332,7 @@ class TLinuxSystemCalls final : public TSystemCalls {
     for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i)
       sigaction(kInterruptSignals[i], &previous_[i], nullptr);
     caught_ = false;
+    gInterruptRequested = 0;
   }
 
   bool InterruptRequested() override { return gInterruptRequested != 0; }

@@ -131,6 +131,15 @@ class TSystemCalls {
   virtual int Unlink(const std::string& path) = 0;
   virtual int MakeDir(const std::string& path, std::uint32_t mode) = 0;
   virtual int SetTimes(const std::string& path, const TFileTimes& times) = 0;  // utimensat, links followed
+  // A new regular file without a name in the folder (O_TMPFILE), open for
+  // writing, with the mode less the umask. It vanishes when closed unless
+  // LinkOpenFile gave it a name first. EOPNOTSUPP where the file system
+  // cannot make one (older kernels answer EISDIR or EINVAL), or where the
+  // name could not be given.
+  virtual int OpenUnnamedFile(const std::string& folder, std::uint32_t mode, TUniqueFd& fd) = 0;
+  // Gives such a file a name (linkat): EEXIST when the name is taken, which
+  // is never replaced.
+  virtual int LinkOpenFile(int fd, const std::string& newPath) = 0;
 
   // What the effective user may do with an entry (faccessat with
   // AT_EACCESS, links followed): 0, or the errno value (EACCES, EROFS...).
@@ -148,7 +157,8 @@ class TSystemCalls {
   // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
   // raise the flag that InterruptRequested reads; a signal that was ignored
   // stays ignored. CatchInterrupts lowers the flag; ReleaseInterrupts puts
-  // back the handlers found before.
+  // back the handlers found before and lowers it too, so the flag is only
+  // ever up while signals are caught.
   virtual int CatchInterrupts() = 0;
   virtual void ReleaseInterrupts() = 0;
   virtual bool InterruptRequested() = 0;

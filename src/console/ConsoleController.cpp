@@ -110,6 +110,11 @@ void TConsoleController::AddItemsToBatch(std::vector<std::string> paths) {
 }
 
 void TConsoleController::Run() {
+  // For the whole run, test runs included, SIGINT and SIGTERM only raise a
+  // flag: every long step polls it and ends the run with "Batch interrupted
+  // ..." where nothing is half done, and during the file operations the undo
+  // list of what was done is written first.
+  const TInterruptCatcher interrupts;
   TBatchMethodList methods;
   std::unique_ptr<TNameCollisionRule> rule;
   // The runner only borrows the run's methods and rule.

@@ -244,6 +244,9 @@ void TBatchList::AddItems(std::vector<std::string> names, bool isFolder) {
   }
   TFactReader reader;
   for (std::string& name : names) {
+    // Reading an item's facts and metadata may take long; a signal stops
+    // the run before the next one.
+    TPlatformUtils::StopWhenInterrupted();
     auto item = std::make_unique<TRenInfo>(std::move(name), !isFolder);
     reader.Read(*item);
     Add(std::move(item));

@@ -55,7 +55,8 @@ class TBatchList {
   void AddFile(std::string name) { AddItem(std::move(name), false); }
   void AddFolder(std::string name) { AddItem(std::move(name), true); }
   // Every path in order, empty ones included; the first exception ends the
-  // loop and keeps the items added so far. The items take the paths over.
+  // loop and keeps the items added so far (EInterrupted before the next item
+  // once a signal came). The items take the paths over.
   void AddFiles(std::vector<std::string> names);
   void AddFolders(std::vector<std::string> names);
 

@@ -32,30 +32,12 @@ bool NeedsOperation(const TRenInfo& item) {
   return IsOkStatus(item.ErrorCode) && item.ErrorCode != TStatus::Ignored;
 }
 
-// While the object lives, SIGINT and SIGTERM only raise a flag, so that a
-// real run can stop between two operations and still write its undo list.
-class TInterruptCatcher {
- public:
-  explicit TInterruptCatcher(bool catching) : catching_(catching) {
-    // Should the handlers not be installed, a signal simply ends the
-    // program, as before.
-    if (catching_) TPlatformUtils::CatchInterrupts();
-  }
-  ~TInterruptCatcher() {
-    if (catching_) TPlatformUtils::ReleaseInterrupts();
-  }
-  TInterruptCatcher(const TInterruptCatcher&) = delete;
-  TInterruptCatcher& operator=(const TInterruptCatcher&) = delete;
-
- private:
-  bool catching_;
-};
-
-// Ends the run once SIGINT or SIGTERM came.
+// Ends a real run between two operations once SIGINT or SIGTERM came (the
+// console installs the handler that raises the flag, for the whole run).
 void StopWhenInterrupted(std::size_t tried, std::size_t planned) {
   if (!TPlatformUtils::InterruptRequested()) return;
-  throw Exception("Batch interrupted after " + std::to_string(tried) + " of " + std::to_string(planned) +
-                  " operations");
+  throw EInterrupted("Batch interrupted after " + std::to_string(tried) + " of " + std::to_string(planned) +
+                     " operations");
 }
 
 }  // namespace
@@ -96,11 +78,12 @@ void TBatchRunner::BuildWorkLists(TRunState& state) {
 }
 
 bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item) {
+  // Recorded before it is done: a run killed during the operation still
+  // leaves the record of it.
+  undo.Begin(item.Filename(), newFullName);
   const int error = ExecuteFileOperation(BatchMode, item.Filename(), newFullName);
-  if (error == 0) {
-    undo.Add(item.Filename(), newFullName);
-    return true;
-  }
+  undo.End(error == 0);
+  if (error == 0) return true;
   item.SetErrorCode(TStatus::FileOperationFailed);
   item.ErrorMessage = OperationErrorMessage(error);
   return false;
@@ -141,6 +124,8 @@ void TBatchRunner::PerformOperations(TRunState& state, const std::vector<std::si
   if (reportAfter)
     for (const std::size_t position : order) PerformOperation(state, *items[position]);
   for (TRenInfo* item : items) {
+    // A test run only reports here: a signal stops it before the next line.
+    if (TestMode) TPlatformUtils::StopWhenInterrupted();
     if (!reportAfter) PerformOperation(state, *item);
     if (IsOkStatus(item->ErrorCode))
       ++OkCount;
@@ -180,24 +165,27 @@ void TBatchRunner::Run(bool testMode) {
   PrepareItems();
   BatchStarted();
 
+  // Until the first operation a signal stops the run with nothing changed:
+  // between two methods here, and inside a method wherever it expands tags
+  // for an item.
+  TPlatformUtils::StopWhenInterrupted();
   if (BatchMode == TBatchMode::Move || BatchMode == TBatchMode::Copy) {
     if (OutputFolderMethod != nullptr) OutputFolderMethod->ApplyIfActive(items, TestMode);
     AfterMethodApplied();
+    TPlatformUtils::StopWhenInterrupted();
   }
   if (Methods != nullptr) {
     for (const auto& method : *Methods) {
       method->ApplyIfActive(state.MainList, TestMode);
       AfterMethodApplied();
+      TPlatformUtils::StopWhenInterrupted();
     }
   }
   for (TFollower& f : state.Followers) FollowLeader(*f.Item, *f.Leader);
 
-  // From the checks on, a signal stops a real run before its next operation.
-  // The methods before may take long and change nothing on disk, so there a
-  // signal still ends the program at once.
-  const TInterruptCatcher interrupts(!TestMode);
   TBatchChecks checks(items, state.Followers, *CollisionRule, BatchMode, FilesMode);
   checks.Run();
+  TPlatformUtils::StopWhenInterrupted();
   FailedCount = 0;
   for (const TRenInfo* item : items)
     if (!IsOkStatus(item->ErrorCode)) ++FailedCount;
@@ -210,7 +198,7 @@ void TBatchRunner::Run(bool testMode) {
   if (!TestMode) {
     state.OperationsPlanned = static_cast<std::size_t>(std::count_if(
         items.begin(), items.end(), [](const TRenInfo* item) { return NeedsOperation(*item); }));
-    // A run stopped during the checks leaves nothing behind.
+    // A run stopped during the confirmations leaves nothing behind.
     StopWhenInterrupted(state.OperationsTried, state.OperationsPlanned);
     // Reserved before the first operation, so a list that cannot be made
     // stops the run while nothing on disk has changed.

@@ -37,6 +37,10 @@ class TBatchRunner {
   bool FilesMode = true;
 
   // Runs one batch; FailedCount and OkCount hold the result afterwards.
+  // While signals are caught (TInterruptCatcher), one that came stops the
+  // run with EInterrupted at the next polling point: before the first
+  // operation with nothing changed, or between two operations, after which
+  // the undo list of those done is saved.
   void Run(bool testMode);
   // Resets every item's new name, folder, dates and status.
   void PrepareItems();

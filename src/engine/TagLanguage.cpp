@@ -2,6 +2,7 @@
 #include "engine/TagLanguage.h"
 
 #include "common/Exceptions.h"
+#include "common/PlatformUtils.h"
 
 namespace brix {
 
@@ -25,6 +26,9 @@ std::string NormalizeTags(const std::string& pattern) { return TagLanguage().Nor
 TStatus CheckTags(const std::string& pattern) { return TagLanguage().Check(pattern); }
 
 std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
+  // A pattern may read whole files (digests, file contents) for each item:
+  // the run stops here, before the next item, once a signal came.
+  TPlatformUtils::StopWhenInterrupted();
   return TagLanguage().Replace(pattern, index, item);
 }
 

@@ -133,18 +133,39 @@ TUndoItem::TUndoItem(const std::string& oldFilename, const std::string& newFilen
   if (newFilename.empty()) throw Exception("New filename cannot be blank");
 }
 
-void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
-  Items.emplace_back(oldFilename, newFilename);
-  if (!journal_.IsOpen()) return;
+void TUndoList::AppendToJournal(const std::string& text) {
   // No system call per operation and no flush to the device: the record must
   // survive the process, not the machine, and a batch may hold 100,000 items.
-  if (const int error = journal_.Append(JournalLine(Items.back())); error != 0)
+  if (const int error = journal_.Append(text); error != 0)
     throw EFileError(WriteErrorText(journalName_, error));
+}
+
+void TUndoList::Begin(const std::string& oldFilename, const std::string& newFilename) {
+  TUndoItem item(oldFilename, newFilename);
+  pending_.reset();
+  if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_ + 1, item));
+  ++steps_;
+  pending_ = std::move(item);
+}
+
+void TUndoList::End(bool done) {
+  if (!pending_) return;
+  if (done) Items.push_back(std::move(*pending_));
+  pending_.reset();
+  if (journal_.IsOpen()) AppendToJournal(JournalMark(steps_, done));
+}
+
+void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
+  Items.emplace_back(oldFilename, newFilename);
+  pending_.reset();
+  ++steps_;
+  if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_, Items.back()) + JournalMark(steps_, true));
 }
 
 void TUndoList::Clear() {
   FileName.clear();
   Items.clear();
+  pending_.reset();
 }
 
 std::string TUndoList::UndoTypeToStr(TUndoType type) {
@@ -212,10 +233,17 @@ std::string TUndoList::JournalHeaderLine() const {
   return line + "}\n";
 }
 
-std::string TUndoList::JournalLine(const TUndoItem& item) {
-  std::string line = "{";
+std::string TUndoList::JournalRecord(std::int64_t step, const TUndoItem& item) const {
+  std::string line = "{\"step\" : " + std::to_string(step);
+  AppendLineMember(line, "operation", BatchModeName(BatchMode));
   AppendLineMember(line, "oldfilename", item.OldFilename);
   AppendLineMember(line, "newfilename", item.NewFilename);
+  return line + "}\n";
+}
+
+std::string TUndoList::JournalMark(std::int64_t step, bool done) {
+  std::string line = "{\"step\" : " + std::to_string(step);
+  AppendLineMember(line, "result", done ? "done" : "failed");
   return line + "}\n";
 }
 

@@ -1,14 +1,16 @@
 // The undo list of a real run: the file operations that succeeded, in the
 // order done, with the kind of items and the batch mode; the JSON file in the
 // undo-lists folder that records them, reserved before the first operation;
-// and the journal beside it that records each operation as it is done, so a
-// run that never gets to save its list still leaves a record. The program
-// only writes these files; it never reads them back.
+// and the journal beside it that records each operation before it is done
+// and marks it when it is over, so a run that never gets to save its list,
+// even one killed in the middle of an operation, still leaves a record.
+// The program only writes these files; it never reads them back.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,17 @@ class TUndoList {
   std::string FileName;
   TBatchMode BatchMode = TBatchMode::Rename;
 
-  // With a journal open, the operation's line is appended to it too; when
-  // that write fails the item stays in the list and EFileError is thrown.
+  // An operation about to be done. With a journal open, its record is
+  // written first; when that write fails EFileError is thrown, and the
+  // operation must not be done. Blank names throw as TUndoItem does.
+  void Begin(const std::string& oldFilename, const std::string& newFilename);
+  // The operation begun last is over: when done, it joins the list. With a
+  // journal open, its record gets its mark; when that write fails the item
+  // stays in the list and EFileError is thrown.
+  void End(bool done);
+  // An operation that is done already: it joins the list, and with a
+  // journal open its record and mark are written; when that write fails
+  // the item stays in the list and EFileError is thrown.
   void Add(const std::string& oldFilename, const std::string& newFilename);
   std::size_t Count() const { return Items.size(); }
   const TUndoItem& GetItem(std::size_t index) const { return Items.at(index); }
@@ -56,15 +67,30 @@ class TUndoList {
   // The same text in pieces: spill gets the text whenever a piece has grown
   // past a buffer's size, and the last piece, and empties it.
   void WriteJSONText(TDateTime savedAt, const std::function<void(std::string&)>& spill) const;
-  // The journal holds one JSON object per line, each ending in "\n", its
-  // strings escaped as in the list. The first line is
-  //   {"type" : "undojournal", "program" : ..., "version" : ...,
-  //    "undotype" : ..., "batchmode" : ...}
-  // and each operation done adds
-  //   {"oldfilename" : ..., "newfilename" : ...}
-  // A last line without its "\n" was cut short and records nothing.
+  // The journal ("<n>.journal" beside the reserved "<n>.json") holds one
+  // JSON object per line, each ending in "\n", its strings escaped as in the
+  // list (a byte that is not UTF-8 as the lone surrogate U+DC00 + byte). The
+  // first line is
+  //   {"type" : "undojournal", "program" : "Brixley 4.08",
+  //    "version" : 4080000, "undotype" : "files", "batchmode" : "Rename"}
+  // Before each operation its record is written, steps counted from 1, the
+  // operation being the batch mode's name ("Rename", "Move" or "Copy"):
+  //   {"step" : 1, "operation" : "Rename", "oldfilename" : "/p/a.jpg",
+  //    "newfilename" : "/p/b.jpg"}
+  // and once it is over, its mark: done, or failed (nothing was changed):
+  //   {"step" : 1, "result" : "done"}
+  //   {"step" : 2, "result" : "failed"}
+  // Operations never overlap: a mark follows its own record. A record
+  // without a mark is an operation that was under way when the process
+  // ended: done or not, its entry is at one of its two paths (a move to
+  // another file system may have left the whole copy at the new path with
+  // the old file still in place). The journal is written into disk space
+  // reserved ahead, so after a killed run it ends in NUL bytes; a last line
+  // without its "\n" was cut short and records nothing. Once the list is
+  // saved the journal is removed.
   std::string JournalHeaderLine() const;
-  static std::string JournalLine(const TUndoItem& item);
+  std::string JournalRecord(std::int64_t step, const TUndoItem& item) const;
+  static std::string JournalMark(std::int64_t step, bool done);
 
   // Writes the list saved now into a new file of that name (never over an
   // existing one) and remembers the name. Throws EFileError.
@@ -83,7 +109,7 @@ class TUndoList {
   // Reserves the list's file before the first operation: creates "<n>.json"
   // empty and "<n>.journal" beside it holding JournalHeaderLine, both new,
   // n chosen as SaveToFolder chooses it (a name taken by either file is
-  // passed over). From now on Add appends one JournalLine per operation.
+  // passed over). From now on Begin, End and Add write the journal.
   // Returns the list's file name. Throws EFileError and then leaves nothing
   // behind.
   std::string Reserve(const std::string& folder, TDateTime now);
@@ -103,9 +129,13 @@ class TUndoList {
   std::string Save();
 
  private:
+  void AppendToJournal(const std::string& text);
+
   std::string reservedName_;
   std::string journalName_;
   TFileAppender journal_;
+  std::int64_t steps_ = 0;            // operations begun or added
+  std::optional<TUndoItem> pending_;  // begun, not yet over
 };
 
 // The name unchanged when no file of that name exists; else the folder, the

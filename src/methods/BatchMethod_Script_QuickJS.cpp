@@ -440,6 +440,8 @@ TRenInfo* TBatchMethod_Script_QuickJS::GetScriptItem(std::int64_t index) const {
 bool TBatchMethod_Script_QuickJS::ShouldStop() {
   if (Stopping()) return true;
   try {
+    // A signal stops the script at once; Run then ends the batch with it.
+    TPlatformUtils::StopWhenInterrupted();
     const std::int64_t elapsed = TPlatformUtils::MonotonicMs() - startMs_;
     if (elapsed < limitMs_) return false;
     timedOut_ = true;

@@ -15,11 +15,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "common/DateTime.h"
 #include "common/Exceptions.h"
 #include "common/PlatformUtils.h"
+#include "support/ChildRun.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
@@ -376,41 +378,193 @@ TEST_F(PlatformWithFake, NoFallbackForFoldersOrOtherErrors) {
   EXPECT_EQ(tree.List(), (Names{"a.txt", "d/", "d/x.txt"}));
 }
 
+// The hidden name a copy takes first where no unnamed file can be made, at
+// the fixed clock of PlatformWithFake::FixClock.
+constexpr const char* kHiddenName = ".brixc-3b9aca02-0.part";
+
+TEST_F(PlatformWithFake, CopiesThroughAnUnnamedFileOrAHiddenName) {
+  fake.SetRealTime({1, 2});
+  tree.WriteFile("src.txt", std::string(100000, 's'));
+  ASSERT_EQ(chmod(tree.Path("src.txt").c_str(), 0640), 0);
+  SetTimes(tree.Path("src.txt"), 1500000000, 5, 1400000000, 7);
+  // Where the file system cannot make an unnamed file, whatever the kernel
+  // answers for it; a hidden name left by a killed run is passed over.
+  const int unsupported[] = {0, EOPNOTSUPP, EISDIR, EINVAL};
+  for (const int error : unsupported) {
+    SCOPED_TRACE(error);
+    fake.ClearFailures();
+    if (error != 0) fake.Fail(SysCall::OpenUnnamedFile, error);
+    const int hiddenOpens = fake.Calls(SysCall::Open);
+    tree.WriteFile(kHiddenName, "left by a killed run");
+    ASSERT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("copy.txt")), 0);
+    EXPECT_EQ(fake.Calls(SysCall::Open) - hiddenOpens, error == 0 ? 1 : 3);  // the source, then two names
+    EXPECT_EQ(tree.ReadFile("copy.txt"), tree.ReadFile("src.txt"));
+    const TFileInfo copy = Info(tree.Path("copy.txt"));
+    EXPECT_EQ(copy.ModifiedSec, 1400000000);
+    EXPECT_EQ(copy.ModifiedNsec, 7);
+    struct stat st;
+    ASSERT_EQ(stat(tree.Path("copy.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u & ~static_cast<unsigned>(umask(umask(0))));
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+    EXPECT_EQ(tree.List(), (Names{kHiddenName, "copy.txt", "src.txt"}));
+    ASSERT_EQ(unlink(tree.Path("copy.txt").c_str()), 0);
+  }
+}
+
 TEST_F(PlatformWithFake, EveryFailingStepOfACopyLeavesNoTargetAndNoOpenFile) {
+  fake.SetRealTime({1, 2});
   tree.WriteFile("src.txt", std::string(100000, 's'));
   struct Rule {
     SysCall call;
     int error;
     const char* path;  // relative; "" for every path
   };
+  enum Through { Both, Unnamed, Hidden };
   struct Case {
+    Through through;
     std::vector<Rule> rules;
     int expected;
   };
   const Case cases[] = {
-      {{{SysCall::Fstat, EIO, "src.txt"}}, EIO},
-      {{{SysCall::Open, EACCES, "copy.txt"}}, EACCES},
-      {{{SysCall::CopyFileRange, EIO, ""}}, EIO},
-      {{{SysCall::CopyFileRange, EXDEV, ""}, {SysCall::Read, EIO, "src.txt"}}, EIO},
-      {{{SysCall::CopyFileRange, EXDEV, ""}, {SysCall::Write, ENOSPC, "copy.txt"}}, ENOSPC},
-      {{{SysCall::Futimens, EPERM, "copy.txt"}}, EPERM},
-      {{{SysCall::Close, EIO, "copy.txt"}}, EIO},
-      // Where copy_file_range is refused the bytes are read and written.
-      {{{SysCall::CopyFileRange, EXDEV, ""}}, 0},
-      {{{SysCall::CopyFileRange, EOPNOTSUPP, ""}}, 0},
+      {Both, {{SysCall::Fstat, EIO, "src.txt"}}, EIO},
+      {Unnamed, {{SysCall::OpenUnnamedFile, EACCES, ""}}, EACCES},
+      {Hidden, {{SysCall::Open, EACCES, kHiddenName}}, EACCES},
+      {Both, {{SysCall::CopyFileRange, EIO, ""}}, EIO},
+      {Both, {{SysCall::CopyFileRange, EXDEV, ""}, {SysCall::Read, EIO, "src.txt"}}, EIO},
+      {Both, {{SysCall::CopyFileRange, EXDEV, ""}, {SysCall::Write, ENOSPC, ""}}, ENOSPC},
+      {Both, {{SysCall::Futimens, EPERM, ""}}, EPERM},
+      // A close that reports a failed write, also once the copy has its name.
+      {Both, {{SysCall::Close, EIO, ""}}, EIO},
+      {Unnamed, {{SysCall::LinkOpenFile, ENOSPC, ""}}, ENOSPC},
+      {Hidden, {{SysCall::RenameNoReplace, EACCES, ""}}, EACCES},
+      // Where copy_file_range is refused the bytes are read and written, and
+      // where the no-replace rename is, the hidden file is linked.
+      {Both, {{SysCall::CopyFileRange, EXDEV, ""}}, 0},
+      {Both, {{SysCall::CopyFileRange, EOPNOTSUPP, ""}}, 0},
+      {Hidden, {{SysCall::RenameNoReplace, EINVAL, ""}}, 0},
   };
   for (const Case& c : cases) {
-    fake.ClearFailures();
-    for (const Rule& r : c.rules) fake.Fail(r.call, r.error, *r.path == '\0' ? "" : tree.Path(r.path));
-    EXPECT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("copy.txt")), c.expected)
-        << static_cast<int>(c.rules[0].call) << " " << c.rules.back().error;
-    EXPECT_EQ(fake.OpenHandles(), 0u);
-    if (c.expected == 0) {
-      EXPECT_EQ(tree.ReadFile("copy.txt"), tree.ReadFile("src.txt"));
-      ASSERT_EQ(unlink(tree.Path("copy.txt").c_str()), 0);
+    for (const bool unnamed : {true, false}) {
+      if (c.through == (unnamed ? Hidden : Unnamed)) continue;
+      SCOPED_TRACE(::testing::Message()
+                   << "unnamed " << unnamed << ", call " << static_cast<int>(c.rules[0].call) << ", error "
+                   << c.rules.back().error);
+      fake.ClearFailures();
+      if (!unnamed) fake.Fail(SysCall::OpenUnnamedFile, EOPNOTSUPP);
+      for (const Rule& r : c.rules) fake.Fail(r.call, r.error, *r.path == '\0' ? "" : tree.Path(r.path));
+      EXPECT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("copy.txt")), c.expected);
+      EXPECT_EQ(fake.OpenHandles(), 0u);
+      if (c.expected == 0) {
+        EXPECT_EQ(tree.ReadFile("copy.txt"), tree.ReadFile("src.txt"));
+        ASSERT_EQ(unlink(tree.Path("copy.txt").c_str()), 0);
+      }
+      EXPECT_EQ(tree.List(), (Names{"src.txt"}));
     }
-    EXPECT_EQ(tree.List(), (Names{"src.txt"}));
   }
+}
+
+// Created by a signal handler while a copy runs.
+std::string gLateTarget;
+
+TEST_F(PlatformWithFake, ATargetThatIsThereFailsBeforeAnyByteIsCopied) {
+  tree.WriteFile("src.txt", "new");
+  tree.WriteFile("taken.txt", "old");
+  EXPECT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("taken.txt")), EEXIST);
+  EXPECT_EQ(fake.Calls(SysCall::OpenUnnamedFile), 0);
+  // One that appears while the bytes are copied is not replaced either.
+  for (const bool unnamed : {true, false}) {
+    fake.ClearFailures();
+    if (!unnamed) fake.Fail(SysCall::OpenUnnamedFile, EOPNOTSUPP);
+    fake.RaiseSignalOnCall(SysCall::Futimens, 1, SIGUSR1);
+    gLateTarget = tree.Path("late.txt");
+    void (*old)(int) = signal(SIGUSR1, [](int) {
+      const int fd = open(gLateTarget.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd >= 0) close(fd);
+    });
+    EXPECT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("late.txt")), EEXIST)
+        << unnamed;
+    signal(SIGUSR1, old);
+    EXPECT_EQ(tree.ReadFile("late.txt"), "");
+    EXPECT_EQ(tree.List(), (Names{"late.txt", "src.txt", "taken.txt"}));
+    ASSERT_EQ(unlink(tree.Path("late.txt").c_str()), 0);
+  }
+  EXPECT_EQ(fake.OpenHandles(), 0u);
+}
+
+// A copy or a move to another file system killed before or after each of
+// its system calls: the target is missing or whole, with its times, and a
+// move's source goes only once its target is whole.
+TEST(PlatformCopyKilled, TheTargetIsMissingOrWholeWhereverTheProcessDies) {
+  TempTree tree;
+  std::string bytes(200 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 1000);
+  // The calls of each way (Unlink last: only a move makes it, for its
+  // source); the source is opened by both.
+  const std::vector<SysCall> unnamedCalls = {SysCall::Open,  SysCall::OpenUnnamedFile, SysCall::Read,
+                                             SysCall::Write, SysCall::Futimens,        SysCall::LinkOpenFile,
+                                             SysCall::Close, SysCall::Unlink};
+  const std::vector<SysCall> hiddenCalls = {SysCall::Open,     SysCall::Read,  SysCall::Write,
+                                            SysCall::Futimens, SysCall::Close, SysCall::RenameNoReplace,
+                                            SysCall::Unlink};
+  int killed = 0, rounds = 0;
+  for (const bool move : {false, true}) {
+    for (const bool unnamed : {true, false}) {
+      std::vector<SysCall> calls = unnamed ? unnamedCalls : hiddenCalls;
+      if (!move) calls.pop_back();
+      for (const SysCall call : calls) {
+        for (const FakeSystemCalls::When when :
+             {FakeSystemCalls::When::Before, FakeSystemCalls::When::After}) {
+          // The second read or write lands in the middle of the bytes.
+          const int nth = call == SysCall::Read || call == SysCall::Write ? 2 : 1;
+          SCOPED_TRACE(::testing::Message()
+                       << "move " << move << ", unnamed " << unnamed << ", call " << static_cast<int>(call)
+                       << ", after " << (when == FakeSystemCalls::When::After) << ", nth " << nth);
+          tree.WriteFile("src.bin", bytes);
+          tree.MakeDir("out");
+          SetTimes(tree.Path("src.bin"), 1500000000, 5, 1400000000, 7);
+          ++rounds;
+          const testing::ChildEnd end = testing::RunInChild([&] {
+            FakeSystemCalls fake;
+            // The bytes go through read and write, 64 KiB at a time.
+            fake.Fail(SysCall::CopyFileRange, EXDEV);
+            if (!unnamed) fake.Fail(SysCall::OpenUnnamedFile, EOPNOTSUPP);
+            fake.RaiseSignalOnCall(call, nth, SIGKILL, when);
+            SystemCallsGuard guard(fake);
+            const std::string source = tree.Path("src.bin"), target = tree.Path("out/copy.bin");
+            const int error = move ? TPlatformUtils::MoveFileAcrossFileSystems(source, target)
+                                   : TPlatformUtils::CopyFileExclusive(source, target);
+            if (error != 0) throw std::runtime_error("failed");
+          });
+          ASSERT_NE(end, testing::ChildEnd::Failed);
+          if (end == testing::ChildEnd::Killed) ++killed;
+          const bool hasSource = tree.Exists("src.bin");
+          if (tree.Exists("out/copy.bin")) {
+            EXPECT_EQ(tree.ReadFile("out/copy.bin"), bytes);
+            EXPECT_EQ(Info(tree.Path("out/copy.bin")).ModifiedSec, 1400000000);
+            EXPECT_EQ(Info(tree.Path("out/copy.bin")).ModifiedNsec, 7);
+          } else {
+            EXPECT_TRUE(hasSource);
+            EXPECT_NE(end, testing::ChildEnd::Finished);
+          }
+          if (hasSource) {
+            EXPECT_EQ(tree.ReadFile("src.bin"), bytes);
+          }
+          if (end == testing::ChildEnd::Finished) {
+            EXPECT_EQ(hasSource, !move);
+          }
+          // Nothing else: at most the hidden file of a copy killed halfway.
+          for (const std::string& name : tree.List()) {
+            if (name == "src.bin" || name == "out/" || name == "out/copy.bin") continue;
+            EXPECT_TRUE(!unnamed && name.starts_with("out/.brixc-") && name.ends_with(".part")) << name;
+            ASSERT_EQ(unlink(tree.Path(name).c_str()), 0);
+          }
+          unlink(tree.Path("out/copy.bin").c_str());
+        }
+      }
+    }
+  }
+  // Every call of the table is made: every child was killed.
+  EXPECT_EQ(killed, rounds);
 }
 
 TEST_F(PlatformWithFake, FailedWriteOrCloseRemovesTheCreatedFile) {

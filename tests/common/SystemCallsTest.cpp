@@ -226,10 +226,13 @@ TEST(SystemCalls, InterruptsRaiseAFlagWhileCaught) {
     std::raise(c.signal);
     EXPECT_EQ(sys.InterruptRequested(), c.caught);
     EXPECT_EQ(gOwnHandlerCalls, 0);
-    // Catching again lowers the flag.
+    // Catching again lowers the flag, and so does releasing.
     ASSERT_EQ(sys.CatchInterrupts(), 0);
     EXPECT_FALSE(sys.InterruptRequested());
+    std::raise(c.signal);
+    EXPECT_EQ(sys.InterruptRequested(), c.caught);
     sys.ReleaseInterrupts();
+    EXPECT_FALSE(sys.InterruptRequested());
     sys.ReleaseInterrupts();  // once released, nothing more happens
 
     struct sigaction now {};

@@ -1,8 +1,11 @@
 // The console controller's own steps: gathering item paths from each source,
-// choosing the sort column and writing output lines.
+// choosing the sort column, writing output lines, and ending a run that a
+// signal stopped in any of its steps.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -10,9 +13,12 @@
 #include "common/Column.h"
 #include "common/Config.h"
 #include "common/GlobalSettings.h"
+#include "common/PlatformUtils.h"
 #include "common/Regex.h"
 #include "console/ConsoleController.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
+#include "support/UndoReading.h"
 
 namespace brix {
 namespace {
@@ -169,6 +175,84 @@ TEST_F(ConsoleControllerTest, FindOrderColumn) {
     EXPECT_EQ(column->ColumnType, c.type) << c.order;
     EXPECT_EQ(column->Orderable, c.orderable) << c.order;
     EXPECT_EQ(column->Field, c.field) << c.order;
+  }
+}
+
+// SIGINT in each step of a run, through the fake system calls at the call
+// that the step makes for one item: the run ends with one line and exit code
+// 1, and nothing on disk has changed but what the undo list records.
+TEST_F(ConsoleControllerTest, ASignalInEachStepEndsTheRunWithItsMessage) {
+  using testing::SysCall;
+  struct Case {
+    const char* step;
+    const char* mask;
+    SysCall call;
+    const char* path;  // the item's or target's, relative
+    bool test;
+    const char* message;
+    std::size_t renamed;  // the first items, in list order, that were renamed
+  };
+  const char* kBefore = "Error: Batch interrupted before any change";
+  const Case cases[] = {
+      {"listing the folders", "x_<name>", SysCall::OpenDir, "p/s1", false, kBefore, 0},
+      {"reading an item's metadata", "x_<name>", SysCall::Open, "p/b.jpg", false, kBefore, 0},
+      {"a method reading an item", "<md5>", SysCall::Open, "p/c.txt", false, kBefore, 0},
+      {"a method of a test run", "<md5>", SysCall::Open, "p/c.txt", true, kBefore, 0},
+      {"the checks", "x_<name>", SysCall::Lstat, "p/x_c.txt", false, kBefore, 0},
+      {"the operations", "x_<name>", SysCall::RenameNoReplace, "p/b.jpg", false,
+       "Error: Batch interrupted after 2 of 5 operations", 2},
+  };
+  const Paths items = {"p/a.txt", "p/b.jpg", "p/c.txt", "p/s1/d.txt", "p/s2/e.txt"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    std::filesystem::remove_all(P("p"));
+    std::filesystem::remove_all(P("home"));
+    for (const std::string& item : items) tree_.WriteFile(item, "bytes of " + item);
+    tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + std::string(c.mask) +
+                                  R"(", "applyto": "name"}]})");
+    ResetPathCaches();
+    ResetConfig();
+    std::ostringstream out;
+    TConsoleController controller(out);
+    controller.Options.MethodListFile = "m.brix";
+    controller.Options.FolderPath = P("p");
+    controller.Options.Subs = true;
+    controller.Options.Verify = c.test;
+    testing::FakeSystemCalls fake;
+    fake.RaiseSignalOnCall(c.call, 1, SIGINT, testing::FakeSystemCalls::When::Before, P(c.path));
+    {
+      testing::SystemCallsGuard guard(fake);
+      controller.Run();
+    }
+    EXPECT_EQ(fake.Calls(SysCall::CatchInterrupts), 1);
+    EXPECT_EQ(controller.ExitCode(), 1);
+    const std::string output = out.str();
+    EXPECT_TRUE(output.ends_with(std::string(c.message) + "\n")) << output;
+    // The handlers found before are back.
+    struct sigaction current {};
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+
+    Paths expected;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string& item = items[i];
+      const std::size_t slash = item.rfind('/') + 1;
+      expected.push_back(i < c.renamed ? item.substr(0, slash) + "x_" + item.substr(slash) : item);
+    }
+    Paths files, undoFiles;
+    for (const std::string& entry : tree_.List()) {
+      if (entry.starts_with("p/") && !entry.ends_with("/")) files.push_back(entry);
+      if (entry.find("UndoLists/") != std::string::npos && !entry.ends_with("/")) undoFiles.push_back(entry);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    if (c.renamed == 0) {
+      EXPECT_TRUE(undoFiles.empty());
+    } else {
+      ASSERT_EQ(undoFiles.size(), 1u);
+      EXPECT_TRUE(undoFiles[0].ends_with(".json"));
+      EXPECT_EQ(testing::UndoEntries(tree_.ReadFile(undoFiles[0])).size(), c.renamed);
+    }
   }
 }
 

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <random>
+#include <string>
 
 #include "common/Config.h"
 #include "common/Exceptions.h"
@@ -17,9 +21,11 @@
 #include "engine/BatchRunner.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/PublishedRun.h"
+#include "support/ChildRun.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/RecordingRunner.h"
+#include "support/SanitizedBuild.h"
 #include "support/TempTree.h"
 #include "support/UndoReading.h"
 
@@ -421,7 +427,7 @@ class JournalWatcher : public Recorder {
     for (const TDirEntry& entry : entries)
       if (entry.Name.ends_with(".journal"))
         JournalEntries.push_back(
-            testing::UndoEntries(TPlatformUtils::ReadFile(UndoFolder + entry.Name)).size());
+            testing::JournalDonePairs(TPlatformUtils::ReadFile(UndoFolder + entry.Name)).size());
     if (Results.size() == FailAt) throw Exception("the report failed");
   }
 };
@@ -482,12 +488,11 @@ TEST_F(BatchRunnerTest, ASignalStopsTheBatchAfterTheOperationInProgress) {
     // As if Ctrl-C were pressed while the third rename runs.
     testing::FakeSystemCalls fake;
     fake.RaiseSignalOnCall(testing::SysCall::RenameNoReplace, 3, signal);
+    runner_.Results.clear();
     {
       testing::SystemCallsGuard guard(fake);
-      runner_.Run(true);
-      EXPECT_EQ(fake.Calls(testing::SysCall::CatchInterrupts), 0);  // a test run changes nothing
-      runner_.Results.clear();
-      EXPECT_THROW_MSG(runner_.Run(false), Exception, "Batch interrupted after 3 of 10 operations");
+      const TInterruptCatcher interrupts;
+      EXPECT_THROW_MSG(runner_.Run(false), EInterrupted, "Batch interrupted after 3 of 10 operations");
     }
     EXPECT_EQ(runner_.Results.size(), 3u);
     EXPECT_EQ(Listing(), expectedListing);
@@ -513,15 +518,188 @@ class SignalBeforeOperations : public Recorder {
   }
 };
 
-TEST_F(BatchRunnerTest, ASignalDuringTheChecksStopsBeforeTheFirstOperation) {
+TEST_F(BatchRunnerTest, ASignalAfterTheChecksStopsBeforeTheFirstOperation) {
   AddFiles({"a.txt", "b.txt"});
   Rename("a.txt", "a.dat");
   SignalBeforeOperations runner;
   SetUpRunner(runner);
   const std::vector<std::string> before = tree_.List();
-  EXPECT_THROW_MSG(runner.Run(false), Exception, "Batch interrupted after 0 of 2 operations");
+  const TInterruptCatcher interrupts;
+  EXPECT_THROW_MSG(runner.Run(false), EInterrupted, "Batch interrupted after 0 of 2 operations");
   EXPECT_TRUE(runner.Results.empty());
   EXPECT_EQ(tree_.List(), before);
+}
+
+// Raises SIGINT from a hook: after a method, or when the first item is
+// reported.
+class SignallingRunner : public Recorder {
+ public:
+  bool AfterMethod = false;
+  bool AfterFirstItem = false;
+
+ protected:
+  void AfterMethodApplied() override {
+    if (AfterMethod) std::raise(SIGINT);
+  }
+  void ItemDone(TRenInfo& item) override {
+    Recorder::ItemDone(item);
+    if (AfterFirstItem && Results.size() == 1) std::raise(SIGINT);
+  }
+};
+
+TEST_F(BatchRunnerTest, ASignalBeforeTheOperationsStopsTheRunWithNothingChanged) {
+  AddFiles({"a.txt", "b.txt", "c.txt"});
+  Rename("a.txt", "x.txt");
+  Rename("b.txt", "y.txt");
+  Rename("c.txt", "z.txt");
+  struct Case {
+    const char* name;
+    bool test;
+    bool afterMethod;
+    bool afterFirstItem;
+    const char* checkedTarget;  // a signal when the checks look at it
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"between the methods", false, true, false, "", 0},
+      {"between the methods of a test run", true, true, false, "", 0},
+      {"during the checks", false, false, false, "d/y.txt", 0},
+      {"during the checks of a test run", true, false, false, "d/y.txt", 0},
+      // A test run stops between two result lines.
+      {"while a test run reports", true, false, true, "", 1},
+  };
+  const std::vector<std::string> before = tree_.List();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignallingRunner runner;
+    SetUpRunner(runner);
+    runner.AfterMethod = c.afterMethod;
+    runner.AfterFirstItem = c.afterFirstItem;
+    testing::FakeSystemCalls fake;
+    if (*c.checkedTarget != '\0')
+      fake.RaiseSignalOnCall(testing::SysCall::Lstat, 1, SIGINT, testing::FakeSystemCalls::When::Before,
+                             tree_.Path(c.checkedTarget));
+    {
+      testing::SystemCallsGuard guard(fake);
+      const TInterruptCatcher interrupts;
+      EXPECT_THROW_MSG(runner.Run(c.test), EInterrupted, "Batch interrupted before any change");
+    }
+    EXPECT_EQ(runner.Results.size(), c.lines);
+    EXPECT_EQ(tree_.List(), before);
+  }
+  // Once the run is over, the flag is down: the next run is not stopped.
+  runner_.Run(true);
+  EXPECT_EQ(runner_.Results.size(), 3u);
+}
+
+// The size and a hash of a file's bytes: short enough for a failure message.
+std::string Fingerprint(const std::string& bytes) {
+  return std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>{}(bytes));
+}
+
+// Which step of a run the kill lands in.
+struct KillPoint {
+  TBatchMode mode;
+  bool acrossFileSystems;  // renameat2 answers EXDEV
+  testing::SysCall call;
+  int nth;
+  testing::FakeSystemCalls::When when;
+};
+
+// Runs a real batch in a child process that SIGKILLs itself before or after
+// the nth call of a kind, then brings every file back from what the run left
+// (its journal, or its list when it got that far) and compares the tree with
+// the one before the run. The kill lands on calls of the file operations and
+// of the undo list alike.
+TEST_F(BatchRunnerTest, EveryFileComesBackFromWhatAKilledRunLeft) {
+  constexpr int kFiles = 12;
+  using testing::SysCall;
+  // The calls a run makes, and how often at most: an operation's, the undo
+  // list's (two files opened and a header written before the first
+  // operation, the list written after the last).
+  struct Call {
+    SysCall call;
+    int most;
+  };
+  const Call renames[] = {{SysCall::RenameNoReplace, kFiles}, {SysCall::Open, 3}, {SysCall::Write, 2}};
+  // (Unlink last: a copy batch never unlinks.)
+  const Call copies[] = {
+      {SysCall::OpenUnnamedFile, kFiles}, {SysCall::CopyFileRange, kFiles}, {SysCall::Futimens, kFiles},
+      {SysCall::LinkOpenFile, kFiles},    {SysCall::Open, kFiles},          {SysCall::Unlink, kFiles}};
+  const TBatchMode modes[] = {TBatchMode::Rename, TBatchMode::Move, TBatchMode::Copy};
+  // Another seed each time; BRIXC_TEST_SEED repeats a run.
+  const char* given = std::getenv("BRIXC_TEST_SEED");
+  const unsigned seed =
+      given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  std::mt19937 random(seed);
+  auto below = [&random](std::size_t n) { return static_cast<int>(random() % n); };
+  SCOPED_TRACE(::testing::Message() << "BRIXC_TEST_SEED=" << seed);
+  int killed = 0, unmarked = 0;
+  const int rounds = testing::kSanitizedBuild ? 16 : 40;
+  for (int round = 0; round < rounds; ++round) {
+    KillPoint kill{modes[below(3)], below(2) == 0, SysCall::Open, 0, testing::FakeSystemCalls::When::Before};
+    // A move to another file system copies, then unlinks the original.
+    const bool copying = kill.mode == TBatchMode::Copy || kill.acrossFileSystems;
+    const Call& call = copying ? copies[below(std::size(copies) - (kill.mode == TBatchMode::Copy ? 1 : 0))]
+                               : renames[below(std::size(renames))];
+    kill.call = call.call;
+    kill.nth = 1 + below(call.most);
+    if (below(2) == 0) kill.when = testing::FakeSystemCalls::When::After;
+    SCOPED_TRACE(::testing::Message()
+                 << "round " << round << ": mode " << static_cast<int>(kill.mode) << ", across "
+                 << kill.acrossFileSystems << ", call " << static_cast<int>(kill.call) << ", nth " << kill.nth
+                 << ", after " << (kill.when == testing::FakeSystemCalls::When::After));
+    std::filesystem::remove_all(tree_.Path("d"));
+    std::filesystem::remove_all(tree_.Path("out"));
+    std::filesystem::remove_all(GetPath(TPathKind::UndoListsFolder));
+    list_.Clear();
+    method_->Names.clear();
+    std::map<std::string, std::string> original;
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".txt";
+      // A few larger files among them.
+      const std::string content = i % 4 == 0 ? std::string(100000 + i, static_cast<char>('a' + i)) : name;
+      tree_.WriteFile("d/" + name, content);
+      original["d/" + name] = Fingerprint(content);
+      list_.AddFile(tree_.Path("d/" + name));
+      Rename(name, "g" + std::to_string(i) + ".txt");
+    }
+    runner_.BatchMode = kill.mode;
+    outputFolder_.Folder = "../out";
+    const testing::ChildEnd end = testing::RunInChild([&] {
+      testing::FakeSystemCalls fake;
+      if (kill.acrossFileSystems) fake.Fail(testing::SysCall::RenameNoReplace, EXDEV);
+      fake.RaiseSignalOnCall(kill.call, kill.nth, SIGKILL, kill.when);
+      testing::SystemCallsGuard guard(fake);
+      runner_.Run(false);
+    });
+    ASSERT_NE(end, testing::ChildEnd::Failed);
+    if (end == testing::ChildEnd::Killed) ++killed;
+
+    const std::vector<std::string> lists = UndoFiles();
+    const std::vector<std::string> journals = UndoFiles(".journal");
+    ASSERT_LE(journals.size(), 1u);
+    std::vector<std::string> problems;
+    if (!journals.empty()) {
+      const testing::Journal journal = testing::ReadJournal(tree_.ReadFile(journals[0]));
+      // Only the last operation can be without its mark.
+      for (std::size_t i = 0; i + 1 < journal.Steps.size(); ++i)
+        EXPECT_NE(journal.Steps[i].Result, testing::StepResult::Unmarked) << i;
+      if (!journal.Steps.empty() && journal.Steps.back().Result == testing::StepResult::Unmarked) ++unmarked;
+      problems = testing::RestoreFromJournal(journal);
+    } else if (!lists.empty() && !tree_.ReadFile(lists[0]).empty()) {
+      problems = testing::RestoreFromUndoList(tree_.ReadFile(lists[0]));
+    }
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    std::map<std::string, std::string> now;
+    for (const std::string& entry : tree_.List())
+      if ((entry.starts_with("d/") || entry.starts_with("out/")) && !entry.ends_with("/"))
+        now[entry] = Fingerprint(tree_.ReadFile(entry));
+    EXPECT_EQ(now, original);
+  }
+  // Most rounds land inside the run, and some inside an operation.
+  EXPECT_GT(killed, rounds / 2);
+  EXPECT_GT(unmarked, 0);
 }
 
 }  // namespace

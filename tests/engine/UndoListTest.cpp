@@ -221,7 +221,7 @@ TEST(UndoList, EveryNameComesBackByteForByte) {
   EXPECT_NE(text.find("/p/\\udced\\udcb2\\udc80.txt"), std::string::npos);
   EXPECT_NE(text.find("/p/lit\\\\udcff.txt"), std::string::npos);
   for (const TUndoItem& item : list.Items) {
-    const std::string line = TUndoList::JournalLine(item);
+    const std::string line = list.JournalRecord(1, item);
     EXPECT_TRUE(testing::IsValidUTF8(line));
     EXPECT_EQ(line.find('\n'), line.size() - 1);
     EXPECT_EQ(testing::UndoEntries(line), (UndoPairs{{item.OldFilename, item.NewFilename}}));
@@ -245,7 +245,8 @@ TEST(UndoList, PythonReadsTheExactBytesBack) {
       "with open(sys.argv[1], encoding='utf-8') as f:\n"
       "    files = json.load(f)['files']\n"
       "with open(sys.argv[2], encoding='utf-8') as f:\n"
-      "    files += [json.loads(line) for line in f.read().split('\\0', 1)[0].splitlines()[1:]]\n"
+      "    files += [r for r in map(json.loads, f.read().split('\\0', 1)[0].splitlines()[1:])\n"
+      "              if 'oldfilename' in r]\n"
       "for entry in files:\n"
       "    print(os.fsencode(entry['oldfilename']).hex(), os.fsencode(entry['newfilename']).hex())\n");
   const std::string command = "PYTHONUTF8=1 python3 '" + tree.Path("read.py") + "' '" +
@@ -290,11 +291,28 @@ TEST(UndoList, ReservedFileAndJournalUntilTheListIsSaved) {
       "\"undotype\" : \"folders\", \"batchmode\" : \"Move\"}\n";
   EXPECT_EQ(testing::JournalRecords(tree.ReadFile("UndoLists/1704164645.journal")), header);
 
+  // Each operation is recorded before it is done and marked once it is over.
   list.Add("/a", "/b");
-  list.Add("/c\"", "/d\xFF");
-  EXPECT_EQ(testing::JournalRecords(tree.ReadFile("UndoLists/1704164645.journal")),
-            header + "{\"oldfilename\" : \"/a\", \"newfilename\" : \"/b\"}\n" +
-                "{\"oldfilename\" : \"/c\\\"\", \"newfilename\" : \"/d\\udcff\"}\n");
+  list.Begin("/c\"", "/d\xFF");
+  const std::string first =
+      "{\"step\" : 1, \"operation\" : \"Move\", \"oldfilename\" : \"/a\", \"newfilename\" : \"/b\"}\n"
+      "{\"step\" : 1, \"result\" : \"done\"}\n"
+      "{\"step\" : 2, \"operation\" : \"Move\", \"oldfilename\" : \"/c\\\"\", \"newfilename\" : "
+      "\"/d\\udcff\"}\n";
+  EXPECT_EQ(testing::JournalRecords(tree.ReadFile("UndoLists/1704164645.journal")), header + first);
+  EXPECT_EQ(list.Count(), 1u);
+  list.End(true);
+  list.Begin("/e", "/f");
+  list.End(false);
+  EXPECT_EQ(
+      testing::JournalRecords(tree.ReadFile("UndoLists/1704164645.journal")),
+      header + first +
+          "{\"step\" : 2, \"result\" : \"done\"}\n"
+          "{\"step\" : 3, \"operation\" : \"Move\", \"oldfilename\" : \"/e\", \"newfilename\" : \"/f\"}\n"
+          "{\"step\" : 3, \"result\" : \"failed\"}\n");
+  // Only what was done joins the list.
+  EXPECT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.GetItem(1).NewFilename, "/d\xFF");
 
   const TDateTime savedAt = Encode(2024, 1, 2, 3, 9, 0);
   EXPECT_EQ(list.SaveReserved(savedAt), folder + "/1704164645.json");
@@ -417,12 +435,19 @@ TEST(UndoList, FailedWritesKeepTheJournal) {
       list.Add("/c", "/d"), EFileError,
       "Unable to write file \"" + tree.Path("u/1704164645.journal") + "\": No space left on device");
   EXPECT_EQ(list.Count(), 2u);
+  // A record that cannot be written before an operation: the caller must not
+  // do the operation, and nothing joins the list.
+  EXPECT_THROW_MSG(
+      list.Begin("/e", "/f"), EFileError,
+      "Unable to write file \"" + tree.Path("u/1704164645.journal") + "\": No space left on device");
+  list.End(true);
+  EXPECT_EQ(list.Count(), 2u);
   fake.ClearFailures();
   fake.Fail(SysCall::Write, EIO, tree.Path("u/1704164645.json"));
   EXPECT_THROW_MSG(list.SaveReserved(0), EFileError,
                    "Unable to write file \"" + tree.Path("u/1704164645.json") + "\": Input/output error");
   EXPECT_TRUE(list.Reserved());
-  EXPECT_EQ(testing::UndoEntries(tree.ReadFile("u/1704164645.journal")), (UndoPairs{{"/a", "/b"}}));
+  EXPECT_EQ(testing::JournalDonePairs(tree.ReadFile("u/1704164645.journal")), (UndoPairs{{"/a", "/b"}}));
 }
 
 }  // namespace

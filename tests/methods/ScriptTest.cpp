@@ -1,13 +1,17 @@
 // The script method: a table of scripts run in both stored forms, the item
 // properties and the native functions scripts call, the source texts built
 // around a script, the time, memory and stack limits (shortened here), the
-// failures that end a run, new folders, names that are not UTF-8, and the
-// stored forms with scripts of several lines.
+// failures and the signal that end a run, new folders, names that are not
+// UTF-8, and the stored forms with scripts of several lines.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Exceptions.h"
@@ -449,6 +453,26 @@ TEST_F(Script, TimeLimit) {
   ApplyScript(items, "return 'x';", kApplyToName, "while (true) {}");
   EXPECT_THAT(items[0].ErrorMessage, HasSubstr("Script timeout"));
   EXPECT_EQ(items[0].NewName, "a.jpg");
+}
+
+// Ctrl-C while a script runs, in its own code or in a native that expands
+// tags: the script stops at once and the run ends, the items untouched.
+TEST_F(Script, ASignalStopsTheScriptAndEndsTheRun) {
+  SetLimits(30000);
+  for (const char* script : {"for (;;) {}", "for (;;) { parseTags(index, '<name>'); }"}) {
+    TItems items({"a.jpg"});
+    const TInterruptCatcher interrupts;
+    std::thread presser([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      kill(getpid(), SIGINT);
+    });
+    const std::int64_t start = TPlatformUtils::MonotonicMs();
+    EXPECT_THROW_MSG(ApplyScript(items, script), EInterrupted, "Batch interrupted before any change")
+        << script;
+    presser.join();
+    EXPECT_LT(TPlatformUtils::MonotonicMs() - start, 10000) << script;
+    EXPECT_EQ(items[0].ErrorCode, TStatus::Ok) << script;
+  }
 }
 
 TEST_F(Script, TimeLimitGrowsWithTheItems) {

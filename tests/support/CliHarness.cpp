@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "support/MetadataFixtures.h"
@@ -50,7 +53,17 @@ std::string DefaultDataFolder(const TempTree& tree) {
   return tree.Path("home/.config/Tambolo/Brixley 4/Data/");
 }
 
-CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args, const CliOptions& options) {
+namespace {
+
+// The program, its arguments and its environment for a run.
+struct Launch {
+  std::string Exe, WorkDir;
+  std::vector<std::string> Args, Env;
+  std::vector<char*> Argv, Envp;
+};
+
+void Prepare(Launch& launch, const TempTree& tree, const std::vector<std::string>& args,
+             const CliOptions& options) {
   std::string exe = BRIXC_EXECUTABLE;
   if (!options.ExecutableDir.empty()) {
     tree.MakeDir(options.ExecutableDir);
@@ -70,13 +83,66 @@ CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args, c
     if (const char* v = getenv(name)) env.push_back(std::string(name) + "=" + v);
   for (const std::string& e : options.Environment) env.push_back(e);
 
-  std::vector<char*> argv{exe.data()};
-  std::vector<std::string> argsCopy = args;
-  for (std::string& a : argsCopy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  launch.Exe = exe;
+  launch.WorkDir = workDir;
+  launch.Args = args;
+  launch.Env = env;
+  launch.Argv = {launch.Exe.data()};
+  for (std::string& a : launch.Args) launch.Argv.push_back(a.data());
+  launch.Argv.push_back(nullptr);
+  for (std::string& e : launch.Env) launch.Envp.push_back(e.data());
+  launch.Envp.push_back(nullptr);
+}
+
+}  // namespace
+
+CliProcess StartBrixc(const TempTree& tree, const std::vector<std::string>& args,
+                      const std::string& outputFile, const CliOptions& options) {
+  Launch launch;
+  Prepare(launch, tree, args, options);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, launch.WorkDir.c_str());
+  CliProcess process;
+  process.OutputFile = outputFile;
+  pid_t pid = 0;
+  const int rc =
+      posix_spawn(&pid, launch.Exe.c_str(), &actions, nullptr, launch.Argv.data(), launch.Envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + launch.Exe);
+  process.Pid = pid;
+  return process;
+}
+
+CliEnd WaitBrixc(const TempTree& tree, const CliProcess& process) {
+  int status = 0;
+  while (waitpid(process.Pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  CliEnd end;
+  end.Result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  end.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  std::ifstream in(process.OutputFile, std::ios::binary);
+  end.Result.Output.assign(std::istreambuf_iterator<char>(in), {});
+  end.Result.Files = tree.List();
+  return end;
+}
+
+bool CatchesSigint(const CliProcess& process) {
+  std::ifstream status("/proc/" + std::to_string(process.Pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (!line.starts_with("SigCgt:")) continue;
+    const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+    return (caught >> (SIGINT - 1) & 1) != 0;
+  }
+  return false;
+}
+
+CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args, const CliOptions& options) {
+  Launch launch;
+  Prepare(launch, tree, args, options);
 
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
@@ -86,16 +152,16 @@ CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args, c
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, launch.WorkDir.c_str());
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, launch.Exe.c_str(), &actions, nullptr, launch.Argv.data(), launch.Envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
   if (rc != 0) {
     close(outPipe[0]);
     close(errPipe[0]);
-    throw std::runtime_error("cannot start " + exe);
+    throw std::runtime_error("cannot start " + launch.Exe);
   }
   CliResult result;
   ReadBoth(outPipe[0], errPipe[0], result.Output, result.Errors);

@@ -34,6 +34,24 @@ struct CliOptions {
 CliResult RunBrixc(const TempTree& tree, const std::vector<std::string>& args,
                    const CliOptions& options = {});
 
+// A run of brixc that goes on while the test acts on it (a signal at a
+// chosen moment). Its standard output and error go to outputFile.
+struct CliProcess {
+  int Pid = -1;
+  std::string OutputFile;
+};
+CliProcess StartBrixc(const TempTree& tree, const std::vector<std::string>& args,
+                      const std::string& outputFile, const CliOptions& options = {});
+// Waits for it to end: its output, exit code (-1 when a signal ended it),
+// the signal that ended it (0 when none) and the files left.
+struct CliEnd {
+  CliResult Result;
+  int Signal = 0;
+};
+CliEnd WaitBrixc(const TempTree& tree, const CliProcess& process);
+// Whether the process catches SIGINT now (its handler is installed).
+bool CatchesSigint(const CliProcess& process);
+
 // The data folder that a run with the default options uses.
 std::string DefaultDataFolder(const TempTree& tree);
 

@@ -18,21 +18,43 @@ void FakeSystemCalls::Fail(SysCall call, int error, const std::string& path) {
   failures_.push_back({call, error, WithoutTrailingSlash(path)});
 }
 
-void FakeSystemCalls::RaiseSignalOnCall(SysCall call, int nth, int signal) {
-  signals_.push_back({call, nth, signal});
+void FakeSystemCalls::RaiseSignalOnCall(SysCall call, int nth, int signal, When when,
+                                        const std::string& path) {
+  signals_.push_back({call, nth, signal, when, WithoutTrailingSlash(path)});
 }
 
+namespace {
+
+bool Names(const std::string& wanted, std::initializer_list<std::string> paths) {
+  if (wanted.empty()) return true;
+  for (const std::string& path : paths)
+    if (WithoutTrailingSlash(path) == wanted) return true;
+  return false;
+}
+
+}  // namespace
+
 int FakeSystemCalls::Check(SysCall call, std::initializer_list<std::string> paths) {
-  const int count = ++calls_[static_cast<std::size_t>(call)];
-  for (const Signal& signal : signals_)
-    if (signal.Call == call && signal.Nth == count) std::raise(signal.Number);
-  for (const Failure& failure : failures_) {
-    if (failure.Call != call) continue;
-    if (failure.Path.empty()) return failure.Error;
-    for (const std::string& path : paths)
-      if (WithoutTrailingSlash(path) == failure.Path) return failure.Error;
+  ++calls_[static_cast<std::size_t>(call)];
+  for (Signal& signal : signals_) {
+    if (signal.Call != call || !Names(signal.Path, paths) || ++signal.Seen != signal.Nth) continue;
+    if (signal.At == When::Before)
+      std::raise(signal.Number);
+    else
+      pendingSignal_ = signal.Number;
   }
+  for (const Failure& failure : failures_)
+    if (failure.Call == call && Names(failure.Path, paths)) return Pass(failure.Error);
   return 0;
+}
+
+int FakeSystemCalls::Pass(int result) {
+  if (pendingSignal_ != 0) {
+    const int signal = pendingSignal_;
+    pendingSignal_ = 0;
+    std::raise(signal);
+  }
+  return result;
 }
 
 std::string FakeSystemCalls::PathOf(int fd) const {
@@ -42,102 +64,102 @@ std::string FakeSystemCalls::PathOf(int fd) const {
 
 int FakeSystemCalls::Stat(const std::string& path, TStatInfo& info) {
   if (int err = Check(SysCall::Stat, {path})) return err;
-  return real_.Stat(path, info);
+  return Pass(real_.Stat(path, info));
 }
 
 int FakeSystemCalls::Lstat(const std::string& path, TStatInfo& info) {
   if (int err = Check(SysCall::Lstat, {path})) return err;
-  return real_.Lstat(path, info);
+  return Pass(real_.Lstat(path, info));
 }
 
 int FakeSystemCalls::Statx(const std::string& path, bool followLinks, TStatInfo& info) {
   if (int err = Check(SysCall::Statx, {path})) return err;
-  return real_.Statx(path, followLinks, info);
+  return Pass(real_.Statx(path, followLinks, info));
 }
 
 int FakeSystemCalls::StatxAt(int folderFd, const std::string& name, bool followLinks, TStatInfo& info) {
   if (int err = Check(SysCall::StatxAt, {WithoutTrailingSlash(PathOf(folderFd)) + "/" + name})) return err;
-  return real_.StatxAt(folderFd, name, followLinks, info);
+  return Pass(real_.StatxAt(folderFd, name, followLinks, info));
 }
 
 int FakeSystemCalls::Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) {
   if (int err = Check(SysCall::Open, {path})) return err;
   const int err = real_.Open(path, flags, mode, fd);
   if (err == 0) fdPaths_[fd.Get()] = path;
-  return err;
+  return Pass(err);
 }
 
 int FakeSystemCalls::Read(int fd, void* buffer, std::size_t size, std::size_t& done) {
   if (int err = Check(SysCall::Read, {PathOf(fd)})) return err;
   const int err = real_.Read(fd, buffer, size, done);
   if (err == 0) bytesRead_ += done;
-  return err;
+  return Pass(err);
 }
 
 int FakeSystemCalls::Pread(int fd, void* buffer, std::size_t size, std::int64_t offset, std::size_t& done) {
   if (int err = Check(SysCall::Pread, {PathOf(fd)})) return err;
   const int err = real_.Pread(fd, buffer, size, offset, done);
   if (err == 0) bytesRead_ += done;
-  return err;
+  return Pass(err);
 }
 
 int FakeSystemCalls::Write(int fd, const void* data, std::size_t size, std::size_t& done) {
   if (int err = Check(SysCall::Write, {PathOf(fd)})) return err;
-  return real_.Write(fd, data, size, done);
+  return Pass(real_.Write(fd, data, size, done));
 }
 
 int FakeSystemCalls::CopyFileRange(int in, int out, std::size_t size, std::size_t& done) {
   if (int err = Check(SysCall::CopyFileRange, {PathOf(in), PathOf(out)})) return err;
-  return real_.CopyFileRange(in, out, size, done);
+  return Pass(real_.CopyFileRange(in, out, size, done));
 }
 
 int FakeSystemCalls::Fstat(int fd, TStatInfo& info) {
   if (int err = Check(SysCall::Fstat, {PathOf(fd)})) return err;
-  return real_.Fstat(fd, info);
+  return Pass(real_.Fstat(fd, info));
 }
 
 int FakeSystemCalls::Futimens(int fd, const TFileTimes& times) {
   if (int err = Check(SysCall::Futimens, {PathOf(fd)})) return err;
-  return real_.Futimens(fd, times);
+  return Pass(real_.Futimens(fd, times));
 }
 
 int FakeSystemCalls::LockExclusive(int fd) {
   if (int err = Check(SysCall::LockExclusive, {PathOf(fd)})) return err;
-  return real_.LockExclusive(fd);
+  return Pass(real_.LockExclusive(fd));
 }
 
 int FakeSystemCalls::Allocate(int fd, std::int64_t offset, std::int64_t length) {
   if (int err = Check(SysCall::Allocate, {PathOf(fd)})) return err;
-  return real_.Allocate(fd, offset, length);
+  return Pass(real_.Allocate(fd, offset, length));
 }
 
 int FakeSystemCalls::Truncate(int fd, std::int64_t length) {
   if (int err = Check(SysCall::Truncate, {PathOf(fd)})) return err;
-  return real_.Truncate(fd, length);
+  return Pass(real_.Truncate(fd, length));
 }
 
 int FakeSystemCalls::MapShared(int fd, std::int64_t offset, std::size_t length, void*& address) {
   if (int err = Check(SysCall::MapShared, {PathOf(fd)})) return err;
-  return real_.MapShared(fd, offset, length, address);
+  return Pass(real_.MapShared(fd, offset, length, address));
 }
 
 int FakeSystemCalls::Unmap(void* address, std::size_t length) {
   if (int err = Check(SysCall::Unmap, {})) return err;
-  return real_.Unmap(address, length);
+  return Pass(real_.Unmap(address, length));
 }
 
 int FakeSystemCalls::Close(int fd) {
   const int injected = Check(SysCall::Close, {PathOf(fd)});
   fdPaths_.erase(fd);
   const int err = real_.Close(fd);
-  return injected != 0 ? injected : err;
+  return Pass(injected != 0 ? injected : err);
 }
 
 int FakeSystemCalls::OpenDir(const std::string& path, TUniqueDir& dir) {
   if (int err = Check(SysCall::OpenDir, {path})) return err;
   const int err = real_.OpenDir(path, dir);
   if (err == 0) dirPaths_[dir.Get()] = path;
-  return err;
+  return Pass(err);
 }
 
 bool FakeSystemCalls::ReadDir(TDirStream* dir, TRawDirEntry& entry) { return real_.ReadDir(dir, entry); }
@@ -146,7 +168,7 @@ int FakeSystemCalls::StatAt(TDirStream* dir, const std::string& name, bool follo
   auto it = dirPaths_.find(dir);
   const std::string folder = it == dirPaths_.end() ? std::string() : WithoutTrailingSlash(it->second);
   if (int err = Check(SysCall::StatAt, {folder + "/" + name})) return err;
-  return real_.StatAt(dir, name, followLinks, info);
+  return Pass(real_.StatAt(dir, name, followLinks, info));
 }
 
 int FakeSystemCalls::CloseDir(TDirStream* dir) {
@@ -154,32 +176,47 @@ int FakeSystemCalls::CloseDir(TDirStream* dir) {
   const int injected = Check(SysCall::CloseDir, {it == dirPaths_.end() ? std::string() : it->second});
   if (it != dirPaths_.end()) dirPaths_.erase(it);
   const int err = real_.CloseDir(dir);
-  return injected != 0 ? injected : err;
+  return Pass(injected != 0 ? injected : err);
 }
 
 int FakeSystemCalls::RenameNoReplace(const std::string& from, const std::string& to) {
   if (int err = Check(SysCall::RenameNoReplace, {from, to})) return err;
-  return real_.RenameNoReplace(from, to);
+  return Pass(real_.RenameNoReplace(from, to));
 }
 
 int FakeSystemCalls::Link(const std::string& existing, const std::string& newPath) {
   if (int err = Check(SysCall::Link, {existing, newPath})) return err;
-  return real_.Link(existing, newPath);
+  return Pass(real_.Link(existing, newPath));
 }
 
 int FakeSystemCalls::Unlink(const std::string& path) {
   if (int err = Check(SysCall::Unlink, {path})) return err;
-  return real_.Unlink(path);
+  return Pass(real_.Unlink(path));
 }
 
 int FakeSystemCalls::MakeDir(const std::string& path, std::uint32_t mode) {
   if (int err = Check(SysCall::MakeDir, {path})) return err;
-  return real_.MakeDir(path, mode);
+  return Pass(real_.MakeDir(path, mode));
 }
 
 int FakeSystemCalls::SetTimes(const std::string& path, const TFileTimes& times) {
   if (int err = Check(SysCall::SetTimes, {path})) return err;
-  return real_.SetTimes(path, times);
+  return Pass(real_.SetTimes(path, times));
+}
+
+int FakeSystemCalls::OpenUnnamedFile(const std::string& folder, std::uint32_t mode, TUniqueFd& fd) {
+  if (int err = Check(SysCall::OpenUnnamedFile, {folder})) return err;
+  const int err = real_.OpenUnnamedFile(folder, mode, fd);
+  if (err == 0) fdPaths_[fd.Get()] = folder;
+  return Pass(err);
+}
+
+int FakeSystemCalls::LinkOpenFile(int fd, const std::string& newPath) {
+  if (int err = Check(SysCall::LinkOpenFile, {PathOf(fd), newPath})) return err;
+  const int err = real_.LinkOpenFile(fd, newPath);
+  // From now on the file is known by its name.
+  if (err == 0) fdPaths_[fd] = newPath;
+  return Pass(err);
 }
 
 int FakeSystemCalls::Access(const std::string& path, unsigned what) {
@@ -193,12 +230,12 @@ std::uint32_t FakeSystemCalls::EffectiveUid() {
 
 int FakeSystemCalls::ExecutablePath(std::string& path) {
   if (int err = Check(SysCall::ExecutablePath, {})) return err;
-  return real_.ExecutablePath(path);
+  return Pass(real_.ExecutablePath(path));
 }
 
 int FakeSystemCalls::CurrentDir(std::string& path) {
   if (int err = Check(SysCall::CurrentDir, {})) return err;
-  return real_.CurrentDir(path);
+  return Pass(real_.CurrentDir(path));
 }
 
 std::optional<std::string> FakeSystemCalls::GetEnv(const char* name) { return real_.GetEnv(name); }
@@ -212,12 +249,13 @@ void FakeSystemCalls::ExitProcess(int code) {
 
 int FakeSystemCalls::CatchInterrupts() {
   if (int err = Check(SysCall::CatchInterrupts, {})) return err;
-  return real_.CatchInterrupts();
+  return Pass(real_.CatchInterrupts());
 }
 
 void FakeSystemCalls::ReleaseInterrupts() {
   Check(SysCall::ReleaseInterrupts, {});
   real_.ReleaseInterrupts();
+  Pass(0);
 }
 
 bool FakeSystemCalls::InterruptRequested() { return real_.InterruptRequested(); }

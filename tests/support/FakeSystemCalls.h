@@ -43,6 +43,8 @@ enum class SysCall : std::uint8_t {
   MakeDir,
   SetTimes,
   Access,
+  OpenUnnamedFile,
+  LinkOpenFile,
   ExecutablePath,
   CurrentDir,
   CatchInterrupts,
@@ -63,10 +65,13 @@ class FakeSystemCalls : public TSystemCalls {
   // "nothing".
   void Fail(SysCall call, int error, const std::string& path = "");
   void ClearFailures() { failures_.clear(); }
-  // Raises the signal in this process just before the nth call of the kind
-  // (counted from 1, failed calls included) is made: a user pressing Ctrl-C
-  // while that step runs.
-  void RaiseSignalOnCall(SysCall call, int nth, int signal);
+  // Raises the signal in this process at the nth call of the kind from now
+  // (counted from 1, failed calls included) that names the path ("" counts
+  // every call), just before the call is made or just after it returned: a
+  // user pressing Ctrl-C while that step runs, or SIGKILL landing inside it.
+  enum class When : std::uint8_t { Before, After };
+  void RaiseSignalOnCall(SysCall call, int nth, int signal, When when = When::Before,
+                         const std::string& path = "");
 
   // Fixed answers in place of the system's.
   void SetRealTime(TTimeSpec now) { realTime_ = now; }
@@ -112,6 +117,8 @@ class FakeSystemCalls : public TSystemCalls {
   int SetTimes(const std::string& path, const TFileTimes& times) override;
   int Access(const std::string& path, unsigned what) override;
   std::uint32_t EffectiveUid() override;
+  int OpenUnnamedFile(const std::string& folder, std::uint32_t mode, TUniqueFd& fd) override;
+  int LinkOpenFile(int fd, const std::string& newPath) override;
   int ExecutablePath(std::string& path) override;
   int CurrentDir(std::string& path) override;
   std::optional<std::string> GetEnv(const char* name) override;
@@ -131,9 +138,12 @@ class FakeSystemCalls : public TSystemCalls {
     int Error;
     std::string Path;
   };
-  // Counts the call; the error of the first failure that names one of the
-  // paths, else 0.
+  // Counts the call and raises the signals due before it; the error of the
+  // first failure that names one of the paths, else 0. A failing call has
+  // returned: the signals due after it are raised too.
   int Check(SysCall call, std::initializer_list<std::string> paths);
+  // The real call's result, after the signals due after the call.
+  int Pass(int result);
   std::string PathOf(int fd) const;
 
   TSystemCalls& real_ = LinuxSystemCalls();
@@ -141,7 +151,11 @@ class FakeSystemCalls : public TSystemCalls {
     SysCall Call;
     int Nth;
     int Number;
+    When At;
+    std::string Path;
+    int Seen = 0;
   };
+  int pendingSignal_ = 0;  // due once the call under way returns
   std::vector<Failure> failures_;
   std::vector<Signal> signals_;
   std::array<int, kSysCallCount> calls_{};

@@ -1,7 +1,13 @@
 // Reading back undo files and journals; see UndoReading.h.
 #include "support/UndoReading.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "common/Utf8Utils.h"
@@ -120,6 +126,110 @@ UndoPairs UndoEntries(const std::string& text) {
     }
   }
   return pairs;
+}
+
+namespace {
+
+std::int64_t StepNumber(const std::string& line) {
+  const std::string key = "{\"step\" : ";
+  if (line.rfind(key, 0) != 0) throw std::runtime_error("journal line without a step: " + line);
+  return std::stoll(line.substr(key.size()));
+}
+
+}  // namespace
+
+Journal ReadJournal(const std::string& text) {
+  const std::string records = JournalRecords(text);
+  Journal journal;
+  std::size_t start = 0;
+  bool header = true;
+  for (std::size_t end; (end = records.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = records.substr(start, end - start);
+    if (header) {
+      const std::vector<std::string> strings = JSONStrings(line);
+      for (std::size_t i = 0; i + 1 < strings.size(); ++i)
+        if (strings[i] == "batchmode") journal.BatchMode = strings[i + 1];
+      if (journal.BatchMode.empty()) throw std::runtime_error("journal without its header");
+      header = false;
+      continue;
+    }
+    const std::int64_t step = StepNumber(line);
+    // Strings only: "step" itself holds a number and comes first.
+    const std::vector<std::string> strings = JSONStrings(line);
+    if (strings.size() == 7 && strings[1] == "operation" && strings[3] == "oldfilename" &&
+        strings[5] == "newfilename") {
+      if (!journal.Steps.empty() && journal.Steps.back().Result == StepResult::Unmarked)
+        throw std::runtime_error("a record follows a record without its mark");
+      journal.Steps.push_back({step, strings[2], strings[4], strings[6], StepResult::Unmarked});
+    } else if (strings.size() == 3 && strings[1] == "result") {
+      if (journal.Steps.empty() || journal.Steps.back().Step != step ||
+          journal.Steps.back().Result != StepResult::Unmarked)
+        throw std::runtime_error("a mark without its record: " + line);
+      journal.Steps.back().Result = strings[2] == "done" ? StepResult::Done : StepResult::Failed;
+    } else {
+      throw std::runtime_error("unknown journal line: " + line);
+    }
+  }
+  return journal;
+}
+
+UndoPairs JournalDonePairs(const std::string& text) {
+  UndoPairs pairs;
+  for (const JournalStep& step : ReadJournal(text).Steps)
+    if (step.Result == StepResult::Done) pairs.emplace_back(step.OldName, step.NewName);
+  return pairs;
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool SameFileBytes(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (lstat(a.c_str(), &sa) != 0 || lstat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode) ||
+      !S_ISREG(sb.st_mode))
+    return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(fa), {}) ==
+         std::string(std::istreambuf_iterator<char>(fb), {});
+}
+
+}  // namespace
+
+std::vector<std::string> RestoreFromJournal(const Journal& journal) {
+  std::vector<std::string> problems;
+  for (auto it = journal.Steps.rbegin(); it != journal.Steps.rend(); ++it) {
+    const JournalStep& step = *it;
+    if (step.Result == StepResult::Failed || step.OldName == step.NewName) continue;
+    const bool copied =
+        journal.BatchMode == "Copy" || (step.Result == StepResult::Unmarked && Exists(step.OldName));
+    if (copied) {
+      if (SameFileBytes(step.OldName, step.NewName) && unlink(step.NewName.c_str()) != 0)
+        problems.push_back("cannot remove " + step.NewName);
+    } else if (Exists(step.OldName)) {
+      problems.push_back("old path taken: " + step.OldName);
+    } else if (Exists(step.NewName)) {
+      if (rename(step.NewName.c_str(), step.OldName.c_str()) != 0)
+        problems.push_back("cannot move back " + step.NewName);
+    } else if (step.Result == StepResult::Done) {
+      problems.push_back("gone: " + step.NewName);
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> RestoreFromUndoList(const std::string& listText) {
+  Journal journal;
+  const std::vector<std::string> strings = JSONStrings(listText);
+  for (std::size_t i = 0; i + 1 < strings.size(); ++i)
+    if (strings[i] == "batchmode") journal.BatchMode = strings[i + 1];
+  std::int64_t step = 0;
+  for (const auto& [oldName, newName] : UndoEntries(listText))
+    journal.Steps.push_back({++step, journal.BatchMode, oldName, newName, StepResult::Done});
+  return RestoreFromJournal(journal);
 }
 
 bool IsValidUTF8(const std::string& text) {
