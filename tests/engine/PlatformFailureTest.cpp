@@ -172,9 +172,9 @@ TEST(PlatformFailure, AFailedOperationSaysWhy) {
        "Error: No such file or directory"},
       {"read-only file system", TBatchMode::Rename, SysCall::RenameNoReplace, EROFS, "d/a.txt",
        "Error: Read-only file system"},
-      {"disk full during a copy", TBatchMode::Copy, SysCall::CopyFileRange, ENOSPC, "d/b.txt",
+      {"disk full during a copy", TBatchMode::Copy, SysCall::CopyFileRange, ENOSPC, "d/a.txt",
        "Error: No space left on device"},
-      {"a copy refused its folder", TBatchMode::Copy, SysCall::Open, EACCES, "d/b.txt",
+      {"a copy refused its name", TBatchMode::Copy, SysCall::LinkOpenFile, EACCES, "d/b.txt",
        "Error: Permission denied"},
   };
   for (const Case& c : cases) {
