@@ -48,6 +48,7 @@ void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::string pattern = NormalizeTags(Folder);
   const TStatus code = CheckTags(pattern);
   const std::vector<bool> tagged = TaggedComponents(pattern);
+  const bool absolute = !pattern.empty() && pattern[0] == TPlatformUtils::PathDelim;
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     if (code == TStatus::Ok) {
@@ -56,7 +57,10 @@ void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
         item.SetErrorCode(TStatus::TagError);
         continue;
       }
-      if (folder.empty() || folder[0] != TPlatformUtils::PathDelim) {
+      // Whether the folder is absolute is read from the pattern: a tag value
+      // never holds "/", so a leading "/" after tags that came out empty
+      // ("<year>/<month>" for an undated photo) must not make it the root.
+      if (!absolute) {
         // Relative to the item's old folder, "." and ".." steps folded.
         std::string base = TPlatformUtils::ExpandFileName(std::string(item.Path()));
         folder =

@@ -89,5 +89,33 @@ TEST(OutputFolder, TagValuesNeverStepOutOfTheDestination) {
   }
 }
 
+// Tags that come out empty leave a pattern's "/" at the front: a pattern
+// that does not begin with "/" still counts from the item's folder, never
+// from the root.
+TEST(OutputFolder, EmptyTagsNeverMakeTheFolderTheRoot) {
+  testing::TempTree tree;
+  tree.WriteFile("src/a.txt", "");
+  const std::string source = tree.Path("src");
+  struct Case {
+    std::string pattern, newPath;
+  };
+  const Case cases[] = {
+      {"<file content:0:4>/<file content:0:2>", source + "/"},
+      {"<file content:0:4>/sorted", source + "/sorted"},
+      {"/<file content:0:4>/sorted", "//sorted"},  // written absolute: taken as it stands
+  };
+  for (const Case& c : cases) {
+    TRenInfo item(tree.Path("src/a.txt"), true);
+    item.ReadFileInfo();
+    item.ResetNewPath();
+    TBatchMethodOutputFolder method;
+    method.Folder = c.pattern;
+    TRenInfoList items{&item};
+    method.ApplyIfActive(items, false);
+    EXPECT_EQ(StatusNumber(item.ErrorCode), 100) << c.pattern;
+    EXPECT_EQ(item.NewPath(), c.newPath) << c.pattern;
+  }
+}
+
 }  // namespace
 }  // namespace brix
