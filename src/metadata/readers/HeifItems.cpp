@@ -182,14 +182,17 @@ void TQtffMeta::ReadItemLocations(TStream& stream, std::int64_t n,
   stream.Seek(end);
 }
 
+// A child smaller than its header ends the container (the caller goes on at
+// the container's end): it would move the walk on by a few bytes at a time.
 void TQtffMeta::ReadItemProperties(TStream& stream, std::int64_t n) {
   const std::int64_t start = stream.Position();
   while (stream.Position() - start < n) {
     const std::int64_t childStart = stream.Position();
     const std::uint32_t size = stream.ReadU32BE();
+    if (size < kBoxHeaderSize) break;
     if (size > kBoxHeaderSize && ReadType(stream) == "ipco")
       ReadItemPropertyContainer(stream, std::int64_t{size} - kBoxHeaderSize);
-    if (size > 0) stream.Seek(OffsetAdd(childStart, size));
+    stream.Seek(OffsetAdd(childStart, size));
   }
 }
 
@@ -198,9 +201,10 @@ void TQtffMeta::ReadItemPropertyContainer(TStream& stream, std::int64_t n) {
   while (stream.Position() - start < n) {
     const std::int64_t childStart = stream.Position();
     const std::uint32_t size = stream.ReadU32BE();
+    if (size < kBoxHeaderSize) break;
     if (size > kBoxHeaderSize && ReadType(stream) == "ispe")
       ReadImageSpatialExtents(stream, std::int64_t{size} - kBoxHeaderSize);
-    if (size > 0) stream.Seek(OffsetAdd(childStart, size));
+    stream.Seek(OffsetAdd(childStart, size));
   }
 }
 
