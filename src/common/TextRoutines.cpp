@@ -239,6 +239,7 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
   const int fd = file.Get();
   std::string line;
   bool found = false;
+  bool cut = false;
   if (n >= 0) {
     std::int64_t current = 0;
     bool afterCR = false;
@@ -265,13 +266,28 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
           if (current == n) found = true;
           ++current;
         } else if (current == n) {
-          line += c;
+          if (line.size() < kMaxLineBytes)
+            line += c;
+          else
+            cut = true;
         }
       }
       if (found) break;
     }
   }
-  return found ? line : std::string();
+  if (!found) return std::string();
+  if (cut) {
+    // Drop a UTF-8 sequence that the cut left without all its bytes.
+    std::size_t lead = line.size();
+    while (lead > 0 && lead > line.size() - 4 && (static_cast<unsigned char>(line[lead - 1]) & 0xC0) == 0x80)
+      --lead;
+    if (lead > 0) {
+      const auto b = static_cast<unsigned char>(line[lead - 1]);
+      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      if (line.size() - (lead - 1) < need) line.resize(lead - 1);
+    }
+  }
+  return line;
 }
 
 // A plain-number position counted from start (a length when asked).
