@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
 #include "metadata/Stream.h"
 #include "metadata/Xmp.h"
@@ -802,6 +803,15 @@ TEST(QuickTimeMetaTest, MalformedFilesKeepEarlierValues) {
                     ByteWriter().be32(0).be16(1).str() +
                         FullBox("infe", 2, ByteWriter().be16(1).be16(0).fourcc("mime").bytes("name").str())) +
                 Iloc(0, {{1, {{0, 4}}}})) +
+           after,
+       false,
+       {{"Encoder", "After"}}},
+      {"infe strings of megabytes without zero bytes stop at the text cap",
+       before +
+           Meta(Box("iinf", ByteWriter().be32(0).be16(1).str() +
+                                RawBox(0x7FFFFFFF, "infe",
+                                       ByteWriter().u8(2).pad(3).be16(1).be16(0).fourcc("mime").str() +
+                                           std::string(3 * kMaxTextBytes + 100, 'A')))) +
            after,
        false,
        {{"Encoder", "After"}}},

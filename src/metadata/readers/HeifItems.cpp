@@ -31,10 +31,12 @@ std::string ReadType(TStream& stream) {
 }
 
 // Text up to a zero byte (consumed) that never reaches past end: an entry
-// whose string has no zero byte ends the string at the entry's end.
+// whose string has no zero byte ends the string at the entry's end, or
+// after kMaxTextBytes (an entry whose size runs far into a large file).
 std::string ReadEntryString(TStream& stream, std::int64_t end, TFieldEncoding encoding) {
   std::string bytes;
-  const std::int64_t limit = std::min(end, stream.Size());
+  const std::int64_t limit =
+      std::min({end, stream.Size(), OffsetAdd(stream.Position(), static_cast<std::int64_t>(kMaxTextBytes))});
   char chunk[kStringChunk];
   while (stream.Position() < limit) {
     const auto want =
