@@ -6,6 +6,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "common/Conversions.h"
@@ -265,11 +266,19 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
         if (c == '\r' || c == '\n') {
           if (current == n) found = true;
           ++current;
-        } else if (current == n) {
-          if (line.size() < kMaxLineBytes)
-            line += c;
-          else
-            cut = true;
+        } else if (current == n && line.size() < kMaxLineBytes) {
+          line += c;
+        } else {
+          // A line before the wanted one, or the wanted one past what is
+          // kept: on to the next line end at once.
+          if (current == n) cut = true;
+          const char* from = buffer + i;
+          const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(got - i));
+          const char* next = lf != nullptr ? static_cast<const char*>(lf) : buffer + got;
+          // A CR ends the line too, when it comes before the LF.
+          if (const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(next - from)))
+            next = static_cast<const char*>(cr);
+          i = (next - buffer) - 1;
         }
       }
       if (found) break;
