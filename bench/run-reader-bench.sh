@@ -181,6 +181,25 @@ make_big_mkv() {
   ' "$1"
 }
 
+# Files of 3 GB whose real content stops early and whose rest is zeros, as
+# a recorder that preallocates its file or a download that broke off
+# leaves them: zero_tail <fixture> <bytes kept, or "all"> <path> keeps the
+# head of a fixture and makes the file 3 GB long, sparse (no disk taken).
+# A reader stops at the first header that is none of its format.
+zero_tail() {
+  if [ "$2" = all ]; then cp "$fixtures/$1" "$3"; else head -c "$2" "$fixtures/$1" >"$3"; fi
+  truncate -s 3G "$3"
+}
+make_zeros_wav() { zero_tail wav_info.wav all "$1"; }
+make_zeros_avi() { zero_tail avi_320x240.avi all "$1"; }
+make_zeros_mp4() { zero_tail c.mp4 all "$1"; }
+# Cut inside the movie box, which follows the media data in c.mp4.
+make_cut_mp4() { zero_tail c.mp4 25600 "$1"; }
+make_zeros_heic() { zero_tail a.heic all "$1"; }
+make_zeros_ogg() { zero_tail a.ogg all "$1"; }
+make_zeros_opus() { zero_tail a.opus all "$1"; }
+make_only_zeros_ogg() { truncate -s 3G "$1"; }
+
 # ---- Rows: row <label> <files> <source> <pattern> --------------------------
 # <source> is a fixture (copied <files> times) or a generator above (run
 # once, then copied). <pattern> is the new-name mask; it must read the
@@ -211,6 +230,14 @@ row "SVG with RDF metadata" 20000 "$fixtures/svg_640x480.svg" "<width>x<height>_
 row "WebM 1280x720" 20000 "$fixtures/a.webm" "<title>_<width>x<height>_<name>"
 row "M2V 720x576" 20000 "$fixtures/a.m2v" "<width>x<height>_<framerate>_<name>"
 row "MKV of 2 GB" 20 make_big_mkv "<width>x<height>_<title>_<artist>_<name>"
+row "WAVE of 3 GB, header then zeros" 20 make_zeros_wav "<title>_<name>"
+row "AVI of 3 GB, header then zeros" 20 make_zeros_avi "<width>x<height>_<title>_<name>"
+row "MP4 of 3 GB, header then zeros" 20 make_zeros_mp4 "<video date:yyyymmdd_hhnnss>_<width>x<height>_<name>"
+row "MP4 of 3 GB, cut in its header" 20 make_cut_mp4 "<video date:yyyymmdd_hhnnss>_<width>x<height>_<name>"
+row "HEIC of 3 GB, header then zeros" 20 make_zeros_heic "<width>x<height>_<name>"
+row "Ogg of 3 GB, header then zeros" 20 make_zeros_ogg "<title>_<name>"
+row "Opus of 3 GB, header then zeros" 20 make_zeros_opus "<title>_<name>"
+row "Ogg of 3 GB, only zeros" 20 make_only_zeros_ogg "<title>_<name>"
 # Fonts and executables are of the kind "other", which no "dontanalyze"
 # setting turns off, so they have no run without metadata to stand against.
 # (Formats add their rows here.)
@@ -255,7 +282,7 @@ for spec in "${rows[@]}"; do
   dir="$tmp/row$n_row"
   mkdir -p "$dir/files"
   if [[ "$source" == make_* ]]; then
-    ext=$(sed -n 's/^make_big_//p' <<<"$source")
+    ext=${source##*_}
     sample="$tmp/sample.$ext"
     "$source" "$sample"
   else

@@ -6,6 +6,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "common/Conversions.h"
@@ -239,6 +240,7 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
   const int fd = file.Get();
   std::string line;
   bool found = false;
+  bool cut = false;
   if (n >= 0) {
     std::int64_t current = 0;
     bool afterCR = false;
@@ -264,14 +266,37 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
         if (c == '\r' || c == '\n') {
           if (current == n) found = true;
           ++current;
-        } else if (current == n) {
+        } else if (current == n && line.size() < kMaxLineBytes) {
           line += c;
+        } else {
+          // A line before the wanted one, or the wanted one past what is
+          // kept: on to the next line end at once.
+          if (current == n) cut = true;
+          const char* from = buffer + i;
+          const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(got - i));
+          const char* next = lf != nullptr ? static_cast<const char*>(lf) : buffer + got;
+          // A CR ends the line too, when it comes before the LF.
+          if (const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(next - from)))
+            next = static_cast<const char*>(cr);
+          i = (next - buffer) - 1;
         }
       }
       if (found) break;
     }
   }
-  return found ? line : std::string();
+  if (!found) return std::string();
+  if (cut) {
+    // Drop a UTF-8 sequence that the cut left without all its bytes.
+    std::size_t lead = line.size();
+    while (lead > 0 && lead > line.size() - 4 && (static_cast<unsigned char>(line[lead - 1]) & 0xC0) == 0x80)
+      --lead;
+    if (lead > 0) {
+      const auto b = static_cast<unsigned char>(line[lead - 1]);
+      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      if (line.size() - (lead - 1) < need) line.resize(lead - 1);
+    }
+  }
+  return line;
 }
 
 // A plain-number position counted from start (a length when asked).

@@ -57,8 +57,13 @@ std::string StripRegexErrorPrefix(std::string_view message);
 // (or offset or count is negative). Throws EFileError with the system's
 // reason when the file cannot be opened or is no regular file.
 std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std::int64_t count);
+// The most of a line that ReadLineN keeps: no path, and so no name, is
+// longer.
+inline constexpr std::size_t kMaxLineBytes = 4096;
 // Line n (0-based; ends CR, LF or CR LF) of a regular file; "" when the file
-// has fewer lines or n is negative. Throws EFileError as ReadFileChunk.
+// has fewer lines or n is negative. A longer line than kMaxLineBytes gives
+// its first kMaxLineBytes, less a character they cut; the rest of it is
+// scanned for its end, not kept. Throws EFileError as ReadFileChunk.
 std::string ReadLineN(const std::string& fileName, std::int64_t n);
 
 // Counts characters (code points). A numeric position gives its value (plus

@@ -5,6 +5,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,10 @@ void StreamSkip(TStream& stream, std::int64_t n) {
 }
 
 bool StreamAtEnd(const TStream& stream) { return stream.Position() >= stream.Size(); }
+
+bool IsPrintableFourCC(std::string_view id) {
+  return id.size() == 4 && std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
 
 namespace {
 
@@ -217,18 +222,30 @@ std::string DecodeText(std::string_view bytes, TFieldEncoding encoding) {
   return std::string(bytes);
 }
 
-// Each fixed-length read takes at most the bytes that remain (ReadBytes), so
-// a huge n read from a file allocates no more than the stream holds.
-std::string ReadAnsiString(TStream& stream, std::uint32_t n) { return AnsiToUtf8(stream.ReadBytes(n)); }
+namespace {
 
-std::string ReadUTF8String(TStream& stream, std::uint32_t n) { return stream.ReadBytes(n); }
+// The first kMaxTextBytes of a field of n bytes, fewer when the data ends
+// first; the position moves past the whole field (or to the end of the
+// data), as if it had all been read.
+std::string ReadField(TStream& stream, std::uint32_t n) {
+  const std::size_t kept = n < kMaxTextBytes ? n : kMaxTextBytes;
+  std::string bytes = stream.ReadBytes(kept);
+  if (kept < n) StreamSkip(stream, std::min<std::int64_t>(n - kept, stream.Remaining()));
+  return bytes;
+}
+
+}  // namespace
+
+std::string ReadAnsiString(TStream& stream, std::uint32_t n) { return AnsiToUtf8(ReadField(stream, n)); }
+
+std::string ReadUTF8String(TStream& stream, std::uint32_t n) { return ReadField(stream, n); }
 
 std::string ReadUTF16LEString(TStream& stream, std::uint32_t n) {
-  return Utf16ToUtf8(stream.ReadBytes(n), false);
+  return Utf16ToUtf8(ReadField(stream, n), false);
 }
 
 std::string ReadUTF16BEString(TStream& stream, std::uint32_t n) {
-  return Utf16ToUtf8(stream.ReadBytes(n), true);
+  return Utf16ToUtf8(ReadField(stream, n), true);
 }
 
 std::string ReadUTF16BOMString(TStream& stream, std::uint32_t n) {
@@ -244,16 +261,31 @@ std::string ReadUTF16BOMString(TStream& stream, std::uint32_t n) {
 }
 
 std::string ReadMacRomanString(TStream& stream, std::uint32_t n) {
-  return MacRomanToUtf8(stream.ReadBytes(n));
+  return MacRomanToUtf8(ReadField(stream, n));
 }
 
-std::string ReadUsAsciiString(TStream& stream, std::uint32_t n) { return UsAsciiToUtf8(stream.ReadBytes(n)); }
+std::string ReadUsAsciiString(TStream& stream, std::uint32_t n) {
+  return UsAsciiToUtf8(ReadField(stream, n));
+}
 
 std::string ReadZeroTerminatedString(TStream& stream, TFieldEncoding encoding) {
   if (StreamAtEnd(stream)) throw EStreamReadError(kStreamReadErrorText);
+  // Read a piece at a time; the position is set back to just after the zero
+  // byte when one is found.
   std::string bytes;
-  char c;
-  while (stream.Read(&c, 1) == 1 && c != '\0') bytes += c;
+  char piece[256];
+  while (bytes.size() < kMaxTextBytes) {
+    const std::int64_t at = stream.Position();
+    const std::size_t got = stream.Read(piece, std::min(sizeof piece, kMaxTextBytes - bytes.size()));
+    if (got == 0) break;
+    if (const void* zero = std::memchr(piece, 0, got)) {
+      const auto length = static_cast<std::size_t>(static_cast<const char*>(zero) - piece);
+      bytes.append(piece, length);
+      stream.Seek(at + static_cast<std::int64_t>(length) + 1);
+      break;
+    }
+    bytes.append(piece, got);
+  }
   return DecodeText(bytes, encoding);
 }
 

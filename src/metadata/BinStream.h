@@ -1,9 +1,11 @@
 // Routines every reader uses to move through a stream and to read text
 // fields of fixed or open length in the encodings file formats use. Fixed-
 // length reads take what is there (never more than remains, never an error);
-// results are UTF-8.
+// results are UTF-8. A text keeps at most kMaxTextBytes of its field, so a
+// length read from a file never makes a text of the file's size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,10 +16,20 @@ namespace brix {
 
 enum class TFieldEncoding : std::uint8_t { Ansi, Utf8, Utf16LE, Utf16BE, UsAscii, MacRoman, Latin1 };
 
+// The bytes of one text field that are kept: a fixed-length field longer
+// than this keeps its first kMaxTextBytes and the rest of it is passed over;
+// a zero-terminated text ends after this many bytes when no zero byte came.
+inline constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
+
 // Moves the position by n bytes (back when negative; past the end is
 // allowed, before the start stops at 0).
 void StreamSkip(TStream& stream, std::int64_t n);
 bool StreamAtEnd(const TStream& stream);
+
+// Four printable ASCII characters (0x20 to 0x7E): what a chunk id of the
+// RIFF and IFF families is. The zero bytes of a file that was preallocated,
+// or filled up after a download broke off, are none.
+bool IsPrintableFourCC(std::string_view id);
 
 std::string ReadAnsiString(TStream& stream, std::uint32_t n);
 std::string ReadUTF8String(TStream& stream, std::uint32_t n);
@@ -32,8 +44,9 @@ std::string ReadMacRomanString(TStream& stream, std::uint32_t n);
 // n bytes as US-ASCII: every byte above 127 becomes "?"; NUL bytes stay.
 std::string ReadUsAsciiString(TStream& stream, std::uint32_t n);
 
-// Text up to a zero byte (consumed) or the end of the data; throws
-// EStreamReadError when no byte is left at the start.
+// Text up to a zero byte (consumed), the end of the data or kMaxTextBytes
+// (then the position stays after them); throws EStreamReadError when no
+// byte is left at the start.
 std::string ReadZeroTerminatedString(TStream& stream, TFieldEncoding encoding);
 std::string ReadZeroTerminatedUTF8(TStream& stream);
 std::string ReadZeroTerminatedASCII(TStream& stream);

@@ -224,7 +224,7 @@ void TExif::ReadEntry(TStream& stream, std::uint8_t tableKind, int depth) {
         // The maker note's bytes are no text; a nameless entry stores none.
         if (tag != kTagMakerNote && !name.empty()) {
           stream.Seek(OffsetAdd(HeaderBase, offset));
-          text = stream.ReadBytes(count);
+          text = stream.ReadBytes(std::min<std::uint64_t>(count, kMaxTextBytes));
         }
       }
       if (ascii) text = UsAscii(std::move(text));

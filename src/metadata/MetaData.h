@@ -87,6 +87,11 @@ class TMetaData {
   TMetaData(const TMetaData&) = delete;
   TMetaData& operator=(const TMetaData&) = delete;
 
+  // An embedded block (an XMP packet, an EXIF or IPTC block, an XML text)
+  // larger than this is passed over unread: no file's metadata needs more,
+  // and a size read from a file never makes a copy of the file's size.
+  static constexpr std::int64_t kMaxBlockSize = std::int64_t{64} << 20;
+
   TMetaDataList Children;
   std::int32_t Priority = 0;
   TMetaKinds Kinds = 0;
@@ -136,14 +141,19 @@ class TMetaData {
 
  protected:
   // The block of length bytes at the stream's position, copied and handed to
-  // the child of class T (made with the priority when absent). The copy is
-  // checked against what remains before anything is allocated.
+  // the child of class T (made with the priority when absent); the child, or
+  // nullptr for a block over kMaxBlockSize, which is passed over. The length
+  // is checked against what remains before anything is allocated.
   template <class T>
-  T& HandOver(TStream& stream, std::int64_t length, std::int32_t priority) {
+  T* HandOver(TStream& stream, std::int64_t length, std::int32_t priority) {
+    if (length > kMaxBlockSize && length <= stream.Remaining()) {
+      stream.Seek(stream.Position() + length);
+      return nullptr;
+    }
     std::unique_ptr<TMemoryStream> block = CopyBlock(stream, length);
     T& child = Children.GetOrAdd<T>(priority);
     child.LoadFromStream(*block);
-    return child;
+    return &child;
   }
 
  private:

@@ -125,6 +125,12 @@ void TXmlDocument::Load(std::string_view text) {
   }
 }
 
+bool TXmlDocument::LoadPrefix(std::string_view text) {
+  const pugi::xml_parse_result result =
+      doc_->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
+  return result.status == pugi::status_ok;
+}
+
 TXmlNode TXmlDocument::Root() const { return TXmlNode(doc_->internal_object()); }
 
 }  // namespace brix

@@ -46,6 +46,7 @@ class TXmlNode {
 
   TXmlNode() = default;
   explicit operator bool() const { return node_ != nullptr; }
+  bool operator==(const TXmlNode& other) const { return node_ == other.node_; }
   TKind Kind() const;
   // The element's qualified name, "#text", "#cdata-section", "#comment", a
   // processing instruction's target, "#document" for the document.
@@ -88,6 +89,10 @@ class TXmlDocument {
   // Parses UTF-8 text; throws EXmlParseError unless the parser reports
   // success. A failed parse leaves the document empty.
   void Load(std::string_view text);
+  // Parses text that may have been cut short: on a parse error the nodes
+  // read before it stay, and the result is false (the elements still open
+  // there are the last child of the document, its last child, and so on).
+  bool LoadPrefix(std::string_view text);
   // The document node: its children are the top-level nodes.
   TXmlNode Root() const;
 

@@ -33,14 +33,15 @@ std::string_view ByteOrderMark(TFieldEncoding encoding) {
   }
 }
 
-std::string Md5Hex(std::string_view data) {
+// The MD5 digest of the pieces run together, in hexadecimal.
+std::string Md5Hex(const std::map<std::uint64_t, std::string>& pieces) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1 ||
-      EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
-      EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1)
-    return "";
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return "";
+  for (const auto& [offset, data] : pieces)
+    if (EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1) return "";
+  if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1) return "";
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) {
@@ -94,6 +95,8 @@ bool TXmp::DetectEncoding(TStream& stream, TFieldEncoding& encoding) {
 }
 
 void TXmp::LoadFromStream(TStream& stream) {
+  // A packet is read whole; one larger than any real packet is not read.
+  if (stream.Remaining() > kMaxBlockSize) return;
   TFieldEncoding encoding;
   if (!DetectEncoding(stream, encoding)) return;
   std::string bytes = stream.ReadBytes(static_cast<std::uint64_t>(stream.Remaining()));
@@ -261,8 +264,13 @@ void TXmpExtended::LoadFromStream(TStream& stream) {
   // Bytes still missing would be zeros, and XML text holds no zero byte, so
   // no digest can match before every byte is here.
   if (!Complete()) return;
+  // Every chunk that completes or changes a whole text has it hashed again:
+  // the bytes hashed per file are bounded, so a file that sends chunks
+  // without end does not keep the digest running.
+  if (fullLength_ > kMaxHashedBytes - hashed_) return;
+  hashed_ += fullLength_;
+  if (!SameTextASCII(Md5Hex(pieces_), guid)) return;
   std::string text = Assemble();
-  if (!SameTextASCII(Md5Hex(text), guid)) return;
   // The buffer is emptied before the text is read, so a text that fails to
   // parse is not read again by the next chunk.
   Clear();

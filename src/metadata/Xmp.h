@@ -31,8 +31,8 @@ class TXmp : public TMetaData {
  public:
   // The stream is positioned at the packet text: a wrapped packet
   // ("<?xpacket begin=" ... "<?xpacket end=") in UTF-8 or UTF-16, or a bare
-  // "<x:xmpmeta" text. Anything else stores nothing. Text that is not
-  // well-formed XML throws EXmlParseError.
+  // "<x:xmpmeta" text. Anything else, and data over kMaxBlockSize, stores
+  // nothing. Text that is not well-formed XML throws EXmlParseError.
   void LoadFromStream(TStream& stream) override;
 
   // Whether the data at the stream's position may be read, and in which
@@ -60,6 +60,9 @@ class TXmpExtended : public TMetaData {
  public:
   // Extended texts announced longer than this are ignored.
   static constexpr std::uint32_t kMaxFullLength = 64u << 20;
+  // The bytes hashed in all, over every chunk fed to one reader: complete
+  // texts whose digest does not match are hashed again only until then.
+  static constexpr std::uint64_t kMaxHashedBytes = std::uint64_t{4} * kMaxFullLength;
 
   // One chunk: the stream is positioned at its 32-character GUID (after the
   // segment identifier and its zero byte), followed by the full length and
@@ -67,8 +70,9 @@ class TXmpExtended : public TMetaData {
   // the end of the stream. The same reader is fed every chunk of a file.
   void LoadFromStream(TStream& stream) override;
 
-  // Bytes held for a text not yet read (tests).
+  // Bytes held for a text not yet read, and bytes hashed so far (tests).
   std::uint64_t HeldBytes() const { return held_; }
+  std::uint64_t HashedBytes() const { return hashed_; }
 
  private:
   bool Complete() const { return fullLength_ > 0 && held_ == fullLength_; }
@@ -82,6 +86,7 @@ class TXmpExtended : public TMetaData {
   std::map<std::uint64_t, std::string> pieces_;
   std::uint64_t fullLength_ = 0;
   std::uint64_t held_ = 0;
+  std::uint64_t hashed_ = 0;
 };
 
 }  // namespace brix

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "common/IntegerText.h"
 #include "common/Regex.h"
 #include "common/TextRoutines.h"
+#include "support/AllocProbe.h"
 #include "support/ExpectThrow.h"
 #include "support/TempTree.h"
 
@@ -281,6 +283,35 @@ TEST(TextRoutines, FileReadersRefuseWhatIsNoRegularFile) {
                    ::testing::HasSubstr("No such file or directory"));
 }
 
+// A line longer than any name keeps its first kMaxLineBytes (less a
+// character they cut) and is scanned to its end unkept, so a file of one
+// endless line costs no memory; lines that fit are whole.
+TEST(TextRoutines, ReadLineNKeepsWhatANameCanUse) {
+  TempTree tree;
+  const std::string e = "\xC3\xA9";
+  std::string accents;
+  for (int i = 0; i < 3000; ++i) accents += e;
+  tree.WriteFile("long.txt", std::string(10000, 'a') + "\n" + std::string(kMaxLineBytes, 'b') + "\r\n" + "a" +
+                                 accents + "\rlast");
+  const std::string path = tree.Path("long.txt");
+  EXPECT_EQ(ReadLineN(path, 0), std::string(kMaxLineBytes, 'a'));
+  EXPECT_EQ(ReadLineN(path, 1), std::string(kMaxLineBytes, 'b'));
+  const std::string cut = ReadLineN(path, 2);
+  EXPECT_EQ(cut.size(), kMaxLineBytes - 1);
+  EXPECT_EQ(cut, "a" + accents.substr(0, kMaxLineBytes - 2));
+  EXPECT_EQ(ReadLineN(path, 3), "last");
+
+  // 64 MiB without a line break (a sparse file of zero bytes).
+  tree.WriteFile("endless.bin", "x");
+  std::filesystem::resize_file(tree.Path("endless.bin"), std::uintmax_t{64} << 20);
+  testing::AllocationProbe probe;
+  const std::string line = ReadLineN(tree.Path("endless.bin"), 0);
+  EXPECT_EQ(line.size(), kMaxLineBytes);
+  EXPECT_EQ(line[0], 'x');
+  EXPECT_EQ(ReadLineN(tree.Path("endless.bin"), 1), "");
+  EXPECT_LT(probe.Largest(), testing::kOneMiB);
+}
+
 TEST(TextRoutines, ReadLineN) {
   TempTree tree;
   tree.WriteFile("lines.txt", "zero\rone\ntwo\r\nthree");
@@ -301,7 +332,8 @@ TEST(TextRoutines, ReadLineN) {
   tree.WriteFile("long.txt", std::string(65535, 'x') + "\r\nnext\r\nlast");
   EXPECT_EQ(ReadLineN(tree.Path("long.txt"), 1), "next");
   EXPECT_EQ(ReadLineN(tree.Path("long.txt"), 2), "last");
-  EXPECT_EQ(ReadLineN(tree.Path("long.txt"), 0).size(), 65535u);
+  // The line itself keeps what a name can use of it.
+  EXPECT_EQ(ReadLineN(tree.Path("long.txt"), 0), std::string(kMaxLineBytes, 'x'));
 }
 
 }  // namespace

@@ -229,6 +229,25 @@ TEST(AiffMetaTest, MalformedFilesKeepEarlierValues) {
   }
 }
 
+// A recording whose form was sized for the whole file before its sound came
+// (or a download broken off): an id that is not four printable characters
+// ends the form's walk, so the zeros are not walked eight bytes at a time.
+TEST(AiffMetaTest, HeaderThenZeros) {
+  const std::string chunks = Comm(2) + Chunk("NAME", "Take");
+  const testing::ZeroTailCase cases[] = {
+      {"a form sized for the whole file",
+       Form("AIFF", chunks, 0x7FFFFFFF),
+       {{"Name", "Take"}, {"NumChannels", "2"}}},
+      {"cut inside the sound data",
+       Form("AIFF", chunks + RawChunk("SSND", 100000, std::string(100, 's')), 0x7FFFFFFF),
+       {{"Name", "Take"}}},
+      {"an id with a byte above 0x7E ends the form",
+       Aiff(chunks + RawChunk("\x80XYZ", 2, "ab") + Chunk("AUTH", "Lost")),
+       {{"Name", "Take"}, {"Author", ""}}},
+  };
+  for (const testing::ZeroTailCase& c : cases) testing::ExpectZeroTail<TAiffMeta>(c);
+}
+
 // Counts the bytes read, to show that sound data is passed over unread.
 using testing::TReadCountStream;
 

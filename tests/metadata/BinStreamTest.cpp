@@ -13,6 +13,7 @@
 #include "support/AllocProbe.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
+#include "support/ReadCountStream.h"
 
 namespace brix {
 namespace {
@@ -111,6 +112,40 @@ TEST_F(BinStream, ZeroTerminatedText) {
   past.Seek(5);
   EXPECT_THROW(ReadZeroTerminatedString(past, TFieldEncoding::Ansi), EStreamReadError);
   EXPECT_EQ(past.Position(), 5);
+}
+
+// A field longer than the cap keeps its first kMaxTextBytes and moves past
+// the rest unread; one that runs past the end moves to the end.
+TEST_F(BinStream, LongFieldsKeepTheirFirstMegabyte) {
+  const FixedRead reads[] = {ReadAnsiString,     ReadUTF8String,     ReadUTF16LEString, ReadUTF16BEString,
+                             ReadUTF16BOMString, ReadMacRomanString, ReadUsAsciiString};
+  const std::string data = std::string(kMaxTextBytes + 6, 'a') + "tail";
+  for (std::size_t i = 0; i < std::size(reads); ++i) {
+    SCOPED_TRACE("read " + std::to_string(i));
+    testing::TReadCountStream stream(data);
+    const std::string text = reads[i](stream, kMaxTextBytes + 6);
+    EXPECT_EQ(stream.Position(), kMaxTextBytes + 6);
+    EXPECT_EQ(stream.BytesRead(), kMaxTextBytes + (i == 4 ? 2 : 0));  // the mark is looked for first
+    EXPECT_EQ(ReadUTF8String(stream, 10), "tail");
+    EXPECT_LE(text.size(), kMaxTextBytes * 3 / 2);
+    EXPECT_GE(text.size(), kMaxTextBytes / 2);
+  }
+  TMemoryStream exact(std::string(kMaxTextBytes, 'b'));
+  EXPECT_EQ(ReadUTF8String(exact, kMaxTextBytes), std::string(kMaxTextBytes, 'b'));
+  TMemoryStream cut("abc");
+  EXPECT_EQ(ReadUTF8String(cut, std::numeric_limits<std::uint32_t>::max()), "abc");
+  EXPECT_EQ(cut.Position(), 3);
+}
+
+// A zero-terminated text without its zero byte stops at the cap: a stream
+// of gigabytes without a zero is neither kept nor scanned.
+TEST_F(BinStream, ZeroTerminatedTextStopsAtTheCap) {
+  testing::TReadCountStream endless(std::string(3 * kMaxTextBytes, 'x'));
+  testing::AllocationProbe probe;
+  EXPECT_EQ(ReadZeroTerminatedASCII(endless), std::string(kMaxTextBytes, 'x'));
+  EXPECT_EQ(endless.Position(), kMaxTextBytes);
+  EXPECT_EQ(endless.BytesRead(), kMaxTextBytes);
+  EXPECT_LT(probe.Largest(), 3 * kMaxTextBytes);
 }
 
 TEST_F(BinStream, DecodeTextInEachEncoding) {

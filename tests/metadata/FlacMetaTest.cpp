@@ -232,6 +232,23 @@ TEST(FlacMetaTest, CommentsAndBlocks) {
   }
 }
 
+// A file cut short inside its metadata and filled up with zeros: zero bytes
+// read as a stream information block of length 0, which no block is, and
+// the walk ends instead of going on four bytes at a time.
+TEST(FlacMetaTest, HeaderThenZeros) {
+  const std::string head = Flac(StreamInfo(44100, 441000) + Comments({"TITLE=Song"}));
+  const testing::ZeroTailCase cases[] = {
+      {"cut after the comments", head, {{"Title", "Song"}, {"Duration", "10"}}},
+      {"cut inside a padding block",
+       head + Block(kPadding, std::string(8192, '\0')).substr(0, 100),
+       {{"Title", "Song"}}},
+      {"a stream information block shorter than 34 bytes ends the walk",
+       head + Block(kStreamInfo, StreamInfoData(8000, 8000).substr(0, 20)) + Comments({"ALBUM=Lost"}),
+       {{"Title", "Song"}, {"Album", ""}}},
+  };
+  for (const testing::ZeroTailCase& c : cases) testing::ExpectZeroTail<TFlacMeta>(c);
+}
+
 // --- Malformed files -------------------------------------------------------
 
 struct MalformedCase {

@@ -254,6 +254,41 @@ TEST(GifMetaTest, ImageDataIsNeverCopied) {
   EXPECT_EQ(reader.GetValue("Duration"), "0.5");
 }
 
+// An animation cut short and filled up with zeros: a run of more than
+// kMaxStrayZeros zero bytes where a block should start ends the walk, with
+// the frames counted so far; a shorter run is passed over as before. An XMP
+// packet grown past the block limit ends the walk too.
+TEST(GifMetaTest, HeaderThenZeros) {
+  const std::string head = Header("89a", 16, 8, 1) + Gce(10) + Image() + Gce(20);
+  const std::int64_t run = TGifMeta::kMaxStrayZeros + 64;
+  const std::string almost(static_cast<std::size_t>(TGifMeta::kMaxStrayZeros - 1), '\0');
+  const testing::ZeroTailCase cases[] = {
+      {"cut between blocks", head, {{"FrameCount", "2"}, {"Duration", "0.3"}}, run},
+      {"cut inside the image data", head + Image(4000).substr(0, 1000), {{"FrameCount", "2"}}, run},
+      {"cut inside an XMP packet",
+       head + XmpExtension(XmpPacket("Cut")).substr(0, 200),
+       {{"FrameCount", "2"}, {"Title", ""}},
+       run},
+      {"zeros just short of the limit, then a frame",
+       head + Image() + almost + Gce(30) + Image() + kTrailer,
+       {{"FrameCount", "3"}, {"Duration", "0.6"}},
+       64},
+  };
+  for (const testing::ZeroTailCase& c : cases) testing::ExpectZeroTail<TGifMeta>(c);
+}
+
+TEST(GifMetaTest, AnXmpPacketPastTheBlockLimitEndsTheWalk) {
+  // Sub-blocks of 0x78 bytes ("x"), the packet's own bytes, without end.
+  const std::string file = Header("89a", 16, 8) + Gce(10) + XmpExtension("", false) +
+                           std::string(static_cast<std::size_t>(TMetaData::kMaxBlockSize) + 4096, 'x');
+  TGifMeta reader;
+  TMemoryStream stream(file);
+  ASSERT_NO_THROW(reader.LoadFromStream(stream));
+  EXPECT_EQ(reader.GetValue("FrameCount"), "1");
+  EXPECT_EQ(reader.Children.Count(), 0u);
+  EXPECT_LT(stream.Position(), static_cast<std::int64_t>(file.size()) - 1000);
+}
+
 // --- Malformed files -------------------------------------------------------
 
 struct MalformedCase {

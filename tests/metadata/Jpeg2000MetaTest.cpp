@@ -285,6 +285,26 @@ TEST(Jpeg2000MetaTest, MalformedFilesKeepEarlierValues) {
   }
 }
 
+// A file cut short and filled up with zeros: a box type with a zero byte
+// ends the walk, so the zeros are not walked eight bytes at a time. An XML
+// box larger than any metadata is passed over unread.
+TEST(Jpeg2000MetaTest, HeaderThenZeros) {
+  const std::string head = kJp2 + Jp2h(Ihdr(640, 480)) + Xml("<a><b>Text</b></a>");
+  const testing::ValueTable values = {{"ImageWidth", "640"}, {"B", "Text"}};
+  const testing::ZeroTailCase cases[] = {
+      {"cut after the header boxes", head, values},
+      {"cut inside the codestream box", head + ByteWriter().be32(100000).bytes("jp2c").pad(100, 0xFF).str(),
+       values},
+      {"cut inside the header box",
+       kJp2 + ByteWriter().be32(1000).bytes("jp2h").str() + Ihdr(640, 480),
+       {{"ImageWidth", "640"}}},
+      {"an XML box of 768 MB is passed over",
+       head + ByteWriter().be32(0x30000000).bytes("xml <r><c>Lost</c></r>").str(),
+       {{"ImageWidth", "640"}, {"B", "Text"}, {"C", ""}}},
+  };
+  for (const testing::ZeroTailCase& c : cases) testing::ExpectZeroTail<TJpeg2000Meta>(c);
+}
+
 TEST(Jpeg2000MetaTest, HeaderBoxesDeeperThanTheCapArePassedOver) {
   for (int levels : {TJpeg2000Meta::kMaxHeaderDepth, TJpeg2000Meta::kMaxHeaderDepth + 1}) {
     SCOPED_TRACE(levels);

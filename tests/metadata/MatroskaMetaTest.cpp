@@ -15,8 +15,10 @@
 #include <string>
 #include <typeinfo>
 
+#include "metadata/BinStream.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/MatroskaMeta.h"
+#include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ReadCountStream.h"
 #include "support/ReaderChecks.h"
@@ -393,6 +395,41 @@ TEST(MatroskaMetaTest, MalformedFilesKeepEarlierValues) {
                                                         : testing::ReadEnd::Raises(c.error);
     testing::ExpectMalformedRead(reader,
                                  {c.file, end, 65536u, "no copy beyond the bytes that remain", c.expect});
+  }
+}
+
+// A text element whose size reaches to the end of a large file (a file cut
+// short and filled up, or a size made up): at most kMaxTextBytes of it are
+// kept and the rest is passed over, so nothing near the file's size is
+// allocated.
+TEST(MatroskaMetaTest, TextElementsKeepTheirFirstMegabyte) {
+  const std::string muxer = El(M::kMuxingAppId, "brix");
+  const std::string title = std::string(kMaxTextBytes + 100, 'T');
+  struct Case {
+    const char* name;
+    std::string file;
+    std::int64_t zeros;
+    std::string expect;  // the title
+  };
+  const Case cases[] = {
+      {"a title of 1 GB, mostly zeros",
+       Mkv(Raw(M::kInfoId, Size(std::uint64_t{1} << 31, 8),
+               muxer + Raw(M::kTitleId, Size(std::uint64_t{1} << 30, 8), "Big"))),
+       std::int64_t{1} << 30, "Big"},
+      {"a title longer than the cap",
+       Mkv(Info(muxer + El(M::kTitleId, title) + El(M::kWritingAppId, "After"))), 0,
+       std::string(kMaxTextBytes, 'T')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TReadCountStream stream(c.file, c.zeros);
+    TMatroskaMeta reader;
+    testing::AllocationProbe probe;
+    reader.LoadFromStream(stream);
+    EXPECT_LT(probe.Largest(), 3 * kMaxTextBytes);
+    EXPECT_LT(stream.BytesRead(), static_cast<std::int64_t>(c.file.size() + kMaxTextBytes) + 1024);
+    EXPECT_EQ(reader.GetValue("Title"), c.expect);
+    EXPECT_EQ(reader.GetValue("MuxingApp"), "brix");
   }
 }
 

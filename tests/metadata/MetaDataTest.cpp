@@ -13,6 +13,7 @@
 #include "metadata/MetaData.h"
 #include "support/AllocProbe.h"
 #include "support/FakeSystemCalls.h"
+#include "support/ReadCountStream.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -42,6 +43,10 @@ class TContainer final : public TMetaData {
  public:
   template <class T>
   T& Hand(TStream& stream, std::int64_t length, std::int32_t priority) {
+    return *HandOver<T>(stream, length, priority);
+  }
+  template <class T>
+  T* HandOrNull(TStream& stream, std::int64_t length, std::int32_t priority) {
     return HandOver<T>(stream, length, priority);
   }
 };
@@ -228,6 +233,21 @@ TEST_F(MetaDataTest, HandOverOfABlock) {
   EXPECT_EQ(child.Priority, 5);
   EXPECT_EQ(container.GetValue("bytes"), "head");
   EXPECT_EQ(stream.Position(), 9);
+}
+
+// A block larger than any metadata needs is passed over unread: no copy, no
+// child; a block past the end is still the read error.
+TEST_F(MetaDataTest, HandOverPassesOverAHugeBlock) {
+  TContainer container;
+  testing::TReadCountStream stream("head", TMetaData::kMaxBlockSize + 100);
+  stream.Seek(4);
+  testing::AllocationProbe probe;
+  EXPECT_EQ(container.HandOrNull<TBlockReader>(stream, TMetaData::kMaxBlockSize + 1, 4), nullptr);
+  EXPECT_EQ(stream.Position(), 5 + TMetaData::kMaxBlockSize);
+  EXPECT_EQ(stream.BytesRead(), 0);
+  EXPECT_LT(probe.Largest(), testing::kOneMiB);
+  EXPECT_EQ(container.Children.Count(), 0U);
+  EXPECT_THROW(container.HandOrNull<TBlockReader>(stream, 100, 4), EStreamReadError);
 }
 
 // A file is read through a stream that is closed whatever the reader does;

@@ -297,6 +297,35 @@ TEST(OggMetaTest, AnOversizedPacketIsHeldOnlyUpToTheLimit) {
   EXPECT_EQ(reader.GetValue("Album"), "After");
 }
 
+// Pages followed by zeros (a recording preallocated, a download broken off),
+// or nothing but zeros: the search for the next page gives up after
+// kMaxBytesWithoutPage bytes without one. Garbage shorter than that is
+// passed over as before.
+TEST(OggMetaTest, ZerosEndTheSearchForPages) {
+  const std::string vorbis = Page(kFirst, kVorbisId) + Page(0, VorbisComments({"TITLE=Song"}) + kVorbisSetup);
+  const std::string opus = Page(kFirst, kOpusHead) + Page(0, OpusTags({"ARTIST=Band"}));
+  const std::int64_t search = TOggMeta::kMaxBytesWithoutPage + 64;
+  const std::string almost(static_cast<std::size_t>(TOggMeta::kMaxBytesWithoutPage), '\0');
+  const testing::ZeroTailCase cases[] = {
+      {"Vorbis headers and audio, then zeros",
+       vorbis + Page(0, std::string(4000, 'a')),
+       {{"Title", "Song"}},
+       search},
+      {"Opus headers, then zeros", opus, {{"Artist", "Band"}}, search},
+      {"cut inside an audio page",
+       vorbis + Page(0, std::string(4000, 'a')).substr(0, 500),
+       {{"Title", "Song"}},
+       search},
+      {"cut inside the comment header, which is lost",
+       Page(kFirst, kVorbisId) + Page(0, VorbisComments({"TITLE=Song"}) + kVorbisSetup).substr(0, 50),
+       {{"Title", ""}},
+       search},
+      {"nothing but zeros", "", {}, search},
+      {"zeros just short of the limit, then the headers", almost + vorbis, {{"Title", "Song"}}, search},
+  };
+  for (const testing::ZeroTailCase& c : cases) testing::ExpectZeroTail<TOggMeta>(c);
+}
+
 // Counts the bytes read, to show that audio pages are passed over unread.
 using testing::TReadCountStream;
 

@@ -330,6 +330,22 @@ TEST(PngMetaTest, MalformedFilesKeepEarlierValues) {
 // Counts the bytes read, to show that image data is passed over unread.
 using testing::TReadCountStream;
 
+// An image cut short and filled up with zeros: a chunk type that is not four
+// letters ends the walk, so the zeros are not walked twelve bytes at a time.
+TEST(PngMetaTest, HeaderThenZeros) {
+  const std::string head = kSignature + Ihdr(640, 480) + XmpItxt("Sunset") + Actl(2, 0);
+  const testing::ZeroTailCase cases[] = {
+      {"cut between chunks", head, {{"ImageWidth", "640"}, {"Title", "Sunset"}, {"FrameCount", "2"}}},
+      {"cut inside the image data",
+       head + Chunk("IDAT", std::string(5000, 'd')).substr(0, 3000),
+       {{"ImageWidth", "640"}, {"FrameCount", "2"}}},
+      {"a type with a digit ends the walk",
+       head + Chunk("IDA1", "dd") + Fctl(1, 10),
+       {{"FrameCount", "2"}, {"Duration", ""}}},
+  };
+  for (const testing::ZeroTailCase& c : cases) testing::ExpectZeroTail<TPngMeta>(c);
+}
+
 TEST(PngMetaTest, ImageDataIsNeverRead) {
   // A megabyte of image data in 8 KiB chunks, the way common writers split it.
   std::string chunks = Ihdr(1024, 1024);

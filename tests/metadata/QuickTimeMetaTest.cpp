@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
 #include "metadata/Stream.h"
 #include "metadata/Xmp.h"
@@ -840,6 +841,15 @@ TEST(QuickTimeMetaTest, MalformedFilesKeepEarlierValues) {
            after,
        false,
        {{"Encoder", "After"}}},
+      {"infe strings of megabytes without zero bytes stop at the text cap",
+       before +
+           Meta(Box("iinf", ByteWriter().be32(0).be16(1).str() +
+                                RawBox(0x7FFFFFFF, "infe",
+                                       ByteWriter().u8(2).pad(3).be16(1).be16(0).fourcc("mime").str() +
+                                           std::string(3 * kMaxTextBytes + 100, 'A')))) +
+           after,
+       false,
+       {{"Encoder", "After"}}},
       {"a cut movie header",
        kMp4 + Mvhd(1, 1, 1, 1).substr(0, 20),
        true,
@@ -879,6 +889,36 @@ TEST(QuickTimeMetaTest, EveryExtentZeroWidthKeepsTheListSmall) {
   ASSERT_NO_THROW(reader.LoadFromStream(stream));
   EXPECT_LT(probe.Largest(), 4 * testing::kOneMiB);
   EXPECT_EQ(reader.GetValue("Duration"), "9");
+}
+
+// A header followed by zeros (a recording preallocated, a download broken
+// off): a box type with a zero byte ends the walk, and a child smaller than
+// its header ends a meta or property box, so the zeros are not walked a few
+// bytes at a time.
+TEST(QuickTimeMetaTest, HeaderThenZeros) {
+  const std::string header = Mvhd(k20210704, 0, 1000, 5000) + Trak(Tkhd(640, 480));
+  const std::string moov = Moov(header + Udta(TextAtom("\xA9nam", "Clip")));
+  const std::string heif = Heif({{Infe(2, 1, "Exif"), 1, {ExifItem("Canon")}}}, Iprp(Ispe(4032, 3024)));
+  const Values movie = {{"Duration", "5"}, {"ImageWidth", "640"}, {"Title", "Clip"}};
+  const testing::ZeroTailCase cases[] = {
+      {"a whole MP4, then zeros", kMp4 + Box("mdat", std::string(64, 'm')) + moov, movie},
+      {"a movie box first, its media data cut short",
+       kMp4 + moov + RawBox(0x10000, "mdat", std::string(64, 'm')), movie},
+      {"cut inside the movie box, after the movie header",
+       kMp4 + RawBox(0x1000, "moov", header + RawBox(0x200, "udta", "")),
+       {{"Duration", "5"}, {"ImageWidth", "640"}}},
+      {"cut inside a track",
+       kMp4 + RawBox(0x1000, "moov", Mvhd(0, 0, 1000, 5000) + RawBox(0x800, "trak", "")),
+       {{"Duration", "5"}}},
+      {"a whole HEIF image, then zeros", heif, {{"Make", "Canon"}, {"ImageWidth", "4032"}}},
+      {"a meta box whose children run into the zeros",
+       Ftyp("heic") + RawBox(0x7FFFFFFF, "meta", "\0\0\0\0"s + Iprp(Ispe(800, 600))),
+       {{"ImageWidth", "800"}}},
+      {"a property container that runs into the zeros",
+       Ftyp("heic") + Meta(RawBox(0x20000000, "iprp", RawBox(0x1FFFFFF0, "ipco", Ispe(800, 600)))),
+       {{"ImageWidth", "800"}}},
+  };
+  for (const testing::ZeroTailCase& c : cases) testing::ExpectZeroTail<TQtffMeta>(c);
 }
 
 // A large file that holds a head, zero bytes, and a tail at its end; counts

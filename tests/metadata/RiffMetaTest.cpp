@@ -439,6 +439,39 @@ TEST(RiffMetaTest, MalformedFilesKeepEarlierValues) {
   }
 }
 
+// A header followed by zeros (a recording preallocated, a download broken
+// off): a header whose id is not four printable characters ends the walk of
+// its level, so the zeros are not walked eight bytes at a time.
+TEST(RiffMetaTest, HeaderThenZeros) {
+  const std::string fmt = Chunk("fmt ", std::string(16, 'f'));
+  const std::string hdrl = VideoHeaders(1, 25, 50);
+  const testing::ZeroTailCase cases[] = {
+      {"WAVE: the INFO list and the format, then zeros",
+       Riff("WAVE", List("INFO", Chunk("INAM", "Song")) + fmt),
+       {{"Title", "Song"}}},
+      {"WAVE: zeros inside a data chunk of size 0, as a recorder leaves it",
+       Riff("WAVE", Chunk("IART", "Band") + fmt + RawChunk("data", 0, "")),
+       {{"Artist", "Band"}}},
+      {"AVI cut inside its header list",
+       Riff("AVI ", Chunk("IART", "Band") + hdrl.substr(0, hdrl.size() - 20)),
+       {{"Artist", "Band"}, {"ImageWidth", "320"}}},
+      {"AVI cut inside its movie list",
+       Riff("AVI ", hdrl + RawChunk("LIST", 100000, "movi" + Chunk("00dc", std::string(100, 'v')))),
+       {{"ImageWidth", "320"}, {"FrameRate", "25"}}},
+      {"zeros inside a list end it; the walk goes on after the list",
+       Riff("WAVE", List("INFO", Chunk("INAM", "In") + std::string(16, '\0') + Chunk("IART", "Lost")) +
+                        Chunk("ICOP", "After")),
+       {{"Title", "In"}, {"Artist", ""}, {"Copyright", "After"}}},
+      {"an id with a byte above 0x7E ends the walk",
+       Riff("WAVE", Chunk("INAM", "In") + RawChunk("\xFFxyz", 2, "ab") + Chunk("IART", "Lost")),
+       {{"Title", "In"}, {"Artist", ""}}},
+      {"an id with a control character ends the walk",
+       Riff("WEBP", Chunk("INAM", "In") + RawChunk("IA\tT", 2, "ab") + Chunk("IART", "Lost")),
+       {{"Title", "In"}, {"Artist", ""}}},
+  };
+  for (const testing::ZeroTailCase& c : cases) testing::ExpectZeroTail<TRiffMeta>(c);
+}
+
 // Counts the bytes read, to show that media data is passed over unread.
 using testing::TReadCountStream;
 

@@ -15,7 +15,9 @@
 #include "metadata/XmlDom.h"
 #include "metadata/Xmp.h"
 #include "metadata/readers/SvgMeta.h"
+#include "support/AllocProbe.h"
 #include "support/MetadataFixtures.h"
+#include "support/ReadCountStream.h"
 #include "support/ReaderChecks.h"
 
 namespace brix {
@@ -165,6 +167,64 @@ TEST_F(SvgMetaTest, ReadsFromTheStreamsStart) {
   stream.Seek(10);
   reader.LoadFromStream(stream);
   EXPECT_EQ(reader.GetValue("ImageWidth"), "3");
+}
+
+// A drawing larger than kMaxReadSize is read from its first kMaxReadSize
+// bytes: the root's attributes and the children that end before the limit
+// count, the child the limit cuts and everything after it do not, and
+// memory follows the limit, not the file.
+TEST_F(SvgMetaTest, LargeDrawingsAreReadUpToTheLimit) {
+  UseDecimalSeparator('.');
+  const std::size_t limit = static_cast<std::size_t>(TSvgMeta::kMaxReadSize);
+  const std::string rdf =
+      "<metadata><rdf:RDF xmlns:rdf='r'><rdf:Description xmlns:dc='d'><dc:format>image/svg+xml</dc:format>"
+      "</rdf:Description></rdf:RDF></metadata>";
+  std::string shapes;
+  while (shapes.size() < limit + 1000) shapes += "<rect width='1' height='1'/>";
+  const std::string open = "<svg width='640' height='480'><title>Logo</title>" + rdf;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int64_t zeros;
+    std::map<std::string, std::string> expect;
+  };
+  const Case cases[] = {
+      {"metadata first, shapes past the limit",
+       open + "<g>" + shapes + "</g><desc>Late</desc></svg>",
+       0,
+       {{"ImageWidth", "640"}, {"Title", "Logo"}, {"Format", "image/svg+xml"}, {"Desc", ""}}},
+      {"shapes past the limit as children of the root",
+       open + shapes + "</svg>",
+       0,
+       {{"ImageHeight", "480"}, {"Title", "Logo"}, {"Format", "image/svg+xml"}}},
+      {"the title the limit cuts is not read",
+       "<svg width='640'><title>" + std::string(limit + 10, 't') + "</title></svg>",
+       0,
+       {{"ImageWidth", "640"}, {"Title", ""}}},
+      {"a start tag the limit cuts is not read",
+       "<svg width='640' " + std::string(limit, ' ') + "height='480'><title>T</title></svg>",
+       0,
+       {{"ImageWidth", ""}, {"Title", ""}}},
+      {"a whole drawing followed by a gigabyte of zeros",
+       open + "</svg>",
+       std::int64_t{1} << 30,
+       {{"ImageWidth", "640"}, {"Title", "Logo"}, {"Format", "image/svg+xml"}}},
+      {"a fault before the limit keeps what came before it",
+       open + "<desc>D</desc><a></b>" + shapes + "</svg>",
+       0,
+       {{"Title", "Logo"}, {"Desc", "D"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetMetaKeyCatalogForTesting();
+    TSvgMeta reader;
+    testing::TReadCountStream stream(c.text, c.zeros);
+    testing::AllocationProbe probe;
+    ASSERT_NO_THROW(reader.LoadFromStream(stream));
+    EXPECT_LE(stream.BytesRead(), TSvgMeta::kMaxReadSize);
+    EXPECT_LT(probe.Largest(), 4 * limit);
+    for (const auto& [key, value] : c.expect) EXPECT_EQ(reader.GetValue(key), value) << key;
+  }
 }
 
 TEST_F(SvgMetaTest, MalformedDocuments) {

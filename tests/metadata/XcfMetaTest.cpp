@@ -473,6 +473,25 @@ TEST(XcfMetaTest, MalformedFilesKeepEarlierValues) {
   }
 }
 
+// An image cut short and filled up with zeros: a zero property type ends the
+// walk as the end of the list does, and a parasite without even the zero
+// byte of its name ends a parasite list that runs into the zeros. An image
+// metadata parasite larger than any metadata is passed over unread.
+TEST(XcfMetaTest, HeaderThenZeros) {
+  const std::string head = Header("v003", 640, 480) + Compression(1);
+  const std::string exif = Parasite("exif-data", ExifData("Canon"));
+  const testing::ZeroTailCase cases[] = {
+      {"cut after the compression", head, {{"ImageWidth", "640"}, {"Compression", "RLE"}}},
+      {"a parasite list that runs into the zeros",
+       head + ByteWriter().be32(21).be32(0x7FFFFFFF).str() + exif,
+       {{"Compression", "RLE"}, {"Make", "Canon"}}},
+      {"an image metadata parasite of 768 MB",
+       head + Parasites(ByteWriter().bytes(XcfString("gimp-image-metadata")).be32(1).be32(0x30000000).str()),
+       {{"Compression", "RLE"}}},
+  };
+  for (const testing::ZeroTailCase& c : cases) testing::ExpectZeroTail<TXcfMeta>(c);
+}
+
 TEST(XcfMetaTest, ParseErrorsEndTheWalk) {
   // Malformed image-metadata XML ends the reader; the values before stay
   // and the parasites after it are not reached.

@@ -11,6 +11,7 @@
 #include "metadata/Xmp.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
+#include "support/ReadCountStream.h"
 
 namespace brix {
 namespace {
@@ -194,6 +195,30 @@ TEST(XmpTest, TextThatIsNotXmlThrows) {
   }
 }
 
+// A packet is read whole, so data larger than any packet (a box or chunk
+// whose size runs far into a large file) is not read at all; data of the
+// limit is.
+TEST(XmpTest, DataOverTheBlockLimitIsNotRead) {
+  const std::string packet = Wrapped(Body("dc:format='x'", ""));
+  const std::int64_t room = TMetaData::kMaxBlockSize - static_cast<std::int64_t>(packet.size());
+  for (const std::int64_t zeros : {room, room + 1}) {
+    SCOPED_TRACE(zeros);
+    TXmp xmp;
+    testing::TReadCountStream stream(packet, zeros);
+    testing::AllocationProbe probe;
+    if (zeros == room) {
+      // The zeros after the trailer are cut off with it.
+      ASSERT_NO_THROW(xmp.LoadFromStream(stream));
+      EXPECT_EQ(xmp.GetValue("format"), "x");
+    } else {
+      xmp.LoadFromStream(stream);
+      EXPECT_EQ(stream.BytesRead(), 0);
+      EXPECT_LT(probe.Largest(), testing::kOneMiB);
+      EXPECT_EQ(xmp.Values.Count(), 0u);
+    }
+  }
+}
+
 TEST(XmpTest, DeeplyNestedPropertyEnds) {
   constexpr int kDepth = 100000;
   std::string nested;
@@ -331,6 +356,24 @@ TEST(XmpExtendedTest, MemoryFollowsTheBytesReceived) {
     Feed(reader, Chunk(std::string(32, '0'), c.fullLength, c.offset, std::string(1000, 'x')));
     EXPECT_LT(probe.Largest(), testing::kOneMiB);
   }
+}
+
+// A complete text whose digest does not match is hashed again by every chunk
+// that rewrites it, but only until the reader's budget is spent: a file of
+// endless chunks costs a bounded amount of hashing. Texts read before stay.
+TEST(XmpExtendedTest, HashingIsBounded) {
+  constexpr std::uint32_t kSize = 16u << 20;
+  constexpr std::uint64_t kHashes = TXmpExtended::kMaxHashedBytes / kSize;
+  const ExtendedText x;
+  TXmpExtended reader;
+  for (int i = 0; i < 3; ++i) Feed(reader, x.Part(i));
+  ASSERT_EQ(reader.GetValue("description"), std::string(300, 'd'));
+  const std::string whole = Chunk(std::string(32, 'A'), kSize, 0, std::string(kSize, 'x'));
+  for (std::uint64_t i = 0; i < kHashes + 4; ++i) Feed(reader, whole);
+  EXPECT_LE(reader.HashedBytes(), TXmpExtended::kMaxHashedBytes);
+  EXPECT_GE(reader.HashedBytes(), TXmpExtended::kMaxHashedBytes - kSize);
+  EXPECT_EQ(reader.HeldBytes(), kSize);
+  EXPECT_EQ(reader.GetValue("description"), std::string(300, 'd'));
 }
 
 TEST(XmpExtendedTest, ShortChunkHeaderThrows) {

@@ -9,6 +9,7 @@
 #include "support/AllocProbe.h"
 #include "support/ExpectThrow.h"
 #include "support/MetadataFixtures.h"
+#include "support/ReadCountStream.h"
 
 namespace brix::testing {
 
@@ -54,6 +55,16 @@ void ExpectBuiltRead(TMetaData& reader, const BuiltRead& check) {
   if (check.children) {
     EXPECT_EQ(ChildPriorities(reader), *check.children);
   }
+}
+
+void ExpectZeroTailRead(TMetaData& reader, const ZeroTailCase& check) {
+  TReadCountStream stream(check.file, kZeroTail);
+  try {
+    reader.LoadFromStream(stream);
+  } catch (const std::exception&) {
+  }
+  ExpectValues(reader, check.expect);
+  EXPECT_LE(stream.BytesRead(), static_cast<std::int64_t>(check.file.size()) + check.bound);
 }
 
 void ExpectMalformedRead(TMetaData& reader, const MalformedRead& check) {

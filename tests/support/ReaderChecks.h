@@ -98,6 +98,35 @@ void ExpectWalk(const WalkCase& c) {
   ExpectBuiltRead(reader, {c.file, c.expect, c.children});
 }
 
+// A file whose real bytes stop early and are followed by a long run of zero
+// bytes: what a file preallocated by a recorder, or filled up after its
+// download broke off, looks like.
+struct ZeroTailCase {
+  const char* name;
+  std::string file;  // the real bytes
+  ValueTable expect;
+  // The most that may be read beyond the real bytes.
+  std::int64_t bound = 64;
+};
+
+// The zeros that follow, held in no memory: a walk through them eight bytes
+// at a time would read a gigabyte.
+inline constexpr std::int64_t kZeroTail = std::int64_t{1} << 30;
+
+// Loads the file and kZeroTail zeros after it into the reader through a
+// stream that counts the bytes read. The read may end with an exception,
+// as the item allows; the values are checked, and the bytes read must stay
+// within the file's size plus the case's bound.
+void ExpectZeroTailRead(TMetaData& reader, const ZeroTailCase& check);
+
+template <class Reader>
+void ExpectZeroTail(const ZeroTailCase& c) {
+  SCOPED_TRACE(c.name);
+  ResetMetaKeyCatalogForTesting();
+  Reader reader;
+  ExpectZeroTailRead(reader, c);
+}
+
 // A malformed file and what its read must leave.
 struct MalformedRead {
   std::string_view file;

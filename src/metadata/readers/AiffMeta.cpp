@@ -48,8 +48,10 @@ bool TAiffMeta::ReadForm(TStream& stream) {
 bool TAiffMeta::ReadChunk(TStream& stream) {
   const std::string id = stream.ReadBytes(kIdSize);
   const auto size = static_cast<std::int32_t>(stream.ReadU32BE());
-  // A negative size would move the walk backwards.
-  if (size < 0) return false;
+  // A negative size would move the walk backwards; an id that is not four
+  // printable characters is no chunk (a file filled with zeros after its
+  // header, say).
+  if (size < 0 || !IsPrintableFourCC(id)) return false;
   const std::int64_t dataStart = stream.Position();
   if (size > 0) {
     if (id == "COMM") {

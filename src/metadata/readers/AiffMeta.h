@@ -19,8 +19,8 @@ class TAiffMeta final : public TMetaData {
  private:
   // Reads one form; false when the header is no AIFF or AIFF-C form.
   bool ReadForm(TStream& stream);
-  // Reads one chunk and moves to its end; false when its size is negative,
-  // which ends the form's walk.
+  // Reads one chunk and moves to its end; false when its size is negative or
+  // its id is no chunk id, which ends the form's walk.
   bool ReadChunk(TStream& stream);
   void ReadCommon(TStream& stream);
 };

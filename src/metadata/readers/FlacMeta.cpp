@@ -21,6 +21,10 @@ constexpr std::uint32_t kBlockLengthMask = 0xFFFFFF;
 // size (24 bits each).
 constexpr std::int64_t kBlockAndFrameSizes = 10;
 constexpr std::uint64_t kTotalSamplesMask = (std::uint64_t{1} << 36) - 1;
+// The stream information has 34 bytes; a block of that type with fewer is
+// no block (the zero bytes of a file cut short and filled up read as one of
+// length 0).
+constexpr std::uint32_t kStreamInfoSize = 34;
 
 // total / rate in whole seconds, nearest, halves to even; exact in integers.
 std::uint64_t RoundedSeconds(std::uint64_t total, std::uint32_t rate) {
@@ -51,6 +55,7 @@ bool TFlacMeta::ReadMetadataBlock(TStream& stream) {
   const auto flags = static_cast<std::uint8_t>(header >> 24);
   const std::uint32_t length = header & kBlockLengthMask;
   const std::int64_t dataStart = stream.Position();
+  if ((flags & kBlockTypeMask) == kStreamInfoBlock && length < kStreamInfoSize) return false;
   switch (flags & kBlockTypeMask) {
     case kStreamInfoBlock: ReadStreamInfo(stream); break;
     case kVorbisCommentBlock: ReadVorbisComment(stream, length); break;

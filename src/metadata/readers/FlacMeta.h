@@ -23,7 +23,8 @@ class TFlacMeta final : public TMetaData {
  private:
   // True when the first four bytes are "fLaC" (all four are read).
   static bool CheckSignature(TStream& stream);
-  // Reads one block and moves to its end; false after the last block.
+  // Reads one block and moves to its end; false after the last block, and
+  // for a stream information block shorter than 34 bytes (no block at all).
   bool ReadMetadataBlock(TStream& stream);
   void ReadStreamInfo(TStream& stream);
   // The comment block of length bytes at the stream's position.

@@ -1,6 +1,7 @@
 // The font table directory and "name" table; see FontMeta.h.
 #include "metadata/readers/FontMeta.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -17,6 +18,13 @@ constexpr std::string_view kNameTag = "name";
 constexpr std::int64_t kOffsetTableRest = 6;
 constexpr std::int64_t kChecksumSize = 4;
 constexpr std::int64_t kFormatSize = 2;
+// Format, count and storage offset, then at most 65,535 records of 12 bytes;
+// strings lie at 16-bit offsets from a 16-bit storage offset and have 16-bit
+// lengths. No read of the table reaches further than this.
+constexpr std::int64_t kNameTableHeader = 6;
+constexpr std::int64_t kNameRecordSize = 12;
+constexpr std::int64_t kNameTableReach =
+    std::max(kNameTableHeader + kNameRecordSize * 0xFFFF, std::int64_t{3} * 0xFFFF);
 
 constexpr std::uint16_t kPlatformUnicode = 0;
 constexpr std::uint16_t kPlatformWindows = 3;
@@ -83,8 +91,10 @@ bool TOtfMeta::ReadTableRecord(TStream& stream) {
 
 void TOtfMeta::ReadNameTable(TStream& stream, std::int64_t length) {
   // The copy raises when the table runs past the end of the data; it is
-  // checked before anything is allocated.
-  const std::unique_ptr<TMemoryStream> table = CopyBlock(stream, length);
+  // checked before anything is allocated. Only the part that a record can
+  // reach is copied.
+  if (length > stream.Remaining()) throw EStreamReadError(kStreamReadErrorText);
+  const std::unique_ptr<TMemoryStream> table = CopyBlock(stream, std::min(length, kNameTableReach));
   if (length == 0) return;
   StreamSkip(*table, kFormatSize);
   const std::uint16_t count = table->ReadU16BE();

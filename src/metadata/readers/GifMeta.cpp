@@ -64,12 +64,17 @@ void TGifMeta::WalkBlocks(TStream& stream) {
   // XMP packet steps back onto the zero byte it has just read (which the
   // next pass reads); a trailer moves to the end.
   bool atBlockStart = true;
+  std::int64_t strayZeros = 0;
   while (stream.Position() < stream.Size()) {
     const std::uint8_t b = stream.ReadU8();
     if (b == 0) {
-      atBlockStart = true;  // a terminator closes the current block
+      // A terminator closes the current block; zeros after it stand where
+      // the next block should.
+      if (atBlockStart && ++strayZeros > kMaxStrayZeros) return;
+      atBlockStart = true;
       continue;
     }
+    strayZeros = 0;
     if (!atBlockStart) {
       StreamSkip(stream, b);  // a data sub-block
       continue;
@@ -79,8 +84,8 @@ void TGifMeta::WalkBlocks(TStream& stream) {
         const std::uint8_t label = stream.ReadU8();
         if (label == kGraphicControlLabel)
           ReadGraphicControl(stream);
-        else if (label == kApplicationLabel)
-          ReadApplicationExtension(stream);
+        else if (label == kApplicationLabel && !ReadApplicationExtension(stream))
+          return;
         atBlockStart = false;
         break;
       }
@@ -119,25 +124,30 @@ void TGifMeta::ReadGraphicControl(TStream& stream) {
   delaySum_ += delay;
 }
 
-void TGifMeta::ReadApplicationExtension(TStream& stream) {
+bool TGifMeta::ReadApplicationExtension(TStream& stream) {
   const std::uint8_t size = stream.ReadU8();
   if (size != kApplicationHeaderSize) ThrowExtensionSize(kApplicationHeaderSize, size);
-  if (ReadAnsiString(stream, kApplicationHeaderSize) == kXmpApplication) ReadXmpData(stream);
+  if (ReadAnsiString(stream, kApplicationHeaderSize) == kXmpApplication) return ReadXmpData(stream);
+  return true;
 }
 
-void TGifMeta::ReadXmpData(TStream& stream) {
+bool TGifMeta::ReadXmpData(TStream& stream) {
   // The packet is written raw: its own bytes stand where sub-block sizes
   // would be, and the trailer of falling byte values after it leads this
-  // walk to the terminating zero. Only bytes actually read are kept.
+  // walk to the terminating zero. Only bytes actually read are kept. A
+  // packet that grows past kMaxBlockSize is no packet: it is not read and
+  // the walk ends there.
   std::string packet;
   for (std::uint8_t n = stream.ReadU8(); n != 0; n = stream.ReadU8()) {
     StreamSkip(stream, -1);
+    if (packet.size() + n > static_cast<std::uint64_t>(kMaxBlockSize)) return false;
     packet += stream.ReadBytes(n);
   }
   StreamSkip(stream, -1);  // the block walk reads the zero byte next
-  if (packet.empty()) return;
+  if (packet.empty()) return true;
   TMemoryStream block(std::move(packet));
   Children.GetOrAdd<TXmp>(kXmpChildPriority).LoadFromStream(block);
+  return true;
 }
 
 }  // namespace brix

@@ -21,6 +21,10 @@ class TGifMeta final : public TMetaData {
   static constexpr std::uint8_t kGraphicControlLabel = 0xF9;
   static constexpr std::uint8_t kApplicationLabel = 0xFF;
   static constexpr std::string_view kXmpApplication = "XMP DataXMP";
+  // Zero bytes where a block must start are passed over, up to this many in
+  // a row: a longer run is no GIF (a file cut short and filled with zeros)
+  // and ends the walk.
+  static constexpr std::int64_t kMaxStrayZeros = std::int64_t{1} << 20;
 
   void LoadFromStream(TStream& stream) override;
   bool StatesPictureSize() const override { return true; }
@@ -35,8 +39,9 @@ class TGifMeta final : public TMetaData {
   void WalkBlocks(TStream& stream);
   static void ReadImageDescriptor(TStream& stream);
   void ReadGraphicControl(TStream& stream);
-  void ReadApplicationExtension(TStream& stream);
-  void ReadXmpData(TStream& stream);
+  // False when the walk must end (an XMP packet too large to be one).
+  bool ReadApplicationExtension(TStream& stream);
+  bool ReadXmpData(TStream& stream);
   static void SkipColorTable(TStream& stream, std::uint8_t sizeBits);
 
   std::uint32_t frameCount_ = 0;

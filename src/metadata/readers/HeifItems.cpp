@@ -31,10 +31,12 @@ std::string ReadType(TStream& stream) {
 }
 
 // Text up to a zero byte (consumed) that never reaches past end: an entry
-// whose string has no zero byte ends the string at the entry's end.
+// whose string has no zero byte ends the string at the entry's end, or
+// after kMaxTextBytes (an entry whose size runs far into a large file).
 std::string ReadEntryString(TStream& stream, std::int64_t end, TFieldEncoding encoding) {
   std::string bytes;
-  const std::int64_t limit = std::min(end, stream.Size());
+  const std::int64_t limit =
+      std::min({end, stream.Size(), OffsetAdd(stream.Position(), static_cast<std::int64_t>(kMaxTextBytes))});
   char chunk[kStringChunk];
   while (stream.Position() < limit) {
     const auto want =
@@ -182,14 +184,17 @@ void TQtffMeta::ReadItemLocations(TStream& stream, std::int64_t n,
   stream.Seek(end);
 }
 
+// A child smaller than its header ends the container (the caller goes on at
+// the container's end): it would move the walk on by a few bytes at a time.
 void TQtffMeta::ReadItemProperties(TStream& stream, std::int64_t n) {
   const std::int64_t start = stream.Position();
   while (stream.Position() - start < n) {
     const std::int64_t childStart = stream.Position();
     const std::uint32_t size = stream.ReadU32BE();
+    if (size < kBoxHeaderSize) break;
     if (size > kBoxHeaderSize && ReadType(stream) == "ipco")
       ReadItemPropertyContainer(stream, std::int64_t{size} - kBoxHeaderSize);
-    if (size > 0) stream.Seek(OffsetAdd(childStart, size));
+    stream.Seek(OffsetAdd(childStart, size));
   }
 }
 
@@ -198,9 +203,10 @@ void TQtffMeta::ReadItemPropertyContainer(TStream& stream, std::int64_t n) {
   while (stream.Position() - start < n) {
     const std::int64_t childStart = stream.Position();
     const std::uint32_t size = stream.ReadU32BE();
+    if (size < kBoxHeaderSize) break;
     if (size > kBoxHeaderSize && ReadType(stream) == "ispe")
       ReadImageSpatialExtents(stream, std::int64_t{size} - kBoxHeaderSize);
-    if (size > 0) stream.Seek(OffsetAdd(childStart, size));
+    stream.Seek(OffsetAdd(childStart, size));
   }
 }
 

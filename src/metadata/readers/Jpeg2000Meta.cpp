@@ -49,7 +49,8 @@ std::string TJpeg2000Meta::NormalizeKey(std::string_view key) const {
 void TJpeg2000Meta::LoadFromStream(TStream& stream) {
   if (!CheckSignature(stream)) return;
   // Every box moves the position on by 8 bytes at least.
-  while (!StreamAtEnd(stream)) ReadBox(stream, 0);
+  while (!StreamAtEnd(stream) && ReadBox(stream, 0)) {
+  }
 }
 
 bool TJpeg2000Meta::CheckSignature(TStream& stream) {
@@ -61,15 +62,16 @@ bool TJpeg2000Meta::CheckSignature(TStream& stream) {
   return stream.ReadBytes(kSignatureContent.size()) == kSignatureContent;
 }
 
-void TJpeg2000Meta::ReadBox(TStream& stream, std::int32_t depth) {
+bool TJpeg2000Meta::ReadBox(TStream& stream, std::int32_t depth) {
   const std::int64_t start = stream.Position();
   const std::uint32_t length = stream.ReadU32BE();
   const std::string type = ReadAnsiString(stream, 4);
+  if (type.find('\0') != std::string::npos) return false;
   // 0 (to the end of the file) and 1 (a 64-bit length follows) are not
   // followed: the next header is read right after this one.
   if (length <= kBoxHeaderSize) {
     stream.Seek(OffsetAdd(start, kBoxHeaderSize));
-    return;
+    return true;
   }
   const std::int64_t n = static_cast<std::int64_t>(length) - kBoxHeaderSize;
   if (type == "ftyp")
@@ -84,6 +86,7 @@ void TJpeg2000Meta::ReadBox(TStream& stream, std::int32_t depth) {
     ReadHeaderBox(stream, n, depth);
   // Past the end of the data when the length says so: the walk then ends.
   stream.Seek(OffsetAdd(start, length));
+  return true;
 }
 
 void TJpeg2000Meta::ReadFileType(TStream& stream) {
@@ -100,6 +103,7 @@ void TJpeg2000Meta::ReadImageHeader(TStream& stream) {
 
 void TJpeg2000Meta::ReadXmlBox(TStream& stream, std::int64_t n) {
   RequireRemaining(stream, n);
+  if (n > kMaxBlockSize) return;
   const std::string text = stream.ReadBytes(static_cast<std::uint64_t>(n));
   TXmlDocument doc;
   doc.Load(text);
@@ -116,7 +120,8 @@ void TJpeg2000Meta::ReadHeaderBox(TStream& stream, std::int64_t n, std::int32_t 
   RequireRemaining(stream, n);
   if (depth >= kMaxHeaderDepth) return;
   TStreamWindow content(stream, stream.Position(), n);
-  while (!StreamAtEnd(content)) ReadBox(content, depth + 1);
+  while (!StreamAtEnd(content) && ReadBox(content, depth + 1)) {
+  }
 }
 
 void TJpeg2000Meta::ReadXmlDocument(const TXmlDocument& doc) {

@@ -50,7 +50,9 @@ class TJpeg2000Meta final : public TMetaData {
   bool CheckSignature(TStream& stream);
   // One box at depth (0 at the top level); the stream then stands at the
   // box's end, or right after its header when its length is 8 or less.
-  void ReadBox(TStream& stream, std::int32_t depth);
+  // False, and the walk of that level ends, when the type has a zero byte:
+  // no box's does (the zero bytes of a file cut short and filled up).
+  bool ReadBox(TStream& stream, std::int32_t depth);
   void ReadFileType(TStream& stream);
   void ReadImageHeader(TStream& stream);
   void ReadXmlBox(TStream& stream, std::int64_t n);

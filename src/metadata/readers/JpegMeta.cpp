@@ -161,9 +161,10 @@ void TJpegMeta::ReadIptcTrailer(TStream& stream) {
   stream.Seek(blockEnd);
   if (stream.ReadBytes(kTrailerSignature.size()) != kTrailerSignature) return;
   const std::int64_t blockStart = OffsetAdd(stream.ReadU32BE(), kTrailerSize);
-  // An empty block, or one that would start after the trailer, gives
-  // nothing; "IPTC" is checked in the file before anything is copied.
-  if (blockEnd - blockStart <= 0) return;
+  // An empty block, one that would start after the trailer, or one larger
+  // than any IPTC block gives nothing; "IPTC" is checked in the file before
+  // anything is copied.
+  if (blockEnd - blockStart <= 0 || blockEnd - blockStart > kMaxBlockSize) return;
   stream.Seek(blockStart);
   if (stream.ReadBytes(kIptcBlockSignature.size()) != kIptcBlockSignature) return;
   stream.Seek(blockStart);

@@ -82,10 +82,15 @@ double ReadFloat(TStream& stream, std::int64_t size) {
 }
 
 // UTF-8 text of the element, or of the bytes that remain when it runs past
-// the end (nothing is allocated beyond them).
+// the end; at most kMaxTextBytes are kept and the rest of the element is
+// passed over, so a size up to the end of a large file allocates little.
 std::string ReadText(TStream& stream, std::int64_t size) {
   const std::int64_t remaining = stream.Remaining();
-  return stream.ReadBytes(static_cast<std::uint64_t>(size < remaining ? size : remaining));
+  const std::int64_t present = size < remaining ? size : remaining;
+  const auto kept = static_cast<std::int64_t>(kMaxTextBytes);
+  std::string text = stream.ReadBytes(static_cast<std::uint64_t>(present < kept ? present : kept));
+  if (present > kept) StreamSkip(stream, present - kept);
+  return text;
 }
 
 // The low 32 bits as a signed number.

@@ -67,9 +67,16 @@ bool TOggPage::Read(TStream& stream) {
 void TOggMeta::LoadFromStream(TStream& stream) {
   TPacket packet;
   TOggPage page;
+  std::int64_t withoutPage = 0;
   // Every page, and every failed attempt at one, consumes at least one byte.
   while (!StreamAtEnd(stream)) {
-    page.Read(stream);
+    const std::int64_t before = stream.Position();
+    if (page.Read(stream)) {
+      withoutPage = 0;
+    } else {
+      withoutPage += stream.Position() - before;
+      if (withoutPage > kMaxBytesWithoutPage) break;
+    }
     if ((page.Flags() & TOggPage::kContinuedPacket) == 0) {
       if (packet.Open) ReadPacket(packet);
       packet.Bytes.clear();

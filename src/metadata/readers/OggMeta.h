@@ -1,7 +1,8 @@
 // The Ogg reader (Vorbis, Opus, and Theora files, which give nothing): reads
-// every page of the file, joins the pages into packets in file order, and
-// reads the Vorbis comments of the comment header packets of Vorbis and
-// Opus streams, named in Ogg's own style.
+// every page of the file (up to a long run of bytes that are no page), joins
+// the pages into packets in file order, and reads the Vorbis comments of the
+// comment header packets of Vorbis and Opus streams, named in Ogg's own
+// style.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,11 @@ class TOggMeta final : public TMetaData {
   // A packet grown beyond this is dropped whole (a comment header carrying
   // cover art, say).
   static constexpr std::size_t kMaxPacketSize = 0x100000;
+  // Bytes that are no page (garbage between pages) are passed over four at a
+  // time, up to this many in a row: a longer run ends the walk, so a file
+  // filled with zeros after its pages, or made of nothing else, costs a
+  // bounded read.
+  static constexpr std::int64_t kMaxBytesWithoutPage = 0x100000;
 
   void LoadFromStream(TStream& stream) override;
 

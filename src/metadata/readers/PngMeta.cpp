@@ -52,6 +52,15 @@ std::string InterlaceText(std::uint8_t value) {
   }
 }
 
+// A chunk type is four ASCII letters; anything else (the zero bytes of a
+// file cut short and filled up, say) is no chunk and ends the walk.
+bool IsChunkType(std::string_view type) {
+  if (type.size() != kTypeSize) return false;
+  for (const char c : type)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
 std::string ZeroText(std::uint8_t value, const char* text) {
   return value == 0 ? text : std::to_string(value);
 }
@@ -80,6 +89,7 @@ bool TPngMeta::CheckSignature(TStream& stream) {
 bool TPngMeta::ReadChunk(TStream& stream) {
   const std::uint32_t length = stream.ReadU32BE();
   const std::string type = ReadAnsiString(stream, kTypeSize);
+  if (!IsChunkType(type)) return false;
   // Every pass-over goes to the absolute end of the chunk's CRC, in 64 bits,
   // whatever the length; only the fixed-size chunks move relatively.
   const std::int64_t dataStart = stream.Position();

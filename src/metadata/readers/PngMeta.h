@@ -29,7 +29,8 @@ class TPngMeta final : public TMetaData {
   // Clears the delay sum; true when at least 8 bytes remain and the first
   // four are the PNG signature's (all eight are read).
   bool CheckSignature(TStream& stream);
-  // Reads one chunk; false once IEND was read or fewer than 12 bytes remain.
+  // Reads one chunk; false once IEND was read, fewer than 12 bytes remain or
+  // the type read is no chunk type (four ASCII letters).
   bool ReadChunk(TStream& stream);
   void ReadHeader(TStream& stream);
   void ReadAnimationControl(TStream& stream);

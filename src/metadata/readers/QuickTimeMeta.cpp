@@ -232,6 +232,9 @@ bool TQtffMeta::CheckFileType(TStream& stream) {
 bool TQtffMeta::ReadBox(TStream& stream) {
   const std::uint32_t size = stream.ReadU32BE();
   const std::string type = ReadType(stream);
+  // A type with a zero byte is no box: the zero bytes of a file preallocated,
+  // or filled up after its download broke off, end the walk.
+  if (type.find('\0') != std::string::npos) return false;
   // A size of 0 is read as no box at all: the next header follows.
   if (size == 0) return true;
   std::int64_t n = 0;
@@ -376,6 +379,12 @@ void TQtffMeta::ReadMeta(TStream& stream, std::int64_t n) {
   while (stream.Position() - start < n) {
     const std::int64_t childStart = stream.Position();
     const std::uint32_t size = stream.ReadU32BE();
+    // A child smaller than its header ends the box, except the version and
+    // flags word of 0 that opens an ISO meta box.
+    if (size < kBoxHeaderSize && !(size == 0 && childStart == start)) {
+      stream.Seek(OffsetAdd(start, n));
+      break;
+    }
     if (size > kBoxHeaderSize) {
       const std::string type = ReadType(stream);
       const std::int64_t content = std::int64_t{size} - kBoxHeaderSize;
@@ -392,7 +401,7 @@ void TQtffMeta::ReadMeta(TStream& stream, std::int64_t n) {
       }
     }
     // A size of 0 moves on by the size field alone: this passes over the
-    // version-and-flags word that opens an ISO meta box.
+    // version-and-flags word.
     if (size > 0) stream.Seek(OffsetAdd(childStart, size));
   }
   if (!box.Pairs.empty()) StoreKeyedItems(box);

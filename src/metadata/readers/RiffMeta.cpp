@@ -95,7 +95,8 @@ std::span<const TRiffInfoName> TRiffMeta::InfoNames() { return kInfoNames; }
 
 void TRiffMeta::LoadFromStream(TStream& stream) {
   if (!CheckSignature(stream)) return;
-  while (stream.Size() - stream.Position() >= kChunkHeaderSize) ReadChunk(stream, 0);
+  while (stream.Size() - stream.Position() >= kChunkHeaderSize && ReadChunk(stream, 0)) {
+  }
 }
 
 bool TRiffMeta::CheckSignature(TStream& stream) {
@@ -106,9 +107,10 @@ bool TRiffMeta::CheckSignature(TStream& stream) {
 
 // Every chunk moves the position forward by at least its 8-byte header:
 // each reader below skips only counts that are not negative.
-void TRiffMeta::ReadChunk(TStream& stream, int depth) {
+bool TRiffMeta::ReadChunk(TStream& stream, int depth) {
   const std::string id = ReadId(stream);
   const std::int64_t size = stream.ReadU32LE();
+  if (!IsPrintableFourCC(id)) return false;
   // INFO ids come first, so they are read in any list and at the top level.
   if (const std::string_view field = InfoField(id); !field.empty()) {
     SetValue(field, ReadAnsiString(stream, static_cast<std::uint32_t>(size)));
@@ -130,6 +132,7 @@ void TRiffMeta::ReadChunk(TStream& stream, int depth) {
     StreamSkip(stream, size);
   }
   if (size % 2 != 0) StreamSkip(stream, 1);  // the pad byte
+  return true;
 }
 
 void TRiffMeta::ReadList(TStream& stream, std::int64_t size, int depth) {
@@ -146,8 +149,10 @@ void TRiffMeta::ReadList(TStream& stream, std::int64_t size, int depth) {
   const std::int64_t start = stream.Position();
   if (stream.Size() - start < contentSize) throw EStreamReadError(kStreamReadErrorText);
   TStreamWindow list(stream, start, contentSize);
-  // A tail shorter than a chunk header raises the read error.
-  while (!StreamAtEnd(list)) ReadChunk(list, depth + 1);
+  // A tail shorter than a chunk header raises the read error; a header that
+  // is no chunk's ends the list, and the walk goes on after it.
+  while (!StreamAtEnd(list) && ReadChunk(list, depth + 1)) {
+  }
   stream.Seek(start + contentSize);
 }
 

@@ -41,8 +41,10 @@ class TRiffMeta final : public TMetaData {
   // True when the stream starts with "RIFF" and the form type is AVI, WAVE
   // or WEBP.
   static bool CheckSignature(TStream& stream);
-  // depth counts the lists around the chunk (0 at the top level).
-  void ReadChunk(TStream& stream, int depth);
+  // depth counts the lists around the chunk (0 at the top level). False when
+  // the header read is no chunk's (its id is not four printable characters):
+  // the walk of that level ends there.
+  bool ReadChunk(TStream& stream, int depth);
   void ReadList(TStream& stream, std::int64_t size, int depth);
   void ReadAviHeader(TStream& stream, std::int64_t size);
   void ReadStreamHeader(TStream& stream, std::int64_t size);

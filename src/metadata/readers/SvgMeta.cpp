@@ -48,13 +48,25 @@ bool ParseFloat(std::string_view text, char separator, double& value) {
 
 void TSvgMeta::LoadFromStream(TStream& stream) {
   stream.Seek(0);
-  const std::string text = stream.ReadBytes(static_cast<std::uint64_t>(stream.Remaining()));
+  const bool cut = stream.Remaining() > kMaxReadSize;
+  const std::string text =
+      stream.ReadBytes(static_cast<std::uint64_t>(cut ? kMaxReadSize : stream.Remaining()));
   TXmlDocument doc;
-  doc.Load(text);
+  // A cut drawing parses up to the cut (or to a fault before it); an svg
+  // element still open there is read up to its last child, which the cut
+  // may have shortened, and only when its start tag was complete.
+  bool whole = true;
+  if (cut)
+    whole = doc.LoadPrefix(text);
+  else
+    doc.Load(text);
+  const TXmlNode last = doc.Root().LastChild();
   for (TXmlNode node = doc.Root().FirstChild(); node; node = node.NextSibling()) {
     if (node.Kind() != TXmlNode::TKind::Element || node.Name() != "svg") continue;
+    const bool open = !whole && node == last;
+    if (open && !node.HasChildNodes()) continue;
     ReadSize(node);
-    ReadElements(node);
+    ReadElements(node, open ? node.LastChild() : TXmlNode());
   }
 }
 
@@ -78,8 +90,8 @@ void TSvgMeta::ReadSize(const TXmlNode& svg) {
   }
 }
 
-void TSvgMeta::ReadElements(const TXmlNode& svg) {
-  for (TXmlNode child = svg.FirstChild(); child; child = child.NextSibling()) {
+void TSvgMeta::ReadElements(const TXmlNode& svg, const TXmlNode& stop) {
+  for (TXmlNode child = svg.FirstChild(); child && !(child == stop); child = child.NextSibling()) {
     const std::string key = NormalizeKey(child.Name());
     if (key == "Title" || key == "Desc")
       SetValue(key, child.TextContent());

@@ -101,6 +101,14 @@ void TXcfMeta::ReadParasites(TStream& stream, std::int64_t length) {
   // Each parasite reads at least its name length, flags and size, and the
   // next one starts at or after the end of its data: the position moves on.
   while (stream.Position() - start < length) {
+    // A parasite's name has at least its zero byte: a name length of 0 (the
+    // zero bytes of a file cut short and filled up) is no parasite and ends
+    // the list.
+    if (stream.ReadU32BE() == 0) {
+      stream.Seek(OffsetAdd(start, length));
+      return;
+    }
+    StreamSkip(stream, -4);
     const std::string name = ReadString(stream);
     StreamSkip(stream, 4);  // flags
     const std::int64_t size = stream.ReadU32BE();
@@ -139,7 +147,7 @@ void TXcfMeta::ReadXmpParasite(TStream& stream, std::int64_t size) {
 
 void TXcfMeta::ReadImageMetadataParasite(TStream& stream, std::int64_t size) {
   // The XML text and its terminating zero byte.
-  if (size <= 1) return;
+  if (size <= 1 || size - 1 > kMaxBlockSize) return;
   const std::unique_ptr<TMemoryStream> block = CopyBlock(stream, size - 1);
   TXmlDocument doc;
   doc.Load(block->Bytes());
