@@ -3,7 +3,8 @@
 # each against a run of the same size without the costly part; the goal of
 # each: linear, and within 2x of that run.
 #  - A long one-line subject: one file whose single line (lower-case words,
-#    digits and punctuation) is read by "<file line:1>" in a new-name method,
+#    digits and punctuation) is read whole by "<file content:0:B>" in a
+#    new-name method ("<file line:N>" keeps only 4 KB of a line),
 #    then a remove-pattern method removes the expression "[^a-z]". Timed at
 #    70 KB and 1 MB (and on a 100-byte line, the start-up cost that is taken
 #    off before comparing): the time per byte at 1 MB must stay within 1.5x
@@ -75,8 +76,11 @@ bench_scratch
 
 # --- method lists -----------------------------------------------------------------
 new_name_method() { printf '{"methodname":"newname","mask":"%s","applyto":"name"}' "$1"; }
-echo "{\"methods\":[$(new_name_method '<file line:1>'),{\"methodname\":\"removepattern\",\"pattern\":\"[^a-z]\",\"regularexpressions\":true,\"applyto\":\"name\"}]}" >"$tmp/pattern.json"
-echo "{\"methods\":[$(new_name_method '<file line:1>')]}" >"$tmp/line.json"
+# subject_lists <bytes>: the two lists that read a subject of that many bytes.
+subject_lists() {
+  echo "{\"methods\":[$(new_name_method "<file content:0:$1>"),{\"methodname\":\"removepattern\",\"pattern\":\"[^a-z]\",\"regularexpressions\":true,\"applyto\":\"name\"}]}" >"$tmp/pattern$1.json"
+  echo "{\"methods\":[$(new_name_method "<file content:0:$1>")]}" >"$tmp/line$1.json"
+}
 echo "{\"methods\":[$(new_name_method '<name>_<inc nr>')]}" >"$tmp/distinct.json"
 rules=(fail ignore append_number append_imgsubsec append_pattern newname)
 for rule in "${rules[@]}"; do
@@ -104,8 +108,9 @@ line() {
 }
 mkdir "$tmp/check"
 line "$tmp/check/subject.txt" 60
-check "$tmp/pattern.json" "$tmp/check" '/thequickbrownfoxjumpsoverlazydogs'
-check "$tmp/line.json" "$tmp/check" '/the quick brown fox, 1 jumps'
+subject_lists 60
+check "$tmp/pattern60.json" "$tmp/check" '/thequickbrownfoxjumpsoverlazydogs'
+check "$tmp/line60.json" "$tmp/check" '/the quick brown fox, 1 jumps'
 rm -rf "$tmp/check"
 bench_files "$tmp/check" 1 3 6
 check "$tmp/distinct.json" "$tmp/check" 'IMG_000001_1\.jpg'
@@ -116,8 +121,9 @@ subject_keys=()
 for bytes in "$subject_base" "$subject_small" "$subject_big"; do
   mkdir -p "$tmp/s$bytes"
   line "$tmp/s$bytes/subject.txt" "$bytes"
-  bench_command "s${bytes}_p" "$bytes bytes, pattern" "" "${brixc_env[@]}" "$brixc" -v -e "$tmp/pattern.json" -p "$tmp/s$bytes"
-  bench_command "s${bytes}_l" "$bytes bytes, line only" "" "${brixc_env[@]}" "$brixc" -v -e "$tmp/line.json" -p "$tmp/s$bytes"
+  subject_lists "$bytes"
+  bench_command "s${bytes}_p" "$bytes bytes, pattern" "" "${brixc_env[@]}" "$brixc" -v -e "$tmp/pattern$bytes.json" -p "$tmp/s$bytes"
+  bench_command "s${bytes}_l" "$bytes bytes, line only" "" "${brixc_env[@]}" "$brixc" -v -e "$tmp/line$bytes.json" -p "$tmp/s$bytes"
   subject_keys+=("s${bytes}_p" "s${bytes}_l")
 done
 echo "Timing the one-line subject: $(thousands "$subject_base"), $(thousands "$subject_small") and $(thousands "$subject_big") bytes"
@@ -157,7 +163,7 @@ bench_machine
 echo "brixc -v; each figure the median of up to $rounds interleaved rounds (a run over 30 s is not repeated; the"
 echo "limit is $limit s per run)."
 echo
-echo "A one-line subject read by <file line:1>, then remove pattern [^a-z]"
+echo "A one-line subject read by <file content:0:B>, then remove pattern [^a-z]"
 printf "  %-14s %12s %8s %16s\n" "line" "pattern, s" runs "line only, s"
 for bytes in "$subject_base" "$subject_small" "$subject_big"; do
   printf "  %-14s %12s %8s %16s\n" "$(thousands "$bytes") B" "$(seconds "s${bytes}_p")" "$(rounds_text "s${bytes}_p")" \
