@@ -8,6 +8,7 @@
 
 #include <quickjs.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -22,7 +23,35 @@
 #include "methods/ScriptText.h"
 #include "tags/ItemTags.h"
 
+// Exported by the engine, which marks its own interruption with it, though
+// its header does not declare it: an error so marked passes every catch and
+// finally block of the script.
+extern "C" void JS_SetUncatchableError(JSContext* ctx, JSValueConst val, int flag);
+
 namespace brix {
+
+// The engine of one run, freed when Run leaves, also by an exception; the
+// natives reach it through the run.
+struct TScriptEngine {
+  JSRuntime* Runtime = nullptr;
+  JSContext* Context = nullptr;
+  // The engine's own String.prototype.substring, taken before any script
+  // runs, so that a script that replaces it changes nothing here, and the
+  // name "length", made once.
+  JSValue Substring = JS_UNDEFINED;
+  JSAtom Length = JS_ATOM_NULL;
+  TScriptEngine() = default;
+  TScriptEngine(const TScriptEngine&) = delete;
+  TScriptEngine& operator=(const TScriptEngine&) = delete;
+  ~TScriptEngine() {
+    if (Context != nullptr) {
+      JS_FreeValue(Context, Substring);
+      if (Length != JS_ATOM_NULL) JS_FreeAtom(Context, Length);
+      JS_FreeContext(Context);
+    }
+    if (Runtime != nullptr) JS_FreeRuntime(Runtime);
+  }
+};
 
 namespace {
 
@@ -56,18 +85,41 @@ void AppendLine(std::string& text, std::string_view line) {
   text.append("\r\n");
 }
 
-// Frees the engine when Run leaves, also by an exception.
-struct TEngine {
-  JSRuntime* Runtime = nullptr;
-  JSContext* Context = nullptr;
-  TEngine() = default;
-  TEngine(const TEngine&) = delete;
-  TEngine& operator=(const TEngine&) = delete;
-  ~TEngine() {
-    if (Context != nullptr) JS_FreeContext(Context);
-    if (Runtime != nullptr) JS_FreeRuntime(Runtime);
+// A value the engine gave; released when it goes out of scope.
+class TEngineValue {
+ public:
+  TEngineValue(JSContext* ctx, JSValue value) : ctx_(ctx), value_(value) {}
+  ~TEngineValue() { JS_FreeValue(ctx_, value_); }
+  TEngineValue(const TEngineValue&) = delete;
+  TEngineValue& operator=(const TEngineValue&) = delete;
+  JSValueConst Get() const { return value_; }
+  bool IsException() const { return JS_IsException(value_); }
+  void Reset(JSValue value) {
+    JS_FreeValue(ctx_, value_);
+    value_ = value;
   }
+
+ private:
+  JSContext* ctx_;
+  JSValue value_;
 };
+
+// The engine's String.prototype.substring; JS_EXCEPTION when it cannot be
+// read.
+JSValue TakeSubstring(JSContext* ctx) {
+  const TEngineValue global(ctx, JS_GetGlobalObject(ctx));
+  if (global.IsException()) return JS_EXCEPTION;
+  const TEngineValue string(ctx, JS_GetPropertyStr(ctx, global.Get(), "String"));
+  if (string.IsException()) return JS_EXCEPTION;
+  const TEngineValue prototype(ctx, JS_GetPropertyStr(ctx, string.Get(), "prototype"));
+  if (prototype.IsException()) return JS_EXCEPTION;
+  JSValue substring = JS_GetPropertyStr(ctx, prototype.Get(), "substring");
+  if (!JS_IsFunction(ctx, substring)) {
+    JS_FreeValue(ctx, substring);
+    return JS_EXCEPTION;
+  }
+  return substring;
+}
 
 // A string the engine made from a value; released when it goes out of scope.
 class TEngineText {
@@ -163,11 +215,32 @@ struct TScriptCallbacks {
     return static_cast<TRun*>(opaque)->ShouldStop() ? 1 : 0;
   }
 
+  // What the engine throws when its interrupt handler stops the script: an
+  // InternalError "interrupted" that the script cannot catch.
+  static JSValue ThrowInterrupted(JSContext* ctx) {
+    JS_ThrowInternalError(ctx, "%s", "interrupted");
+    const JSValue error = JS_GetException(ctx);
+    JS_SetUncatchableError(ctx, error, 1);
+    return JS_Throw(ctx, error);
+  }
+
+  // The engine asks its interrupt handler only every so many steps of the
+  // script, so a native that runs long (a huge text, a slow ExifTool) could
+  // carry a short script past the time limit unseen: each native asks before
+  // and after its work, and past the limit stops the script as the handler
+  // does.
   template <TBody Body>
   static JSValue Native(JSContext* ctx, JSValueConst /*thisValue*/, int argc, JSValueConst* argv) {
     TRun& run = *static_cast<TRun*>(JS_GetContextOpaque(ctx));
     try {
-      return Body(run, ctx, argc, argv);
+      if (run.ShouldStop()) return ThrowInterrupted(ctx);
+      const JSValue result = Body(run, ctx, argc, argv);
+      if (!run.ShouldStop()) return result;
+      if (JS_IsException(result))
+        JS_FreeValue(ctx, JS_GetException(ctx));
+      else
+        JS_FreeValue(ctx, result);
+      return ThrowInterrupted(ctx);
     } catch (const std::exception& e) {
       // The script may catch this, but the interrupt handler stops it at its
       // next poll, and Run raises the exception itself.
@@ -189,15 +262,31 @@ struct TScriptCallbacks {
     return true;
   }
 
-  // The text of a value by the language's string conversion, as bytes; ""
-  // when it cannot be converted. false: return JS_EXCEPTION.
-  static bool ToText(TRun& run, JSContext* ctx, JSValueConst value, std::string& text) {
-    const TEngineText converted(ctx, value);
-    if (!converted.Ok()) {
-      text.clear();
-      return DropFailure(run, ctx);
+  // The text of a value by the language's string conversion, as bytes, or
+  // its first maxBytes bytes; "" when it cannot be converted. false: return
+  // JS_EXCEPTION. Only the part kept is converted: each UTF-16 unit of the
+  // string gives at least one byte, and of a string cut after maxBytes + 1
+  // units only the last unit (half of a pair) can differ from the bytes of
+  // the whole string.
+  static bool ToText(TRun& run, JSContext* ctx, JSValueConst value, std::string& text,
+                     std::size_t maxBytes = std::string::npos) {
+    text.clear();
+    TEngineValue string(ctx, JS_IsString(value) ? JS_DupValue(ctx, value) : JS_ToString(ctx, value));
+    if (string.IsException()) return DropFailure(run, ctx);
+    if (maxBytes != std::string::npos) {
+      std::int64_t units = 0;
+      const TEngineValue length(ctx, JS_GetProperty(ctx, string.Get(), run.engine_->Length));
+      if (length.IsException() || JS_ToInt64(ctx, &units, length.Get()) < 0) return DropFailure(run, ctx);
+      if (units > 0 && maxBytes < static_cast<std::uint64_t>(units) - 1) {
+        JSValue bounds[] = {JS_NewInt32(ctx, 0), JS_NewInt64(ctx, static_cast<std::int64_t>(maxBytes) + 1)};
+        string.Reset(JS_Call(ctx, run.engine_->Substring, string.Get(), 2, bounds));
+        if (string.IsException()) return DropFailure(run, ctx);
+      }
     }
+    const TEngineText converted(ctx, string.Get());
+    if (!converted.Ok()) return DropFailure(run, ctx);
     text = ScriptTextToBytes(converted.View());
+    if (text.size() > maxBytes) text.resize(maxBytes);
     return true;
   }
 
@@ -216,16 +305,20 @@ struct TScriptCallbacks {
     if (argc < 2) return JS_UNDEFINED;
     if (!ItemArg(run, ctx, argv[0], item, index)) return JS_EXCEPTION;
     if (item == nullptr || item->ScriptLog().size() >= kMaxLogBytes) return JS_UNDEFINED;
+    // Every value is converted to a string (which may run the script's own
+    // code), but only as much of it as the log has room for becomes bytes.
+    const std::size_t room = kMaxLogBytes - item->ScriptLog().size();
     std::string line;
     for (int i = 1; i < argc; ++i) {
       std::string text;
-      if (!ToText(run, ctx, argv[i], text)) return JS_EXCEPTION;
+      if (!ToText(run, ctx, argv[i], text, room - std::min(room, line.size()))) return JS_EXCEPTION;
+      if (line.size() >= room) continue;
       if (i > 1) line += ", ";
       line += text;
     }
     line += "\r\n";
     std::string log = item->ScriptLog();
-    log.append(line, 0, kMaxLogBytes - log.size());
+    log.append(line, 0, room);
     item->SetScriptLog(std::move(log));
     return JS_UNDEFINED;
   }
@@ -299,7 +392,7 @@ struct TScriptCallbacks {
     const bool newName = name == "newname";
     if (!newName && name != "newpath") return JS_TRUE;
     std::string value;
-    if (!ToText(run, ctx, argv[2], value)) return JS_EXCEPTION;
+    if (!ToText(run, ctx, argv[2], value, kMaxPropertyBytes + 1)) return JS_EXCEPTION;
     if (value.size() > kMaxPropertyBytes)
       return JS_ThrowRangeError(ctx, "%s longer than %zu bytes", newName ? "newName" : "newPath",
                                 kMaxPropertyBytes);
@@ -442,6 +535,7 @@ void TBatchMethod_Script_QuickJS::Run() {
   errorText_.clear();
   timedOut_ = false;
   failure_ = nullptr;
+  engine_ = nullptr;
   const TScriptLimits limits = Limits();
   const std::size_t count = Items != nullptr ? Items->size() : 0;
   startMs_ = TPlatformUtils::MonotonicMs();
@@ -452,7 +546,7 @@ void TBatchMethod_Script_QuickJS::Run() {
   {
     // Made here, in Run's frame: the engine takes the top of its stack
     // (for the stack limit) when the runtime is created.
-    TEngine engine;
+    TScriptEngine engine;
     engine.Runtime = JS_NewRuntime();
     if (engine.Runtime != nullptr) {
       JS_SetMemoryLimit(engine.Runtime, limits.MemoryBaseBytes + limits.MemoryPerItemBytes * count);
@@ -466,14 +560,19 @@ void TBatchMethod_Script_QuickJS::Run() {
       return;
     }
     JS_SetContextOpaque(engine.Context, this);
-    if (!TScriptCallbacks::InstallNatives(engine.Context)) {
+    engine.Substring = TakeSubstring(engine.Context);
+    engine.Length = JS_NewAtom(engine.Context, "length");
+    if (JS_IsException(engine.Substring) || engine.Length == JS_ATOM_NULL ||
+        !TScriptCallbacks::InstallNatives(engine.Context)) {
       errorText_ = kEngineFailed;
       return;
     }
+    engine_ = &engine;
     for (const std::string& source : sources) {
       if (!errorText_.empty() || failure_ != nullptr) break;
       Evaluate(engine.Context, source);
     }
+    engine_ = nullptr;
   }
   if (failure_ != nullptr) std::rethrow_exception(failure_);
 }

@@ -17,6 +17,7 @@ struct JSContext;
 namespace brix {
 
 class TRenInfo;
+struct TScriptEngine;
 
 // What one run may use: a time of TimeBaseMs + TimePerItemMs per item, and
 // engine memory of MemoryBaseBytes + MemoryPerItemBytes per item.
@@ -69,6 +70,8 @@ class TBatchMethod_Script_QuickJS {
   bool Stopping() const { return timedOut_ || failure_ != nullptr; }
 
   std::string errorText_;
+  // The engine of the run in progress (null outside Run).
+  TScriptEngine* engine_ = nullptr;
   std::int64_t startMs_ = 0;
   std::int64_t limitMs_ = 0;
   bool timedOut_ = false;

@@ -18,7 +18,9 @@
 #include "methods/BatchMethod_Script.h"
 #include "methods/BatchMethod_Script_QuickJS.h"
 #include "methods/ScriptText.h"
+#include "support/AllocProbe.h"
 #include "support/ExpectThrow.h"
+#include "support/FakeSystemCalls.h"
 #include "support/MethodTesting.h"
 #include "tags/ItemTags.h"
 
@@ -288,6 +290,95 @@ TEST_F(Script, Logs) {
   EXPECT_EQ(many[0].ErrorCode, TStatus::Ok);
 }
 
+// The first n bytes of the unit repeated.
+std::string RepeatTo(const std::string& unit, std::size_t n) {
+  std::string text;
+  while (text.size() < n) text += unit;
+  text.resize(n);
+  return text;
+}
+
+TEST_F(Script, LogConvertsOnlyWhatItKeeps) {
+  // Huge values are logged as their first 64 KiB, exactly as converting the
+  // whole value and then cutting it would: whatever the characters, wherever
+  // a character or a surrogate pair meets the cut, over several arguments
+  // and several calls. No copy of the value is made on the program's side,
+  // and the engine's memory limit (40 MiB here, which the whole UTF-8 text
+  // of the 20 MB string of "\u20ac" would pass) does not get in the way.
+  constexpr std::size_t kLog = std::size_t{64} << 10;
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string smile = "\xF0\x9F\x98\x80";
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"log('x'.repeat(2e7));", RepeatTo("x", kLog)},
+      {"console.log('\\u00e9'.repeat(1e7));", RepeatTo("\xC3\xA9", kLog)},
+      {"log('\\u20ac'.repeat(1e7));", RepeatTo(euro, kLog)},
+      {"log('\\ud83d\\ude00'.repeat(5e6));", RepeatTo(smile, kLog)},
+      // Lone surrogates: the low ones for bytes 80-FF are bytes, others U+FFFD.
+      {"log('\\udce9'.repeat(1e7));", RepeatTo("\xE9", kLog)},
+      {"log('\\ud800'.repeat(1e7));", RepeatTo("\xEF\xBF\xBD", kLog)},
+      {"appLog(0, 'a'.repeat(40000), 'b'.repeat(1e7), 'c');",
+       std::string(40000, 'a') + ", " + std::string(kLog - 40002, 'b')},
+      {"log('a'.repeat(65000)); log('\\u20ac'.repeat(1e7)); log('more');",
+       std::string(65000, 'a') + "\r\n" + RepeatTo(euro, kLog - 65002)},
+      {"log({s: 'x'.repeat(1e6)});", RepeatTo("{\n  \"s\": \"" + std::string(kLog, 'x'), kLog)},
+      {"log(12); log('\\u20ac');", "12\r\n" + euro + "\r\n"},
+  };
+  for (std::size_t xs = kLog - 4; xs <= kLog; ++xs)
+    cases.push_back({"log('x'.repeat(" + std::to_string(xs) + ") + '\\ud83d\\ude00'.repeat(3));",
+                     (std::string(xs, 'x') + smile + smile + smile + "\r\n").substr(0, kLog)});
+
+  SetLimits(30000, std::size_t{40} << 20);
+  for (const auto& [script, log] : cases) {
+    TItems items({"a.jpg"});
+    testing::AllocationProbe probe;
+    ApplyScript(items, script + " return 'x';");
+    EXPECT_LT(probe.Largest(), testing::kOneMiB) << script;
+    EXPECT_EQ(items[0].ErrorMessage, "") << script;
+    EXPECT_EQ(items[0].NewName, "x") << script;
+    EXPECT_TRUE(items[0].ScriptLog() == log) << script << ": " << items[0].ScriptLog().size() << " bytes";
+  }
+}
+
+TEST_F(Script, TimeLimitHoldsInsideNatives) {
+  // The engine asks for the time only every so many steps: a short script
+  // whose native calls take long still ends with the time-out, which the
+  // script cannot catch, and nothing after it runs.
+  testing::FakeSystemCalls fake;
+  testing::SystemCallsGuard guard(fake);
+  SetLimits(3000);
+  for (const char* script : {"exifToolValue(index, 'make'); return 'x';",
+                             "try { app.exifToolValue('make'); } catch (e) {} log('late'); return 'x';",
+                             "try { app.exifToolValue('make'); } finally { log('late'); }"}) {
+    TItems items({"a.jpg", "b.jpg", "c.jpg"});
+    for (std::size_t i = 0; i < 3; ++i)
+      items[i].SetOnLoadExifTool([&fake](TRenInfo&) { fake.SetMonotonicMs(6000); });
+    fake.SetMonotonicMs(1000);
+    ApplyScript(items, script);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(items[i].ErrorCode, TStatus::ScriptError) << script;
+      EXPECT_EQ(items[i].ErrorMessage, "Script timeout: Running time: 5000ms") << script;
+      EXPECT_EQ(items[i].ScriptLog(), "") << script;
+    }
+    EXPECT_EQ(items[0].NewName, "a.jpg") << script;
+  }
+
+  // A log call once the time is up logs nothing and ends the run, in the
+  // prescript as in the item function.
+  SetLimits(0);
+  for (const auto& [prescript, script] :
+       {std::pair<const char*, const char*>{"log('x'.repeat(1e6));", "return 'x';"},
+        {"", "try { log(index); } catch (e) {} return 'x';"}}) {
+    TItems items({"a.jpg", "b.jpg"});
+    ApplyScript(items, script, kApplyToName, prescript);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(items[i].ErrorCode, TStatus::ScriptError) << script;
+      EXPECT_EQ(items[i].ErrorMessage, "Script timeout: Running time: 0ms") << script;
+      EXPECT_EQ(items[i].ScriptLog(), "") << script;
+      EXPECT_EQ(items[i].NewName, i == 0 ? "a.jpg" : "b.jpg") << script;
+    }
+  }
+}
+
 TEST_F(Script, ExifToolValues) {
   TItems items({"a.jpg", "b.jpg", "c.jpg"});
   items[0].MutableExifToolValues().AddValue("make", "Canon/EOS");
@@ -373,7 +464,9 @@ TEST_F(Script, TimeLimitGrowsWithTheItems) {
 }
 
 TEST_F(Script, MemoryAndStackLimits) {
-  SetLimits(10000, std::size_t{64} << 20);
+  // Time enough for an unoptimised build on a loaded machine: the natives
+  // that set the new names see the time limit.
+  SetLimits(50000, std::size_t{64} << 20);
   const std::pair<std::string, std::string> cases[] = {
       {"var a = []; for (;;) a.push('x'.repeat(1e7));", "InternalError: out of memory"},
       {"var s = 'x'; for (;;) s = s + s;", "InternalError: out of memory"},
@@ -385,10 +478,12 @@ TEST_F(Script, MemoryAndStackLimits) {
     EXPECT_EQ(items[0].ErrorCode, TStatus::ScriptError) << script;
     EXPECT_EQ(items[0].ErrorMessage, message) << script;
   }
-  // Garbage held in cycles is collected well before the limit.
+  // Garbage held in cycles is collected well before the limit. (Each string
+  // is a copy of one made once: repeat() is slow in an unoptimised build.)
   TItems items({"a.jpg"});
   ApplyScript(items,
-              "for (var i = 0; i < 200; i++) { var o = {s: 'x'.repeat(1e6)}; o.self = o; } return 'ok';");
+              "var x = 'x'.repeat(1e6); for (var i = 0; i < 200; i++) { var o = {s: x + i}; o.self = o; } "
+              "return 'ok';");
   EXPECT_EQ(items[0].ErrorMessage, "");
   EXPECT_EQ(items[0].NewName, "ok");
 }
