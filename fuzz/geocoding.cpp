@@ -2,8 +2,8 @@
 // array, one object a position, and the cleaning of the names it gives. The
 // first byte sets the number of positions (1 to 160, so up to three
 // requests of 70); the rest is the body every request gets back. The names
-// taken must be valid UTF-8 without control bytes, at most 255 bytes, never
-// "." or "..", with no blank at either end.
+// taken must be valid UTF-8 without control characters (C0, DEL, C1), at
+// most 255 bytes, never "." or "..", with no blank at either end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +32,7 @@ void CheckName(std::string_view name) {
   if (name.find_first_not_of('.') == std::string_view::npos) std::abort();
   for (std::size_t pos = 0; pos < name.size();) {
     const std::uint32_t c = UTF8NextChar(name, pos);
-    if ((c & kUTF8InvalidByte) != 0 || c < 32 || c == 127) std::abort();
+    if ((c & kUTF8InvalidByte) != 0 || c < 32 || (c >= 127 && c <= 0x9F)) std::abort();
   }
 }
 

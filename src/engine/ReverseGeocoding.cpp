@@ -47,9 +47,19 @@ void FetchGpsLocations(TRenInfo& /*asking*/) {
 std::string TGPSCacher::CleanPlaceName(std::string name) {
   std::string clean;
   clean.reserve(name.size());
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 32 && byte != 127) clean += c;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 32 || byte == 127) continue;
+    // U+0080 to U+009F, written C2 80 to C2 9F: NEL (U+0085) is a line break
+    // to some tools.
+    if (byte == 0xC2 && i + 1 < name.size()) {
+      const auto next = static_cast<unsigned char>(name[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) {
+        ++i;
+        continue;
+      }
+    }
+    clean += name[i];
   }
   const auto trim = [](std::string& text) {
     const std::size_t first = text.find_first_not_of(' ');

@@ -62,8 +62,9 @@ class TGPSCacher {
   // "<base>/geo?..." for the positions of the chunk's items.
   static std::string RequestAddress(const std::string& base, const std::vector<TRenInfo*>& chunk);
   // A place name from the answer made safe for names and folder patterns:
-  // no control bytes, no blanks around it, "" for a name of dots alone, and
-  // at most kMaxNameBytes bytes, cut between two characters.
+  // no control characters (C0, DEL and C1), no blanks around it, "" for a
+  // name of dots alone, and at most kMaxNameBytes bytes, cut between two
+  // characters.
   static std::string CleanPlaceName(std::string name);
 
  private:

@@ -307,6 +307,12 @@ TEST(ReverseGeocodingNames, Cleaning) {
       {"  Den Haag ", "Den Haag"},
       {std::string("Par\0is", 6), "Paris"},
       {"a\tb\r\nc\x7f", "abc"},
+      // C1 characters (U+0080 to U+009F) go too, before the trim and the
+      // dots test; a character just above them stays.
+      {"..\xC2\x85", ""},
+      {"\xC2\x80 Lyon \xC2\x9F", "Lyon"},
+      {"a\xC2\x85\xC2\x9Fz\xC2\xA0", "az\xC2\xA0"},
+      {"\xC3\x85land", "\xC3\x85land"},  // U+00C5 ends in the byte 85 too
       {"..", ""},
       {".", ""},
       {" ... ", ""},
@@ -328,13 +334,16 @@ TEST(ReverseGeocodingNames, Cleaning) {
 }
 
 TEST_F(ReverseGeocodingTest, AnswerNamesAreCleaned) {
-  replies = {{true, 200, R"([{"city": "..", "state": " Utrecht\u0000 ", "country": "a\u007fb\nc"}])"}};
+  replies = {{true, 200,
+              R"([{"city": "..\u0085", "state": " Utrecht\u0000 ", "country": "a\u007fb\nc\u0085",
+                   "state_short": "\u009f UT"}])"}};
   MakeBatch(1);
   ReadFirstPlaceName();
   EXPECT_EQ(items[0]->ErrorCode, TStatus::Ok);
   EXPECT_EQ(items[0]->Gps().GpsCity, "");
   EXPECT_EQ(items[0]->Gps().GpsState, "Utrecht");
   EXPECT_EQ(items[0]->Gps().GpsCountry, "abc");
+  EXPECT_EQ(items[0]->Gps().GpsStateShort, "UT");
 }
 
 }  // namespace
