@@ -7,6 +7,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-20000}
 seed=${2:-1000}
-[ -x "$root/build/tests/tests_engine" ] || "$root/tools/setup.sh"
+[ -x "$root/build/tests/tests_engine" ] || "$root/tools/setup.sh" --tests
 BRIXC_TWIN_RUNS=$runs BRIXC_TWIN_SEED=$seed \
   "$root/build/tests/tests_engine" --gtest_filter='TwinRun.RandomBatchesPredictTheirRealRun'
