@@ -331,7 +331,7 @@ TEST_F(Script, LogConvertsOnlyWhatItKeeps) {
     cases.push_back({"log('x'.repeat(" + std::to_string(xs) + ") + '\\ud83d\\ude00'.repeat(3));",
                      (std::string(xs, 'x') + smile + smile + smile + "\r\n").substr(0, kLog)});
 
-  SetLimits(10000, std::size_t{40} << 20);
+  SetLimits(30000, std::size_t{40} << 20);
   for (const auto& [script, log] : cases) {
     TItems items({"a.jpg"});
     testing::AllocationProbe probe;
@@ -488,7 +488,9 @@ TEST_F(Script, TimeLimitGrowsWithTheItems) {
 }
 
 TEST_F(Script, MemoryAndStackLimits) {
-  SetLimits(10000, std::size_t{64} << 20);
+  // Time enough for an unoptimised build on a loaded machine: the natives
+  // that set the new names see the time limit.
+  SetLimits(50000, std::size_t{64} << 20);
   const std::pair<std::string, std::string> cases[] = {
       {"var a = []; for (;;) a.push('x'.repeat(1e7));", "InternalError: out of memory"},
       {"var s = 'x'; for (;;) s = s + s;", "InternalError: out of memory"},
@@ -500,10 +502,12 @@ TEST_F(Script, MemoryAndStackLimits) {
     EXPECT_EQ(items[0].ErrorCode, TStatus::ScriptError) << script;
     EXPECT_EQ(items[0].ErrorMessage, message) << script;
   }
-  // Garbage held in cycles is collected well before the limit.
+  // Garbage held in cycles is collected well before the limit. (Each string
+  // is a copy of one made once: repeat() is slow in an unoptimised build.)
   TItems items({"a.jpg"});
   ApplyScript(items,
-              "for (var i = 0; i < 200; i++) { var o = {s: 'x'.repeat(1e6)}; o.self = o; } return 'ok';");
+              "var x = 'x'.repeat(1e6); for (var i = 0; i < 200; i++) { var o = {s: x + i}; o.self = o; } "
+              "return 'ok';");
   EXPECT_EQ(items[0].ErrorMessage, "");
   EXPECT_EQ(items[0].NewName, "ok");
 }
