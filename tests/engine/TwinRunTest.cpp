@@ -4,7 +4,9 @@
 // are rows of a table; random batches (names that collide, pairs, folders
 // inside folders, every collision rule, copy and move) look for new ones.
 // BRIXC_TWIN_RUNS sets how many random batches run (tools/twin-runs.sh runs
-// many); BRIXC_TWIN_SEED replays one.
+// many); BRIXC_TWIN_SEED replays one; BRIXC_TWIN_DUMP names a file that gets
+// every random batch and the results of its real run (tools/compare-runs.sh
+// compares two builds by it).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -539,9 +542,17 @@ std::uint32_t EnvNumber(const char* name, std::uint32_t fallback) {
 TEST(TwinRun, RandomBatchesPredictTheirRealRun) {
   const std::uint32_t runs = EnvNumber("BRIXC_TWIN_RUNS", 150);
   const std::uint32_t firstSeed = EnvNumber("BRIXC_TWIN_SEED", 1);
+  const char* dumpName = std::getenv("BRIXC_TWIN_DUMP");
+  std::ofstream dump;
+  if (dumpName != nullptr && *dumpName != '\0') dump.open(dumpName, std::ios::binary | std::ios::trunc);
   for (std::uint32_t seed = firstSeed; seed < firstSeed + runs; ++seed) {
     SCOPED_TRACE("BRIXC_TWIN_SEED=" + std::to_string(seed));
-    TwinRun(ScenarioMaker(seed).Make());
+    const TScenario scenario = ScenarioMaker(seed).Make();
+    const Lines done = TwinRun(scenario);
+    if (dump.is_open()) {
+      dump << "seed " << seed << "\n" << scenario.Describe() << "\n";
+      for (const std::string& line : done) dump << "  " << line << "\n";
+    }
     if (::testing::Test::HasFailure()) break;
   }
 }
