@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/BatchList.h"
 #include "engine/BatchRunner.h"
-#include "engine/ItemColumns.h"
-#include "engine/NameCollisionRule.h"
+#include "items/BatchList.h"
+#include "items/ItemColumns.h"
+#include "methods/NameCollisionRule.h"
 
 namespace brix {
 namespace {

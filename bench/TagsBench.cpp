@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/Config.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
 

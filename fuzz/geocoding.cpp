@@ -14,9 +14,9 @@
 
 #include "common/Config.h"
 #include "common/Utf8Utils.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
-#include "engine/ReverseGeocoding.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
+#include "items/ReverseGeocoding.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Checks that includes point down the ladder of layers only:
-#   common <- metadata <- engine <- tags <- methods <- console
+#   common <- metadata <- items <- tags <- methods <- engine <- console
 # A file in src/<layer>/ or tests/<layer>/ may include headers of its own
 # layer and of the layers below it (tests may also include tests/support).
 # Prints every upward include and exits 1 when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(common metadata engine tags methods console)
+layers=(common metadata items tags methods engine console)
 rank() {
   local i
   for i in "${!layers[@]}"; do

@@ -10,7 +10,6 @@
 #include "common/PlatformUtils.h"
 #include "common/ProgramVersion.h"
 #include "common/StrUtils.h"
-#include "tags/TagParser.h"
 
 namespace brix {
 
@@ -251,7 +250,6 @@ void TBrixConsole::WriteHelpOrder() {
 
 int ProgramMain(int argc, char** argv) {
   TPlatformUtils::IgnoreBrokenPipe();
-  InstallTagLanguage();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The console lives until the process ends: freeing a large batch item by

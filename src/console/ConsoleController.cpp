@@ -11,11 +11,11 @@
 #include "common/StrUtils.h"
 #include "common/TextEncoding.h"
 #include "console/BatchRunnerConsole.h"
-#include "engine/BatchList.h"
-#include "engine/BatchMethod_OutputFolder.h"
-#include "engine/ItemColumns.h"
-#include "engine/NameCollisionRule.h"
+#include "items/BatchList.h"
+#include "items/ItemColumns.h"
 #include "methods/BatchMethodFilePersist.h"
+#include "methods/BatchMethod_OutputFolder.h"
+#include "methods/NameCollisionRule.h"
 
 namespace brix {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
-#include "engine/BatchMode.h"
+#include "items/BatchMode.h"
 
 namespace brix {
 

@@ -8,8 +8,8 @@
 #include "common/PlatformUtils.h"
 #include "common/Utf8Utils.h"
 #include "engine/FileOperations.h"
-#include "engine/NameCollisionRule.h"
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
+#include "methods/NameCollisionRule.h"
 
 namespace brix {
 

@@ -13,9 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/BatchMode.h"
-#include "engine/DiskModel.h"
-#include "engine/TargetIndex.h"
+#include "items/BatchMode.h"
+#include "items/DiskModel.h"
+#include "items/TargetIndex.h"
 
 namespace brix {
 

@@ -8,13 +8,13 @@
 #include "common/Exceptions.h"
 #include "common/FolderListing.h"
 #include "common/PlatformUtils.h"
-#include "engine/BatchMethod_OutputFolder.h"
 #include "engine/FileOperations.h"
-#include "engine/NameCollisionRule.h"
-#include "engine/PublishedRun.h"
-#include "engine/ReverseGeocoding.h"
-#include "engine/TagLanguage.h"
 #include "engine/UndoList.h"
+#include "items/PublishedRun.h"
+#include "items/ReverseGeocoding.h"
+#include "methods/BatchMethod_OutputFolder.h"
+#include "methods/NameCollisionRule.h"
+#include "tags/CounterTags.h"
 
 namespace brix {
 
@@ -157,7 +157,7 @@ void TBatchRunner::Run(bool testMode) {
     std::vector<TRenInfo*>& Items;
     ~TCleanUp() {
       for (TRenInfo* item : Items) item->SetOnFetchLocation(nullptr);
-      if (HasTagLanguage()) TagLanguage().RunEnded();
+      ClearIncNrDirCounters();
       ClearItemCounts();
     }
   } cleanUp{items};

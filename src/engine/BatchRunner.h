@@ -12,9 +12,9 @@
 
 #include "common/DateTime.h"
 #include "engine/BatchChecks.h"
-#include "engine/BatchList.h"
-#include "engine/BatchMethod.h"
-#include "engine/BatchMode.h"
+#include "items/BatchList.h"
+#include "items/BatchMode.h"
+#include "methods/BatchMethod.h"
 
 namespace brix {
 

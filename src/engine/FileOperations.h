@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/BatchMode.h"
+#include "items/BatchMode.h"
 
 namespace brix {
 

@@ -17,7 +17,7 @@
 #include "common/DateTime.h"
 #include "common/FileAppender.h"
 #include "common/SystemCalls.h"
-#include "engine/BatchMode.h"
+#include "items/BatchMode.h"
 
 namespace brix {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/BatchMethod.h"
-#include "engine/BatchMode.h"
-#include "engine/NameCollisionRule.h"
+#include "items/BatchMode.h"
+#include "methods/BatchMethod.h"
+#include "methods/NameCollisionRule.h"
 
 namespace brix {
 

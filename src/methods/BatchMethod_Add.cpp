@@ -3,9 +3,9 @@
 #include "methods/BatchMethod_Add.h"
 
 #include "common/TextRoutines.h"
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
 #include "tags/TextPosition.h"
 
 namespace brix {

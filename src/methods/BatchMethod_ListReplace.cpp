@@ -5,10 +5,10 @@
 
 #include "common/Exceptions.h"
 #include "common/TextRoutines.h"
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethod_Replace.h"
 #include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
 
 namespace brix {
 

@@ -1,7 +1,7 @@
 // The move method; see BatchMethod_Move.h.
 #include "methods/BatchMethod_Move.h"
 
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
 #include "tags/TextPosition.h"
 

@@ -10,9 +10,9 @@
 #include "common/Regex.h"
 #include "common/TextRoutines.h"
 #include "common/Utf8Utils.h"
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
 
 namespace brix {
 

@@ -2,9 +2,9 @@
 // new part: the old part is never read.
 #include "methods/BatchMethod_NewName.h"
 
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
 
 namespace brix {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/BatchMethod.h"
+#include "methods/BatchMethod.h"
 
 namespace brix {
 

@@ -3,7 +3,7 @@
 // reaches towards the start of the part.
 #include "methods/BatchMethod_Remove.h"
 
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
 #include "tags/TextPosition.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/BatchMethod.h"
+#include "methods/BatchMethod.h"
 
 namespace brix {
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "common/TextRoutines.h"
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethod_Replace.h"
 #include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
 
 namespace brix {
 

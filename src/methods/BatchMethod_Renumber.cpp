@@ -11,7 +11,7 @@
 #include "common/JsonValues.h"
 #include "common/Regex.h"
 #include "common/StrUtils.h"
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
 
 namespace brix {

@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "common/TextRoutines.h"
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
 
 namespace brix {
 

@@ -3,7 +3,7 @@
 // failed run into item statuses.
 #include "methods/BatchMethod_Script.h"
 
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethod_Script_QuickJS.h"
 
 namespace brix {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/BatchMethod.h"
+#include "methods/BatchMethod.h"
 
 namespace brix {
 

@@ -17,11 +17,11 @@
 #include "common/Conversions.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
-#include "engine/ExifTool.h"
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/ExifTool.h"
+#include "items/RenInfo.h"
 #include "methods/ScriptText.h"
 #include "tags/ItemTags.h"
+#include "tags/TagParser.h"
 
 // Exported by the engine, which marks its own interruption with it, though
 // its header does not declare it: an error so marked passes every catch and

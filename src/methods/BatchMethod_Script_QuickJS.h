@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/BatchMethod.h"
+#include "methods/BatchMethod.h"
 
 struct JSContext;
 

@@ -2,7 +2,7 @@
 // whole, so a multi-byte character is never split.
 #include "methods/BatchMethod_Swap.h"
 
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
 
 namespace brix {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/BatchMethod.h"
+#include "methods/BatchMethod.h"
 
 namespace brix {
 

@@ -15,12 +15,12 @@
 #include "common/JsonValues.h"
 #include "common/Regex.h"
 #include "common/StrUtils.h"
-#include "engine/ItemStatus.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/ItemStatus.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethod_Replace.h"
 #include "methods/MethodMechanics.h"
+#include "tags/TagParser.h"
 
 namespace brix {
 

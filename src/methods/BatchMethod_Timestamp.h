@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/DateTime.h"
-#include "engine/BatchMethod.h"
+#include "methods/BatchMethod.h"
 
 namespace brix {
 

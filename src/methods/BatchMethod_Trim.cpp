@@ -10,7 +10,7 @@
 #include "common/JsonValues.h"
 #include "common/StrUtils.h"
 #include "common/Utf8Utils.h"
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
 
 namespace brix {

@@ -9,8 +9,8 @@
 #include "common/StrUtils.h"
 #include "common/TextRoutines.h"
 #include "common/Utf8Utils.h"
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/RenInfo.h"
+#include "tags/TagParser.h"
 
 namespace brix {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/Regex.h"
-#include "engine/BatchMethod.h"
-#include "engine/ItemStatus.h"
+#include "items/ItemStatus.h"
+#include "methods/BatchMethod.h"
 
 namespace brix {
 

@@ -20,8 +20,8 @@
 #include "common/StrUtils.h"
 #include "common/TextRoutines.h"
 #include "common/Utf8Utils.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "tags/TextPosition.h"
 
 namespace brix {

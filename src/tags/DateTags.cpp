@@ -9,8 +9,8 @@
 #include "common/Conversions.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "tags/DateFormat.h"
 
 namespace brix {

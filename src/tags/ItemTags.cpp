@@ -8,8 +8,8 @@
 #include "common/FileNames.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "tags/TagFunctions.h"
 
 namespace brix {

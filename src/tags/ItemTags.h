@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/Exceptions.h"
-#include "engine/ExifTool.h"
+#include "items/ExifTool.h"
 #include "tags/TagParser.h"
 
 namespace brix {

@@ -10,8 +10,8 @@
 #include "common/FormatSettings.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 
 namespace brix {
 

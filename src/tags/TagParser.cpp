@@ -13,7 +13,7 @@
 #include "common/FileNames.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "tags/CounterTags.h"
 #include "tags/DateTags.h"
 #include "tags/TagCatalogue.h"
@@ -205,25 +205,15 @@ TTagParser& TagParser() {
 
 void ResetTagParser() { ParserInstance().reset(); }
 
-namespace {
+std::string NormalizeTags(const std::string& pattern) { return TagParser().Prepare(pattern); }
 
-// Always reaches the current parser, so a test that resets the parser keeps
-// a working installation.
-class TInstalledTagLanguage final : public TTagLanguage {
- public:
-  std::string Normalize(const std::string& pattern) override { return TagParser().Prepare(pattern); }
-  TStatus Check(const std::string& pattern) const override { return TagParser().Validate(pattern); }
-  std::string Replace(const std::string& pattern, std::int64_t index, TRenInfo& item) override {
-    return TagParser().ReplaceTags(pattern, index, item);
-  }
-  void RunEnded() override { ClearIncNrDirCounters(); }
-};
+TStatus CheckTags(const std::string& pattern) { return TagParser().Validate(pattern); }
 
-}  // namespace
-
-void InstallTagLanguage() {
-  static TInstalledTagLanguage language;
-  SetTagLanguage(&language);
+std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
+  // A pattern may read whole files (digests, file contents) for each item:
+  // the run stops here, before the next item, once a signal came.
+  TPlatformUtils::StopWhenInterrupted();
+  return TagParser().ReplaceTags(pattern, index, item);
 }
 
 TTagParams SplitTagParameters(const std::string& text) {

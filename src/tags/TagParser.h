@@ -2,8 +2,7 @@
 // optionally followed by parameters each introduced by ":" — that are
 // replaced by values computed for one item. One program-wide parser holds
 // the registry of tag names; the rest of the program uses it through the
-// engine's three calls NormalizeTags, CheckTags and ReplaceTags, once
-// InstallTagLanguage has plugged it in.
+// three calls NormalizeTags, CheckTags and ReplaceTags.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/TagLanguage.h"
+#include "items/ItemStatus.h"
 
 namespace brix {
 
@@ -93,8 +92,16 @@ class TTagParser {
 TTagParser& TagParser();
 void ResetTagParser();
 
-// Makes the program-wide parser the engine's tag language (idempotent).
-void InstallTagLanguage();
+// The tag language as the methods and the collision rules use it, through
+// the program-wide parser. NormalizeTags: tag names lower-cased; also starts
+// a new use of the pattern (random values drawn so far are forgotten).
+// CheckTags: Ok, or TagError for a pattern whose brackets do not balance.
+// ReplaceTags: the pattern with every tag replaced for the item at index; a
+// tag that fails sets the item's status and stays as written. It never
+// throws, but for EInterrupted once a signal came.
+std::string NormalizeTags(const std::string& pattern);
+TStatus CheckTags(const std::string& pattern);
+std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item);
 
 // Splits a tag's parameter text at ":" (strict; a parameter that begins with
 // a double quote runs to its closing quote, "" inside standing for one).

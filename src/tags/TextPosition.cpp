@@ -7,7 +7,7 @@
 #include "common/Conversions.h"
 #include "common/TextRoutines.h"
 #include "common/Utf8Utils.h"
-#include "engine/TagLanguage.h"
+#include "tags/TagParser.h"
 
 namespace brix {
 

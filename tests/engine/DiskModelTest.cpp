@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/BatchMode.h"
-#include "engine/DiskModel.h"
 #include "engine/FileOperations.h"
+#include "items/BatchMode.h"
+#include "items/DiskModel.h"
 #include "support/TempTree.h"
 #include "support/Unprivileged.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/PlatformUtils.h"
-#include "engine/BatchMethod_OutputFolder.h"
 #include "engine/BatchRunner.h"
-#include "engine/NameCollisionRule.h"
+#include "methods/BatchMethod_OutputFolder.h"
+#include "methods/NameCollisionRule.h"
 #include "support/FakeSystemCalls.h"
 #include "support/RecordingRunner.h"
 #include "support/TempTree.h"

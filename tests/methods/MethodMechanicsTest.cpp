@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
 #include "tags/TagParser.h"
 

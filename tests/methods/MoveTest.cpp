@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethod_Move.h"
 #include "support/MethodTesting.h"
 

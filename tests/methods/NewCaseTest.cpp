@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/IntegerText.h"
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethod_NewCase.h"
 #include "support/ExpectThrow.h"
 #include "support/MethodTesting.h"

@@ -10,7 +10,7 @@
 
 #include "common/Exceptions.h"
 #include "common/Regex.h"
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_NewName.h"
 #include "support/ExpectThrow.h"

@@ -9,8 +9,7 @@
 
 #include "common/Config.h"
 #include "common/Regex.h"
-#include "engine/BatchRunner.h"
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_RemovePattern.h"
 #include "support/MethodTesting.h"

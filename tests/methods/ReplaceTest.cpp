@@ -11,8 +11,8 @@
 
 #include "common/Config.h"
 #include "common/Regex.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_Replace.h"
 #include "support/ExpectThrow.h"

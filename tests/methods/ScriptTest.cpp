@@ -17,7 +17,7 @@
 #include "common/Exceptions.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_Script.h"
 #include "methods/BatchMethod_Script_QuickJS.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethod_Swap.h"
 #include "support/MethodTesting.h"
 

@@ -13,8 +13,8 @@
 
 #include "common/DateTime.h"
 #include "common/Exceptions.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_Timestamp.h"
 #include "support/ExpectThrow.h"

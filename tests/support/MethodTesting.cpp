@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "common/Regex.h"
-#include "engine/BatchMethod.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
+#include "methods/BatchMethod.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "support/ExpectThrow.h"
 #include "support/TestEnv.h"

@@ -7,9 +7,9 @@
 #include "common/Config.h"
 #include "common/FolderListing.h"
 #include "common/GlobalSettings.h"
-#include "engine/ExifTool.h"
-#include "engine/PublishedRun.h"
-#include "engine/ReverseGeocoding.h"
+#include "items/ExifTool.h"
+#include "items/PublishedRun.h"
+#include "items/ReverseGeocoding.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
 

@@ -1,11 +1,7 @@
-// The entry of every test binary: the program's services are installed as
-// the console program installs them, then GoogleTest runs.
+// The entry of every test binary.
 #include <gtest/gtest.h>
-
-#include "tags/TagParser.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  brix::InstallTagLanguage();
   return RUN_ALL_TESTS();
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/FormatSettings.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "support/TestEnv.h"
 #include "tags/DateFormat.h"
 #include "tags/DateTags.h"

@@ -8,8 +8,8 @@
 
 #include "common/Config.h"
 #include "common/FolderListing.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "support/TempTree.h"
 #include "tags/ItemTags.h"
 #include "tags/TagFunctions.h"

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "common/Config.h"
-#include "engine/ItemStatus.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
-#include "engine/TagLanguage.h"
+#include "items/ItemStatus.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "metadata/MetaData.h"
 #include "tags/TagParser.h"
 

@@ -9,8 +9,8 @@
 
 #include "common/Config.h"
 #include "common/IntegerText.h"
-#include "engine/PublishedRun.h"
-#include "engine/RenInfo.h"
+#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
 #include "tags/TagParser.h"
 
 namespace brix {

@@ -2,7 +2,7 @@
 // as expressions, and tags expanded for the item before the search.
 #include <gtest/gtest.h>
 
-#include "engine/RenInfo.h"
+#include "items/RenInfo.h"
 #include "tags/TextPosition.h"
 
 namespace brix {

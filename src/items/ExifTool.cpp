@@ -1,0 +1,215 @@
+// The ExifTool integration; see ExifTool.h. The program is started without
+// a shell, each name a full path (so none can pass for an option), and its
+// temporary files live in a private folder that goes on every path.
+#include "items/ExifTool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+
+#include "common/PlatformUtils.h"
+#include "common/ProcessLauncher.h"
+#include "common/StrUtils.h"
+#include "common/TempFolder.h"
+#include "common/Utf8Utils.h"
+#include "items/PublishedRun.h"
+#include "metadata/BinStream.h"
+#include "metadata/ExifToolMeta.h"
+
+namespace brix {
+
+namespace {
+
+std::vector<std::string>& Extensions() {
+  static std::vector<std::string> extensions;
+  return extensions;
+}
+
+// The per-file time ExifTool is given on top of its start.
+constexpr std::int64_t kBaseTimeoutMs = 7000;
+constexpr std::int64_t kTimeoutPerItemMs = 750;
+
+// Values of this kind are binary data that "-args" only describes.
+constexpr std::string_view kBinaryValueNote = "use -b option to extract";
+constexpr std::string_view kVersionLine = "-ExifToolVersion=";
+
+// The options before the names. LargeFileSupport is an option of "-api",
+// so the three are three arguments.
+const std::vector<std::string>& OptionArgs() {
+  static const std::vector<std::string> args = {"--UserComment", "-api", "LargeFileSupport"};
+  return args;
+}
+
+bool HasControlChar(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 32 || b == 127;
+  });
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();)
+    if ((UTF8NextChar(text, pos) & kUTF8InvalidByte) != 0) return false;
+  return true;
+}
+
+bool LocaleIsUtf8() {
+  TLangInfo info;
+  if (!SystemCalls().ReadLangInfo("", info)) return false;
+  std::string name;
+  for (const char c : info.Codeset)
+    if (c != '-') name += ToLowerASCII(c);
+  return name == "utf8";
+}
+
+// The name as ExifTool gets it: a full path.
+std::string NameForExifTool(const TRenInfo& item) {
+  const std::string& name = item.ShortFilename();
+  return !name.empty() && name[0] == '/' ? name : TPlatformUtils::ExpandFileName(name);
+}
+
+}  // namespace
+
+const std::vector<std::string>& ExifToolExtensions() { return Extensions(); }
+
+void AddExifToolExtensionForTesting(const std::string& extension) {
+  std::vector<std::string>& list = Extensions();
+  const auto at = std::lower_bound(list.begin(), list.end(), extension);
+  if (at == list.end() || *at != extension) list.insert(at, extension);
+}
+
+void ResetExifToolExtensionsForTesting() { Extensions().clear(); }
+
+TExifToolUtil::TExifToolUtil() {
+  // Without the executable's own path nothing is looked for: a bare name
+  // would be found in whatever folder the program runs in.
+  const std::string folder = ExtractFilePath(TPlatformUtils::ExecutablePath());
+  if (!folder.empty()) ExePath = IncludeTrailingPathDelimiter(folder) + "exiftool";
+}
+
+bool TExifToolUtil::Accepts(const TRenInfo& item) {
+  if (!item.isFile || item.Size <= 0) return false;
+  const std::string ext = item.LowerCaseExt();
+  if (ext.empty() || !std::binary_search(Extensions().begin(), Extensions().end(), ext)) return false;
+  const std::string name = ExtractFileName(item.Filename());
+  if (name.empty() || name[0] == '-' || name[0] == '.') return false;
+  return !HasControlChar(item.ShortFilename());
+}
+
+void TExifToolUtil::Execute(const std::vector<TRenInfo*>& items) {
+  // Asked at every call: a program put in place later is found then.
+  if (!TPlatformUtils::FileExists(ExePath)) throw EExifToolError("ExifTool not found (" + ExePath + ")");
+
+  std::vector<std::string> names;
+  std::vector<TRenInfo*> accepted;
+  for (TRenInfo* item : items) {
+    if (item->ExifToolLoaded()) continue;
+    if (Accepts(*item)) {
+      names.push_back(NameForExifTool(*item));
+      accepted.push_back(item);
+    } else {
+      item->SetExifToolLoaded(true);
+    }
+  }
+  Timeout = kBaseTimeoutMs + kTimeoutPerItemMs * static_cast<std::int64_t>(accepted.size());
+  if (accepted.empty()) return;
+
+  std::vector<std::string> args = {"-args", "-fast"};
+  args.insert(args.end(), OptionArgs().begin(), OptionArgs().end());
+  args.insert(args.end(), names.begin(), names.end());
+
+  std::size_t length = 0;
+  for (const std::string& arg : args) length += arg.size() + 2;  // each with CR LF
+  if (length <= kMaxCommandLine) {
+    Run(args, accepted, std::string());
+    return;
+  }
+
+  // Too long for a command line: the arguments go into a file, and the
+  // output into another, both in a folder of this call's own.
+  TPrivateTempFolder folder("brixc-exiftool-");
+  const std::string outPattern = GetOutFileName(folder.Path());
+  std::string lines;
+  for (const std::string& line :
+       {std::string("-args"), std::string("-fast"), std::string("-w+!"), outPattern})
+    lines += line + "\r\n";
+  for (const std::string& option : OptionArgs()) lines += option + "\r\n";
+  for (const std::string& name : names) lines += name + "\r\n";
+  folder.WriteNewFile(kArgFileName, lines);
+  // The output file's name is the pattern without its placeholder.
+  Run({"-@", GetArgFileName(folder.Path())}, accepted, folder.FileName(kOutFileName));
+}
+
+std::string TExifToolUtil::GetArgFileName(const std::string& folder) {
+  return IncludeTrailingPathDelimiter(folder) + kArgFileName;
+}
+
+std::string TExifToolUtil::GetOutFileName(const std::string& folder) {
+  return IncludeTrailingPathDelimiter(folder) + kOutFilePlaceholder + kOutFileName;
+}
+
+void TExifToolUtil::Run(const std::vector<std::string>& args, const std::vector<TRenInfo*>& accepted,
+                        const std::string& outFileName) {
+  std::string output = TFileLauncher::Run(ExePath, args, std::chrono::milliseconds(Timeout), false);
+  if (!outFileName.empty() && TPlatformUtils::FileExists(outFileName))
+    output = TPlatformUtils::ReadFile(outFileName);
+  if (!output.empty()) ParseOutput(OutputLines(output), accepted);
+  for (TRenInfo* item : accepted) {
+    if (item->ExifToolLoaded()) continue;
+    item->SetExifToolLoaded(true);
+    item->SetErrorCode(TStatus::NoExifToolValue);
+  }
+}
+
+void TExifToolUtil::ParseOutput(const std::vector<std::string>& lines,
+                                const std::vector<TRenInfo*>& accepted) {
+  TRenInfo* current = nullptr;
+  std::size_t block = 0;
+  for (const std::string& line : lines) {
+    if (line.starts_with(kVersionLine)) {
+      // A block beyond the items asked for has nobody to go to.
+      current = block < accepted.size() ? accepted[block] : nullptr;
+      ++block;
+      if (current != nullptr) {
+        current->SetExifToolLoaded(true);
+        current->MutableExifToolValues() = TMetaDataDictionary();
+      }
+      continue;
+    }
+    if (current == nullptr || line.empty() || line[0] != '-') continue;
+    const std::size_t eq = line.find('=');
+    // A key of one character at least: an empty one could never be asked for.
+    if (eq == std::string::npos || eq < 2) continue;
+    if (line.find(kBinaryValueNote) != std::string::npos) continue;
+    const std::string_view key = std::string_view(line).substr(1, eq - 1);
+    std::string value = line.substr(eq + 1);
+    if (TMetaData* reader = current->Metadata(); reader != nullptr && IsExifToolReader(*reader))
+      reader->Values.AddValue(key, value);
+    current->MutableExifToolValues().AddValue(key, std::move(value));
+  }
+}
+
+std::vector<std::string> TExifToolUtil::OutputLines(const std::string& bytes) {
+  const std::string text =
+      IsValidUtf8(bytes) || LocaleIsUtf8() ? bytes : DecodeText(bytes, TFieldEncoding::Ansi);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r') --stop;
+    lines.push_back(text.substr(start, stop - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void LoadExifToolForRun(TRenInfo& item) {
+  TExifToolUtil util;
+  util.Execute(PublishedRun().BatchItems);
+  // An item asked outside the run's list still gets its answer.
+  if (!item.ExifToolLoaded()) util.Execute({&item});
+}
+
+}  // namespace brix

@@ -1,0 +1,360 @@
+// One item of a batch: a file or a folder with its old name parts, its new
+// name, new folder and new dates, the facts read from the file system, its
+// media kind, its metadata and GPS values, and its status. An item holds its
+// path once; the name parts are views into it, and what few items use lives
+// in a side structure made on first write.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/DateTime.h"
+#include "common/GpsText.h"
+#include "items/ItemStatus.h"
+#include "metadata/MetaFileFactory.h"
+
+namespace brix {
+
+struct TFileInfo;
+class TRenInfo;
+using TRenInfoEvent = std::function<void(TRenInfo&)>;
+
+// What stood at an item's path when it read its file facts, links followed:
+// a dangling link counts as itself, a FIFO, socket or device as Other.
+enum class TItemEntry : std::uint8_t { Unknown, Missing, File, Folder, DanglingLink, Other };
+
+// Values the media readers fill; 0 and "" until they do.
+struct TMediaValues {
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t DPI = 0;
+  TDateTime MediaDate = 0;
+  std::int32_t Subsecond = 0;
+  std::int32_t Track = 0, TrackCount = 0, Disc = 0, DiscCount = 0;
+  std::string id3Year;
+  std::string VideoFrameRate;
+};
+
+// The GPS position and its place names. Call TRenInfo::EnsureGpsLocation
+// before reading a place name.
+struct TGpsValues {
+  std::string GpsCity, GpsState, GpsStateShort, GpsCountry, GpsCountryShort;
+  double GpsLatitudeDegrees = 0, GpsLatitudeMinutes = 0, GpsLatitudeSeconds = 0;
+  double GpsLongitudeDegrees = 0, GpsLongitudeMinutes = 0, GpsLongitudeSeconds = 0;
+  double GpsAltitude = 0;
+  bool GpsExists = false;
+  bool GpsLocationFetched = false;
+  bool GpsParsed = false;
+  std::string GpsLatitudeDirection, GpsLongitudeDirection;
+};
+
+// The last value of the file-content and file-line tags and the parameter
+// text each was computed for.
+struct TFileTagCache {
+  std::string FileContentCache, FileContentParam;
+  std::string FileLineCache, FileLineParam;
+};
+
+// An owning pointer that copies what it points to, so that items stay
+// copyable values.
+template <class T>
+class TCopiedPtr {
+ public:
+  TCopiedPtr() = default;
+  TCopiedPtr(const TCopiedPtr& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  TCopiedPtr(TCopiedPtr&&) noexcept = default;
+  TCopiedPtr& operator=(const TCopiedPtr& other) {
+    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
+    return *this;
+  }
+  TCopiedPtr& operator=(TCopiedPtr&&) noexcept = default;
+
+  T* get() const { return p_.get(); }
+  explicit operator bool() const { return p_ != nullptr; }
+  T* operator->() const { return p_.get(); }
+  T& operator*() const { return *p_; }
+  // The object, made on first use.
+  T& Ensure() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+  void reset() { p_.reset(); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// What few items use, made on the first write (TRenInfo's accessors).
+struct TRenInfoExtra {
+  TMediaValues Media;
+  TGpsValues Gps;
+  TFileTagCache FileTags;
+  TMetaDataDictionary ExifToolValues;  // keys lower-case, first value wins
+  bool ExifToolLoaded = false;
+  std::optional<std::vector<std::string>> CsvValues;
+  std::string ScriptLog;
+  std::string NewNameOverride;
+  TRenInfoEvent OnFetchLocation;
+  TRenInfoEvent OnLoadExifTool;
+  std::optional<std::string> FileTypeDescriptionCache;
+  std::optional<std::string> Md5Cache, Sha1Cache;
+  // The metadata reader tree; shared by copies of the item (it is read-only
+  // once loaded).
+  std::shared_ptr<TMetaData> Metadata;
+};
+
+class TRenInfo {
+ public:
+  // A blank item (tests and callers that fill the fields themselves).
+  TRenInfo() = default;
+  // An item for a path: name parts, kinds and the metadata file. Touches the
+  // file system only to find a folder's first file.
+  TRenInfo(std::string fileName, bool isFile);
+
+  // Reads dates, size, the per-folder counts and the metadata. A path that
+  // does not exist gives size 0 and null dates.
+  void ReadFileInfo();
+  // The same with the entry's facts already read (found false: the path
+  // does not exist).
+  void ReadFileInfo(bool found, const TFileInfo& info);
+
+  // ---- The old path and its parts (views into Filename) ----
+  // Full old path, unchanged from creation.
+  const std::string& Filename() const { return filename_; }
+  // Files: the name without its extension; folders: the last component.
+  std::string_view Name() const;
+  // The old folder with its trailing "/".
+  std::string_view Path() const { return std::string_view(filename_).substr(0, nameStart_); }
+  // The old extension with its dot, "" when none.
+  std::string_view Extension() const { return std::string_view(filename_).substr(extStart_); }
+  std::string LowerCaseExt() const;
+  // On Linux a path is its own short form.
+  const std::string& ShortFilename() const { return filename_; }
+  // The file metadata comes from: a file's own path; for a folder the first
+  // file inside it, found at creation ("" when it has none).
+  std::string MetaFileName() const;
+
+  // ---- The old dates, local time, converted on first use ----
+  TDateTime CreatedDate() const { return Date(kCreated); }
+  TDateTime ModifiedDate() const { return Date(kModified); }
+  TDateTime AccessedDate() const { return Date(kAccessed); }
+  void SetCreatedDate(TDateTime date) { SetDate(kCreated, date); }
+  void SetModifiedDate(TDateTime date) { SetDate(kModified, date); }
+  void SetAccessedDate(TDateTime date) { SetDate(kAccessed, date); }
+
+  // ---- The new folder and dates: the old ones until something sets them ----
+  // "" until a run prepares the item.
+  std::string_view NewPath() const;
+  // A folder equal to the old one is kept as "unchanged" and costs nothing.
+  void SetNewPath(std::string_view folder);
+  // The new folder is the old one.
+  void ResetNewPath() { SetNewPath(Path()); }
+  TDateTime NewCreatedDate() const { return NewDate(kCreated); }
+  TDateTime NewModifiedDate() const { return NewDate(kModified); }
+  TDateTime NewAccessedDate() const { return NewDate(kAccessed); }
+  void SetNewCreatedDate(TDateTime date) { SetNewDate(kCreated, date); }
+  void SetNewModifiedDate(TDateTime date) { SetNewDate(kModified, date); }
+  void SetNewAccessedDate(TDateTime date) { SetNewDate(kAccessed, date); }
+  // The new date differs from the old one.
+  bool NewCreatedDateChanged() const { return NewDateChanged(kCreated); }
+  bool NewModifiedDateChanged() const { return NewDateChanged(kModified); }
+  bool NewAccessedDateChanged() const { return NewDateChanged(kAccessed); }
+  // Every new date is the old one again.
+  void ResetNewDates() {
+    newDatesSet_ = 0;
+    newDates_.reset();
+  }
+
+  // ---- Rarely used values; reading them never allocates ----
+  const TMediaValues& Media() const;
+  TMediaValues& MutableMedia();
+  const TGpsValues& Gps() const;
+  TGpsValues& MutableGps();
+  const TFileTagCache& FileTagCache() const;
+  TFileTagCache& MutableFileTagCache();
+  // ExifTool tag values, keys lower-case; GetExifToolValues below fetches
+  // them first.
+  TMetaDataDictionary& MutableExifToolValues();
+  bool ExifToolLoaded() const;
+  void SetExifToolLoaded(bool loaded);
+  const std::optional<std::vector<std::string>>& CsvValues() const;
+  void SetCsvValues(std::optional<std::vector<std::string>> values);
+  const std::string& ScriptLog() const;
+  void SetScriptLog(std::string log);
+  const std::string& NewNameOverride() const;
+  void SetNewNameOverride(std::string name);
+  const TRenInfoEvent& OnFetchLocation() const;
+  void SetOnFetchLocation(TRenInfoEvent handler);
+  // The item's own handler when it has one, else the run's (below) when
+  // that is installed, else none.
+  const TRenInfoEvent& OnLoadExifTool() const;
+  void SetOnLoadExifTool(TRenInfoEvent handler);
+  // Installs the batch run's handler, which fetches the values of every
+  // item of the run at once. It takes no room of its own in the item.
+  void UseRunExifToolLoader();
+
+  std::int64_t FilesInDir = 0;
+  std::int64_t DirsInDir = 0;
+  std::int64_t Size = -1;  // -1 until read; 0 when the item was not found
+  std::string NewName;     // new name, extension included
+  std::string ErrorMessage;
+  TStatus ErrorCode = TStatus::Ok;
+  std::int32_t Index = 0;
+  bool isFile = true;
+  bool Checked = true;
+  bool InCollision = false;
+  bool IsImage = false, IsAudio = false, IsVideo = false, IsDocument = false;
+  TMetaKinds Kinds = kMetaKindUnregistered;
+  TItemEntry DiskEntry = TItemEntry::Unknown;
+
+  // Why the entry on disk is no item of its batch: "Not a regular file" for
+  // a files batch (a folder, FIFO, socket or device), "Not a folder" for a
+  // folders batch; "" when it is one (or is missing: its operation says so).
+  // Such an entry is never opened for its metadata, digests or content.
+  std::string_view WrongKindReason() const;
+
+  // Stores the code; 100 also empties ErrorMessage.
+  void SetErrorCode(TStatus code);
+  // ": " + ErrorMessage when set, else ": " + the text of a failure code;
+  // "" for a success without a message.
+  std::string GetErrorText() const;
+  // NewPath with a trailing "/" and NewName; NewName alone without NewPath.
+  std::string GetNewFullName() const;
+  // The same, written into out (whose room is reused).
+  void NewFullNameInto(std::string& out) const;
+  // GetNewFullName() == path, without making the new full name.
+  bool NewFullNameEquals(std::string_view path) const;
+  // The new full name is the old path.
+  bool KeepsOldFullName() const { return NewFullNameEquals(filename_); }
+  // The new full name lies in the old folder (the folder parts up to the
+  // last "/" are equal).
+  bool StaysInOldFolder() const;
+
+  // Display texts: the size for a file of known size, dates as
+  // "yyyy-mm-dd hh:nn:ss".
+  std::string SizeText() const;
+  std::string CreatedDateText() const;
+  std::string ModifiedDateText() const;
+  std::string NewCreatedDateText() const;
+  std::string NewModifiedDateText() const;
+
+  // The extension of NewName with its dot ("" when none), and NewName
+  // without it.
+  std::string NewExt() const;
+  std::string NewBasename() const;
+  bool IsMedia() const { return IsImage || IsVideo || IsAudio; }
+  // "video", "image", "audio", "document" or "other".
+  std::string MediaType() const;
+  // Cached on first use.
+  std::string FileTypeDescription();
+  // Digests of the content, cached; "" for an empty file, a folder, or a
+  // file that cannot be read whole.
+  std::string Md5();
+  std::string Sha1();
+  // Decimal degrees with four decimals ("%.4f").
+  std::string LatitudeStr() const;
+  std::string LongitudeStr() const;
+
+  // One level of the old folder: see the definition for the numbering.
+  std::string GetPathPart(std::int32_t n) const;
+  std::string GetCsvValue(std::int32_t n) const;
+  // ---- Metadata ----
+  // The item's reader: made when ReadFileInfo loads the metadata (or by
+  // EnsureMetadata); nullptr before, and for an item whose metadata file has
+  // no reader or whose loading was skipped.
+  TMetaData* Metadata() const { return extra_ ? extra_->Metadata.get() : nullptr; }
+  // The reader, made now from the registry by the metadata file's extension
+  // when the item has none yet; nullptr when there is no reader for it.
+  TMetaData* EnsureMetadata();
+  // Gives the item a reader of the caller's, which ReadFileInfo then loads
+  // in place of the registry's (tests).
+  void SetMetadata(std::shared_ptr<TMetaData> reader);
+  // Values of the reader tree; empty (0) while the item has no reader.
+  std::string GetMetaValue(const std::string& key) const;
+  std::int32_t GetMetaIntValue(const std::string& key) const;
+  const TMetaDataDictionary& GetExifToolValues();
+  std::string ExifToolValue(const std::string& name);
+  // Fetches the ExifTool values of this item alone.
+  void RunExifTool();
+  void EnsureGpsLocation();
+
+  // ---- Media properties: the reader's format-specific keys made the item's
+  // media values, a few stored back into the reader under one name. Each
+  // does nothing while the item has no reader. ----
+  void ReadImageProperties();
+  void ReadVideoProperties();
+  void ReadAudioProperties();
+  void ReadDocumentProperties();
+  // The GPS position, read once per item.
+  void ReadGps();
+
+ private:
+  enum TDateSlot : std::uint8_t { kCreated, kModified, kAccessed, kDateSlots };
+  // A file time as read (Unix seconds), until it is made a local date.
+  union TTimeSlot {
+    TDateTime Date = 0;
+    std::int64_t Sec;
+  };
+  struct TNewDates {
+    TDateTime Date[kDateSlots] = {};
+  };
+
+  TDateTime Date(TDateSlot slot) const;
+  void SetDate(TDateSlot slot, TDateTime date);
+  TDateTime NewDate(TDateSlot slot) const;
+  void SetNewDate(TDateSlot slot, TDateTime date);
+  bool NewDateChanged(TDateSlot slot) const;
+  const TRenInfoExtra& Extra() const;
+  // The side structure, made on first use.
+  TRenInfoExtra& MakeExtra();
+  // Path of the file the metadata comes from ("" for a folder without files).
+  std::string_view MetaFileView() const;
+  // Loads the metadata unless the settings skip the item's kind; keeps
+  // whatever a reader stored before it failed.
+  void ReadMetadata();
+  // The property readers of the item's kinds, after the loading. An item
+  // whose loading was skipped has made no reader; when the registry has one
+  // for it, its properties are those of a reader that read nothing.
+  void ReadProperties();
+  // The resolution of an image without one.
+  static constexpr std::int32_t kEmptyImageDpi = 72;
+  void ReadImageProperties(TMetaData& reader);
+  void ReadVideoProperties(TMetaData& reader);
+  void ReadAudioProperties(TMetaData& reader);
+  void ReadDocumentProperties(TMetaData& reader);
+  void ReadGps(const TMetaData& reader);
+  template <class T>
+  void SetMedia(T TMediaValues::*field, T value);
+  // The media date of a date key; 0 for a date text that does not convert.
+  static TDateTime MediaDateOf(const TMetaData& reader, std::string_view key);
+
+  // The small members first, so that they share the room the public flags
+  // leave before the next 8-byte member (every byte counts a million times).
+  mutable std::uint8_t datesMade_ = 0xFF;  // bit per slot: times_ holds the local date
+  std::uint8_t newDatesSet_ = 0;           // bit per slot: newDates_ holds the new date
+  bool newPathIsOld_ : 1 = false;
+  // An image whose reader read nothing has 72 dpi and no other value; while
+  // the side structure is not made, this bit stands for it (MakeExtra then
+  // carries it over), so such an item costs no more than one without media.
+  bool emptyImageDpi_ : 1 = false;
+  bool runExifToolLoader_ : 1 = false;  // UseRunExifToolLoader
+  std::uint32_t nameStart_ = 0;         // where the last component begins
+  std::uint32_t extStart_ = 0;          // where the extension's "." is (the end when none)
+  // The file times as read (Unix seconds and nanoseconds); each is made a
+  // local date when first asked for, which then takes the seconds' place.
+  std::uint32_t timeNsec_[kDateSlots] = {};
+  std::string filename_;
+  mutable TTimeSlot times_[kDateSlots];
+  TCopiedPtr<TNewDates> newDates_;          // made when a new date is set
+  TCopiedPtr<std::string> newPath_;         // the new folder when it is not the old one
+  TCopiedPtr<std::string> folderMetaFile_;  // a folder item's first file, when it has one
+  TCopiedPtr<TRenInfoExtra> extra_;
+};
+
+}  // namespace brix
