@@ -21,13 +21,14 @@ twin_runs=${3:-2000}
 brixc="$build/brixc"
 [ -x "$brixc" ] && [ -x "$build/tests/tests_engine" ] || { echo "build $build first (with its tests)" >&2; exit 1; }
 
-echo "== twin runs ($twin_runs)"
-BRIXC_TWIN_RUNS=$twin_runs BRIXC_TWIN_SEED=1000 BRIXC_TWIN_DUMP="$out/twin.txt" \
-  "$build/tests/tests_engine" --gtest_filter='TwinRun.RandomBatchesPredictTheirRealRun' >"$out/twin.log" 2>&1 ||
-  { tail -20 "$out/twin.log" >&2; exit 1; }
-
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/brixc-compare.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
+
+echo "== twin runs ($twin_runs)"
+BRIXC_TWIN_RUNS=$twin_runs BRIXC_TWIN_SEED=1000 BRIXC_TWIN_DUMP="$out/twin.txt" \
+  "$build/tests/tests_engine" --gtest_filter='TwinRun.RandomBatchesPredictTheirRealRun' >"$tmp/twin.log" 2>&1 ||
+  { tail -20 "$tmp/twin.log" >&2; exit 1; }
+
 
 # The tree: 20,000 files in 20 folders (pairs of .jpg and .xmp, text files
 # with content, empty photos), the metadata fixtures in a folder of their
@@ -105,9 +106,12 @@ run() {
       cat "$tmp/stderr"
     } >"$out/$name.$mode.out"
     find "$home" -name '*.json' -path '*UndoLists*' | sort | while read -r undo; do
-      sed -e 's/"datetime": *"[^"]*"/"datetime": "<time>"/' -e "s#$tmp#<tmp>#g" "$undo"
+      sed -e 's/"datetime" *: *"[^"]*"/"datetime": "<time>"/' -e "s#$tmp#<tmp>#g" "$undo"
     done >"$out/$name.$mode.undo"
-    (cd "$tmp" && find work -printf '%y %p %s %TY-%Tm-%Td %TH:%TM\n' | sort) >"$out/$name.$mode.tree"
+    # Files with their size and time; a folder's own size and time say
+    # nothing about the run.
+    (cd "$tmp" && find work \( -type d -printf 'd %p\n' \) -o -printf '%y %p %s %TY-%Tm-%Td %TH:%TM:%TS\n' |
+      sort) >"$out/$name.$mode.tree"
   done
   echo "  $name"
 }
