@@ -223,8 +223,11 @@ void TBrixConsole::WriteHelp() {
        << "Example: brixc -e batch.brix -p \"c:\\temp\" " << '\n'
        << '\n';
   for (const TSwitch& s : kSwitches) {
-    std::string forms = " " + std::string(s.Short) + ", " + std::string(s.Long);
-    if (!s.Placeholder.empty()) forms += " " + std::string(s.Placeholder);
+    // Appended piece by piece: GCC 12 at -O3 warns (falsely) of overlapping
+    // copies in the chained operator+ form.
+    std::string forms(" ");
+    forms.append(s.Short).append(", ").append(s.Long);
+    if (!s.Placeholder.empty()) forms.append(" ").append(s.Placeholder);
     forms.resize(std::max(kHelpColumn, forms.size() + 1), ' ');
     std::size_t start = 0;
     for (;;) {
