@@ -80,6 +80,47 @@ bench_files() {
   (cd "$1" && seq -f "IMG_%0${4}.0f.jpg" "$2" "$3" | xargs touch)
 }
 
+# bench_photos <template JPEG> <folder> <n> [dat]: IMG_000001.jpg ... made
+# from the template, each with its own DateTimeOriginal (2000:01:01 00:00:00
+# plus i seconds, patched in place; the names stay unique up to 999,999
+# files); <folder>.expected, the names a rename by date must give them, and
+# <folder>.plain, the names <name>_x gives them; with "dat", <folder>.dat
+# holds the same files named IMG_000001.dat ...
+bench_photos() {
+  mkdir -p "$2"
+  [ "${4:-}" = dat ] && mkdir -p "$2.dat"
+  perl -e '
+    use strict; use warnings; use Time::Local qw(timegm); use POSIX qw(strftime);
+    my ($template, $dir, $n, $dat) = @ARGV;
+    open(my $in, "<:raw", $template) or die "$template: $!";
+    my $bytes = do { local $/; <$in> };
+    close $in;
+    my $base = "2000:01:01 00:00:00";
+    my $at = index($bytes, $base);
+    die "no DateTimeOriginal text in $template\n" if $at < 0 || index($bytes, $base, $at + 1) >= 0;
+    my $start = timegm(0, 0, 0, 1, 0, 2000);
+    my (@names, @plain);
+    for my $i (1 .. $n) {
+      my @t = gmtime($start + $i);
+      substr($bytes, $at, length $base) = strftime("%Y:%m:%d %H:%M:%S", @t);
+      for my $ext ("jpg", $dat ? "dat" : ()) {
+        my $folder = $ext eq "jpg" ? $dir : "$dir.dat";
+        open(my $out, ">:raw", sprintf("%s/IMG_%06d.%s", $folder, $i, $ext)) or die;
+        print $out $bytes;
+        close $out;
+      }
+      push @names, strftime("%Y%m%d_%H%M%S", @t) . ".jpg";
+      push @plain, sprintf("IMG_%06d_x.jpg", $i);
+    }
+    open(my $expected, ">", "$dir.expected") or die;
+    print $expected map { "$_\n" } sort @names;
+    close $expected;
+    open(my $plain, ">", "$dir.plain") or die;
+    print $plain map { "$_\n" } sort @plain;
+    close $plain;
+  ' "$1" "$2" "$3" "$([ "${4:-}" = dat ] && echo 1 || echo 0)"
+}
+
 quote() { printf '%q ' "$@"; }
 
 # Commands are registered by key: cmd_<key> (a quoted command line, run by

@@ -92,44 +92,6 @@ echo '{"methods":[{"methodname":"newname","mask":"<img dateoriginal:yyyymmdd_hhn
 plain="$tmp/plain.json"
 echo '{"methods":[{"methodname":"newname","mask":"<name>_x","applyto":"name"}]}' >"$plain"
 
-# make_photos <folder> <n>: IMG_000001.jpg ... each with its own date;
-# <folder>.expected, the names a rename by date must give them, and
-# <folder>.plain, the names <name>_x gives them; <folder>.dat holds the same
-# files named IMG_000001.dat ...
-make_photos() {
-  mkdir -p "$1" "$1.dat"
-  perl -e '
-    use strict; use warnings; use Time::Local qw(timegm); use POSIX qw(strftime);
-    my ($template, $dir, $n) = @ARGV;
-    open(my $in, "<:raw", $template) or die "$template: $!";
-    my $bytes = do { local $/; <$in> };
-    close $in;
-    my $base = "2000:01:01 00:00:00";
-    my $at = index($bytes, $base);
-    die "no DateTimeOriginal text in $template\n" if $at < 0 || index($bytes, $base, $at + 1) >= 0;
-    my $start = timegm(0, 0, 0, 1, 0, 2000);
-    my (@names, @plain);
-    for my $i (1 .. $n) {
-      my @t = gmtime($start + $i);
-      substr($bytes, $at, length $base) = strftime("%Y:%m:%d %H:%M:%S", @t);
-      for my $ext ("jpg", "dat") {
-        my $folder = $ext eq "jpg" ? $dir : "$dir.dat";
-        open(my $out, ">:raw", sprintf("%s/IMG_%06d.%s", $folder, $i, $ext)) or die;
-        print $out $bytes;
-        close $out;
-      }
-      push @names, strftime("%Y%m%d_%H%M%S", @t) . ".jpg";
-      push @plain, sprintf("IMG_%06d_x.jpg", $i);
-    }
-    open(my $expected, ">", "$dir.expected") or die;
-    print $expected map { "$_\n" } sort @names;
-    close $expected;
-    open(my $plain, ">", "$dir.plain") or die;
-    print $plain map { "$_\n" } sort @plain;
-    close $plain;
-  ' "$template" "$1" "$2"
-}
-
 # The real runs' undo lists are removed between runs, outside the timing.
 clear_undo="find $(quote "$tmp/home") -path '*/UndoLists/*' -type f -delete"
 # fresh <copy> <source>: the shell command that prepares a real run.
@@ -168,7 +130,7 @@ runs=(a b x t u n)
 
 # --- one-photo runs: the memory every run starts from ---------------------------
 echo "Timing one-photo runs (the memory baseline)"
-make_photos "$tmp/one/files" 1
+bench_photos "$template" "$tmp/one/files" 1 dat
 register o "$tmp/one/files"
 bench_rounds 3 0 "0" 0 "${runs[@]/#/o}"
 bench_rounds 1 0 "0" 0 oc
@@ -177,7 +139,7 @@ declare -A T TMIN RSS N
 for n in "${sizes[@]}"; do
   dir="$tmp/s$n"
   echo "Making $(thousands "$n") photos in $dir/files"
-  make_photos "$dir/files" "$n"
+  bench_photos "$template" "$dir/files" "$n" dat
   register "s${n}_" "$dir/files"
   echo "Timing $(thousands "$n") photos, $rounds rounds"
   bench_rounds "$rounds" 0 "0" 0 "${runs[@]/#/s${n}_}"
@@ -221,7 +183,7 @@ goal() {
 status=0
 for n in "${sizes[@]}"; do
   echo
-  echo "$(thousands "$n") photos ($rounds rounds)"
+  echo "$(thousands "$n") photos ($rounds round$([ "$rounds" = 1 ] || echo s))"
   printf "  %-26s %9s %9s %9s %11s %11s\n" "" "min s" "median s" "files/s" "max RSS MB" "bytes/item"
   for x in "${runs[@]}" c; do
     key="s${n}_$x"
