@@ -113,6 +113,7 @@ register() {
   bench_command "${p}a" "(a) brixc, by date" "$(fresh "$work-a" "$dir")" \
     "${brixc_env[@]}" "$brixc" -e "$list" -p "$work-a"
   bench_check "${p}a" "names_are $(quote "$work-a" "$dir.expected")"
+  # shellcheck disable=SC2016 # the quoted script is run by sh
   bench_command "${p}b" "(b) exiv2" "$(fresh "$work-b" "$dir")" \
     sh -c 'cd "$1" && exec exiv2 -r "%Y%m%d_%H%M%S" rename ./*.jpg' sh "$work-b"
   bench_check "${p}b" "names_are $(quote "$work-b" "$dir.expected")"
@@ -135,7 +136,7 @@ register o "$tmp/one/files"
 bench_rounds 3 0 "0" 0 "${runs[@]/#/o}"
 bench_rounds 1 0 "0" 0 oc
 
-declare -A T TMIN RSS N
+declare -A T TMIN RSS
 for n in "${sizes[@]}"; do
   dir="$tmp/s$n"
   echo "Making $(thousands "$n") photos in $dir/files"
@@ -147,9 +148,8 @@ for n in "${sizes[@]}"; do
   bench_rounds 1 0 "0" 0 "s${n}_c"
   for x in "${runs[@]}" c; do
     key="s${n}_$x"
-    read -r TMIN[$key] T[$key] _ < <(bench_times "$key" "$n")
+    read -r "TMIN[$key]" "T[$key]" _ < <(bench_times "$key" "$n")
     if voided "$key"; then RSS[$key]=void; else RSS[$key]=$(rss_of "$key"); fi
-    N[$key]=$(runs_of "$key")
   done
   rm -rf "$dir"
 done

@@ -36,7 +36,10 @@ while [ $# -gt 0 ]; do
       ;;
   esac
 done
-[[ "$files" =~ ^[1-9][0-9]*$ ]] && [ "$files" -le 999999 ] || { echo "--files wants 1 to 999,999" >&2; exit 2; }
+if ! [[ "$files" =~ ^[1-9][0-9]*$ ]] || [ "$files" -gt 999999 ]; then
+  echo "--files wants 1 to 999,999" >&2
+  exit 2
+fi
 build=${build:-$root/build-bench}
 build=$(mkdir -p "$build" && cd "$build" && pwd)
 template="$root/tests/fixtures/metadata/bench_date.jpg"
@@ -69,11 +72,11 @@ fresh() {
   find "$tmp/home" -path '*/UndoLists/*' -type f -delete
 }
 
-# count <label> <work folder> <command...>: runs the command under strace -f -c
-# in the work folder's parent and leaves the summary in $tmp/<label>.count.
+# count <label> <command...>: runs the command under strace -f -c and leaves
+# the summary in $tmp/<label>.count.
 count() {
-  local label=$1 work=$2
-  shift 2
+  local label=$1
+  shift
   if ! strace -f -c -o "$tmp/$label.count" "$@" >/dev/null 2>"$tmp/err"; then
     echo "Failed under strace: $*" >&2
     tail -5 "$tmp/err" >&2
@@ -127,12 +130,12 @@ declare -A TITLE=(
 run_all() {
   local dir=$1 s=$2
   fresh "$dir" "$dir-w"
-  count "brixc_rename$s" "$dir-w" "${brixc_env[@]}" "$brixc" -e "$numbered" -p "$dir-w"
-  count "brixc_test$s" "$dir" "${brixc_env[@]}" "$brixc" -v -e "$numbered" -p "$dir"
+  count "brixc_rename$s" "${brixc_env[@]}" "$brixc" -e "$numbered" -p "$dir-w"
+  count "brixc_test$s" "${brixc_env[@]}" "$brixc" -v -e "$numbered" -p "$dir"
   fresh "$dir" "$dir-w"
-  count "floor_one$s" "$dir-w" "$floor" -1 "$dir-w"
+  count "floor_one$s" "$floor" -1 "$dir-w"
   fresh "$dir" "$dir-w"
-  count "floor_checks$s" "$dir-w" "$floor" "$dir-w"
+  count "floor_checks$s" "$floor" "$dir-w"
   rm -rf "$dir-w"
 }
 echo "Counting the calls on one empty file (start-up)"
@@ -148,9 +151,9 @@ rm -rf "$tmp/empty"
 photo_runs() {
   local dir=$1 s=$2
   fresh "$dir" "$dir-w"
-  count "date_rename$s" "$dir-w" "${brixc_env[@]}" "$brixc" -e "$dated" -p "$dir-w"
+  count "date_rename$s" "${brixc_env[@]}" "$brixc" -e "$dated" -p "$dir-w"
   fresh "$dir" "$dir-w"
-  count "plain_rename$s" "$dir-w" "${brixc_env[@]}" "$brixc" -e "$plain" -p "$dir-w"
+  count "plain_rename$s" "${brixc_env[@]}" "$brixc" -e "$plain" -p "$dir-w"
 }
 echo "Counting the calls on one photo (start-up)"
 bench_photos "$template" "$tmp/onephoto" 1
