@@ -34,8 +34,8 @@ std::uint32_t ReadLength(TStream& s) {
   return b < 0xF0 ? b : s.ReadU32LE();
 }
 
-TFieldEncoding ReadEncoding(TStream& s) {
-  return static_cast<TFieldEncoding>(s.ReadU8() % (static_cast<int>(TFieldEncoding::Latin1) + 1));
+TTextEncoding ReadEncoding(TStream& s) {
+  return static_cast<TTextEncoding>(s.ReadU8() % (static_cast<int>(TTextEncoding::Latin1) + 1));
 }
 
 // What a reader and the tags do with a text they read.
@@ -60,7 +60,7 @@ void Step(TStream& s, TMetaData& meta) {
     case 8: UseText(meta, ReadZeroTerminatedUTF8(s)); break;
     case 9: UseText(meta, ReadZeroTerminatedASCII(s)); break;
     case 10: {
-      const TFieldEncoding encoding = ReadEncoding(s);
+      const TTextEncoding encoding = ReadEncoding(s);
       UseText(meta, DecodeText(s.ReadBytes(ReadLength(s)), encoding));
       break;
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/Config.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "engine/ReverseGeocoding.h"

@@ -16,7 +16,7 @@
 #include "common/PlatformUtils.h"
 #include "common/Regex.h"
 #include "common/StrUtils.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 
 namespace brix {
 

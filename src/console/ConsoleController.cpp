@@ -9,7 +9,7 @@
 #include "common/LogFile.h"
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
-#include "common/TextEncoding.h"
+#include "common/Unicode.h"
 #include "console/BatchRunnerConsole.h"
 #include "engine/BatchList.h"
 #include "engine/BatchMethod_OutputFolder.h"
@@ -71,7 +71,7 @@ std::vector<std::string> TConsoleController::GatherItems() const {
     // "-r" sees the lines as the user wrote them; only the lines it keeps
     // are then made full paths, as "-f" entries are. An empty line stays an
     // empty path (it fails as an item with an empty name).
-    paths = SplitLines(DecodeText(TPlatformUtils::ReadFile(o.ItemsFile)));
+    paths = SplitLines(DecodeByByteOrderMark(TPlatformUtils::ReadFile(o.ItemsFile)));
     if (!o.Regex.empty()) FilterByRegex(paths, o.Regex);
     for (std::string& path : paths)
       if (!path.empty()) path = TPlatformUtils::ExpandFileName(path);

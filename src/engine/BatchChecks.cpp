@@ -6,7 +6,7 @@
 
 #include "common/FileNames.h"
 #include "common/PlatformUtils.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "engine/FileOperations.h"
 #include "engine/NameCollisionRule.h"
 #include "engine/RenInfo.h"

@@ -9,11 +9,9 @@
 
 #include "common/PlatformUtils.h"
 #include "common/ProcessLauncher.h"
-#include "common/StrUtils.h"
 #include "common/TempFolder.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "engine/PublishedRun.h"
-#include "metadata/BinStream.h"
 #include "metadata/ExifToolMeta.h"
 
 namespace brix {
@@ -45,21 +43,6 @@ bool HasControlChar(std::string_view text) {
     const auto b = static_cast<unsigned char>(c);
     return b < 32 || b == 127;
   });
-}
-
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();)
-    if ((UTF8NextChar(text, pos) & kUTF8InvalidByte) != 0) return false;
-  return true;
-}
-
-bool LocaleIsUtf8() {
-  TLangInfo info;
-  if (!SystemCalls().ReadLangInfo("", info)) return false;
-  std::string name;
-  for (const char c : info.Codeset)
-    if (c != '-') name += ToLowerASCII(c);
-  return name == "utf8";
 }
 
 // The name as ExifTool gets it: a full path.
@@ -190,19 +173,8 @@ void TExifToolUtil::ParseOutput(const std::vector<std::string>& lines,
 }
 
 std::vector<std::string> TExifToolUtil::OutputLines(const std::string& bytes) {
-  const std::string text =
-      IsValidUtf8(bytes) || LocaleIsUtf8() ? bytes : DecodeText(bytes, TFieldEncoding::Ansi);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    lines.push_back(text.substr(start, stop - start));
-    start = end + 1;
-  }
-  return lines;
+  return SplitLinesAtLF(UTF8IsValid(bytes) || LocaleIsUtf8() ? bytes
+                                                             : DecodeText(bytes, TTextEncoding::Ansi));
 }
 
 void LoadExifToolForRun(TRenInfo& item) {

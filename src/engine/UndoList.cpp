@@ -14,7 +14,7 @@
 #include "common/GlobalSettings.h"
 #include "common/PlatformUtils.h"
 #include "common/ProgramVersion.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 
 namespace brix {
 namespace {

@@ -10,11 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/Unicode.h"
 #include "metadata/Stream.h"
 
 namespace brix {
-
-enum class TFieldEncoding : std::uint8_t { Ansi, Utf8, Utf16LE, Utf16BE, UsAscii, MacRoman, Latin1 };
 
 // The bytes of one text field that are kept: a fixed-length field longer
 // than this keeps its first kMaxTextBytes and the rest of it is passed over;
@@ -47,24 +46,8 @@ std::string ReadUsAsciiString(TStream& stream, std::uint32_t n);
 // Text up to a zero byte (consumed), the end of the data or kMaxTextBytes
 // (then the position stays after them); throws EStreamReadError when no
 // byte is left at the start.
-std::string ReadZeroTerminatedString(TStream& stream, TFieldEncoding encoding);
+std::string ReadZeroTerminatedString(TStream& stream, TTextEncoding encoding);
 std::string ReadZeroTerminatedUTF8(TStream& stream);
 std::string ReadZeroTerminatedASCII(TStream& stream);
-
-// Byte text in an encoding, made UTF-8.
-std::string DecodeText(std::string_view bytes, TFieldEncoding encoding);
-
-// Chooses the converter of ANSI text from the environment locale's codeset
-// (lower-cased, "-" removed); ISO-8859-1 when no row matches. Runs by itself
-// before the first ANSI text is read; tests call it again after changing the
-// locale.
-void SelectAnsiConverter();
-// The same choice from a codeset name as a locale reports it ("KOI8-R").
-void SelectAnsiConverterByName(std::string_view codeset);
-// The row name of the converter in use ("iso88591" when no row matched or
-// the system cannot convert from the row's code page).
-std::string AnsiConverterName();
-// Forgets the choice and closes the converter it opened (tests).
-void ResetAnsiConverterForTesting();
 
 }  // namespace brix

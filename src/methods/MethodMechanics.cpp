@@ -8,7 +8,7 @@
 #include "common/Exceptions.h"
 #include "common/StrUtils.h"
 #include "common/TextRoutines.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "engine/RenInfo.h"
 #include "engine/TagLanguage.h"
 

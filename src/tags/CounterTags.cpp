@@ -19,7 +19,7 @@
 #include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "common/TextRoutines.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
 #include "tags/TextPosition.h"

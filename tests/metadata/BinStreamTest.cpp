@@ -1,7 +1,6 @@
 // Text fields read from streams: fixed-length reads in every encoding (short
-// data, NUL units, odd bytes, byte-order marks), zero-terminated text, the
-// choice of the ANSI code page from the locale's codeset, and the bound on
-// what a huge length read from a file may allocate.
+// data, NUL units, odd bytes, byte-order marks), zero-terminated text, and
+// the bound on what a huge length read from a file may allocate.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,16 +11,12 @@
 #include "metadata/BinStream.h"
 #include "support/AllocProbe.h"
 #include "support/ExpectThrow.h"
-#include "support/FakeSystemCalls.h"
 #include "support/ReadCountStream.h"
 
 namespace brix {
 namespace {
 
 using std::string_literals::operator""s;
-using testing::FakeSystemCalls;
-using testing::SysCall;
-using testing::SystemCallsGuard;
 
 class BinStream : public ::testing::Test {
  protected:
@@ -105,12 +100,12 @@ TEST_F(BinStream, ZeroTerminatedText) {
   TMemoryStream high("\xC3\xA9\0"s);
   EXPECT_EQ(ReadZeroTerminatedASCII(high), "??");
   high.Seek(0);
-  EXPECT_EQ(ReadZeroTerminatedString(high, TFieldEncoding::Latin1), "\xC3\x83\xC2\xA9");
+  EXPECT_EQ(ReadZeroTerminatedString(high, TTextEncoding::Latin1), "\xC3\x83\xC2\xA9");
 
   // Beyond the end is no byte left either.
   TMemoryStream past("a");
   past.Seek(5);
-  EXPECT_THROW(ReadZeroTerminatedString(past, TFieldEncoding::Ansi), EStreamReadError);
+  EXPECT_THROW(ReadZeroTerminatedString(past, TTextEncoding::Ansi), EStreamReadError);
   EXPECT_EQ(past.Position(), 5);
 }
 
@@ -148,25 +143,6 @@ TEST_F(BinStream, ZeroTerminatedTextStopsAtTheCap) {
   EXPECT_LT(probe.Largest(), 3 * kMaxTextBytes);
 }
 
-TEST_F(BinStream, DecodeTextInEachEncoding) {
-  struct Case {
-    TFieldEncoding Encoding;
-    std::string Bytes, Text;
-  } cases[] = {
-      {TFieldEncoding::Utf8, "\xC3\xA9\xFF", "\xC3\xA9\xFF"},
-      {TFieldEncoding::Utf16LE, "\xE9\x00\xAC\x20"s, "\xC3\xA9\xE2\x82\xAC"},
-      {TFieldEncoding::Utf16BE, "\x00\xE9\x20\xAC"s, "\xC3\xA9\xE2\x82\xAC"},
-      {TFieldEncoding::UsAscii, "\xE9z", "?z"},
-      {TFieldEncoding::MacRoman, "\x8E", "\xC3\xA9"},
-      {TFieldEncoding::Latin1, "\xE9\x80", "\xC3\xA9\xC2\x80"},
-      {TFieldEncoding::Ansi, "\xE9", "\xC3\xA9"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.Encoding));
-    EXPECT_EQ(DecodeText(c.Bytes, c.Encoding), c.Text);
-  }
-}
-
 TEST_F(BinStream, SkipMovesEitherWayAndPastTheEnd) {
   TMemoryStream stream("0123456789");
   StreamSkip(stream, 4);
@@ -186,88 +162,6 @@ TEST_F(BinStream, SkipMovesEitherWayAndPastTheEnd) {
   StreamSkip(stream, std::numeric_limits<std::int64_t>::max());
   EXPECT_TRUE(StreamAtEnd(stream));
   EXPECT_GT(stream.Position(), 0);
-}
-
-TEST_F(BinStream, AnsiCodePageFromTheCodesetName) {
-  struct Case {
-    const char* Codeset;
-    const char* Row;
-    std::string Bytes, Text;
-  } cases[] = {
-      {"ISO-8859-1", "iso88591", "\xE9", "\xC3\xA9"},
-      // A UTF-8 locale matches no row: its bytes are read as ISO-8859-1.
-      {"UTF-8", "iso88591", "\xC3\xA9", "\xC3\x83\xC2\xA9"},
-      {"ANSI_X3.4-1968", "iso88591", "\xE9", "\xC3\xA9"},
-      {"", "iso88591", "\xE9", "\xC3\xA9"},
-      {"cp1252x", "iso88591", "\x80", "\xC2\x80"},
-      {"ISO-8859-2", "iso88592", "\xB1", "\xC4\x85"},
-      {"ISO-8859-15", "iso885915", "\xA4", "\xE2\x82\xAC"},
-      {"iso885916", "iso885916", "\xA4", "\xE2\x82\xAC"},
-      // Bytes a code page leaves undefined become U+FFFD, NUL stays.
-      {"CP1252", "cp1252", "\x80\x81\0z"s, "\xE2\x82\xAC\xEF\xBF\xBD\0z"s},
-      {"CP1251", "cp1251", "\xC0", "\xD0\x90"},
-      {"KOI8-R", "koi8r", "\xE1", "\xD0\x90"},
-      {"koi8r", "koi8r", "\xE1", "\xD0\x90"},
-      {"CP437", "cp437", "\x82", "\xC3\xA9"},
-      {"CP866", "cp866", "\x80", "\xD0\x90"},
-      // Double-byte code pages: a broken pair gives U+FFFD and goes on.
-      {"CP932", "cp932", "\x82\xA0", "\xE3\x81\x82"},
-      {"CP932", "cp932", "\x82\x41",
-       "\xEF\xBF\xBD"
-       "A"},
-      {"CP932", "cp932", "a\x82", "a\xEF\xBF\xBD"},
-      {"CP936", "cp936", "\xC4\xE3", "\xE4\xBD\xA0"},
-      {"CP949", "cp949", "\xB0\xA1", "\xEA\xB0\x80"},
-      {"CP950", "cp950", "\xA4\x40", "\xE4\xB8\x80"},
-      {"macintosh", "macintosh", "\x8E", "\xC3\xA9"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.Codeset) + " " + c.Bytes);
-    SelectAnsiConverterByName(c.Codeset);
-    EXPECT_EQ(AnsiConverterName(), c.Row);
-    TMemoryStream stream(c.Bytes);
-    EXPECT_EQ(ReadAnsiString(stream, static_cast<std::uint32_t>(c.Bytes.size())), c.Text);
-  }
-}
-
-TEST_F(BinStream, LongTextThroughIconvIsWhole) {
-  SelectAnsiConverterByName("CP1251");
-  std::string bytes(5000, '\xC0');
-  bytes += "end";
-  std::string expected;
-  for (int i = 0; i < 5000; ++i) expected += "\xD0\x90";
-  expected += "end";
-  EXPECT_EQ(DecodeText(bytes, TFieldEncoding::Ansi), expected);
-}
-
-TEST_F(BinStream, AnsiCodePageFromTheEnvironmentLocale) {
-  FakeSystemCalls fake;
-  SystemCallsGuard guard(fake);
-  TLangInfo russian;
-  russian.Codeset = "KOI8-R";
-  fake.SetLangInfo(russian);
-  // Chosen by itself before the first ANSI text.
-  TMemoryStream stream("\xE1");
-  EXPECT_EQ(ReadAnsiString(stream, 1), "\xD0\x90");
-  EXPECT_EQ(AnsiConverterName(), "koi8r");
-
-  // Chosen once: a later locale change counts only when chosen again.
-  TLangInfo polish;
-  polish.Codeset = "ISO-8859-2";
-  fake.SetLangInfo(polish);
-  EXPECT_EQ(AnsiConverterName(), "koi8r");
-  SelectAnsiConverter();
-  EXPECT_EQ(AnsiConverterName(), "iso88592");
-
-  ResetAnsiConverterForTesting();
-  fake.Fail(SysCall::ReadLangInfo, ENOENT);
-  EXPECT_EQ(AnsiConverterName(), "iso88591");
-}
-
-TEST_F(BinStream, CLocaleGivesIso88591) {
-  // The suites run with LC_ALL=C.
-  SelectAnsiConverter();
-  EXPECT_EQ(AnsiConverterName(), "iso88591");
 }
 
 TEST_F(BinStream, HugeLengthAllocatesOnlyWhatRemains) {

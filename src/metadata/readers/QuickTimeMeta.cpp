@@ -15,7 +15,7 @@
 
 #include "common/Regex.h"
 #include "common/StrUtils.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "metadata/BinStream.h"
 #include "metadata/Xmp.h"
 
@@ -324,10 +324,10 @@ std::string TQtffMeta::ReadClassicString(TStream& stream) {
   constexpr std::uint16_t kFirstPackedLanguage = 0x400;
   const std::uint16_t language = stream.ReadU16BE();
   const std::string bytes = stream.ReadBytes(length);
-  if (language < kFirstPackedLanguage) return DecodeText(bytes, TFieldEncoding::MacRoman);
+  if (language < kFirstPackedLanguage) return DecodeText(bytes, TTextEncoding::MacRoman);
   if (bytes.starts_with("\xFE\xFF"))
-    return DecodeText(std::string_view(bytes).substr(2), TFieldEncoding::Utf16BE);
-  return UTF8IsValid(bytes) ? bytes : DecodeText(bytes, TFieldEncoding::MacRoman);
+    return DecodeText(std::string_view(bytes).substr(2), TTextEncoding::Utf16BE);
+  return UTF8IsValid(bytes) ? bytes : DecodeText(bytes, TTextEncoding::MacRoman);
 }
 
 void TQtffMeta::ReadTrack(TStream& stream, std::int64_t n) {
