@@ -195,11 +195,11 @@ void TBatchChecks::CheckItem(std::size_t position) {
   item.NewFullNameInto(target_);
   if (item.NewName.size() > kMaxNameLength) {
     item.SetErrorCode(TStatus::NameTooLong);
-  } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename(), target_)) {
+  } else if (!item.IsFile && !TPlatformUtils::SameFileSystem(item.Filename(), target_)) {
     item.SetErrorCode(TStatus::OtherDrive);
   } else if (TargetTaken(target_, position)) {
     item.SetErrorCode(TStatus::TargetExists);
-  } else if (item.isFile && ExtensionsDiffer(item.NewExt(), std::string(item.Extension()))) {
+  } else if (item.IsFile && ExtensionsDiffer(item.NewExt(), std::string(item.Extension()))) {
     item.SetErrorCode(TStatus::ExtensionChanged);
     extensionChanged_ = true;
   }

@@ -174,7 +174,7 @@ void TBatchList::AddToShared(TSharedKey& shared, TRenInfo* item) {
   // the last image, else the first item.
   std::vector<TRenInfo*>& members = group->Members;
   bool front = false;
-  if (!members.empty() && item->isFile) {
+  if (!members.empty() && item->IsFile) {
     const TRenInfo& first = *members.front();
     if (first.IsVideo)
       front = false;

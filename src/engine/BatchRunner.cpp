@@ -66,7 +66,7 @@ void TBatchRunner::BuildWorkLists(TRunState& state) {
     for (const TBatchGroup* group : BatchList->Groups()) {
       const std::vector<TRenInfo*>& members = group->Members;
       for (std::size_t m = 1; m < members.size(); ++m) {
-        if (!members[m]->isFile) continue;
+        if (!members[m]->IsFile) continue;
         state.Followers.push_back({members[m], members[0]});
         following[static_cast<std::size_t>(members[m]->Index)] = 1;
       }

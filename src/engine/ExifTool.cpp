@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string_view>
 
+#include "common/FileLauncher.h"
 #include "common/PlatformUtils.h"
-#include "common/ProcessLauncher.h"
-#include "common/TempFolder.h"
+#include "common/PrivateTempFolder.h"
 #include "common/Unicode.h"
 #include "engine/PublishedRun.h"
 #include "metadata/ExifToolMeta.h"
@@ -71,7 +71,7 @@ TExifToolUtil::TExifToolUtil() {
 }
 
 bool TExifToolUtil::Accepts(const TRenInfo& item) {
-  if (!item.isFile || item.Size <= 0) return false;
+  if (!item.IsFile || item.Size <= 0) return false;
   const std::string ext = item.LowerCaseExt();
   if (ext.empty() || !std::binary_search(Extensions().begin(), Extensions().end(), ext)) return false;
   const std::string name = ExtractFileName(item.Filename());

@@ -72,10 +72,10 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
   nameStart_ = static_cast<std::uint32_t>(slash == std::string::npos ? 0 : slash + 1);
   const std::size_t dot = ExtensionDotOf(filename_);
   extStart_ = static_cast<std::uint32_t>(dot == std::string::npos ? filename_.size() : dot);
-  isFile = isFileItem;
+  IsFile = isFileItem;
   Checked = true;
   Size = -1;
-  if (!isFile) {
+  if (!IsFile) {
     std::string first = FirstFileIn(filename_);
     if (!first.empty()) folderMetaFile_.Ensure() = std::move(first);
   }
@@ -86,7 +86,7 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
   if (entry != nullptr && entry->ReaderClass != nullptr)
     Kinds = entry->Kinds;
   else
-    Kinds = isFile ? (entry != nullptr ? entry->Kinds : kMetaKindUnregistered)
+    Kinds = IsFile ? (entry != nullptr ? entry->Kinds : kMetaKindUnregistered)
                    : TMetaFileFactory::KindsOf(Extension());
   IsImage = (Kinds & kMetaKindImage) != 0;
   IsVideo = (Kinds & kMetaKindVideo) != 0;
@@ -104,7 +104,7 @@ void TRenInfo::ReadFileInfo() {
 
 void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
   if (found) {
-    if (isFile) Size = info.Size;
+    if (IsFile) Size = info.Size;
     DiskEntry = info.IsDirectory      ? TItemEntry::Folder
                 : info.IsRegular      ? TItemEntry::File
                 : info.IsDanglingLink ? TItemEntry::DanglingLink
@@ -126,7 +126,7 @@ void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
   }
   ResetNewDates();
 
-  TItemCount counts = GetItemCount(isFile ? Path() : std::string_view(filename_));
+  TItemCount counts = GetItemCount(IsFile ? Path() : std::string_view(filename_));
   FilesInDir = counts.Files;
   DirsInDir = counts.Folders;
 
@@ -142,7 +142,7 @@ void TRenInfo::ReadMetadata() {
       return;
     // An empty or missing file has nothing to read: it is not opened; nor
     // is a device, FIFO or socket, or a folder that stands for a file.
-    if (isFile && Size == 0) return;
+    if (IsFile && Size == 0) return;
     if (!WrongKindReason().empty() || DiskEntry == TItemEntry::DanglingLink) return;
     TMetaData* reader = EnsureMetadata();
     if (reader == nullptr) return;
@@ -171,7 +171,7 @@ void TRenInfo::SetMetadata(std::shared_ptr<TMetaData> reader) {
 
 std::string_view TRenInfo::Name() const {
   const std::string_view name = std::string_view(filename_).substr(nameStart_);
-  return isFile ? name.substr(0, extStart_ - nameStart_) : name;
+  return IsFile ? name.substr(0, extStart_ - nameStart_) : name;
 }
 
 std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension()); }
@@ -179,7 +179,7 @@ std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension());
 std::string TRenInfo::MetaFileName() const { return std::string(MetaFileView()); }
 
 std::string_view TRenInfo::MetaFileView() const {
-  if (isFile) return filename_;
+  if (IsFile) return filename_;
   return folderMetaFile_ ? std::string_view(*folderMetaFile_) : std::string_view();
 }
 
@@ -363,7 +363,7 @@ bool TRenInfo::StaysInOldFolder() const {
 }
 
 std::string TRenInfo::SizeText() const {
-  return (isFile && Size >= 0) ? FormatFileSize(Size) : std::string();
+  return (IsFile && Size >= 0) ? FormatFileSize(Size) : std::string();
 }
 std::string TRenInfo::CreatedDateText() const { return FormatDisplayDateTime(CreatedDate()); }
 std::string TRenInfo::ModifiedDateText() const { return FormatDisplayDateTime(ModifiedDate()); }
@@ -390,7 +390,7 @@ std::string TRenInfo::MediaType() const {
 
 std::string TRenInfo::FileTypeDescription() {
   std::optional<std::string>& cache = MakeExtra().FileTypeDescriptionCache;
-  if (!cache) cache = isFile ? TMetaFileFactory::GetDescription(filename_) : std::string("Folder");
+  if (!cache) cache = IsFile ? TMetaFileFactory::GetDescription(filename_) : std::string("Folder");
   return *cache;
 }
 
@@ -399,11 +399,11 @@ std::string_view TRenInfo::WrongKindReason() const {
     case TItemEntry::Unknown:
     case TItemEntry::Missing: return "";
     case TItemEntry::File:
-    case TItemEntry::DanglingLink: return isFile ? "" : "Not a folder";
-    case TItemEntry::Folder: return isFile ? "Not a regular file" : "";
+    case TItemEntry::DanglingLink: return IsFile ? "" : "Not a folder";
+    case TItemEntry::Folder: return IsFile ? "Not a regular file" : "";
     case TItemEntry::Other: break;
   }
-  return isFile ? "Not a regular file" : "Not a folder";
+  return IsFile ? "Not a regular file" : "Not a folder";
 }
 
 std::string TRenInfo::Md5() {

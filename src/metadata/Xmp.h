@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 #include "metadata/MetaData.h"
 #include "metadata/XmlDom.h"
 

@@ -28,13 +28,13 @@ bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, TSt
 }
 
 std::string TakePart(const TRenInfo& item, TApplyTo applyTo) {
-  if (!item.isFile || applyTo == kApplyToNameAndExtension) return item.NewName;
+  if (!item.IsFile || applyTo == kApplyToNameAndExtension) return item.NewName;
   if (applyTo == kApplyToExtension) return ExtractExtNoDot(item.NewName);
   return item.NewBasename();
 }
 
 void PutPart(TRenInfo& item, TApplyTo applyTo, const std::string& part) {
-  if (!item.isFile || applyTo == kApplyToNameAndExtension) {
+  if (!item.IsFile || applyTo == kApplyToNameAndExtension) {
     item.NewName = part;
   } else if (applyTo == kApplyToExtension) {
     item.NewName = SetFileExtension(item.NewName, part);

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "common/FileLauncher.h"
 #include "common/PlatformUtils.h"
-#include "common/ProcessLauncher.h"
 #include "engine/ExifTool.h"
 #include "engine/RenInfo.h"
-#include "metadata/BinStream.h"
 #include "metadata/ExifToolMeta.h"
+#include "metadata/FieldText.h"
 #include "metadata/TiffMeta.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"

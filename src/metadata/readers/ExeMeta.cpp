@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

@@ -9,9 +9,9 @@
 #include <unordered_map>
 
 #include "common/StrUtils.h"
-#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
-#include "metadata/readers/QuickTimeMeta.h"
+#include "metadata/FieldText.h"
+#include "metadata/readers/QtffMeta.h"
 
 namespace brix {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/ProcessLauncher.h"
+#include "common/FileLauncher.h"
 #include "support/ExpectThrow.h"
 #include "support/TempTree.h"
 
@@ -55,7 +55,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-TEST(ProcessLauncher, Outcomes) {
+TEST(FileLauncher, Outcomes) {
   struct Case {
     const char* name;
     std::string body;
@@ -120,7 +120,7 @@ TEST(ProcessLauncher, Outcomes) {
   std::signal(SIGPIPE, previous);
 }
 
-TEST(ProcessLauncher, MissingProgram) {
+TEST(FileLauncher, MissingProgram) {
   TempTree tree;
   const std::string path = tree.Path("missing");
   TProcessResult result;
@@ -133,7 +133,7 @@ TEST(ProcessLauncher, MissingProgram) {
                    EFileLauncherException, "Failed to open: sh");
 }
 
-TEST(ProcessLauncher, TimeOutStopsTheProgramAndWhatItStarted) {
+TEST(FileLauncher, TimeOutStopsTheProgramAndWhatItStarted) {
   TempTree tree;
   const std::string path =
       WriteScript(tree, "slow.sh", "sleep 30 &\necho $! > " + tree.Path("child") + "\nsleep 30\n");
@@ -151,7 +151,7 @@ TEST(ProcessLauncher, TimeOutStopsTheProgramAndWhatItStarted) {
   EXPECT_TRUE(ProcessEnded(child));
 }
 
-TEST(ProcessLauncher, BackgroundChildHoldingTheOutputEndsWithTheProgram) {
+TEST(FileLauncher, BackgroundChildHoldingTheOutputEndsWithTheProgram) {
   TempTree tree;
   const std::string path = WriteScript(tree, "bg.sh", "sleep 30 &\necho $!\nexit 0\n");
   const auto start = std::chrono::steady_clock::now();
@@ -161,7 +161,7 @@ TEST(ProcessLauncher, BackgroundChildHoldingTheOutputEndsWithTheProgram) {
   EXPECT_TRUE(ProcessEnded(output.substr(0, output.size() - 1)));
 }
 
-TEST(ProcessLauncher, ErrorFloodDoesNotStallTheOutput) {
+TEST(FileLauncher, ErrorFloodDoesNotStallTheOutput) {
   TempTree tree;
   // A mebibyte on standard error before anything on standard output.
   const std::string path =
@@ -172,7 +172,7 @@ TEST(ProcessLauncher, ErrorFloodDoesNotStallTheOutput) {
   EXPECT_EQ(result.Errors, std::string(std::size_t{64} << 10, 'e'));  // the start is kept
 }
 
-TEST(ProcessLauncher, EndlessWriterIsStoppedByTheCap) {
+TEST(FileLauncher, EndlessWriterIsStoppedByTheCap) {
   struct Case {
     const char* name;
     const char* body;
@@ -198,7 +198,7 @@ TEST(ProcessLauncher, EndlessWriterIsStoppedByTheCap) {
   }
 }
 
-TEST(ProcessLauncher, LeavesNoDescriptorOpen) {
+TEST(FileLauncher, LeavesNoDescriptorOpen) {
   TempTree tree;
   const std::string ok = WriteScript(tree, "ok.sh", "printf ok\n");
   const std::string bg = WriteScript(tree, "bg.sh", "sleep 30 &\n");

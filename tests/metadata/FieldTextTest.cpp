@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 #include "support/AllocProbe.h"
 #include "support/ExpectThrow.h"
 #include "support/ReadCountStream.h"
@@ -18,7 +18,7 @@ namespace {
 
 using std::string_literals::operator""s;
 
-class BinStream : public ::testing::Test {
+class FieldText : public ::testing::Test {
  protected:
   void TearDown() override { ResetAnsiConverterForTesting(); }
 };
@@ -34,7 +34,7 @@ struct FixedCase {
   std::int64_t EndPosition;
 };
 
-TEST_F(BinStream, FixedLengthReadsTakeWhatIsThere) {
+TEST_F(FieldText, FixedLengthReadsTakeWhatIsThere) {
   const FixedRead bom = ReadUTF16BOMString, le = ReadUTF16LEString, be = ReadUTF16BEString;
   const FixedRead utf8 = ReadUTF8String, ascii = ReadUsAsciiString, mac = ReadMacRomanString;
   const FixedRead ansi = ReadAnsiString;
@@ -76,7 +76,7 @@ TEST_F(BinStream, FixedLengthReadsTakeWhatIsThere) {
   }
 }
 
-TEST_F(BinStream, ReadsStartAtThePositionAndStopAtTheField) {
+TEST_F(FieldText, ReadsStartAtThePositionAndStopAtTheField) {
   TMemoryStream stream("xx\xFF\xFE\x41\x00yz"s);
   stream.Seek(2);
   EXPECT_EQ(ReadUTF16BOMString(stream, 4), "A");
@@ -85,7 +85,7 @@ TEST_F(BinStream, ReadsStartAtThePositionAndStopAtTheField) {
   EXPECT_TRUE(StreamAtEnd(stream));
 }
 
-TEST_F(BinStream, ZeroTerminatedText) {
+TEST_F(FieldText, ZeroTerminatedText) {
   TMemoryStream stream("\0ab\0"s);
   EXPECT_EQ(ReadZeroTerminatedUTF8(stream), "");
   EXPECT_EQ(stream.Position(), 1);
@@ -111,7 +111,7 @@ TEST_F(BinStream, ZeroTerminatedText) {
 
 // A field longer than the cap keeps its first kMaxTextBytes and moves past
 // the rest unread; one that runs past the end moves to the end.
-TEST_F(BinStream, LongFieldsKeepTheirFirstMegabyte) {
+TEST_F(FieldText, LongFieldsKeepTheirFirstMegabyte) {
   const FixedRead reads[] = {ReadAnsiString,     ReadUTF8String,     ReadUTF16LEString, ReadUTF16BEString,
                              ReadUTF16BOMString, ReadMacRomanString, ReadUsAsciiString};
   const std::string data = std::string(kMaxTextBytes + 6, 'a') + "tail";
@@ -134,7 +134,7 @@ TEST_F(BinStream, LongFieldsKeepTheirFirstMegabyte) {
 
 // A zero-terminated text without its zero byte stops at the cap: a stream
 // of gigabytes without a zero is neither kept nor scanned.
-TEST_F(BinStream, ZeroTerminatedTextStopsAtTheCap) {
+TEST_F(FieldText, ZeroTerminatedTextStopsAtTheCap) {
   testing::TReadCountStream endless(std::string(3 * kMaxTextBytes, 'x'));
   testing::AllocationProbe probe;
   EXPECT_EQ(ReadZeroTerminatedASCII(endless), std::string(kMaxTextBytes, 'x'));
@@ -143,7 +143,7 @@ TEST_F(BinStream, ZeroTerminatedTextStopsAtTheCap) {
   EXPECT_LT(probe.Largest(), 3 * kMaxTextBytes);
 }
 
-TEST_F(BinStream, SkipMovesEitherWayAndPastTheEnd) {
+TEST_F(FieldText, SkipMovesEitherWayAndPastTheEnd) {
   TMemoryStream stream("0123456789");
   StreamSkip(stream, 4);
   EXPECT_EQ(stream.Position(), 4);
@@ -164,7 +164,7 @@ TEST_F(BinStream, SkipMovesEitherWayAndPastTheEnd) {
   EXPECT_GT(stream.Position(), 0);
 }
 
-TEST_F(BinStream, HugeLengthAllocatesOnlyWhatRemains) {
+TEST_F(FieldText, HugeLengthAllocatesOnlyWhatRemains) {
   const FixedRead reads[] = {ReadAnsiString,     ReadUTF8String,     ReadUTF16LEString, ReadUTF16BEString,
                              ReadUTF16BOMString, ReadMacRomanString, ReadUsAsciiString};
   for (const char* codeset : {"ISO-8859-1", "CP1251", "CP932"}) {

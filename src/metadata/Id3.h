@@ -1,8 +1,8 @@
-// The ID3v2 tag parser (versions 2.2, 2.3 and 2.4) and the MP3 reader that
-// hands it the file. The tag's text frames are stored under readable field
-// names from one table; a genre given by number is resolved from the genre
-// list. Frames outside the table (pictures, binary frames) are passed over by
-// seek, never read. There is no reader of the ID3v1 tag at a file's end.
+// The ID3v2 tag parser (versions 2.2, 2.3 and 2.4), a block that the MP3 and
+// AIFF readers hand the tag they find. The tag's text frames are stored under
+// readable field names from one table; a genre given by number is resolved
+// from the genre list. Frames outside the table (pictures, binary frames) are
+// passed over by seek, never read.
 #pragma once
 
 #include <array>
@@ -64,15 +64,6 @@ class TID3 final : public TMetaData {
 
   std::uint8_t majorVersion_ = 0;
   std::uint8_t revision_ = 0;
-};
-
-// The MP3 reader: the ID3v2 tag at byte 0 goes to a TID3 child, which holds
-// every value.
-class TMp3Meta final : public TMetaData {
- public:
-  static constexpr std::int32_t kId3Priority = 1;
-
-  void LoadFromStream(TStream& stream) override;
 };
 
 }  // namespace brix

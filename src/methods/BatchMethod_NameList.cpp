@@ -1,5 +1,5 @@
-// The list method; see BatchMethod_List.h.
-#include "methods/BatchMethod_List.h"
+// The list method; see BatchMethod_NameList.h.
+#include "methods/BatchMethod_NameList.h"
 
 #include <algorithm>
 

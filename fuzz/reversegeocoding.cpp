@@ -4,6 +4,8 @@
 // requests of 70); the rest is the body every request gets back. The names
 // taken must be valid UTF-8 without control characters (C0, DEL, C1), at
 // most 255 bytes, never "." or "..", with no blank at either end.
+#include "engine/ReverseGeocoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,7 +18,6 @@
 #include "common/Unicode.h"
 #include "engine/PublishedRun.h"
 #include "engine/RenInfo.h"
-#include "engine/ReverseGeocoding.h"
 
 namespace {
 

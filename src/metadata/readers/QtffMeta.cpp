@@ -1,12 +1,12 @@
 // The QuickTime box walk, the movie and track headers, the user-data texts,
 // the "keys"/"ilst" metadata and the ISO 6709 location split; see
-// QuickTimeMeta.h. The HEIF item boxes are in HeifItems.cpp.
+// QtffMeta.h. The HEIF item boxes are in HeifItems.cpp.
 //
 // The walk has no recursion: the top level (with the children of "moov")
 // reaches "udta", "trak" and "meta"; "meta" reaches the HEIF boxes; none of
 // them reaches "meta" again except "udta" from the top level. Every loop
 // moves forward by at least one byte or stops.
-#include "metadata/readers/QuickTimeMeta.h"
+#include "metadata/readers/QtffMeta.h"
 
 #include <charconv>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include "common/Regex.h"
 #include "common/StrUtils.h"
 #include "common/Unicode.h"
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 #include "metadata/Xmp.h"
 
 namespace brix {

@@ -13,11 +13,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
+#include "metadata/FieldText.h"
 #include "metadata/Stream.h"
 #include "metadata/Xmp.h"
-#include "metadata/readers/QuickTimeMeta.h"
+#include "metadata/readers/QtffMeta.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ExpectThrow.h"
@@ -262,7 +262,7 @@ std::string ManyLocations(std::uint8_t version, std::uint32_t count, std::uint16
 
 // --- The atom-name table ---------------------------------------------------
 
-TEST(QuickTimeMetaTest, AtomNameTable) {
+TEST(QtffMetaTest, AtomNameTable) {
   ASSERT_EQ(kQtffAtomNames.size(), 29u);
   std::set<std::string_view> atoms;
   for (std::size_t i = 0; i < kQtffAtomNames.size(); ++i) {
@@ -291,7 +291,7 @@ TEST(QuickTimeMetaTest, AtomNameTable) {
 
 using testing::FixtureCase;
 
-TEST(QuickTimeMetaTest, Fixtures) {
+TEST(QtffMetaTest, Fixtures) {
   const FixtureCase cases[] = {
       {"c.mp4",
        {{"HeaderFileType", "isom"},
@@ -345,7 +345,7 @@ TEST(QuickTimeMetaTest, Fixtures) {
 
 using testing::WalkCase;
 
-TEST(QuickTimeMetaTest, Walk) {
+TEST(QtffMetaTest, Walk) {
   const std::string header = Mvhd(k20210704, k20210704 + 86399, 1000, 12345);
   const std::string hd = Trak(Tkhd(1920, 1080));
   const std::string uhd = Trak(Tkhd(3840, 2160));
@@ -500,7 +500,7 @@ TEST(QuickTimeMetaTest, Walk) {
   for (const WalkCase& c : cases) testing::ExpectWalk<TQtffMeta>(c);
 }
 
-TEST(QuickTimeMetaTest, LocationKeyIsComparedExactly) {
+TEST(QtffMetaTest, LocationKeyIsComparedExactly) {
   TQtffMeta reader;
   reader.SetValue("locationiso6709", "+10.5+020.25/");
   EXPECT_EQ(reader.GetValue("GPSLatitude"), "");
@@ -520,7 +520,7 @@ TEST(QuickTimeMetaTest, LocationKeyIsComparedExactly) {
 // The language code of a user-data text tells its encoding: a Macintosh
 // language (below 0x400) Mac OS Roman, a packed ISO 639-2 code UTF-8, or
 // UTF-16 after the mark FE FF; UTF-8 that does not decode is Mac OS Roman.
-TEST(QuickTimeMetaTest, UserDataTextsByLanguageCode) {
+TEST(QtffMetaTest, UserDataTextsByLanguageCode) {
   constexpr std::uint16_t kEnglish = 0;            // Macintosh language 0
   constexpr std::uint16_t kLastMacintosh = 0x3FF;  // the highest Macintosh code
   constexpr std::uint16_t kFirstPacked = 0x400;
@@ -552,7 +552,7 @@ TEST(QuickTimeMetaTest, UserDataTextsByLanguageCode) {
 
 // --- ISO 6709 --------------------------------------------------------------
 
-TEST(QuickTimeMetaTest, Iso6709Table) {
+TEST(QtffMetaTest, Iso6709Table) {
   struct Case {
     const char* text;
     bool matches;
@@ -594,7 +594,7 @@ TEST(QuickTimeMetaTest, Iso6709Table) {
 
 // --- HEIF items ------------------------------------------------------------
 
-TEST(QuickTimeMetaTest, HeifItems) {
+TEST(QtffMetaTest, HeifItems) {
   const std::string exif = ExifItem("Canon");
   const std::string xmp = XmpPacket("Sunset");
   const std::string exifInfe = Infe(2, 1, "Exif");
@@ -648,7 +648,7 @@ TEST(QuickTimeMetaTest, HeifItems) {
   for (const WalkCase& c : cases) testing::ExpectWalk<TQtffMeta>(c);
 }
 
-TEST(QuickTimeMetaTest, ItemLocationForms) {
+TEST(QtffMetaTest, ItemLocationForms) {
   // Built by hand: base offsets of 4 and 8 bytes, 8-byte fields, an offset
   // size of 2 (refused), and the stream position kept for the boxes after.
   const std::string exif = ExifItem("Canon");
@@ -681,7 +681,7 @@ TEST(QuickTimeMetaTest, ItemLocationForms) {
   }
 }
 
-TEST(QuickTimeMetaTest, WholeFileExtentYieldsNothing) {
+TEST(QtffMetaTest, WholeFileExtentYieldsNothing) {
   // An extent length of 0 stands for the whole file, which opens with a box
   // header, not EXIF.
   const std::string meta = Meta(Iinf({Infe(2, 1, "Exif")}) + Iloc(0, {{1, {{0, 0}}}}));
@@ -692,7 +692,7 @@ TEST(QuickTimeMetaTest, WholeFileExtentYieldsNothing) {
   EXPECT_EQ(reader.GetValue("Duration"), "2");
 }
 
-TEST(QuickTimeMetaTest, WholeFileExtentsPastTheCapArePassedOver) {
+TEST(QtffMetaTest, WholeFileExtentsPastTheCapArePassedOver) {
   // One EXIF item of 0xFFFF extents of length 0, each the whole 2 KB file:
   // 128 MiB announced, nothing copied, and the walk goes on.
   const std::string meta = Meta(Iinf({Infe(2, 1, "Exif")}) + ManyLocations(1, 1, 0xFFFF, 1));
@@ -708,7 +708,7 @@ TEST(QuickTimeMetaTest, WholeFileExtentsPastTheCapArePassedOver) {
   EXPECT_EQ(reader.GetValue("Duration"), "2");
 }
 
-TEST(QuickTimeMetaTest, ItemBytesOfOneReadAreCapped) {
+TEST(QtffMetaTest, ItemBytesOfOneReadAreCapped) {
   // Five locations of one EXIF item, each 960 whole-file extents of a
   // 66 KB file (about 63 MB, under the cap of one item): four are put
   // together, then the bytes of the read reach their cap and the fifth is
@@ -729,7 +729,7 @@ TEST(QuickTimeMetaTest, ItemBytesOfOneReadAreCapped) {
 
 // --- The entry for other readers -------------------------------------------
 
-TEST(QuickTimeMetaTest, LoadBoxReadsAMovieBoxInPlace) {
+TEST(QtffMetaTest, LoadBoxReadsAMovieBoxInPlace) {
   const std::string moov = Moov(Mvhd(k20210704, 0, 600, 1800) + Trak(Tkhd(720, 576)));
   const std::string before(37, 'j');
   TMemoryStream stream(before + moov + "tail");
@@ -760,7 +760,7 @@ struct MalformedCase {
   std::vector<std::int32_t> children = {};
 };
 
-TEST(QuickTimeMetaTest, MalformedFilesKeepEarlierValues) {
+TEST(QtffMetaTest, MalformedFilesKeepEarlierValues) {
   const std::string before = kMp4 + Mvhd(k20210704, 0, 1000, 5000) + Trak(Tkhd(640, 480));
   const Values kept = {{"Duration", "5"}, {"ImageWidth", "640"}};
   const std::string after = Udta(TextAtom("\xA9too", "After"));
@@ -878,7 +878,7 @@ TEST(QuickTimeMetaTest, MalformedFilesKeepEarlierValues) {
   }
 }
 
-TEST(QuickTimeMetaTest, EveryExtentZeroWidthKeepsTheListSmall) {
+TEST(QtffMetaTest, EveryExtentZeroWidthKeepsTheListSmall) {
   // 0xFFFF items of 0xFFFF extents that take no bytes: four billion
   // extents announced, at most 65,536 kept, memory and time bounded.
   const std::string file =
@@ -895,7 +895,7 @@ TEST(QuickTimeMetaTest, EveryExtentZeroWidthKeepsTheListSmall) {
 // off): a box type with a zero byte ends the walk, and a child smaller than
 // its header ends a meta or property box, so the zeros are not walked a few
 // bytes at a time.
-TEST(QuickTimeMetaTest, HeaderThenZeros) {
+TEST(QtffMetaTest, HeaderThenZeros) {
   const std::string header = Mvhd(k20210704, 0, 1000, 5000) + Trak(Tkhd(640, 480));
   const std::string moov = Moov(header + Udta(TextAtom("\xA9nam", "Clip")));
   const std::string heif = Heif({{Infe(2, 1, "Exif"), 1, {ExifItem("Canon")}}}, Iprp(Ispe(4032, 3024)));
@@ -951,7 +951,7 @@ class TSparseStream final : public TStream {
   std::int64_t read_ = 0;
 };
 
-TEST(QuickTimeMetaTest, MediaDataIsNeverRead) {
+TEST(QtffMetaTest, MediaDataIsNeverRead) {
   // A 3 GB file: ftyp, a 64-bit mdat, then the movie box at its end.
   const std::int64_t mdat = std::int64_t{3} << 30;
   const std::string moov = Moov(Mvhd(k20210704, 0, 1000, 60000) + Trak(Tkhd(1920, 1080)));

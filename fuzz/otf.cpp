@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/FontMeta.h"
+#include "metadata/readers/OtfMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return brix::fuzz::FuzzReader<brix::TOtfMeta>(

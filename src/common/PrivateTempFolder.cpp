@@ -1,6 +1,6 @@
-// The private temporary folder; see TempFolder.h. Part of the platform
+// The private temporary folder; see PrivateTempFolder.h. Part of the platform
 // layer: it makes its few calls (mkdtemp, an exclusive open) itself.
-#include "common/TempFolder.h"
+#include "common/PrivateTempFolder.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-// Stream-reading routines; see BinStream.h. The texts are decoded by the
+// Stream-reading routines; see FieldText.h. The texts are decoded by the
 // Unicode module.
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,5 @@
-// The ID3v2 tag parser and the MP3 reader: the frame-name and genre tables,
-// MP3 fixtures made by ffmpeg (tests/fixtures/make-fixtures.sh) through the
-// registry, tags of the three versions built byte by byte (sizes, flags,
+// The ID3v2 tag parser: the frame-name and genre tables, tags of the three
+// versions built byte by byte and read through the MP3 reader (sizes, flags,
 // extended headers, encodings, genres, where the walk stops), a table of
 // malformed tags that end keeping the values read before the fault, and a
 // large picture that is passed over unread.
@@ -13,8 +12,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "metadata/Id3.h"
 #include "metadata/Stream.h"
-#include "metadata/readers/Id3Meta.h"
+#include "metadata/readers/Mp3Meta.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ReadCountStream.h"
@@ -60,7 +60,7 @@ std::string Utf8(const std::string& text) { return "\x03"s + text; }
 
 // --- Tables -----------------------------------------------------------------
 
-TEST(Id3MetaTest, FrameNameTable) {
+TEST(Id3Test, FrameNameTable) {
   std::set<std::string_view> ids;
   for (std::size_t i = 0; i < kId3FrameNames.size(); ++i) {
     const TId3FrameName& row = kId3FrameNames[i];
@@ -91,7 +91,7 @@ TEST(Id3MetaTest, FrameNameTable) {
   for (const auto& [id, name] : spots) EXPECT_EQ(Id3FrameName(id), name) << id;
 }
 
-TEST(Id3MetaTest, GenreTable) {
+TEST(Id3Test, GenreTable) {
   std::set<std::string_view> names(kId3Genres.begin(), kId3Genres.end());
   EXPECT_EQ(kId3Genres.size(), 192u);
   EXPECT_EQ(names.size(), 192u) << "duplicate genre name";
@@ -103,7 +103,7 @@ TEST(Id3MetaTest, GenreTable) {
   EXPECT_EQ(kId3Genres[191], "Psybient");
 }
 
-TEST(Id3MetaTest, ResolveGenre) {
+TEST(Id3Test, ResolveGenre) {
   const std::pair<std::string, std::string> cases[] = {
       {"(17)", "Rock"},
       {"(17)Rock", "Rock"},
@@ -128,26 +128,6 @@ TEST(Id3MetaTest, ResolveGenre) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(TID3::ResolveGenre(text), expected) << text;
 }
 
-// --- Fixtures ---------------------------------------------------------------
-
-TEST(Id3MetaTest, Fixtures) {
-  const std::pair<const char*, std::uint8_t> cases[] = {{"a.mp3", 4}, {"a_v23.mp3", 3}};
-  for (const auto& [file, version] : cases) {
-    SCOPED_TRACE(file);
-    const auto reader = testing::ExpectFixtureRead(
-        {file,
-         "song.MP3",
-         typeid(TMp3Meta),
-         {{"Title", "Song"}, {"lead performer", "Band"}, {"track number", "3/12"}, {"Genre", "Rock"}}});
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->Values.Count(), 0u) << "the MP3 reader keeps nothing itself";
-    ASSERT_EQ(testing::ChildPriorities(*reader), std::vector<std::int32_t>{TMp3Meta::kId3Priority});
-    ASSERT_TRUE(typeid(reader->Children[0]) == typeid(TID3));
-    EXPECT_EQ(static_cast<const TID3&>(reader->Children[0]).MajorVersion(), version);
-    EXPECT_EQ(reader->Children[0].Values.Count(), 4u);
-  }
-}
-
 // --- Tags built byte by byte -----------------------------------------------
 
 struct TagCase {
@@ -168,7 +148,7 @@ void CheckTags(const TagCase* begin, const TagCase* end) {
   }
 }
 
-TEST(Id3MetaTest, HeaderAndVersions) {
+TEST(Id3Test, HeaderAndVersions) {
   const std::string v4 = Frame4("TIT2", Utf8("Song"));
   // A version 2.3 tag whose size bytes are 00 00 0F 76 (2,038 as a syncsafe
   // number, 3,958 as a plain one): its last frame ends at byte 2,038 of the
@@ -217,7 +197,7 @@ TEST(Id3MetaTest, HeaderAndVersions) {
   CheckTags(std::begin(cases), std::end(cases));
 }
 
-TEST(Id3MetaTest, Frames) {
+TEST(Id3Test, Frames) {
   const TagCase cases[] = {
       {"version 2.4 keys, looked up in lower case",
        Tag(4, Frame4("TIT2", Utf8("Song")) + Frame4("TPE1", Utf8("Band")) + Frame4("TRCK", Utf8("3/12")) +
@@ -322,24 +302,15 @@ TEST(Id3MetaTest, Frames) {
   CheckTags(std::begin(cases), std::end(cases));
 }
 
-TEST(Id3MetaTest, TheMp3ReaderHandsTheStreamOverUnmoved) {
-  TMp3Meta reader;
-  TMemoryStream stream(Tag(4, Frame4("TIT2", Utf8("Song"))) + "\xFF\xFB"s);
-  reader.LoadFromStream(stream);
-  ASSERT_EQ(reader.Children.Count(), 1u);
-  const auto& tag = static_cast<const TID3&>(reader.Children[0]);
+TEST(Id3Test, TheParserReadsWhereTheStreamStands) {
+  TID3 tag;
+  TMemoryStream shifted("xy" + Tag(4, Frame4("TIT2", Utf8("Song"))) + "\xFF\xFB"s);
+  shifted.Seek(2);
+  tag.LoadFromStream(shifted);
   EXPECT_EQ(tag.MajorVersion(), 4);
   EXPECT_EQ(tag.Revision(), 0);
   EXPECT_EQ(tag.GetValue("Title"), "Song");
-  EXPECT_EQ(stream.Position(), stream.Size() - 2) << "left at the end of the tag";
-
-  // The parser reads a tag wherever the stream stands; the MP3 reader gives
-  // it the start of the file only.
-  TID3 direct;
-  TMemoryStream shifted("xy" + Tag(4, Frame4("TIT2", Utf8("Song"))));
-  shifted.Seek(2);
-  direct.LoadFromStream(shifted);
-  EXPECT_EQ(direct.GetValue("Title"), "Song");
+  EXPECT_EQ(shifted.Position(), shifted.Size() - 2) << "left at the end of the tag";
 }
 
 // --- Malformed tags ---------------------------------------------------------
@@ -351,7 +322,7 @@ struct MalformedCase {
   std::map<std::string, std::string> expect;
 };
 
-TEST(Id3MetaTest, MalformedTagsKeepEarlierValues) {
+TEST(Id3Test, MalformedTagsKeepEarlierValues) {
   const std::string title = Frame3("TIT2", Latin1("Kept"));
   const std::string manyEmpty = [] {
     std::string frames;
@@ -402,7 +373,7 @@ TEST(Id3MetaTest, MalformedTagsKeepEarlierValues) {
 // Counts the bytes read, to show that a picture frame is passed over unread.
 using testing::TReadCountStream;
 
-TEST(Id3MetaTest, ALargePictureIsNeverRead) {
+TEST(Id3Test, ALargePictureIsNeverRead) {
   const std::string picture = "\x00image/jpeg\x00\x03\x00"s + std::string(5 << 20, '\xAB');
   const std::string tag = Tag(3, Frame3("TIT2", Latin1("Song")) + Frame3("APIC", picture) +
                                      Frame3("TPE1", Latin1("Band")) + std::string(1024, '\0'));

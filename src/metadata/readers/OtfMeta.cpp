@@ -1,5 +1,5 @@
-// The font table directory and "name" table; see FontMeta.h.
-#include "metadata/readers/FontMeta.h"
+// The font table directory and "name" table; see OtfMeta.h.
+#include "metadata/readers/OtfMeta.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

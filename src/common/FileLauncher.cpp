@@ -1,8 +1,8 @@
-// The process launcher; see ProcessLauncher.h. The child runs in a process
+// The process launcher; see FileLauncher.h. The child runs in a process
 // group of its own, so a time-out or a cap stops whatever it started too,
 // and SIGPIPE is put back to its default for it (this program ignores it,
 // and an ignored signal would stay ignored across exec).
-#include "common/ProcessLauncher.h"
+#include "common/FileLauncher.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "methods/BatchMethod_List.h"
+#include "methods/BatchMethod_NameList.h"
 #include "support/MethodTesting.h"
 
 namespace brix {

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 #include "metadata/Stream.h"
-#include "metadata/readers/FontMeta.h"
+#include "metadata/readers/OtfMeta.h"
 #include "support/ByteWriter.h"
 #include "support/ReaderChecks.h"
 
@@ -85,7 +85,7 @@ std::string Font(const std::vector<Table>& tables, std::string_view version = kT
 
 const std::vector<NameRecord> kSansBold = {Windows(1, "Sans"), Windows(2, "Bold"), Windows(4, "Sans Bold")};
 
-TEST(FontMetaTest, Fixtures) {
+TEST(OtfMetaTest, Fixtures) {
   const std::map<std::string, std::string> expect = {
       {"FontFamily", "Brix Sans"},
       {"FontSubfamily", "Bold"},
@@ -102,7 +102,7 @@ TEST(FontMetaTest, Fixtures) {
   }
 }
 
-TEST(FontMetaTest, NameIdFields) {
+TEST(OtfMetaTest, NameIdFields) {
   const std::pair<std::uint16_t, const char*> cases[] = {
       {0, "Copyright"},
       {1, "FontFamily"},
@@ -135,7 +135,7 @@ TEST(FontMetaTest, NameIdFields) {
   for (const auto& [id, field] : cases) EXPECT_EQ(TOtfMeta::GetNameIdField(id), field) << id;
 }
 
-TEST(FontMetaTest, Names) {
+TEST(OtfMetaTest, Names) {
   struct Case {
     const char* name;
     std::string font;
@@ -207,7 +207,7 @@ TEST(FontMetaTest, Names) {
   }
 }
 
-TEST(FontMetaTest, StringOffsetsBeyondTheTable) {
+TEST(OtfMetaTest, StringOffsetsBeyondTheTable) {
   // Offsets that point past the table's end give empty texts, which store
   // nothing; the records after them are still read.
   std::string table = NameTable({Windows(1, "Sans"), Windows(2, "Bold")});
@@ -221,7 +221,7 @@ TEST(FontMetaTest, StringOffsetsBeyondTheTable) {
   EXPECT_EQ(reader.GetValue("FontSubfamily"), "Bold");
 }
 
-TEST(FontMetaTest, OtherFilesYieldNothing) {
+TEST(OtfMetaTest, OtherFilesYieldNothing) {
   const std::string name = NameTable(kSansBold);
   const std::string cases[] = {
       "",
@@ -240,7 +240,7 @@ TEST(FontMetaTest, OtherFilesYieldNothing) {
   }
 }
 
-TEST(FontMetaTest, MalformedFontsKeepEarlierValues) {
+TEST(OtfMetaTest, MalformedFontsKeepEarlierValues) {
   struct Case {
     const char* name;
     std::string font;

@@ -1,10 +1,10 @@
-// The ID3v2 frame walk and the MP3 reader; see Id3Meta.h.
-#include "metadata/readers/Id3Meta.h"
+// The ID3v2 frame walk; see Id3.h.
+#include "metadata/Id3.h"
 
 #include <algorithm>
 
 #include "common/IntegerText.h"
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 
@@ -453,11 +453,6 @@ std::string TID3::ReadTextFrame(TStream& tag, std::int64_t size) {
   }
   tag.Seek(OffsetAdd(start, size));
   return text;
-}
-
-void TMp3Meta::LoadFromStream(TStream& stream) {
-  TMetaData::LoadFromStream(stream);
-  Children.GetOrAdd<TID3>(kId3Priority).LoadFromStream(stream);
 }
 
 }  // namespace brix

@@ -4,7 +4,7 @@
 // they get (key normalisation, storing, integer and date values). The input
 // is a small program: the first byte picks the ANSI code page, then each
 // step reads an operation byte and its arguments from the stream itself.
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // Fuzzes the INI reader that method lists and the installation's settings
 // file are read with: sections, keys and values, byte-order marks and line
 // ends, and the integer rule. The input is the file's text.
+#include "common/IniFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "common/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brix;
