@@ -3,7 +3,10 @@
 // captured through pipes that are read together (so neither can fill up and
 // stall the program), and stopped with its whole process group when it runs
 // past a time limit or prints more than the caps allow. Part of the
-// platform layer: the process calls are made here.
+// platform layer's process job: every call goes through SystemCalls()
+// (common/SystemCalls.h), which tests replace. A failure is the run's
+// answer: RunProcess gives false (with what was captured), Run raises
+// EFileLauncherException unless told to be quiet.
 #pragma once
 
 #include <chrono>

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "common/Exceptions.h"
-#include "common/PlatformUtils.h"
+#include "common/FileReading.h"
 #include "common/StrUtils.h"
 #include "common/Unicode.h"
 
@@ -25,7 +25,7 @@ std::string_view TrimBlanks(std::string_view s) {
 TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) {
   std::string text;
   try {
-    text = TPlatformUtils::ReadFile(fileName);
+    text = ReadFile(fileName);
   } catch (const EFileError&) {
     // A settings file that cannot be read holds no settings: callers fall
     // back to their defaults, as for a missing file.

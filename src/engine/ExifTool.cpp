@@ -8,8 +8,11 @@
 #include <string_view>
 
 #include "common/FileLauncher.h"
-#include "common/PlatformUtils.h"
+#include "common/FileNames.h"
+#include "common/FileQueries.h"
+#include "common/FileReading.h"
 #include "common/PrivateTempFolder.h"
+#include "common/Process.h"
 #include "common/Unicode.h"
 #include "engine/PublishedRun.h"
 #include "metadata/ExifToolMeta.h"
@@ -48,7 +51,7 @@ bool HasControlChar(std::string_view text) {
 // The name as ExifTool gets it: a full path.
 std::string NameForExifTool(const TRenInfo& item) {
   const std::string& name = item.ShortFilename();
-  return !name.empty() && name[0] == '/' ? name : TPlatformUtils::ExpandFileName(name);
+  return !name.empty() && name[0] == '/' ? name : ExpandFileName(name);
 }
 
 }  // namespace
@@ -66,7 +69,7 @@ void ResetExifToolExtensionsForTesting() { Extensions().clear(); }
 TExifToolUtil::TExifToolUtil() {
   // Without the executable's own path nothing is looked for: a bare name
   // would be found in whatever folder the program runs in.
-  const std::string folder = ExtractFilePath(TPlatformUtils::ExecutablePath());
+  const std::string folder = ExtractFilePath(ExecutablePath());
   if (!folder.empty()) ExePath = IncludeTrailingPathDelimiter(folder) + "exiftool";
 }
 
@@ -81,7 +84,7 @@ bool TExifToolUtil::Accepts(const TRenInfo& item) {
 
 void TExifToolUtil::Execute(const std::vector<TRenInfo*>& items) {
   // Asked at every call: a program put in place later is found then.
-  if (!TPlatformUtils::FileExists(ExePath)) throw EExifToolError("ExifTool not found (" + ExePath + ")");
+  if (!FileExists(ExePath)) throw EExifToolError("ExifTool not found (" + ExePath + ")");
 
   std::vector<std::string> names;
   std::vector<TRenInfo*> accepted;
@@ -134,8 +137,7 @@ std::string TExifToolUtil::GetOutFileName(const std::string& folder) {
 void TExifToolUtil::Run(const std::vector<std::string>& args, const std::vector<TRenInfo*>& accepted,
                         const std::string& outFileName) {
   std::string output = TFileLauncher::Run(ExePath, args, std::chrono::milliseconds(Timeout), false);
-  if (!outFileName.empty() && TPlatformUtils::FileExists(outFileName))
-    output = TPlatformUtils::ReadFile(outFileName);
+  if (!outFileName.empty() && FileExists(outFileName)) output = ReadFile(outFileName);
   if (!output.empty()) ParseOutput(OutputLines(output), accepted);
   for (TRenInfo* item : accepted) {
     if (item->ExifToolLoaded()) continue;

@@ -12,8 +12,8 @@
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
+#include "common/FileQueries.h"
 #include "common/FolderListing.h"
-#include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "engine/ExifTool.h"
 #include "metadata/ExifToolMeta.h"
@@ -38,7 +38,7 @@ std::string HexDigest(const unsigned char* digest, unsigned int length, bool upp
 // The digest of a whole regular file; "" when it cannot be opened or a read
 // fails part-way, so a partial digest is never reported.
 std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool upper) {
-  const TUniqueFd file = TPlatformUtils::OpenForReading(path);
+  const TUniqueFd file = OpenForReading(path);
   if (!file.IsOpen()) return "";
   const int fd = file.Get();
   std::string result;
@@ -48,7 +48,7 @@ std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool up
     unsigned char buffer[65536];
     long n = 0;
     bool ok = true;
-    while ((n = TPlatformUtils::ReadBytes(fd, buffer, sizeof buffer)) > 0)
+    while ((n = ReadBytes(fd, buffer, sizeof buffer)) > 0)
       ok = ok && EVP_DigestUpdate(context, buffer, static_cast<std::size_t>(n)) == 1;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -68,7 +68,7 @@ std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b
 TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(fileName)) {
   // Offsets are 32-bit: no real path comes anywhere near that length.
   if (filename_.size() > UINT32_MAX) throw Exception("Path too long");
-  const std::size_t slash = filename_.rfind(TPlatformUtils::PathDelim);
+  const std::size_t slash = filename_.rfind(kPathDelim);
   nameStart_ = static_cast<std::uint32_t>(slash == std::string::npos ? 0 : slash + 1);
   const std::size_t dot = ExtensionDotOf(filename_);
   extStart_ = static_cast<std::uint32_t>(dot == std::string::npos ? filename_.size() : dot);
@@ -96,9 +96,8 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
 
 void TRenInfo::ReadFileInfo() {
   TFileInfo info;
-  const bool absolute = !filename_.empty() && filename_[0] == TPlatformUtils::PathDelim;
-  const bool found =
-      TPlatformUtils::GetFileInfo(absolute ? filename_ : TPlatformUtils::ExpandFileName(filename_), info);
+  const bool absolute = !filename_.empty() && filename_[0] == kPathDelim;
+  const bool found = GetFileInfo(absolute ? filename_ : ExpandFileName(filename_), info);
   ReadFileInfo(found, info);
 }
 
@@ -323,7 +322,7 @@ void TRenInfo::NewFullNameInto(std::string& out) const {
   if (!folder.empty()) {
     out.reserve(folder.size() + 1 + NewName.size());
     out.append(folder);
-    if (folder.back() != TPlatformUtils::PathDelim) out += TPlatformUtils::PathDelim;
+    if (folder.back() != kPathDelim) out += kPathDelim;
   }
   out += NewName;
 }
@@ -333,8 +332,8 @@ bool TRenInfo::NewFullNameEquals(std::string_view path) const {
   if (!folder.empty()) {
     if (!path.starts_with(folder)) return false;
     path.remove_prefix(folder.size());
-    if (folder.back() != TPlatformUtils::PathDelim) {
-      if (path.empty() || path.front() != TPlatformUtils::PathDelim) return false;
+    if (folder.back() != kPathDelim) {
+      if (path.empty() || path.front() != kPathDelim) return false;
       path.remove_prefix(1);
     }
   }
@@ -345,7 +344,7 @@ namespace {
 
 // The part of a path up to and with its last "/" ("" when it has none).
 std::string_view FolderPart(std::string_view path) {
-  const std::size_t slash = path.rfind(TPlatformUtils::PathDelim);
+  const std::size_t slash = path.rfind(kPathDelim);
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
@@ -353,12 +352,11 @@ std::string_view FolderPart(std::string_view path) {
 
 bool TRenInfo::StaysInOldFolder() const {
   const std::string_view old = FolderPart(filename_);
-  if (NewName.find(TPlatformUtils::PathDelim) != std::string::npos)
-    return FolderPart(GetNewFullName()) == old;
+  if (NewName.find(kPathDelim) != std::string::npos) return FolderPart(GetNewFullName()) == old;
   // The new full name's folder part is then NewPath with its "/".
   const std::string_view folder = NewPath();
   if (folder.empty()) return old.empty();
-  if (folder.back() == TPlatformUtils::PathDelim) return folder == old;
+  if (folder.back() == kPathDelim) return folder == old;
   return old.size() == folder.size() + 1 && old.starts_with(folder);
 }
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "common/Exceptions.h"
+#include "common/FileReading.h"
 #include "common/IniFile.h"
 #include "common/JsonValues.h"
-#include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "common/Unicode.h"
 #include "methods/BatchMethod_Add.h"
@@ -168,7 +168,7 @@ void ApplySettings(const TFileSettings& s, std::unique_ptr<TNameCollisionRule>& 
 void TBatchMethodPersist::LoadFromFile(const std::string& fileName, TBatchMethodList& methods,
                                        std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
                                        std::string& outputFolder, bool& pairRename) {
-  const std::string bytes = TPlatformUtils::ReadFile(fileName);
+  const std::string bytes = ReadFile(fileName);
   if (bytes.size() < 2) return;
   const std::string text = DecodeMethodFile(bytes);
   // Only a byte-order mark (or an encoding header): a file without content.

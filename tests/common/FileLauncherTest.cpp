@@ -15,12 +15,16 @@
 
 #include "common/FileLauncher.h"
 #include "support/ExpectThrow.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 
 namespace brix {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::FakeSystemCalls;
+using testing::SysCall;
+using testing::SystemCallsGuard;
 using testing::TempTree;
 
 // Writes an executable script; withShebang false leaves out the "#!" line.
@@ -210,6 +214,36 @@ TEST(FileLauncher, LeavesNoDescriptorOpen) {
   TFileLauncher::RunProcess(slow, {}, milliseconds(0), result);
   TFileLauncher::RunProcess(tree.Path("missing"), {}, milliseconds(1000), result);
   EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// A pipe or a process the system cannot give: the program never runs, the
+// run fails as for a program that is missing, and nothing stays open.
+TEST(FileLauncher, InjectedFailures) {
+  TempTree tree;
+  const std::string ok = WriteScript(tree, "ok.sh", "printf ok\n");
+  const std::pair<SysCall, int> cases[] = {{SysCall::MakePipe, EMFILE}, {SysCall::Spawn, EAGAIN}};
+  for (const auto& [call, error] : cases) {
+    SCOPED_TRACE(static_cast<int>(call));
+    FakeSystemCalls fake;
+    fake.Fail(call, error);
+    SystemCallsGuard guard(fake);
+    TProcessResult result;
+    EXPECT_FALSE(TFileLauncher::RunProcess(ok, {}, milliseconds(20000), result));
+    EXPECT_FALSE(result.Started);
+    EXPECT_EQ(result.ExitStatus, -1);
+    EXPECT_EQ(fake.Calls(SysCall::ReapChild), 0);
+    EXPECT_THROW_MSG(TFileLauncher::Run(ok, {}, milliseconds(20000), false), EFileLauncherException,
+                     "Failed to open: " + ok);
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+  }
+  // Without a failure the same run goes through the same calls.
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  EXPECT_EQ(TFileLauncher::Run(ok, {}, milliseconds(20000), false), "ok");
+  EXPECT_EQ(fake.Calls(SysCall::MakePipe), 2);
+  EXPECT_EQ(fake.Calls(SysCall::Spawn), 1);
+  EXPECT_EQ(fake.Calls(SysCall::ReapChild), 1);
+  EXPECT_EQ(fake.OpenHandles(), 0u);
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 #include <string>
 
 #include "common/DateTime.h"
+#include "common/DiskChanges.h"
 #include "common/Exceptions.h"
-#include "common/PlatformUtils.h"
+#include "common/FileQueries.h"
+#include "common/FileReading.h"
 #include "support/ChildRun.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
@@ -69,7 +71,7 @@ void SetTimes(const std::string& path, std::int64_t aSec, long aNsec, std::int64
 
 TFileInfo Info(const std::string& path) {
   TFileInfo info;
-  EXPECT_TRUE(TPlatformUtils::GetFileInfo(path, info)) << path;
+  EXPECT_TRUE(GetFileInfo(path, info)) << path;
   return info;
 }
 
@@ -85,7 +87,7 @@ std::unique_ptr<TempTree> TreeOnOtherFileSystem(const TempTree& main) {
   if (access("/dev/shm", W_OK) != 0) return nullptr;
   EnvGuard tmpdir("TMPDIR", "/dev/shm");
   auto tree = std::make_unique<TempTree>();
-  if (TPlatformUtils::SameFileSystem(tree->Root(), main.Root())) return nullptr;
+  if (SameFileSystem(tree->Root(), main.Root())) return nullptr;
   return tree;
 }
 
@@ -101,7 +103,7 @@ TEST(PlatformCopy, CopiesBytesTimesAndPermissionBits) {
     const std::string source = tree.Path(name);
     ASSERT_EQ(chmod(source.c_str(), 0640), 0);
     SetTimes(source, 1500000000, 123456789, 1400000000, 987654321);
-    ASSERT_EQ(TPlatformUtils::CopyFileExclusive(source, tree.Path("copy-" + name)), 0) << name;
+    ASSERT_EQ(CopyFileExclusive(source, tree.Path("copy-" + name)), 0) << name;
     // Read the times first: reading the bytes may touch the access time.
     const TFileInfo copy = Info(tree.Path("copy-" + name));
     EXPECT_EQ(copy.ModifiedSec, 1400000000);
@@ -135,8 +137,7 @@ TEST(PlatformCopy, RefusesAndLeavesNoTarget) {
       {"src.txt", "no/such/folder.txt", ENOENT},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path(c.source), tree.Path(c.target)), c.error)
-        << c.source;
+    EXPECT_EQ(CopyFileExclusive(tree.Path(c.source), tree.Path(c.target)), c.error) << c.source;
   }
   EXPECT_EQ(tree.List(), (std::vector<std::string>{"folder/", "pipe.jpg", "src.txt", "taken.txt"}));
   EXPECT_EQ(tree.ReadFile("taken.txt"), "old");
@@ -154,10 +155,9 @@ TEST(PlatformCopy, FailureHalfwayRemovesThePartialTarget) {
   small.rlim_cur = 64 * 1024;
   void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int copyError = TPlatformUtils::CopyFileExclusive(tree.Path("big.bin"), tree.Path("copy.bin"));
+  const int copyError = CopyFileExclusive(tree.Path("big.bin"), tree.Path("copy.bin"));
   int moveError = 0;
-  if (other)
-    moveError = TPlatformUtils::MoveFileAcrossFileSystems(tree.Path("big.bin"), other->Path("big.bin"));
+  if (other) moveError = MoveFileAcrossFileSystems(tree.Path("big.bin"), other->Path("big.bin"));
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
 
@@ -173,22 +173,22 @@ TEST(PlatformCopy, FailureHalfwayRemovesThePartialTarget) {
 TEST(PlatformCreateFile, CreatesOnlyNewFiles) {
   TempTree tree;
   tree.WriteFile("taken.json", "old");
-  EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("new.json"), std::string("a\0b\r\n", 5)), 0);
+  EXPECT_EQ(CreateFileExclusive(tree.Path("new.json"), std::string("a\0b\r\n", 5)), 0);
   EXPECT_EQ(tree.ReadFile("new.json"), std::string("a\0b\r\n", 5));
-  EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("taken.json"), "new"), EEXIST);
+  EXPECT_EQ(CreateFileExclusive(tree.Path("taken.json"), "new"), EEXIST);
   EXPECT_EQ(tree.ReadFile("taken.json"), "old");
-  EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("missing/x.json"), "new"), ENOENT);
+  EXPECT_EQ(CreateFileExclusive(tree.Path("missing/x.json"), "new"), ENOENT);
 }
 
 TEST(PlatformCreateFile, KeptOpenForMoreBytesAndFilledOnlyWhenStillEmpty) {
   TempTree tree;
   TUniqueFd fd;
-  EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("journal"), "head\n", fd), 0);
+  EXPECT_EQ(CreateFileExclusive(tree.Path("journal"), "head\n", fd), 0);
   ASSERT_TRUE(fd.IsOpen());
-  EXPECT_EQ(TPlatformUtils::WriteBytes(fd.Get(), "line\n"), 0);
+  EXPECT_EQ(WriteBytes(fd.Get(), "line\n"), 0);
   EXPECT_EQ(fd.Close(), 0);
   EXPECT_EQ(tree.ReadFile("journal"), "head\nline\n");
-  EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("journal"), "", fd), EEXIST);
+  EXPECT_EQ(CreateFileExclusive(tree.Path("journal"), "", fd), EEXIST);
   EXPECT_FALSE(fd.IsOpen());
 
   tree.WriteFile("empty");
@@ -199,23 +199,23 @@ TEST(PlatformCreateFile, KeptOpenForMoreBytesAndFilledOnlyWhenStillEmpty) {
       {"empty", 0}, {"full", EEXIST}, {"folder", EEXIST}, {"fifo", EEXIST}, {"missing", ENOENT},
   };
   for (const auto& [name, expected] : cases)
-    EXPECT_EQ(TPlatformUtils::FillEmptyFile(tree.Path(name), "{}"), expected) << name;
+    EXPECT_EQ(FillEmptyFile(tree.Path(name), "{}"), expected) << name;
   EXPECT_EQ(tree.ReadFile("empty"), "{}");
   EXPECT_EQ(tree.ReadFile("full"), "someone else's");
-  EXPECT_EQ(TPlatformUtils::RemoveFile(tree.Path("empty")), 0);
-  EXPECT_EQ(TPlatformUtils::RemoveFile(tree.Path("empty")), ENOENT);
+  EXPECT_EQ(RemoveFile(tree.Path("empty")), 0);
+  EXPECT_EQ(RemoveFile(tree.Path("empty")), ENOENT);
 }
 
 TEST(PlatformRename, OwnPathNeedsAnExistingEntry) {
   TempTree tree;
   tree.WriteFile("a.txt", "A");
   tree.MakeDir("d");
-  EXPECT_EQ(TPlatformUtils::RenameNoReplace(tree.Path("a.txt"), tree.Path("a.txt")), 0);
-  EXPECT_EQ(TPlatformUtils::RenameNoReplace(tree.Path("d"), tree.Path("d")), 0);
-  EXPECT_EQ(TPlatformUtils::RenameNoReplace(tree.Path("gone.txt"), tree.Path("gone.txt")), ENOENT);
+  EXPECT_EQ(RenameNoReplace(tree.Path("a.txt"), tree.Path("a.txt")), 0);
+  EXPECT_EQ(RenameNoReplace(tree.Path("d"), tree.Path("d")), 0);
+  EXPECT_EQ(RenameNoReplace(tree.Path("gone.txt"), tree.Path("gone.txt")), ENOENT);
   // A plain rename would replace an empty folder.
   tree.MakeDir("empty");
-  EXPECT_EQ(TPlatformUtils::RenameNoReplace(tree.Path("d"), tree.Path("empty")), EEXIST);
+  EXPECT_EQ(RenameNoReplace(tree.Path("d"), tree.Path("empty")), EEXIST);
   EXPECT_EQ(tree.List(), (std::vector<std::string>{"a.txt", "d/", "empty/"}));
 }
 
@@ -234,7 +234,7 @@ TEST(PlatformFileTimes, LocalTimesUseTheOffsetOfTheirDate) {
   };
   for (const Case& c : cases) {
     const TDateTime accessed = c.local - 1.0;
-    TPlatformUtils::SetFileTimes(tree.Path("f.txt"), kNullDate, accessed, c.local);
+    SetFileTimes(tree.Path("f.txt"), kNullDate, accessed, c.local);
     const TFileInfo info = Info(tree.Path("f.txt"));
     EXPECT_EQ(info.ModifiedSec, c.unixSeconds);
     EXPECT_EQ(info.ModifiedNsec, DecodeDateTime(c.local).Millisecond * 1000000);
@@ -253,7 +253,7 @@ TEST(PlatformFileTimes, OmittedTimesStayExactAndFoldersWork) {
   for (const char* name : {"f.txt", "folder"}) {
     const std::string path = tree.Path(name);
     SetTimes(path, 1111111111, 111111111, 1222222222, 222222222);
-    TPlatformUtils::SetFileTimes(path, &when, nullptr);
+    SetFileTimes(path, &when, nullptr);
     TFileInfo info = Info(path);
     EXPECT_EQ(info.AccessedSec, 1583020798) << name;
     EXPECT_EQ(info.AccessedNsec, 250000000);
@@ -261,7 +261,7 @@ TEST(PlatformFileTimes, OmittedTimesStayExactAndFoldersWork) {
     EXPECT_EQ(info.ModifiedNsec, 222222222);
 
     SetTimes(path, 1111111111, 111111111, 1222222222, 222222222);
-    TPlatformUtils::SetFileTimes(path, nullptr, &when);
+    SetFileTimes(path, nullptr, &when);
     info = Info(path);
     EXPECT_EQ(info.AccessedSec, 1111111111) << name;
     EXPECT_EQ(info.AccessedNsec, 111111111);
@@ -270,18 +270,16 @@ TEST(PlatformFileTimes, OmittedTimesStayExactAndFoldersWork) {
   }
 }
 
-TEST(PlatformFileTimes, MissingFileOrRefusedChangeThrows) {
+TEST(PlatformFileTimes, MissingFileOrRefusedChangeGivesTheError) {
   TempTree tree;
   tree.WriteFile("locked.txt", "x");
   FakeSystemCalls fake;
   fake.Fail(SysCall::SetTimes, EPERM, tree.Path("locked.txt"));
   SystemCallsGuard guard(fake);
   const TDateTime when = Encode(2020, 1, 1, 0, 0, 0, 0);
-  for (const std::string& path : {tree.Path("missing.txt"), std::string(), tree.Path("locked.txt")}) {
-    EXPECT_THROW_MSG(TPlatformUtils::SetFileTimes(path, when, when, when), Exception,
-                     "Could not change timestamp")
-        << path;
-  }
+  const std::pair<std::string, int> cases[] = {
+      {tree.Path("missing.txt"), ENOENT}, {"", ENOENT}, {tree.Path("locked.txt"), EPERM}};
+  for (const auto& [path, error] : cases) EXPECT_EQ(SetFileTimes(path, when, when, when), error) << path;
 }
 
 TEST(PlatformDevice, PathsThatDoNotExistBelongToTheirNearestFolder) {
@@ -290,19 +288,19 @@ TEST(PlatformDevice, PathsThatDoNotExistBelongToTheirNearestFolder) {
   struct stat st;
   ASSERT_EQ(stat(tree.Root().c_str(), &st), 0);
   const auto dev = static_cast<std::uint64_t>(st.st_dev);
-  EXPECT_EQ(TPlatformUtils::DeviceOf(tree.Path("a/file.txt")), dev);
-  EXPECT_EQ(TPlatformUtils::DeviceOf(tree.Path("a/missing/deeper/x.txt")), dev);
-  EXPECT_EQ(TPlatformUtils::DeviceOf(tree.Path("a/missing//")), dev);
-  EXPECT_TRUE(TPlatformUtils::SameFileSystem(tree.Path("a"), tree.Path("b/c")));
+  EXPECT_EQ(DeviceOf(tree.Path("a/file.txt")), dev);
+  EXPECT_EQ(DeviceOf(tree.Path("a/missing/deeper/x.txt")), dev);
+  EXPECT_EQ(DeviceOf(tree.Path("a/missing//")), dev);
+  EXPECT_TRUE(SameFileSystem(tree.Path("a"), tree.Path("b/c")));
 
   std::unique_ptr<TempTree> other = TreeOnOtherFileSystem(tree);
   if (!other) GTEST_SKIP() << "/dev/shm is not another file system here";
-  EXPECT_FALSE(TPlatformUtils::SameFileSystem(tree.Path("a/new.txt"), other->Path("new/x.txt")));
+  EXPECT_FALSE(SameFileSystem(tree.Path("a/new.txt"), other->Path("new/x.txt")));
   // A link lies on its own folder's file system; what is created through it
   // lands where it points.
   ASSERT_EQ(symlink(other->Root().c_str(), tree.Path("link").c_str()), 0);
-  EXPECT_EQ(TPlatformUtils::DeviceOf(tree.Path("link")), dev);
-  EXPECT_TRUE(TPlatformUtils::SameFileSystem(tree.Path("link/new.txt"), other->Path("new.txt")));
+  EXPECT_EQ(DeviceOf(tree.Path("link")), dev);
+  EXPECT_TRUE(SameFileSystem(tree.Path("link/new.txt"), other->Path("new.txt")));
 }
 
 // Tests with the system calls replaced by a fake that passes through to the
@@ -334,7 +332,7 @@ TEST_F(PlatformWithFake, RenameFallsBackToLinkAndUnlinkForFiles) {
     fake.ClearFailures();
     fake.Fail(SysCall::RenameNoReplace, c.renameError);
     const int linksBefore = fake.Calls(SysCall::Link);
-    EXPECT_EQ(TPlatformUtils::RenameNoReplace(local.Path("a.txt"), local.Path(c.target)), c.expected)
+    EXPECT_EQ(RenameNoReplace(local.Path("a.txt"), local.Path(c.target)), c.expected)
         << c.renameError << " " << c.target;
     EXPECT_EQ(fake.Calls(SysCall::Link), linksBefore + 1);
     EXPECT_EQ(local.List(), c.after);
@@ -348,7 +346,7 @@ TEST_F(PlatformWithFake, FallbackKeepsTheSourceWhenItCannotBeUnlinked) {
   fake.Fail(SysCall::RenameNoReplace, EINVAL);
   for (int error : {EPERM, EACCES}) {
     fake.Fail(SysCall::Unlink, error, tree.Path("a.txt"));
-    EXPECT_EQ(TPlatformUtils::RenameNoReplace(tree.Path("a.txt"), tree.Path("b.txt")), error);
+    EXPECT_EQ(RenameNoReplace(tree.Path("a.txt"), tree.Path("b.txt")), error);
     // The new link was made and removed again.
     EXPECT_EQ(tree.List(), (Names{"a.txt"}));
     EXPECT_EQ(tree.ReadFile("a.txt"), "A");
@@ -371,7 +369,7 @@ TEST_F(PlatformWithFake, NoFallbackForFoldersOrOtherErrors) {
   for (const Case& c : cases) {
     fake.ClearFailures();
     fake.Fail(SysCall::RenameNoReplace, c.renameError);
-    EXPECT_EQ(TPlatformUtils::RenameNoReplace(tree.Path(c.source), tree.Path("new")), c.renameError)
+    EXPECT_EQ(RenameNoReplace(tree.Path(c.source), tree.Path("new")), c.renameError)
         << c.source << " " << c.renameError;
   }
   EXPECT_EQ(fake.Calls(SysCall::Link), 0);
@@ -396,7 +394,7 @@ TEST_F(PlatformWithFake, CopiesThroughAnUnnamedFileOrAHiddenName) {
     if (error != 0) fake.Fail(SysCall::OpenUnnamedFile, error);
     const int hiddenOpens = fake.Calls(SysCall::Open);
     tree.WriteFile(kHiddenName, "left by a killed run");
-    ASSERT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("copy.txt")), 0);
+    ASSERT_EQ(CopyFileExclusive(tree.Path("src.txt"), tree.Path("copy.txt")), 0);
     EXPECT_EQ(fake.Calls(SysCall::Open) - hiddenOpens, error == 0 ? 1 : 3);  // the source, then two names
     EXPECT_EQ(tree.ReadFile("copy.txt"), tree.ReadFile("src.txt"));
     const TFileInfo copy = Info(tree.Path("copy.txt"));
@@ -452,7 +450,7 @@ TEST_F(PlatformWithFake, EveryFailingStepOfACopyLeavesNoTargetAndNoOpenFile) {
       fake.ClearFailures();
       if (!unnamed) fake.Fail(SysCall::OpenUnnamedFile, EOPNOTSUPP);
       for (const Rule& r : c.rules) fake.Fail(r.call, r.error, *r.path == '\0' ? "" : tree.Path(r.path));
-      EXPECT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("copy.txt")), c.expected);
+      EXPECT_EQ(CopyFileExclusive(tree.Path("src.txt"), tree.Path("copy.txt")), c.expected);
       EXPECT_EQ(fake.OpenHandles(), 0u);
       if (c.expected == 0) {
         EXPECT_EQ(tree.ReadFile("copy.txt"), tree.ReadFile("src.txt"));
@@ -469,7 +467,7 @@ std::string gLateTarget;
 TEST_F(PlatformWithFake, ATargetThatIsThereFailsBeforeAnyByteIsCopied) {
   tree.WriteFile("src.txt", "new");
   tree.WriteFile("taken.txt", "old");
-  EXPECT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("taken.txt")), EEXIST);
+  EXPECT_EQ(CopyFileExclusive(tree.Path("src.txt"), tree.Path("taken.txt")), EEXIST);
   EXPECT_EQ(fake.Calls(SysCall::OpenUnnamedFile), 0);
   // One that appears while the bytes are copied is not replaced either.
   for (const bool unnamed : {true, false}) {
@@ -481,8 +479,7 @@ TEST_F(PlatformWithFake, ATargetThatIsThereFailsBeforeAnyByteIsCopied) {
       const int fd = open(gLateTarget.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
       if (fd >= 0) close(fd);
     });
-    EXPECT_EQ(TPlatformUtils::CopyFileExclusive(tree.Path("src.txt"), tree.Path("late.txt")), EEXIST)
-        << unnamed;
+    EXPECT_EQ(CopyFileExclusive(tree.Path("src.txt"), tree.Path("late.txt")), EEXIST) << unnamed;
     signal(SIGUSR1, old);
     EXPECT_EQ(tree.ReadFile("late.txt"), "");
     EXPECT_EQ(tree.List(), (Names{"late.txt", "src.txt", "taken.txt"}));
@@ -531,8 +528,8 @@ TEST(PlatformCopyKilled, TheTargetIsMissingOrWholeWhereverTheProcessDies) {
             fake.RaiseSignalOnCall(call, nth, SIGKILL, when);
             SystemCallsGuard guard(fake);
             const std::string source = tree.Path("src.bin"), target = tree.Path("out/copy.bin");
-            const int error = move ? TPlatformUtils::MoveFileAcrossFileSystems(source, target)
-                                   : TPlatformUtils::CopyFileExclusive(source, target);
+            const int error =
+                move ? MoveFileAcrossFileSystems(source, target) : CopyFileExclusive(source, target);
             if (error != 0) throw std::runtime_error("failed");
           });
           ASSERT_NE(end, testing::ChildEnd::Failed);
@@ -571,7 +568,7 @@ TEST_F(PlatformWithFake, FailedWriteOrCloseRemovesTheCreatedFile) {
   for (SysCall call : {SysCall::Write, SysCall::Close}) {
     fake.ClearFailures();
     fake.Fail(call, EIO, tree.Path("new.json"));
-    EXPECT_EQ(TPlatformUtils::CreateFileExclusive(tree.Path("new.json"), "{}"), EIO);
+    EXPECT_EQ(CreateFileExclusive(tree.Path("new.json"), "{}"), EIO);
     EXPECT_FALSE(tree.Exists("new.json"));
     EXPECT_EQ(fake.OpenHandles(), 0u);
   }
@@ -594,32 +591,32 @@ TEST_F(PlatformWithFake, ReadersCloseWhatTheyOpened) {
       {tree.Path("d"), "Unable to open file \"" + tree.Path("d") + "\": Is a directory", false},
   };
   for (const Case& c : cases) {
-    EXPECT_THROW_MSG(TPlatformUtils::ReadFile(c.path), EFileError, c.message);
+    EXPECT_THROW_MSG(ReadFile(c.path), EFileError, c.message);
     EXPECT_EQ(fake.OpenHandles(), 0u) << c.path;
     {
-      const TUniqueFd fd = TPlatformUtils::OpenForReading(c.path);
+      const TUniqueFd fd = OpenForReading(c.path);
       EXPECT_EQ(fd.IsOpen(), c.opens) << c.path;
     }
     EXPECT_EQ(fake.OpenHandles(), 0u) << c.path;
   }
   std::vector<TDirEntry> entries;
-  EXPECT_TRUE(TPlatformUtils::ReadDirectory(tree.Path("d"), entries));
+  EXPECT_TRUE(ReadDirectory(tree.Path("d"), entries));
   EXPECT_EQ(fake.OpenHandles(), 0u);
   fake.Fail(SysCall::OpenDir, EACCES, tree.Path("d"));
-  EXPECT_FALSE(TPlatformUtils::ReadDirectory(tree.Path("d"), entries));
+  EXPECT_FALSE(ReadDirectory(tree.Path("d"), entries));
   EXPECT_TRUE(entries.empty());
 }
 
-TEST_F(PlatformWithFake, ForceDirectoriesStopsAtAFolderThatCannotBeMade) {
+TEST_F(PlatformWithFake, CreateFoldersStopsAtAFolderThatCannotBeMade) {
   fake.Fail(SysCall::MakeDir, EACCES, tree.Path("a/b"));
-  EXPECT_FALSE(TPlatformUtils::ForceDirectories(tree.Path("a/b/c/")));
+  EXPECT_EQ(CreateFolders(tree.Path("a/b/c/")), EACCES);
   EXPECT_EQ(tree.List(), (Names{"a/"}));
   fake.ClearFailures();
-  EXPECT_TRUE(TPlatformUtils::ForceDirectories(tree.Path("a//b/c/")));
+  EXPECT_EQ(CreateFolders(tree.Path("a//b/c/")), 0);
   EXPECT_EQ(tree.List(), (Names{"a/", "a/b/", "a/b/c/"}));
   // A file in the way is no folder.
   tree.WriteFile("f", "");
-  EXPECT_FALSE(TPlatformUtils::ForceDirectories(tree.Path("f/g")));
+  EXPECT_EQ(CreateFolders(tree.Path("f/g")), ENOTDIR);
 }
 
 }  // namespace
