@@ -7,7 +7,8 @@
 #include <iostream>
 
 #include "common/Column.h"
-#include "common/PlatformUtils.h"
+#include "common/FileNames.h"
+#include "common/Process.h"
 #include "common/ProgramVersion.h"
 #include "common/StrUtils.h"
 #include "tags/TagParser.h"
@@ -17,7 +18,7 @@ namespace brix {
 namespace {
 
 std::string FullPathOrEmpty(const std::string& value) {
-  return value.empty() ? value : TPlatformUtils::ExpandFileName(value);
+  return value.empty() ? value : ExpandFileName(value);
 }
 
 // Short names keep each row of the table to a few lines.
@@ -253,7 +254,7 @@ void TBrixConsole::WriteHelpOrder() {
 }
 
 int ProgramMain(int argc, char** argv) {
-  TPlatformUtils::IgnoreBrokenPipe();
+  IgnoreBrokenPipe();
   InstallTagLanguage();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -263,7 +264,7 @@ int ProgramMain(int argc, char** argv) {
   app->KeepStateAfterRun = true;
   const int code = app->DoRun();
   std::cout.flush();
-  TPlatformUtils::ExitProcess(code);
+  ExitProcess(code);
 }
 
 }  // namespace brix

@@ -1,7 +1,7 @@
 // The name-collision rules and their table; see NameCollisionRule.h.
 #include "engine/NameCollisionRule.h"
 
-#include "common/PlatformUtils.h"
+#include "common/FileNames.h"
 #include "common/StrUtils.h"
 #include "engine/RenInfo.h"
 #include "engine/TagLanguage.h"

@@ -2,7 +2,7 @@
 #include "engine/TagLanguage.h"
 
 #include "common/Exceptions.h"
-#include "common/PlatformUtils.h"
+#include "common/Process.h"
 
 namespace brix {
 
@@ -28,7 +28,7 @@ TStatus CheckTags(const std::string& pattern) { return TagLanguage().Check(patte
 std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
   // A pattern may read whole files (digests, file contents) for each item:
   // the run stops here, before the next item, once a signal came.
-  TPlatformUtils::StopWhenInterrupted();
+  StopWhenInterrupted();
   return TagLanguage().Replace(pattern, index, item);
 }
 
