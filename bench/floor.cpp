@@ -4,6 +4,11 @@
 // directly, on purpose without the program's layers: list, sort, stat, check
 // that each target is absent and rename without replacing. "-v" does it all
 // but the rename; "-s" takes the files of every sub-folder too.
+//
+// "-1" is the one-call-per-file form: the folder's entry types tell files
+// from folders (a stat only where the file system gives no type), no target
+// is checked beforehand and each file costs one renameat2, whose
+// RENAME_NOREPLACE alone refuses a target that exists.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,7 +67,8 @@ int OpenFolder(int topFd, const std::string& relative) {
 
 // Lists the regular files of the tree (of the top folder only unless
 // recursive), folder by folder in byte order, each folder's files sorted.
-bool Gather(int topFd, bool recursive, std::vector<std::string>& folders, std::vector<TFile>& files) {
+bool Gather(int topFd, bool recursive, bool oneCall, std::vector<std::string>& folders,
+            std::vector<TFile>& files) {
   std::vector<std::string> pending{std::string()};
   std::vector<std::string> names, subFolders;
   struct stat info;
@@ -83,20 +89,21 @@ bool Gather(int topFd, bool recursive, std::vector<std::string>& folders, std::v
     subFolders.clear();
     while (dirent* entry = readdir(dir)) {
       if (entry->d_name[0] == '.') continue;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN && (recursive || oneCall) &&
+          fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
       // A linked folder is not entered, so a link loop cannot make the walk endless.
-      if (recursive &&
-          (entry->d_type == DT_DIR ||
-           (entry->d_type == DT_UNKNOWN &&
-            fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))))
+      if (recursive && type == DT_DIR)
         subFolders.emplace_back(relative + entry->d_name + '/');
-      else
+      else if (!oneCall || type == DT_REG)
         names.emplace_back(entry->d_name);
     }
     // The numbering must not depend on the file system's enumeration order.
     std::sort(names.begin(), names.end());
     const auto folder = static_cast<std::uint32_t>(folders.size());
     for (std::string& name : names) {
-      if (fstatat(dirfd(dir), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode))
+      if (oneCall || (fstatat(dirfd(dir), name.c_str(), &info, 0) == 0 && S_ISREG(info.st_mode)))
         files.push_back({std::move(name), folder, 0});
     }
     closedir(dir);
@@ -107,7 +114,7 @@ bool Gather(int topFd, bool recursive, std::vector<std::string>& folders, std::v
   return true;
 }
 
-int Run(const char* top, bool testOnly, bool recursive) {
+int Run(const char* top, bool testOnly, bool recursive, bool oneCall) {
   int topFd = open(top, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (topFd < 0) {
     std::fprintf(stderr, "cannot open %s: %s\n", top, std::strerror(errno));
@@ -115,7 +122,7 @@ int Run(const char* top, bool testOnly, bool recursive) {
   }
   std::vector<std::string> folders;
   std::vector<TFile> files;
-  if (!Gather(topFd, recursive, folders, files)) return 2;
+  if (!Gather(topFd, recursive, oneCall, folders, files)) return 2;
 
   // The files are numbered in name order over the whole list, as a sort of
   // the list by name does; equal names keep the order of the folders.
@@ -150,7 +157,7 @@ int Run(const char* top, bool testOnly, bool recursive) {
       continue;
     }
     NumberedName(file.Name, file.Number, width, target);
-    if (fstatat(dirFd, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+    if (!oneCall && (fstatat(dirFd, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)) {
       std::fprintf(stderr, "target exists: %s%s\n", folder.c_str(), target.c_str());
       ++failed;
       continue;
@@ -174,6 +181,7 @@ int Run(const char* top, bool testOnly, bool recursive) {
 int main(int argc, char** argv) {
   bool testOnly = false;
   bool recursive = false;
+  bool oneCall = false;
   const char* folder = nullptr;
   bool valid = true;
   for (int i = 1; i < argc; ++i) {
@@ -181,6 +189,8 @@ int main(int argc, char** argv) {
       testOnly = true;
     } else if (std::strcmp(argv[i], "-s") == 0) {
       recursive = true;
+    } else if (std::strcmp(argv[i], "-1") == 0) {
+      oneCall = true;
     } else if (folder == nullptr) {
       folder = argv[i];
     } else {
@@ -188,8 +198,8 @@ int main(int argc, char** argv) {
     }
   }
   if (folder == nullptr || !valid) {
-    std::fprintf(stderr, "usage: brixc_floor [-v] [-s] <folder>\n");
+    std::fprintf(stderr, "usage: brixc_floor [-v] [-s] [-1] <folder>\n");
     return 2;
   }
-  return brix::Run(folder, testOnly, recursive);
+  return brix::Run(folder, testOnly, recursive, oneCall);
 }

@@ -3,13 +3,15 @@
 # safe numbered rename needs. For each size it creates that many empty files
 # (IMG_000001.jpg ...) in one folder and times, side by side in interleaved
 # rounds: (a) brixc in test mode, (b) brixc renaming, (c) the floor renaming,
-# (d) the floor in test mode, each renaming every file to "<name>_<inc nr>".
-# The tree (files spread over sub-folders, brixc and the floor with -s) is
-# timed in the same rounds as the flat folder of its size. Real runs get a
-# fresh copy, prepared outside the timing. Each figure is the median of the
-# rounds; memory is the peak (max RSS) of each run, and bytes per item its
-# growth over a one-file run. The goals of the speed work are marked met or
-# missed at the end.
+# (d) the floor in test mode, (e) the floor's one-call-per-file form
+# renaming (brixc_floor -1: list, then one renameat2 per file), each renaming
+# every file to "<name>_<inc nr>". The tree (files spread over sub-folders,
+# brixc and the floor with -s) is timed in the same rounds as the flat folder
+# of its size. Real runs get a fresh copy, prepared outside the timing. Each
+# figure is given as the fastest and the median of the rounds, and ratios are
+# ratios of medians; memory is the peak (max RSS) of each run, and bytes per
+# item its growth over a one-file run. The goals of the speed work are marked
+# met or missed at the end.
 #
 #   bench/run-rename-bench.sh [--tree N:F | --tree none] [--rounds R] [sizes...] [build folder]
 #
@@ -99,7 +101,7 @@ clear_undo="find $(quote "$tmp/home") -path '*/UndoLists/*' -type f -delete"
 # fresh <copy> <source>: the shell command that prepares a real run.
 fresh() { echo "rm -rf $(quote "$1") && cp -a $(quote "$2") $(quote "$1") && $clear_undo && sync -f $(quote "$tmp")"; }
 
-# register <key prefix> <folder> <work prefix> [-s]: the four runs of a folder.
+# register <key prefix> <folder> <work prefix> [-s]: the five runs of a folder.
 register() {
   local p=$1 dir=$2 work=$3
   shift 3
@@ -108,7 +110,9 @@ register() {
     "${brixc_env[@]}" "$brixc" "$@" -e "$list" -p "$work-b"
   bench_command "${p}c" "(c) floor, rename" "$(fresh "$work-c" "$dir")" "$floor" "$@" "$work-c"
   bench_command "${p}d" "(d) floor, test mode" "" "$floor" -v "$@" "$dir"
+  bench_command "${p}e" "(e) one-call floor" "$(fresh "$work-e" "$dir")" "$floor" -1 "$@" "$work-e"
 }
+all=(a b c d e)
 
 # same_names <brixc's copy> <floor's copy>: both renamed every file alike.
 same_names() {
@@ -123,10 +127,10 @@ same_names() {
 echo "Timing one-file runs (the memory baseline)"
 bench_files "$tmp/one/files" 1 1 6
 register o "$tmp/one/files" "$tmp/one/work"
-bench_rounds 3 0 "0" 0 oa ob oc od
+bench_rounds 3 0 "0" 0 oa ob oc od oe
 
 # --- the sizes ------------------------------------------------------------------
-declare -A T RSS N
+declare -A T TMIN RSS N
 done_sizes=()
 skipped=()
 for n in "${sizes[@]}"; do
@@ -144,7 +148,7 @@ for n in "${sizes[@]}"; do
   echo "Creating $(thousands "$n") files in $dir/files"
   bench_files "$dir/files" 1 "$n" "$digits"
   register "f${n}_" "$dir/files" "$dir/work"
-  keys=("f${n}_a" "f${n}_b" "f${n}_c" "f${n}_d")
+  keys=("${all[@]/#/f${n}_}")
   if [ "$in_tree" = 1 ]; then
     echo "Creating $(thousands "$n") files in $(thousands "$tree_folders") folders in $dir/tree"
     width=${#tree_folders}
@@ -152,7 +156,7 @@ for n in "${sizes[@]}"; do
       bench_files "$(printf "%s/tree/d%0${width}d" "$dir" "$f")" $((f * n / tree_folders + 1)) $(((f + 1) * n / tree_folders)) "$digits"
     done
     register "t${n}_" "$dir/tree" "$dir/twork" -s
-    keys+=("t${n}_a" "t${n}_b" "t${n}_c" "t${n}_d")
+    keys+=("${all[@]/#/t${n}_}")
   fi
   echo "Timing $(thousands "$n") files, $r rounds"
   bench_rounds "$r" 0 "0" 0 "${keys[@]}"
@@ -160,12 +164,15 @@ for n in "${sizes[@]}"; do
   # Both real runs must have renamed every file, to the same names.
   first_new=$(printf "IMG_%0${digits}d_%0${#n}d.jpg" 1 1)
   [ -e "$dir/work-c/$first_new" ] || { echo "The floor did not rename the files" >&2; exit 1; }
+  same_names "$dir/work-e" "$dir/work-c"
+  [ "$in_tree" = 1 ] && same_names "$dir/twork-e" "$dir/twork-c"
   if [ "$compare_names" = 1 ]; then
     same_names "$dir/work-b" "$dir/work-c"
     [ "$in_tree" = 1 ] && same_names "$dir/twork-b" "$dir/twork-c"
   fi
   for key in "${keys[@]}"; do
     T[$key]=$(time_of "$key")
+    TMIN[$key]=$(min_time_of "$key")
     RSS[$key]=$(rss_of "$key")
     N[$key]=$r
   done
@@ -174,14 +181,15 @@ for n in "${sizes[@]}"; do
 done
 
 # --- report -------------------------------------------------------------------
-for key in oa ob oc od; do RSS[$key]=$(rss_of "$key"); done
+for key in "${all[@]/#/o}"; do RSS[$key]=$(rss_of "$key"); done
 echo
 bench_machine
-echo "Each figure: the median of the rounds, the runs' order interleaved; memory: max RSS of the run;"
-echo "bytes per item: (max RSS - max RSS of the same run on one file) / files."
-awk -v a="${RSS[oa]}" -v b="${RSS[ob]}" -v c="${RSS[oc]}" -v d="${RSS[od]}" 'BEGIN {
-  printf "One-file runs, max RSS: brixc test %.1f MB, rename %.1f MB; floor rename %.1f MB, test %.1f MB\n",
-    a / 1024, b / 1024, c / 1024, d / 1024 }'
+echo "The runs' order interleaved in each round; min: the fastest round, median: the median of the rounds"
+echo "(us per item from the median); memory: max RSS of the run (median); bytes per item:"
+echo "(max RSS - max RSS of the same run on one file) / files. Ratios are ratios of medians."
+awk -v a="${RSS[oa]}" -v b="${RSS[ob]}" -v c="${RSS[oc]}" -v d="${RSS[od]}" -v e="${RSS[oe]}" 'BEGIN {
+  printf "One-file runs, max RSS: brixc test %.1f MB, rename %.1f MB; floor rename %.1f MB, test %.1f MB, one-call %.1f MB\n",
+    a / 1024, b / 1024, c / 1024, d / 1024, e / 1024 }'
 for line in "${skipped[@]}"; do echo "$line"; done
 
 # block <key prefix> <files> <title>
@@ -189,11 +197,11 @@ block() {
   local p=$1 n=$2 x
   echo
   echo "$3"
-  printf "  %-22s %9s %9s %11s %11s\n" "" seconds "us/item" "max RSS MB" "bytes/item"
-  for x in a b c d; do
+  printf "  %-22s %9s %9s %9s %11s %11s\n" "" "min s" "median s" "us/item" "max RSS MB" "bytes/item"
+  for x in "${all[@]}"; do
     local key="$p$x" one="o$x" name="name_$p$x"
-    awk -v name="${!name}" -v t="${T[$key]}" -v m="${RSS[$key]}" -v o="${RSS[$one]}" -v n="$n" 'BEGIN {
-      printf "  %-22s %9.3f %9.2f %11.1f %11.0f\n", name, t, t / n * 1e6, m / 1024, (m - o) * 1024 / n }'
+    awk -v name="${!name}" -v lo="${TMIN[$key]}" -v t="${T[$key]}" -v m="${RSS[$key]}" -v o="${RSS[$one]}" -v n="$n" 'BEGIN {
+      printf "  %-22s %9.3f %9.3f %9.2f %11.1f %11.0f\n", name, lo, t, t / n * 1e6, m / 1024, (m - o) * 1024 / n }'
   done
 }
 for n in "${done_sizes[@]}"; do
@@ -210,7 +218,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo
 echo "Goals"
-row() { printf "  %-52s" "$1"; }
+row() { printf "  %-54s" "$1"; }
 row ""
 for n in "${done_sizes[@]}"; do printf " %16s" "$(thousands "$n")"; done
 echo
@@ -223,7 +231,8 @@ goal_row() {
   done
   echo
 }
-goal_row "(b)/(c) brixc rename / floor rename, at most 1.2" b c "<=" 1.2
+goal_row "(b)/(e) brixc rename / one-call floor, at most 1.2" b e "<=" 1.2
+goal_row "(b)/(c) brixc rename / floor with checks, at most 1.2" b c "<=" 1.2
 goal_row "(a)/(c) brixc test / floor rename, below 1" a c "<" 1
 goal_row "(a)/(d) brixc test / floor test, at most 2" a d "<=" 2
 bytes_row() {
@@ -236,7 +245,7 @@ bytes_row() {
   echo
 }
 bytes_row "bytes per item, brixc test mode, at most 512" a 1
-bytes_row "bytes per item, brixc rename (no goal)" b 0
+bytes_row "bytes per item, brixc rename, at most 512" b 1
 
 if [ ${#done_sizes[@]} -ge 2 ]; then
   small=${done_sizes[0]}
@@ -262,6 +271,9 @@ if [ "$tree_files" != 0 ]; then
     printf "    %-10s brixc %s %s (the floor: %s)\n" "$([ $x = a ] && echo "test mode:" || echo "rename:")" "$v" \
       "$(goal "$v" "<=" 1.2)" "$fv"
   done
+  v=$(ratio "${T[t${n}_b]}" "${T[t${n}_e]}")
+  echo "  The tree's rename against the one-call floor's, (b)/(e), at most 1.2: $v $(goal "$v" "<=" 1.2)" \
+    "(against the floor with checks, (b)/(c): $(ratio "${T[t${n}_b]}" "${T[t${n}_c]}"))"
 elif [ "$tree" != none ]; then
   echo "  The tree was skipped (no room on the disk)."
 fi

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/QuickTimeMeta.h"
+#include "metadata/readers/QtffMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return brix::fuzz::FuzzReader<brix::TQtffMeta>(

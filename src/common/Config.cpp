@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "common/DiskChanges.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
+#include "common/FileQueries.h"
+#include "common/FileReading.h"
 #include "common/HttpClient.h"
 #include "common/JsonValues.h"
-#include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 
 namespace brix {
@@ -223,8 +225,8 @@ void TConfig::LoadStringList(std::vector<std::string>& list, const json* array) 
 json TConfig::ReadConfigFile() {
   std::string path = GetPath(TPathKind::ConfigFile);
   // A folder of that name is not a missing file: ReadFile reports it.
-  if (!TPlatformUtils::FileExists(path) && !TPlatformUtils::DirectoryExists(path)) return json::object();
-  std::string text = TPlatformUtils::ReadFile(path);
+  if (!FileExists(path) && !DirectoryExists(path)) return json::object();
+  std::string text = ReadFile(path);
   std::string_view body = text;
   if (StartsWith(body, "\xEF\xBB\xBF")) body.remove_prefix(3);
   // A file with no JSON value at all (left empty by an editor or a full
@@ -299,8 +301,8 @@ void TConfig::LoadStructured(const json& root) {
 
 void TConfig::Load() {
   GlobalSettings->EnsureLoaded();
-  TPlatformUtils::ForceDirectories(GetPath(TPathKind::DataFolder));
-  TPlatformUtils::ForceDirectories(GetPath(TPathKind::UndoListsFolder));
+  CreateFolders(GetPath(TPathKind::DataFolder));
+  CreateFolders(GetPath(TPathKind::UndoListsFolder));
   json root = ReadConfigFile();
   LoadScalars(root);
   LoadStructured(root);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "common/PlatformUtils.h"
+#include "common/DiskChanges.h"
 
 namespace brix {
 
@@ -53,7 +53,7 @@ int TFileAppender::Unmap() {
 int TFileAppender::Append(std::string_view bytes) {
   if (!fd_.IsOpen()) return EBADF;
   if (writeEach_) {
-    if (const int err = TPlatformUtils::WriteBytes(fd_.Get(), bytes); err != 0) return err;
+    if (const int err = WriteBytes(fd_.Get(), bytes); err != 0) return err;
     length_ += static_cast<std::int64_t>(bytes.size());
     return 0;
   }

@@ -6,7 +6,7 @@
 #include <utf8proc.h>
 
 #include "common/StrUtils.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 
 namespace brix {
 

@@ -1,5 +1,9 @@
-// File-name texts; see FileNames.h.
+// Path texts; see FileNames.h.
 #include "common/FileNames.h"
+
+#include <filesystem>
+
+#include "common/Process.h"
 
 namespace brix {
 
@@ -13,6 +17,31 @@ std::size_t NameStart(std::string_view path) {
 }
 
 }  // namespace
+
+std::string ExpandFileName(const std::string& path) {
+  if (path.empty()) return path;
+  std::filesystem::path p(path);
+  if (p.is_relative()) {
+    const std::string cwd = CurrentDir();
+    p = std::filesystem::path(cwd.empty() ? std::string(1, kPathDelim) : cwd) / p;
+  }
+  return p.lexically_normal().string();
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& path) {
+  if (path.empty() || path.back() == kPathDelim) return path;
+  return path + kPathDelim;
+}
+
+std::string ExtractFilePath(const std::string& path) {
+  const std::size_t pos = path.rfind(kPathDelim);
+  return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+std::string ExtractFileName(const std::string& path) {
+  const std::size_t pos = path.rfind(kPathDelim);
+  return pos == std::string::npos ? path : path.substr(pos + 1);
+}
 
 bool HasInvalidFileNameChar(std::string_view name) {
   return name.find_first_of(kInvalidFileNameChars) != npos;

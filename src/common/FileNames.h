@@ -1,6 +1,9 @@
-// What the program knows about file names as texts: the characters no new
-// name may hold, and where a name's extension begins. Two rules exist for the
-// extension, used in different places on purpose:
+// Path texts: what the program knows about paths and file names as texts
+// (the folder and name parts, the characters no new name may hold, where a
+// name's extension begins) and making a path absolute. Nothing here fails or
+// touches the disk; ExpandFileName alone asks the process for its current
+// folder. Two rules exist for the extension, used in different places on
+// purpose:
 // - the item rule (ExtensionDotOf): the last "." of the name part, also when
 //   it is the first character (".hidden" is all extension, no base name);
 // - the stem rule (StemExtensionDotOf): a "." that begins the name part
@@ -12,6 +15,19 @@
 #include <string_view>
 
 namespace brix {
+
+inline constexpr char kPathDelim = '/';
+
+// Absolute against the current folder ("/" when it cannot be read) and
+// normalised lexically; links are not resolved and the path need not exist.
+// "" stays "".
+std::string ExpandFileName(const std::string& path);
+// A path with a trailing "/" added when it has none ("" stays "").
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+// The folder part of a path, with its trailing "/" ("" when there is none).
+std::string ExtractFilePath(const std::string& path);
+// The part after the last "/".
+std::string ExtractFileName(const std::string& path);
 
 // The nine characters a new name must not hold (tag values have them
 // replaced, new names with one fail).

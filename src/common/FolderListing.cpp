@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "common/FileMask.h"
+#include "common/FileNames.h"
+#include "common/FileQueries.h"
 #include "common/NaturalCompare.h"
-#include "common/PlatformUtils.h"
+#include "common/Process.h"
 #include "common/Regex.h"
 #include "common/StrUtils.h"
 
@@ -92,8 +94,8 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
     const std::string dir = std::move(pending.back());
     pending.pop_back();
     // A tree may hold many folders; a signal stops the listing between two.
-    TPlatformUtils::StopWhenInterrupted();
-    if (!TPlatformUtils::ReadDirectory(dir, entries)) continue;
+    StopWhenInterrupted();
+    if (!ReadDirectory(dir, entries)) continue;
     RememberCounts(dir, entries);  // the key a file item asks with: its folder with "/"
     names.clear();
     subFolders.clear();
@@ -127,8 +129,8 @@ void ListFolders(const std::string& folder, std::vector<std::string>& output, bo
   // Pushes the sub-folders of dir (with its trailing "/") so that the first
   // one in byte order comes off the stack first.
   auto pushSubFolders = [&](const std::string& dir) {
-    TPlatformUtils::StopWhenInterrupted();
-    if (!TPlatformUtils::ReadDirectory(dir, entries)) return;
+    StopWhenInterrupted();
+    if (!ReadDirectory(dir, entries)) return;
     // The key a folder item asks with: its own path.
     if (dir.size() > 1) RememberCounts(std::string_view(dir).substr(0, dir.size() - 1), entries);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
@@ -149,7 +151,7 @@ std::string FirstFileIn(const std::string& folder) {
   // keeps the natural-order minimum instead of sorting the whole folder.
   std::string dir = IncludeTrailingPathDelimiter(folder);
   std::vector<TDirEntry> entries;
-  if (!TPlatformUtils::ReadDirectory(dir, entries)) return "";
+  if (!ReadDirectory(dir, entries)) return "";
   const std::string* first = nullptr;
   for (const TDirEntry& entry : entries) {
     if (!IsListable(entry) || entry.Kind == TEntryKind::Folder || IsShortcutFile(entry.Name)) continue;
@@ -172,7 +174,7 @@ void CountFilesAndFolders(const std::string& folder, std::int64_t& files, std::i
   files = 0;
   folders = 0;
   std::vector<TDirEntry> entries;
-  if (!TPlatformUtils::ReadDirectory(IncludeTrailingPathDelimiter(folder), entries)) return;
+  if (!ReadDirectory(IncludeTrailingPathDelimiter(folder), entries)) return;
   const TItemCount counts = CountEntries(entries);
   files = counts.Files;
   folders = counts.Folders;

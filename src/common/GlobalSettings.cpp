@@ -1,9 +1,11 @@
 // Program and data folders and the globalsettings file; see GlobalSettings.h.
 #include "common/GlobalSettings.h"
 
+#include "common/DiskChanges.h"
 #include "common/Exceptions.h"
+#include "common/FileNames.h"
 #include "common/IniFile.h"
-#include "common/PlatformUtils.h"
+#include "common/Process.h"
 
 namespace brix {
 
@@ -19,18 +21,18 @@ std::string gProgramFolderOverride;
 
 const std::string& ProgramFolder() {
   if (gProgramFolder.empty()) {
-    gProgramFolder = gProgramFolderOverride.empty() ? ExtractFilePath(TPlatformUtils::ExecutablePath())
+    gProgramFolder = gProgramFolderOverride.empty() ? ExtractFilePath(ExecutablePath())
                                                     : IncludeTrailingPathDelimiter(gProgramFolderOverride);
   }
   return gProgramFolder;
 }
 
 std::string UserProfileFolder() {
-  std::string home = TPlatformUtils::HomeDir();
+  std::string home = HomeDir();
   if (home.empty())
     throw Exception("Cannot find the user's home folder: HOME is not set to an absolute path");
   home = IncludeTrailingPathDelimiter(home);
-  TPlatformUtils::ForceDirectories(home);
+  CreateFolders(home);
   return home;
 }
 
@@ -38,7 +40,7 @@ std::string UserProfileFolder() {
 
 std::string DataFolderFor(std::int32_t location) {
   if (location == 1) return ProgramFolder() + "BrixData/";
-  std::string base = TPlatformUtils::ConfigHome();
+  std::string base = ConfigHome();
   // Building the folder from an empty base would scatter the settings
   // relative to whatever the current folder happens to be.
   if (base.empty())
@@ -49,7 +51,7 @@ std::string DataFolderFor(std::int32_t location) {
 std::string GetDataFolder() {
   TIniFile ini(GetPath(TPathKind::GlobalSettingsFile));
   std::string folder = DataFolderFor(ini.ReadInteger(kGlobalSettingsSection, kLocationKey, 0));
-  TPlatformUtils::ForceDirectories(folder);
+  CreateFolders(folder);
   return folder;
 }
 

@@ -4,8 +4,9 @@
 #include <charconv>
 
 #include "common/Exceptions.h"
-#include "common/PlatformUtils.h"
+#include "common/FileReading.h"
 #include "common/StrUtils.h"
+#include "common/Unicode.h"
 
 namespace brix {
 
@@ -24,7 +25,7 @@ std::string_view TrimBlanks(std::string_view s) {
 TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) {
   std::string text;
   try {
-    text = TPlatformUtils::ReadFile(fileName);
+    text = ReadFile(fileName);
   } catch (const EFileError&) {
     // A settings file that cannot be read holds no settings: callers fall
     // back to their defaults, as for a missing file.
@@ -35,16 +36,10 @@ TIniFile::TIniFile(const std::string& fileName) : fileName_(fileName) {
 
 void TIniFile::LoadFromText(std::string_view text) {
   sections_.clear();
-  if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (ByteOrderMark(text) == TTextEncoding::Utf8) text.remove_prefix(3);
   TSection* current = nullptr;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t eol = text.find('\n', pos);
-    if (eol == std::string_view::npos) eol = text.size();
-    std::string_view line = text.substr(pos, eol - pos);
-    pos = eol + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = TrimBlanks(line);
+  for (const std::string& whole : SplitLinesAtLF(text)) {
+    const std::string_view line = TrimBlanks(whole);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
       std::string_view name = TrimBlanks(line.substr(1, line.size() - 2));

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/Exceptions.h"
-#include "common/PlatformUtils.h"
+#include "common/SystemCalls.h"
 
 namespace brix {
 
@@ -20,8 +20,7 @@ TLogFile::TLogFile(const std::string& path) {
     if (error == 0 && st.Type != TFileType::Regular) error = EINVAL;  // a FIFO or device is no log file
     if (error == 0) error = sys.LockExclusive(fd.Get());
   }
-  if (error != 0)
-    throw EFileError("Unable to open file \"" + path + "\": " + TPlatformUtils::ErrorText(error));
+  if (error != 0) throw EFileError("Unable to open file \"" + path + "\": " + SystemErrorText(error));
   fd_ = std::move(fd);
 }
 

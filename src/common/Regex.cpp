@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <new>
 
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 
 namespace brix {
 

@@ -7,10 +7,13 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,10 +22,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <type_traits>
+#include <vector>
+
+extern char** environ;
 
 namespace brix {
 namespace {
@@ -102,6 +110,17 @@ volatile std::sig_atomic_t gInterruptRequested = 0;
 void RaiseInterruptFlag(int /*signal*/) { gInterruptRequested = 1; }
 
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
+
+// The spawn settings, released on every path.
+struct TSpawnSetup {
+  posix_spawn_file_actions_t Actions;
+  posix_spawnattr_t Attr;
+  bool ActionsMade = false, AttrMade = false;
+  ~TSpawnSetup() {
+    if (ActionsMade) posix_spawn_file_actions_destroy(&Actions);
+    if (AttrMade) posix_spawnattr_destroy(&Attr);
+  }
+};
 
 class TLinuxSystemCalls final : public TSystemCalls {
  public:
@@ -268,6 +287,96 @@ class TLinuxSystemCalls final : public TSystemCalls {
     return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, newPath.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
   }
 
+  int MakeTempFolder(std::string& path) override {
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) return errno;
+    path = buffer.data();
+    return 0;
+  }
+
+  int RemoveTree(const std::string& path) override {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return error.value();
+  }
+
+  int MakePipe(TUniqueFd& readEnd, TUniqueFd& writeEnd) override {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+    readEnd = TUniqueFd(fds[0]);
+    writeEnd = TUniqueFd(fds[1]);
+    const int flags = fcntl(fds[0], F_GETFL);
+    if (flags < 0 || fcntl(fds[0], F_SETFL, flags | O_NONBLOCK) != 0) return errno;
+    return 0;
+  }
+
+  int Spawn(const std::string& path, const std::vector<std::string>& args, int outFd, int errFd,
+            int& pid) override {
+    TSpawnSetup setup;
+    int err = posix_spawn_file_actions_init(&setup.Actions);
+    if (err != 0) return err;
+    setup.ActionsMade = true;
+    if ((err = posix_spawn_file_actions_addopen(&setup.Actions, 0, "/dev/null", O_RDONLY, 0)) != 0)
+      return err;
+    if ((err = posix_spawn_file_actions_adddup2(&setup.Actions, outFd, 1)) != 0) return err;
+    if ((err = posix_spawn_file_actions_adddup2(&setup.Actions, errFd, 2)) != 0) return err;
+
+    if ((err = posix_spawnattr_init(&setup.Attr)) != 0) return err;
+    setup.AttrMade = true;
+    // SIGPIPE goes back to its default: this program ignores it, and an
+    // ignored signal would stay ignored across exec.
+    sigset_t defaults, mask;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&mask);
+    const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if ((err = posix_spawnattr_setflags(&setup.Attr, flags)) != 0) return err;
+    if ((err = posix_spawnattr_setpgroup(&setup.Attr, 0)) != 0) return err;
+    if ((err = posix_spawnattr_setsigdefault(&setup.Attr, &defaults)) != 0) return err;
+    if ((err = posix_spawnattr_setsigmask(&setup.Attr, &mask)) != 0) return err;
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    // glibc reports a failed exec here too.
+    err = posix_spawn(&child, path.c_str(), &setup.Actions, &setup.Attr, argv.data(), environ);
+    if (err == 0) pid = static_cast<int>(child);
+    return err;
+  }
+
+  int WaitForInput(const int* fds, std::size_t count, int ms) override {
+    std::vector<pollfd> polls;
+    polls.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) polls.push_back(pollfd{fds[i], POLLIN, 0});
+    return poll(polls.empty() ? nullptr : polls.data(), static_cast<nfds_t>(polls.size()), ms) < 0 ? errno
+                                                                                                   : 0;
+  }
+
+  int ChildExited(int pid, bool& exited) override {
+    siginfo_t info;
+    std::memset(&info, 0, sizeof info);
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno;
+    exited = info.si_pid != 0;
+    return 0;
+  }
+
+  int KillProcessGroup(int pid) override { return kill(-static_cast<pid_t>(pid), SIGKILL) == 0 ? 0 : errno; }
+
+  int ReapChild(int pid, int& exitStatus) override {
+    int status = 0;
+    const pid_t reaped = waitpid(static_cast<pid_t>(pid), &status, 0);
+    if (reaped < 0) return errno;
+    exitStatus = reaped != static_cast<pid_t>(pid) ? -1
+                 : WIFEXITED(status)               ? WEXITSTATUS(status)
+                 : WIFSIGNALED(status)             ? 128 + WTERMSIG(status)
+                                                   : -1;
+    return 0;
+  }
+
   int ExecutablePath(std::string& path) override {
     std::string buffer(4096, '\0');
     for (;;) {
@@ -403,6 +512,12 @@ TSystemCalls& SystemCalls() {
 }
 
 void SetSystemCallsForTesting(TSystemCalls* calls) { Installed().store(calls, std::memory_order_release); }
+
+std::string SystemErrorText(int error) {
+  char buffer[256];
+  // GNU strerror_r returns the text, which may or may not be in the buffer.
+  return strerror_r(error, buffer, sizeof buffer);
+}
 
 TUniqueFd& TUniqueFd::operator=(TUniqueFd&& other) noexcept {
   if (this != &other) {

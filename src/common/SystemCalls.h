@@ -1,7 +1,9 @@
 // The operating system at the level of its primitive calls, and the owners
-// that close open files and folders. The platform layer (TPlatformUtils, the
-// log file, the clock, time-zone and locale readers) makes every call through
-// the current implementation: Linux, unless a test has installed its own.
+// that close open files and folders. The platform layer (path texts,
+// file-system queries, file reading, changes on disk, the process, the
+// launcher, the private temporary folder, the log file, the clock, time-zone
+// and locale readers) makes every call through the current implementation:
+// Linux, unless a test has installed its own.
 #pragma once
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brix {
 
@@ -140,11 +143,36 @@ class TSystemCalls {
   // Gives such a file a name (linkat): EEXIST when the name is taken, which
   // is never replaced.
   virtual int LinkOpenFile(int fd, const std::string& newPath) = 0;
+  // A new folder with mode 0700 under a name nobody had (mkdtemp): the path
+  // ends in "XXXXXX", which is replaced by the name's last six characters.
+  virtual int MakeTempFolder(std::string& path) = 0;
+  // Removes a folder and everything in it; links are removed, never
+  // followed. The first step that fails ends it, and what is left stays.
+  virtual int RemoveTree(const std::string& path) = 0;
 
   // What the effective user may do with an entry (faccessat with
   // AT_EACCESS, links followed): 0, or the errno value (EACCES, EROFS...).
   virtual int Access(const std::string& path, unsigned what) = 0;
   virtual std::uint32_t EffectiveUid() = 0;
+
+  // Child processes. MakePipe makes a pipe whose ends close on exec, the
+  // read end not blocking. Spawn starts the program at path as it stands (no
+  // shell, no PATH search) with the arguments, in a process group of its
+  // own, its standard input on /dev/null, its output and errors on outFd and
+  // errFd, SIGPIPE at its default and no signal blocked; pid gets its id.
+  // WaitForInput waits up to ms for one of the descriptors to have bytes or
+  // its end (poll; with none it only waits). ChildExited tells whether the
+  // child has ended and leaves it to ReapChild (waitid with WNOWAIT), so its
+  // id stays its own meanwhile. KillProcessGroup sends SIGKILL to the
+  // child's group. ReapChild waits for the child and gives its exit status,
+  // 128 + the signal that ended it, or -1 when it cannot be known.
+  virtual int MakePipe(TUniqueFd& readEnd, TUniqueFd& writeEnd) = 0;
+  virtual int Spawn(const std::string& path, const std::vector<std::string>& args, int outFd, int errFd,
+                    int& pid) = 0;
+  virtual int WaitForInput(const int* fds, std::size_t count, int ms) = 0;
+  virtual int ChildExited(int pid, bool& exited) = 0;
+  virtual int KillProcessGroup(int pid) = 0;
+  virtual int ReapChild(int pid, int& exitStatus) = 0;
 
   // The process.
   virtual int ExecutablePath(std::string& path) = 0;  // /proc/self/exe
@@ -172,6 +200,9 @@ class TSystemCalls {
   // false when it cannot be opened.
   virtual bool ReadLangInfo(const char* localeName, TLangInfo& info) = 0;
 };
+
+// The system's text for an errno value.
+std::string SystemErrorText(int error);
 
 // The implementation every call goes through.
 TSystemCalls& SystemCalls();

@@ -1,22 +1,18 @@
 // Text search, replacement, extension and position routines shared by the
-// rename methods, the tag functions and the engine, and the two small file
-// readers behind the file-content and file-line tags.
+// rename methods, the tag functions and the engine.
 #include "common/TextRoutines.h"
 
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "common/Conversions.h"
-#include "common/Exceptions.h"
 #include "common/FileNames.h"
 #include "common/IntegerText.h"
-#include "common/PlatformUtils.h"
 #include "common/Regex.h"
 #include "common/StrUtils.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 
 namespace brix {
 
@@ -213,90 +209,6 @@ std::string StripRegexErrorPrefix(std::string_view message) {
   std::string result(message.substr(0, at));
   result.append(message.substr(at + prefix.size()));
   return result;
-}
-
-std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std::int64_t count) {
-  const TUniqueFd file = TPlatformUtils::OpenForReadingOrThrow(fileName);
-  const int fd = file.Get();
-  std::string result;
-  const std::int64_t size = TPlatformUtils::FileSizeOf(fd);
-  // The count comes from a tag parameter: allocate only what the file holds.
-  if (offset >= 0 && count > 0 && size >= 0 && offset <= size && size - offset >= count) {
-    result.resize(static_cast<std::size_t>(count));
-    std::size_t done = 0;
-    while (done < result.size()) {
-      const long n = TPlatformUtils::ReadBytesAt(fd, result.data() + done, result.size() - done,
-                                                 offset + static_cast<std::int64_t>(done));
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (done < result.size()) result.clear();
-  }
-  return result;
-}
-
-std::string ReadLineN(const std::string& fileName, std::int64_t n) {
-  const TUniqueFd file = TPlatformUtils::OpenForReadingOrThrow(fileName);
-  const int fd = file.Get();
-  std::string line;
-  bool found = false;
-  bool cut = false;
-  if (n >= 0) {
-    std::int64_t current = 0;
-    bool afterCR = false;
-    char buffer[65536];
-    for (;;) {
-      const long got = TPlatformUtils::ReadBytes(fd, buffer, sizeof buffer);
-      if (got < 0) {
-        line.clear();
-        break;
-      }
-      if (got == 0) {
-        // The last line needs no line end.
-        found = current == n;
-        break;
-      }
-      for (long i = 0; i < got && !found; ++i) {
-        const char c = buffer[i];
-        if (afterCR && c == '\n') {
-          afterCR = false;
-          continue;
-        }
-        afterCR = c == '\r';
-        if (c == '\r' || c == '\n') {
-          if (current == n) found = true;
-          ++current;
-        } else if (current == n && line.size() < kMaxLineBytes) {
-          line += c;
-        } else {
-          // A line before the wanted one, or the wanted one past what is
-          // kept: on to the next line end at once.
-          if (current == n) cut = true;
-          const char* from = buffer + i;
-          const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(got - i));
-          const char* next = lf != nullptr ? static_cast<const char*>(lf) : buffer + got;
-          // A CR ends the line too, when it comes before the LF.
-          if (const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(next - from)))
-            next = static_cast<const char*>(cr);
-          i = (next - buffer) - 1;
-        }
-      }
-      if (found) break;
-    }
-  }
-  if (!found) return std::string();
-  if (cut) {
-    // Drop a UTF-8 sequence that the cut left without all its bytes.
-    std::size_t lead = line.size();
-    while (lead > 0 && lead > line.size() - 4 && (static_cast<unsigned char>(line[lead - 1]) & 0xC0) == 0x80)
-      --lead;
-    if (lead > 0) {
-      const auto b = static_cast<unsigned char>(line[lead - 1]);
-      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-      if (line.size() - (lead - 1) < need) line.resize(lead - 1);
-    }
-  }
-  return line;
 }
 
 // A plain-number position counted from start (a length when asked).

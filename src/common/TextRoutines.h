@@ -1,8 +1,8 @@
 // Text routines shared by the rename methods, the tag functions and the
 // engine: searching with or without regard to case, replacing the n-th
-// occurrence or a wildcard span, quotes and extensions, reading a piece or a
-// line of a file, and resolving a position setting (a number, a text to look
-// for or a regular expression) to a 1-based position in a name.
+// occurrence or a wildcard span, quotes and extensions, and resolving a
+// position setting (a number, a text to look for or a regular expression) to
+// a 1-based position in a name.
 #pragma once
 
 #include <cstdint>
@@ -52,19 +52,6 @@ std::string ExtractExtNoDot(std::string_view name);
 
 // The message without the first "TRegExpr compile: " (found ignoring case).
 std::string StripRegexErrorPrefix(std::string_view message);
-
-// count bytes from offset of a regular file; "" when fewer bytes are there
-// (or offset or count is negative). Throws EFileError with the system's
-// reason when the file cannot be opened or is no regular file.
-std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std::int64_t count);
-// The most of a line that ReadLineN keeps: no path, and so no name, is
-// longer.
-inline constexpr std::size_t kMaxLineBytes = 4096;
-// Line n (0-based; ends CR, LF or CR LF) of a regular file; "" when the file
-// has fewer lines or n is negative. A longer line than kMaxLineBytes gives
-// its first kMaxLineBytes, less a character they cut; the rest of it is
-// scanned for its end, not kept. Throws EFileError as ReadFileChunk.
-std::string ReadLineN(const std::string& fileName, std::int64_t n);
 
 // Counts characters (code points). A numeric position gives its value (plus
 // start - 1 without asLength); any other position, its quotes stripped, is

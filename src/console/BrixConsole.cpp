@@ -7,7 +7,8 @@
 #include <iostream>
 
 #include "common/Column.h"
-#include "common/PlatformUtils.h"
+#include "common/FileNames.h"
+#include "common/Process.h"
 #include "common/ProgramVersion.h"
 #include "common/StrUtils.h"
 
@@ -16,7 +17,7 @@ namespace brix {
 namespace {
 
 std::string FullPathOrEmpty(const std::string& value) {
-  return value.empty() ? value : TPlatformUtils::ExpandFileName(value);
+  return value.empty() ? value : ExpandFileName(value);
 }
 
 // Short names keep each row of the table to a few lines.
@@ -222,8 +223,11 @@ void TBrixConsole::WriteHelp() {
        << "Example: brixc -e batch.brix -p \"c:\\temp\" " << '\n'
        << '\n';
   for (const TSwitch& s : kSwitches) {
-    std::string forms = " " + std::string(s.Short) + ", " + std::string(s.Long);
-    if (!s.Placeholder.empty()) forms += " " + std::string(s.Placeholder);
+    // Appended piece by piece: GCC 12 at -O3 warns (falsely) of overlapping
+    // copies in the chained operator+ form.
+    std::string forms(" ");
+    forms.append(s.Short).append(", ").append(s.Long);
+    if (!s.Placeholder.empty()) forms.append(" ").append(s.Placeholder);
     forms.resize(std::max(kHelpColumn, forms.size() + 1), ' ');
     std::size_t start = 0;
     for (;;) {
@@ -249,7 +253,7 @@ void TBrixConsole::WriteHelpOrder() {
 }
 
 int ProgramMain(int argc, char** argv) {
-  TPlatformUtils::IgnoreBrokenPipe();
+  IgnoreBrokenPipe();
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The console lives until the process ends: freeing a large batch item by
@@ -258,7 +262,7 @@ int ProgramMain(int argc, char** argv) {
   app->KeepStateAfterRun = true;
   const int code = app->DoRun();
   std::cout.flush();
-  TPlatformUtils::ExitProcess(code);
+  ExitProcess(code);
 }
 
 }  // namespace brix

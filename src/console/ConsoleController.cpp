@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "common/Config.h"
+#include "common/FileNames.h"
+#include "common/FileQueries.h"
+#include "common/FileReading.h"
 #include "common/FolderListing.h"
 #include "common/LogFile.h"
-#include "common/PlatformUtils.h"
+#include "common/Process.h"
 #include "common/StrUtils.h"
-#include "common/TextEncoding.h"
+#include "common/Unicode.h"
 #include "console/BatchRunnerConsole.h"
 #include "items/BatchList.h"
 #include "items/ItemColumns.h"
@@ -52,11 +55,11 @@ void TConsoleController::WriteOutput(const std::string& line) {
 void TConsoleController::Validate() const {
   const TConsoleOptions& o = Options;
   if (o.MethodListFile.empty()) throw EInvalidInputParam("No method list file");
-  if (!TPlatformUtils::FileExists(o.MethodListFile))
+  if (!FileExists(o.MethodListFile))
     throw EInvalidInputParam("Method list file not found: " + o.MethodListFile);
-  if (!o.ItemsFile.empty() && !TPlatformUtils::FileExists(o.ItemsFile))
+  if (!o.ItemsFile.empty() && !FileExists(o.ItemsFile))
     throw EInvalidInputParam("Items file not found: " + o.ItemsFile);
-  if (!o.FolderPath.empty() && !TPlatformUtils::DirectoryExists(o.FolderPath))
+  if (!o.FolderPath.empty() && !DirectoryExists(o.FolderPath))
     throw EInvalidInputParam("Folder path not found: " + o.FolderPath);
   if (o.ItemsFile.empty() && o.FolderPath.empty() && o.FilesList.empty())
     throw EInvalidInputParam("No items file, folder path, or files list supplied");
@@ -71,17 +74,17 @@ std::vector<std::string> TConsoleController::GatherItems() const {
     // "-r" sees the lines as the user wrote them; only the lines it keeps
     // are then made full paths, as "-f" entries are. An empty line stays an
     // empty path (it fails as an item with an empty name).
-    paths = SplitLines(DecodeText(TPlatformUtils::ReadFile(o.ItemsFile)));
+    paths = SplitLines(DecodeByByteOrderMark(ReadFile(o.ItemsFile)));
     if (!o.Regex.empty()) FilterByRegex(paths, o.Regex);
     for (std::string& path : paths)
-      if (!path.empty()) path = TPlatformUtils::ExpandFileName(path);
+      if (!path.empty()) path = ExpandFileName(path);
     return paths;
   }
   if (!o.FilesList.empty()) {
     // An empty entry ("a.txt;" or ";;") is skipped: it must never turn into
     // the current folder as an item.
     for (const std::string& entry : SplitStrict(o.FilesList, ';'))
-      if (!entry.empty()) paths.push_back(TPlatformUtils::ExpandFileName(entry));
+      if (!entry.empty()) paths.push_back(ExpandFileName(entry));
   } else if (o.Folders) {
     ListFolders(o.FolderPath, paths, o.Subs);
   } else {

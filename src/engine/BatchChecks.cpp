@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "common/FileNames.h"
-#include "common/PlatformUtils.h"
-#include "common/Utf8Utils.h"
+#include "common/FileQueries.h"
+#include "common/Unicode.h"
 #include "engine/FileOperations.h"
 #include "items/RenInfo.h"
 #include "methods/NameCollisionRule.h"
@@ -137,7 +137,7 @@ bool TBatchChecks::OnDisk(const std::string& path) {
   // An item asks for its target twice in a row: the disk is asked once.
   if (path != lastAsked_) {
     lastAsked_ = path;
-    lastOnDisk_ = TPlatformUtils::StateOf(path) != TPlatformUtils::TPathState::Missing;
+    lastOnDisk_ = StateOf(path) != TPathState::Missing;
   }
   return lastOnDisk_;
 }
@@ -195,11 +195,11 @@ void TBatchChecks::CheckItem(std::size_t position) {
   item.NewFullNameInto(target_);
   if (item.NewName.size() > kMaxNameLength) {
     item.SetErrorCode(TStatus::NameTooLong);
-  } else if (!item.isFile && !TPlatformUtils::SameFileSystem(item.Filename(), target_)) {
+  } else if (!item.IsFile && !SameFileSystem(item.Filename(), target_)) {
     item.SetErrorCode(TStatus::OtherDrive);
   } else if (TargetTaken(target_, position)) {
     item.SetErrorCode(TStatus::TargetExists);
-  } else if (item.isFile && ExtensionsDiffer(item.NewExt(), std::string(item.Extension()))) {
+  } else if (item.IsFile && ExtensionsDiffer(item.NewExt(), std::string(item.Extension()))) {
     item.SetErrorCode(TStatus::ExtensionChanged);
     extensionChanged_ = true;
   }

@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "common/Config.h"
+#include "common/DiskChanges.h"
 #include "common/Exceptions.h"
+#include "common/FileNames.h"
 #include "common/FolderListing.h"
-#include "common/PlatformUtils.h"
+#include "common/Process.h"
 #include "engine/FileOperations.h"
 #include "engine/UndoList.h"
 #include "items/PublishedRun.h"
@@ -35,7 +37,7 @@ bool NeedsOperation(const TRenInfo& item) {
 // Ends a real run between two operations once SIGINT or SIGTERM came (the
 // console installs the handler that raises the flag, for the whole run).
 void StopWhenInterrupted(std::size_t tried, std::size_t planned) {
-  if (!TPlatformUtils::InterruptRequested()) return;
+  if (!InterruptRequested()) return;
   throw EInterrupted("Batch interrupted after " + std::to_string(tried) + " of " + std::to_string(planned) +
                      " operations");
 }
@@ -66,7 +68,7 @@ void TBatchRunner::BuildWorkLists(TRunState& state) {
     for (const TBatchGroup* group : BatchList->Groups()) {
       const std::vector<TRenInfo*>& members = group->Members;
       for (std::size_t m = 1; m < members.size(); ++m) {
-        if (!members[m]->isFile) continue;
+        if (!members[m]->IsFile) continue;
         state.Followers.push_back({members[m], members[0]});
         following[static_cast<std::size_t>(members[m]->Index)] = 1;
       }
@@ -99,8 +101,8 @@ void TBatchRunner::ApplyNewTimestamps(TRenInfo& item, const std::string& newFull
   try {
     const TDateTime newAccessed = item.NewAccessedDate();
     const TDateTime newModified = item.NewModifiedDate();
-    TPlatformUtils::SetFileTimes(newFullName, accessed ? &newAccessed : nullptr,
-                                 modified ? &newModified : nullptr);
+    if (SetFileTimes(newFullName, accessed ? &newAccessed : nullptr, modified ? &newModified : nullptr) != 0)
+      item.SetErrorCode(TStatus::FileOperationFailed);
   } catch (const std::exception&) {
     item.SetErrorCode(TStatus::FileOperationFailed);
   }
@@ -125,7 +127,7 @@ void TBatchRunner::PerformOperations(TRunState& state, const std::vector<std::si
     for (const std::size_t position : order) PerformOperation(state, *items[position]);
   for (TRenInfo* item : items) {
     // A test run only reports here: a signal stops it before the next line.
-    if (TestMode) TPlatformUtils::StopWhenInterrupted();
+    if (TestMode) StopWhenInterrupted();
     if (!reportAfter) PerformOperation(state, *item);
     if (IsOkStatus(item->ErrorCode))
       ++OkCount;
@@ -168,24 +170,24 @@ void TBatchRunner::Run(bool testMode) {
   // Until the first operation a signal stops the run with nothing changed:
   // between two methods here, and inside a method wherever it expands tags
   // for an item.
-  TPlatformUtils::StopWhenInterrupted();
+  StopWhenInterrupted();
   if (BatchMode == TBatchMode::Move || BatchMode == TBatchMode::Copy) {
     if (OutputFolderMethod != nullptr) OutputFolderMethod->ApplyIfActive(items, TestMode);
     AfterMethodApplied();
-    TPlatformUtils::StopWhenInterrupted();
+    StopWhenInterrupted();
   }
   if (Methods != nullptr) {
     for (const auto& method : *Methods) {
       method->ApplyIfActive(state.MainList, TestMode);
       AfterMethodApplied();
-      TPlatformUtils::StopWhenInterrupted();
+      StopWhenInterrupted();
     }
   }
   for (TFollower& f : state.Followers) FollowLeader(*f.Item, *f.Leader);
 
   TBatchChecks checks(items, state.Followers, *CollisionRule, BatchMode, FilesMode);
   checks.Run();
-  TPlatformUtils::StopWhenInterrupted();
+  StopWhenInterrupted();
   FailedCount = 0;
   for (const TRenInfo* item : items)
     if (!IsOkStatus(item->ErrorCode)) ++FailedCount;

@@ -3,8 +3,10 @@
 
 #include <cerrno>
 
+#include "common/DiskChanges.h"
 #include "common/Exceptions.h"
-#include "common/PlatformUtils.h"
+#include "common/FileNames.h"
+#include "common/SystemCalls.h"
 
 namespace brix {
 
@@ -16,18 +18,16 @@ int ExecuteFileOperation(TBatchMode mode, const std::string& source, const std::
   if (!targetFolder.empty() && targetFolder != ExtractFilePath(source)) {
     // The operation could not succeed without the folder; its reason is the
     // one to report.
-    if (const int error = TPlatformUtils::CreateFolders(targetFolder); error != 0) return error;
+    if (const int error = CreateFolders(targetFolder); error != 0) return error;
   }
-  if (mode == TBatchMode::Copy) return TPlatformUtils::CopyFileExclusive(source, target);
-  const int error = TPlatformUtils::RenameNoReplace(source, target);
-  if (error == EXDEV) return TPlatformUtils::MoveFileAcrossFileSystems(source, target);
+  if (mode == TBatchMode::Copy) return CopyFileExclusive(source, target);
+  const int error = RenameNoReplace(source, target);
+  if (error == EXDEV) return MoveFileAcrossFileSystems(source, target);
   return error;
 }
 
 std::string OperationErrorMessage(std::string_view reason) { return "Error: " + std::string(reason); }
 
-std::string OperationErrorMessage(int error) {
-  return OperationErrorMessage(TPlatformUtils::ErrorText(error));
-}
+std::string OperationErrorMessage(int error) { return OperationErrorMessage(SystemErrorText(error)); }
 
 }  // namespace brix

@@ -9,12 +9,14 @@
 #include <cstdio>
 
 #include "common/Conversions.h"
+#include "common/DiskChanges.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
+#include "common/FileQueries.h"
 #include "common/GlobalSettings.h"
-#include "common/PlatformUtils.h"
 #include "common/ProgramVersion.h"
-#include "common/Utf8Utils.h"
+#include "common/SystemCalls.h"
+#include "common/Unicode.h"
 
 namespace brix {
 namespace {
@@ -108,11 +110,11 @@ std::string NumberedFileName(const std::string& fileName, std::int64_t number) {
 }
 
 std::string CreateErrorText(const std::string& fileName, int error) {
-  return "Unable to create file \"" + fileName + "\": " + TPlatformUtils::ErrorText(error);
+  return "Unable to create file \"" + fileName + "\": " + SystemErrorText(error);
 }
 
 std::string WriteErrorText(const std::string& fileName, int error) {
-  return "Unable to write file \"" + fileName + "\": " + TPlatformUtils::ErrorText(error);
+  return "Unable to write file \"" + fileName + "\": " + SystemErrorText(error);
 }
 
 std::string JournalNameOf(const std::string& listName) { return RemoveFileExt(listName) + kJournalExtension; }
@@ -254,7 +256,7 @@ void TUndoList::SaveToFile(const std::string& fileName) {
 
 void TUndoList::WriteTextToFile(const std::string& fileName, const std::string& text) {
   if (text.empty()) return;
-  if (const int error = TPlatformUtils::CreateFileExclusive(fileName, text); error != 0)
+  if (const int error = CreateFileExclusive(fileName, text); error != 0)
     throw EFileError(CreateErrorText(fileName, error));
 }
 
@@ -266,9 +268,9 @@ std::string TUndoList::SaveToFolder(const std::string& folder, TDateTime now) {
   // go on, so the loop ends.
   for (std::int64_t number = 1;; ++number) {
     const std::string fileName = number == 1 ? first : NumberedFileName(first, number);
-    if (TPlatformUtils::FileExists(fileName)) continue;
+    if (FileExists(fileName)) continue;
     // The name may be taken by a folder, or by another run since the test.
-    const int error = TPlatformUtils::CreateFileExclusive(fileName, text);
+    const int error = CreateFileExclusive(fileName, text);
     if (error == EEXIST) continue;
     if (error != 0) throw EFileError(CreateErrorText(fileName, error));
     FileName = fileName;
@@ -285,15 +287,15 @@ std::string TUndoList::Reserve(const std::string& folder, TDateTime now) {
     const std::string fileName = number == 1 ? first : NumberedFileName(first, number);
     const std::string journalName = JournalNameOf(fileName);
     // A journal without its list is the record of a run that never finished.
-    if (TPlatformUtils::FileExists(fileName) || TPlatformUtils::FileExists(journalName)) continue;
-    int error = TPlatformUtils::CreateFileExclusive(fileName, "");
+    if (FileExists(fileName) || FileExists(journalName)) continue;
+    int error = CreateFileExclusive(fileName, "");
     if (error == EEXIST) continue;
     if (error != 0) throw EFileError(CreateErrorText(fileName, error));
     TUniqueFd journal;
     // Writing the first line here finds a full disk before anything is done.
-    error = TPlatformUtils::CreateFileExclusive(journalName, header, journal);
+    error = CreateFileExclusive(journalName, header, journal);
     if (error != 0) {
-      TPlatformUtils::RemoveFile(fileName);
+      RemoveFile(fileName);
       if (error == EEXIST) continue;
       throw EFileError(CreateErrorText(journalName, error));
     }
@@ -306,7 +308,7 @@ std::string TUndoList::Reserve(const std::string& folder, TDateTime now) {
 
 std::string TUndoList::Reserve() {
   std::string folder = GetPath(TPathKind::UndoListsFolder);
-  TPlatformUtils::ForceDirectories(folder);
+  CreateFolders(folder);
   return Reserve(folder, Now());
 }
 
@@ -315,10 +317,10 @@ std::string TUndoList::SaveReserved(TDateTime now) {
   int error = 0;
   {
     TUniqueFd file;
-    error = TPlatformUtils::OpenEmptyFile(reservedName_, file);
+    error = OpenEmptyFile(reservedName_, file);
     if (error == 0) {
       WriteJSONText(now, [&](std::string& piece) {
-        if (error == 0) error = TPlatformUtils::WriteBytes(file.Get(), piece);
+        if (error == 0) error = WriteBytes(file.Get(), piece);
         piece.clear();
       });
       const int closeError = file.Close();
@@ -331,14 +333,14 @@ std::string TUndoList::SaveReserved(TDateTime now) {
     // Removed or replaced by someone else during the run: the record of
     // what was done must not be lost with it.
     const std::string folder = ExtractFilePath(reservedName_);
-    TPlatformUtils::ForceDirectories(folder);
+    CreateFolders(folder);
     SaveToFolder(folder, now);
   } else {
     throw EFileError(WriteErrorText(reservedName_, error));
   }
   // The journal goes only once the list is on disk.
   journal_.Finish();
-  TPlatformUtils::RemoveFile(journalName_);
+  RemoveFile(journalName_);
   reservedName_.clear();
   journalName_.clear();
   return FileName;
@@ -349,15 +351,15 @@ std::string TUndoList::Save() {
   // The folder is made at start-up; made again here in case it went away
   // during the run, so the record of what was renamed is not lost with it.
   std::string folder = GetPath(TPathKind::UndoListsFolder);
-  TPlatformUtils::ForceDirectories(folder);
+  CreateFolders(folder);
   return SaveToFolder(folder, Now());
 }
 
 std::string MakeUniqueFileName(const std::string& fileName) {
-  if (!TPlatformUtils::FileExists(fileName)) return fileName;
+  if (!FileExists(fileName)) return fileName;
   for (std::int64_t number = 2;; ++number) {
     std::string candidate = NumberedFileName(fileName, number);
-    if (!TPlatformUtils::FileExists(candidate)) return candidate;
+    if (!FileExists(candidate)) return candidate;
   }
 }
 

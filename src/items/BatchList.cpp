@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "common/FileNames.h"
-#include "common/PlatformUtils.h"
+#include "common/FileQueries.h"
+#include "common/Process.h"
 #include "common/StrUtils.h"
 
 namespace brix {
@@ -46,7 +47,7 @@ class TFactReader {
     const std::string& path = item.Filename();
     const std::string_view folder = item.Path();
     const std::string_view name = std::string_view(path).substr(folder.size());
-    if (path.empty() || path[0] != TPlatformUtils::PathDelim || name.empty()) {
+    if (path.empty() || path[0] != kPathDelim || name.empty()) {
       item.ReadFileInfo();
       return;
     }
@@ -58,7 +59,7 @@ class TFactReader {
       return;
     }
     if (!opened_) {
-      handle_ = TPlatformUtils::OpenFolderHandle(folder_);
+      handle_ = OpenFolderHandle(folder_);
       opened_ = true;  // tried: a folder that cannot be opened is not tried again
     }
     if (!handle_.IsOpen()) {
@@ -66,7 +67,7 @@ class TFactReader {
       return;
     }
     TFileInfo info;
-    const bool found = TPlatformUtils::GetFileInfoAt(handle_, std::string(name), info);
+    const bool found = GetFileInfoAt(handle_, std::string(name), info);
     item.ReadFileInfo(found, info);
   }
 
@@ -174,7 +175,7 @@ void TBatchList::AddToShared(TSharedKey& shared, TRenInfo* item) {
   // the last image, else the first item.
   std::vector<TRenInfo*>& members = group->Members;
   bool front = false;
-  if (!members.empty() && item->isFile) {
+  if (!members.empty() && item->IsFile) {
     const TRenInfo& first = *members.front();
     if (first.IsVideo)
       front = false;
@@ -246,7 +247,7 @@ void TBatchList::AddItems(std::vector<std::string> names, bool isFolder) {
   for (std::string& name : names) {
     // Reading an item's facts and metadata may take long; a signal stops
     // the run before the next one.
-    TPlatformUtils::StopWhenInterrupted();
+    StopWhenInterrupted();
     auto item = std::make_unique<TRenInfo>(std::move(name), !isFolder);
     reader.Read(*item);
     Add(std::move(item));

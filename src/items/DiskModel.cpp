@@ -3,17 +3,17 @@
 
 #include <cerrno>
 
-#include "common/PlatformUtils.h"
+#include "common/FileQueries.h"
 
 namespace brix {
 
 namespace {
 
 TModelEntry EntryOnDisk(const std::string& path) {
-  switch (TPlatformUtils::StateOf(path)) {
-    case TPlatformUtils::TPathState::Missing: return TModelEntry::Missing;
-    case TPlatformUtils::TPathState::Folder: return TModelEntry::Folder;
-    case TPlatformUtils::TPathState::File: break;
+  switch (StateOf(path)) {
+    case TPathState::Missing: return TModelEntry::Missing;
+    case TPathState::Folder: return TModelEntry::Folder;
+    case TPathState::File: break;
   }
   return TModelEntry::File;
 }
@@ -58,7 +58,7 @@ bool SameFolderText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TDiskModel::TDiskModel() : root_(NewNode(TModelEntry::Folder, "/")), euid_(TPlatformUtils::EffectiveUid()) {}
+TDiskModel::TDiskModel() : root_(NewNode(TModelEntry::Folder, "/")), euid_(EffectiveUid()) {}
 
 TDiskModel::TNode* TDiskModel::NewNode(TModelEntry entry, std::string diskPath) {
   nodes_.push_back(TNode{entry, std::move(diskPath), {}, nullptr});
@@ -144,14 +144,13 @@ const TDiskModel::TFolderFacts& TDiskModel::FactsOf(TNode& folder, std::string_v
     auto facts = std::make_unique<TFolderFacts>();
     if (folder.DiskPath.empty()) {
       // A folder the model made is the effective user's own.
-      facts->Device = TPlatformUtils::DeviceOf(path.empty() ? std::string("/") : std::string(path));
+      facts->Device = DeviceOf(path.empty() ? std::string("/") : std::string(path));
     } else {
-      facts->Search = TPlatformUtils::AccessError(folder.DiskPath, kAccessSearch);
-      facts->Change = facts->Search != 0
-                          ? facts->Search
-                          : TPlatformUtils::AccessError(folder.DiskPath, kAccessWrite | kAccessSearch);
+      facts->Search = AccessError(folder.DiskPath, kAccessSearch);
+      facts->Change =
+          facts->Search != 0 ? facts->Search : AccessError(folder.DiskPath, kAccessWrite | kAccessSearch);
       TFileInfo info;
-      if (TPlatformUtils::GetFileInfo(folder.DiskPath, info)) {
+      if (GetFileInfo(folder.DiskPath, info)) {
         facts->Sticky = (info.Permissions & 01000) != 0;
         facts->Mine = info.Owner == euid_;
         facts->Device = info.Device;
@@ -167,12 +166,12 @@ int TDiskModel::StickyError(const TFolderFacts& folder, const std::string& diskP
   // privileged user, may remove or rename the entry.
   if (!folder.Sticky || folder.Mine || euid_ == 0 || diskPath.empty()) return 0;
   TFileInfo info;
-  if (!TPlatformUtils::GetEntryInfo(diskPath, info)) return 0;
+  if (!GetEntryInfo(diskPath, info)) return 0;
   return info.Owner == euid_ ? 0 : EPERM;
 }
 
 int TDiskModel::ReadError(const TNode& node) {
-  return node.DiskPath.empty() ? 0 : TPlatformUtils::AccessError(node.DiskPath, kAccessRead);
+  return node.DiskPath.empty() ? 0 : AccessError(node.DiskPath, kAccessRead);
 }
 
 int TDiskModel::LookupError(std::string_view path) {
@@ -249,7 +248,7 @@ int TDiskModel::Rename(const std::string& source, const std::string& target) {
   if (to.Change != 0) return to.Change;
   // A folder that changes its parent gets a new "..": it must be writable.
   if (node->Entry == TModelEntry::Folder && sourceParent != targetParent && !node->DiskPath.empty())
-    if (const int error = TPlatformUtils::AccessError(node->DiskPath, kAccessWrite); error != 0) return error;
+    if (const int error = AccessError(node->DiskPath, kAccessWrite); error != 0) return error;
   SetChild(sourceParent, sourceName, nullptr);
   SetChild(targetParent, targetName, node);
   return 0;
@@ -305,7 +304,7 @@ int TDiskModel::InPlace(bool copy, const std::string& source, TModelEntry entry,
   if (facts.Search != 0) return facts.Search;
   if (copy) {
     if (entry == TModelEntry::Missing || entry == TModelEntry::Other) return ENOENT;
-    if (const int error = TPlatformUtils::AccessError(source, kAccessRead); error != 0) return error;
+    if (const int error = AccessError(source, kAccessRead); error != 0) return error;
     if (entry != TModelEntry::File) return EISDIR;
     return toItself ? EEXIST : facts.Change;
   }

@@ -7,13 +7,14 @@
 #include <chrono>
 #include <string_view>
 
-#include "common/PlatformUtils.h"
-#include "common/ProcessLauncher.h"
-#include "common/StrUtils.h"
-#include "common/TempFolder.h"
-#include "common/Utf8Utils.h"
+#include "common/FileLauncher.h"
+#include "common/FileNames.h"
+#include "common/FileQueries.h"
+#include "common/FileReading.h"
+#include "common/PrivateTempFolder.h"
+#include "common/Process.h"
+#include "common/Unicode.h"
 #include "items/PublishedRun.h"
-#include "metadata/BinStream.h"
 #include "metadata/ExifToolMeta.h"
 
 namespace brix {
@@ -47,25 +48,10 @@ bool HasControlChar(std::string_view text) {
   });
 }
 
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();)
-    if ((UTF8NextChar(text, pos) & kUTF8InvalidByte) != 0) return false;
-  return true;
-}
-
-bool LocaleIsUtf8() {
-  TLangInfo info;
-  if (!SystemCalls().ReadLangInfo("", info)) return false;
-  std::string name;
-  for (const char c : info.Codeset)
-    if (c != '-') name += ToLowerASCII(c);
-  return name == "utf8";
-}
-
 // The name as ExifTool gets it: a full path.
 std::string NameForExifTool(const TRenInfo& item) {
   const std::string& name = item.ShortFilename();
-  return !name.empty() && name[0] == '/' ? name : TPlatformUtils::ExpandFileName(name);
+  return !name.empty() && name[0] == '/' ? name : ExpandFileName(name);
 }
 
 }  // namespace
@@ -83,12 +69,12 @@ void ResetExifToolExtensionsForTesting() { Extensions().clear(); }
 TExifToolUtil::TExifToolUtil() {
   // Without the executable's own path nothing is looked for: a bare name
   // would be found in whatever folder the program runs in.
-  const std::string folder = ExtractFilePath(TPlatformUtils::ExecutablePath());
+  const std::string folder = ExtractFilePath(ExecutablePath());
   if (!folder.empty()) ExePath = IncludeTrailingPathDelimiter(folder) + "exiftool";
 }
 
 bool TExifToolUtil::Accepts(const TRenInfo& item) {
-  if (!item.isFile || item.Size <= 0) return false;
+  if (!item.IsFile || item.Size <= 0) return false;
   const std::string ext = item.LowerCaseExt();
   if (ext.empty() || !std::binary_search(Extensions().begin(), Extensions().end(), ext)) return false;
   const std::string name = ExtractFileName(item.Filename());
@@ -98,7 +84,7 @@ bool TExifToolUtil::Accepts(const TRenInfo& item) {
 
 void TExifToolUtil::Execute(const std::vector<TRenInfo*>& items) {
   // Asked at every call: a program put in place later is found then.
-  if (!TPlatformUtils::FileExists(ExePath)) throw EExifToolError("ExifTool not found (" + ExePath + ")");
+  if (!FileExists(ExePath)) throw EExifToolError("ExifTool not found (" + ExePath + ")");
 
   std::vector<std::string> names;
   std::vector<TRenInfo*> accepted;
@@ -151,8 +137,7 @@ std::string TExifToolUtil::GetOutFileName(const std::string& folder) {
 void TExifToolUtil::Run(const std::vector<std::string>& args, const std::vector<TRenInfo*>& accepted,
                         const std::string& outFileName) {
   std::string output = TFileLauncher::Run(ExePath, args, std::chrono::milliseconds(Timeout), false);
-  if (!outFileName.empty() && TPlatformUtils::FileExists(outFileName))
-    output = TPlatformUtils::ReadFile(outFileName);
+  if (!outFileName.empty() && FileExists(outFileName)) output = ReadFile(outFileName);
   if (!output.empty()) ParseOutput(OutputLines(output), accepted);
   for (TRenInfo* item : accepted) {
     if (item->ExifToolLoaded()) continue;
@@ -190,19 +175,8 @@ void TExifToolUtil::ParseOutput(const std::vector<std::string>& lines,
 }
 
 std::vector<std::string> TExifToolUtil::OutputLines(const std::string& bytes) {
-  const std::string text =
-      IsValidUtf8(bytes) || LocaleIsUtf8() ? bytes : DecodeText(bytes, TFieldEncoding::Ansi);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    lines.push_back(text.substr(start, stop - start));
-    start = end + 1;
-  }
-  return lines;
+  return SplitLinesAtLF(UTF8IsValid(bytes) || LocaleIsUtf8() ? bytes
+                                                             : DecodeText(bytes, TTextEncoding::Ansi));
 }
 
 void LoadExifToolForRun(TRenInfo& item) {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/FileNames.h"
 #include "common/NaturalCompare.h"
-#include "common/PlatformUtils.h"
 #include "items/RenInfo.h"
 
 namespace brix {

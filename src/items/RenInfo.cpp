@@ -12,8 +12,8 @@
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
+#include "common/FileQueries.h"
 #include "common/FolderListing.h"
-#include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "items/ExifTool.h"
 #include "metadata/ExifToolMeta.h"
@@ -38,7 +38,7 @@ std::string HexDigest(const unsigned char* digest, unsigned int length, bool upp
 // The digest of a whole regular file; "" when it cannot be opened or a read
 // fails part-way, so a partial digest is never reported.
 std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool upper) {
-  const TUniqueFd file = TPlatformUtils::OpenForReading(path);
+  const TUniqueFd file = OpenForReading(path);
   if (!file.IsOpen()) return "";
   const int fd = file.Get();
   std::string result;
@@ -48,7 +48,7 @@ std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool up
     unsigned char buffer[65536];
     long n = 0;
     bool ok = true;
-    while ((n = TPlatformUtils::ReadBytes(fd, buffer, sizeof buffer)) > 0)
+    while ((n = ReadBytes(fd, buffer, sizeof buffer)) > 0)
       ok = ok && EVP_DigestUpdate(context, buffer, static_cast<std::size_t>(n)) == 1;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
@@ -68,14 +68,14 @@ std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b
 TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(fileName)) {
   // Offsets are 32-bit: no real path comes anywhere near that length.
   if (filename_.size() > UINT32_MAX) throw Exception("Path too long");
-  const std::size_t slash = filename_.rfind(TPlatformUtils::PathDelim);
+  const std::size_t slash = filename_.rfind(kPathDelim);
   nameStart_ = static_cast<std::uint32_t>(slash == std::string::npos ? 0 : slash + 1);
   const std::size_t dot = ExtensionDotOf(filename_);
   extStart_ = static_cast<std::uint32_t>(dot == std::string::npos ? filename_.size() : dot);
-  isFile = isFileItem;
+  IsFile = isFileItem;
   Checked = true;
   Size = -1;
-  if (!isFile) {
+  if (!IsFile) {
     std::string first = FirstFileIn(filename_);
     if (!first.empty()) folderMetaFile_.Ensure() = std::move(first);
   }
@@ -86,7 +86,7 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
   if (entry != nullptr && entry->ReaderClass != nullptr)
     Kinds = entry->Kinds;
   else
-    Kinds = isFile ? (entry != nullptr ? entry->Kinds : kMetaKindUnregistered)
+    Kinds = IsFile ? (entry != nullptr ? entry->Kinds : kMetaKindUnregistered)
                    : TMetaFileFactory::KindsOf(Extension());
   IsImage = (Kinds & kMetaKindImage) != 0;
   IsVideo = (Kinds & kMetaKindVideo) != 0;
@@ -96,15 +96,14 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
 
 void TRenInfo::ReadFileInfo() {
   TFileInfo info;
-  const bool absolute = !filename_.empty() && filename_[0] == TPlatformUtils::PathDelim;
-  const bool found =
-      TPlatformUtils::GetFileInfo(absolute ? filename_ : TPlatformUtils::ExpandFileName(filename_), info);
+  const bool absolute = !filename_.empty() && filename_[0] == kPathDelim;
+  const bool found = GetFileInfo(absolute ? filename_ : ExpandFileName(filename_), info);
   ReadFileInfo(found, info);
 }
 
 void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
   if (found) {
-    if (isFile) Size = info.Size;
+    if (IsFile) Size = info.Size;
     DiskEntry = info.IsDirectory      ? TItemEntry::Folder
                 : info.IsRegular      ? TItemEntry::File
                 : info.IsDanglingLink ? TItemEntry::DanglingLink
@@ -126,7 +125,7 @@ void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
   }
   ResetNewDates();
 
-  TItemCount counts = GetItemCount(isFile ? Path() : std::string_view(filename_));
+  TItemCount counts = GetItemCount(IsFile ? Path() : std::string_view(filename_));
   FilesInDir = counts.Files;
   DirsInDir = counts.Folders;
 
@@ -142,7 +141,7 @@ void TRenInfo::ReadMetadata() {
       return;
     // An empty or missing file has nothing to read: it is not opened; nor
     // is a device, FIFO or socket, or a folder that stands for a file.
-    if (isFile && Size == 0) return;
+    if (IsFile && Size == 0) return;
     if (!WrongKindReason().empty() || DiskEntry == TItemEntry::DanglingLink) return;
     TMetaData* reader = EnsureMetadata();
     if (reader == nullptr) return;
@@ -171,7 +170,7 @@ void TRenInfo::SetMetadata(std::shared_ptr<TMetaData> reader) {
 
 std::string_view TRenInfo::Name() const {
   const std::string_view name = std::string_view(filename_).substr(nameStart_);
-  return isFile ? name.substr(0, extStart_ - nameStart_) : name;
+  return IsFile ? name.substr(0, extStart_ - nameStart_) : name;
 }
 
 std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension()); }
@@ -179,7 +178,7 @@ std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension());
 std::string TRenInfo::MetaFileName() const { return std::string(MetaFileView()); }
 
 std::string_view TRenInfo::MetaFileView() const {
-  if (isFile) return filename_;
+  if (IsFile) return filename_;
   return folderMetaFile_ ? std::string_view(*folderMetaFile_) : std::string_view();
 }
 
@@ -323,7 +322,7 @@ void TRenInfo::NewFullNameInto(std::string& out) const {
   if (!folder.empty()) {
     out.reserve(folder.size() + 1 + NewName.size());
     out.append(folder);
-    if (folder.back() != TPlatformUtils::PathDelim) out += TPlatformUtils::PathDelim;
+    if (folder.back() != kPathDelim) out += kPathDelim;
   }
   out += NewName;
 }
@@ -333,8 +332,8 @@ bool TRenInfo::NewFullNameEquals(std::string_view path) const {
   if (!folder.empty()) {
     if (!path.starts_with(folder)) return false;
     path.remove_prefix(folder.size());
-    if (folder.back() != TPlatformUtils::PathDelim) {
-      if (path.empty() || path.front() != TPlatformUtils::PathDelim) return false;
+    if (folder.back() != kPathDelim) {
+      if (path.empty() || path.front() != kPathDelim) return false;
       path.remove_prefix(1);
     }
   }
@@ -345,7 +344,7 @@ namespace {
 
 // The part of a path up to and with its last "/" ("" when it has none).
 std::string_view FolderPart(std::string_view path) {
-  const std::size_t slash = path.rfind(TPlatformUtils::PathDelim);
+  const std::size_t slash = path.rfind(kPathDelim);
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
@@ -353,17 +352,16 @@ std::string_view FolderPart(std::string_view path) {
 
 bool TRenInfo::StaysInOldFolder() const {
   const std::string_view old = FolderPart(filename_);
-  if (NewName.find(TPlatformUtils::PathDelim) != std::string::npos)
-    return FolderPart(GetNewFullName()) == old;
+  if (NewName.find(kPathDelim) != std::string::npos) return FolderPart(GetNewFullName()) == old;
   // The new full name's folder part is then NewPath with its "/".
   const std::string_view folder = NewPath();
   if (folder.empty()) return old.empty();
-  if (folder.back() == TPlatformUtils::PathDelim) return folder == old;
+  if (folder.back() == kPathDelim) return folder == old;
   return old.size() == folder.size() + 1 && old.starts_with(folder);
 }
 
 std::string TRenInfo::SizeText() const {
-  return (isFile && Size >= 0) ? FormatFileSize(Size) : std::string();
+  return (IsFile && Size >= 0) ? FormatFileSize(Size) : std::string();
 }
 std::string TRenInfo::CreatedDateText() const { return FormatDisplayDateTime(CreatedDate()); }
 std::string TRenInfo::ModifiedDateText() const { return FormatDisplayDateTime(ModifiedDate()); }
@@ -390,7 +388,7 @@ std::string TRenInfo::MediaType() const {
 
 std::string TRenInfo::FileTypeDescription() {
   std::optional<std::string>& cache = MakeExtra().FileTypeDescriptionCache;
-  if (!cache) cache = isFile ? TMetaFileFactory::GetDescription(filename_) : std::string("Folder");
+  if (!cache) cache = IsFile ? TMetaFileFactory::GetDescription(filename_) : std::string("Folder");
   return *cache;
 }
 
@@ -399,11 +397,11 @@ std::string_view TRenInfo::WrongKindReason() const {
     case TItemEntry::Unknown:
     case TItemEntry::Missing: return "";
     case TItemEntry::File:
-    case TItemEntry::DanglingLink: return isFile ? "" : "Not a folder";
-    case TItemEntry::Folder: return isFile ? "Not a regular file" : "";
+    case TItemEntry::DanglingLink: return IsFile ? "" : "Not a folder";
+    case TItemEntry::Folder: return IsFile ? "Not a regular file" : "";
     case TItemEntry::Other: break;
   }
-  return isFile ? "Not a regular file" : "Not a folder";
+  return IsFile ? "Not a regular file" : "Not a folder";
 }
 
 std::string TRenInfo::Md5() {

@@ -37,7 +37,7 @@ struct TMediaValues {
   TDateTime MediaDate = 0;
   std::int32_t Subsecond = 0;
   std::int32_t Track = 0, TrackCount = 0, Disc = 0, DiscCount = 0;
-  std::string id3Year;
+  std::string Id3Year;
   std::string VideoFrameRate;
 };
 
@@ -206,7 +206,7 @@ class TRenInfo {
   std::string ErrorMessage;
   TStatus ErrorCode = TStatus::Ok;
   std::int32_t Index = 0;
-  bool isFile = true;
+  bool IsFile = true;
   bool Checked = true;
   bool InCollision = false;
   bool IsImage = false, IsAudio = false, IsVideo = false, IsDocument = false;

@@ -185,7 +185,7 @@ void TRenInfo::ReadVideoProperties(TMetaData& reader) {
 }
 
 void TRenInfo::ReadAudioProperties(TMetaData& reader) {
-  SetMedia(&TMediaValues::id3Year, reader.GetValue("Year"));
+  SetMedia(&TMediaValues::Id3Year, reader.GetValue("Year"));
   // A number with its total: "3/12", "3 of 12"; the total only when there
   // are exactly two pieces. An empty text leaves both as they are.
   auto split = [&](std::string_view text, std::int32_t TMediaValues::*number,

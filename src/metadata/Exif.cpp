@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "common/StrUtils.h"
-#include "metadata/BinStream.h"
 #include "metadata/ExifTagNames.h"
+#include "metadata/FieldText.h"
 #include "metadata/Iptc.h"
 #include "metadata/Xmp.h"
 

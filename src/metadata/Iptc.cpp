@@ -7,7 +7,7 @@
 #include <array>
 
 #include "common/StrUtils.h"
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "common/PlatformUtils.h"
+#include "common/FileQueries.h"
+#include "common/FileReading.h"
 
 namespace brix {
 
@@ -77,8 +78,8 @@ std::size_t TMemoryStream::ReadAt(std::int64_t position, void* buffer, std::size
   return count;
 }
 
-TFileStream::TFileStream(const std::string& path) : fd_(TPlatformUtils::OpenForReadingOrThrow(path)) {
-  size_ = TPlatformUtils::FileSizeOf(fd_.Get());
+TFileStream::TFileStream(const std::string& path) : fd_(OpenForReadingOrThrow(path)) {
+  size_ = FileSizeOf(fd_.Get());
   if (size_ < 0) throw EFileError("Unable to read file \"" + path + "\"");
 }
 
@@ -97,7 +98,7 @@ std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t
     }
     // A large read goes straight to the caller's buffer.
     if (count - done >= kBufferSize) {
-      const long n = TPlatformUtils::ReadBytesAt(fd_.Get(), out + done, count - done, at);
+      const long n = ReadBytesAt(fd_.Get(), out + done, count - done, at);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
       continue;
@@ -109,7 +110,7 @@ std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t
       refillSize_ = sequential ? std::min(refillSize_ * 2, kBufferSize) : kJumpRefillSize;
     }
     const std::size_t want = std::max(refillSize_, count - done);
-    const long n = TPlatformUtils::ReadBytesAt(fd_.Get(), buffer_.get(), want, at);
+    const long n = ReadBytesAt(fd_.Get(), buffer_.get(), want, at);
     if (n <= 0) {
       bufferLength_ = 0;
       break;

@@ -24,11 +24,11 @@ bool Contains(std::string_view text, std::string_view part) {
 }
 
 // The byte-order mark of an encoding as bytes.
-std::string_view ByteOrderMark(TFieldEncoding encoding) {
+std::string_view ByteOrderMark(TTextEncoding encoding) {
   switch (encoding) {
-    case TFieldEncoding::Utf8: return "\xEF\xBB\xBF";
-    case TFieldEncoding::Utf16LE: return "\xFF\xFE";
-    case TFieldEncoding::Utf16BE: return "\xFE\xFF";
+    case TTextEncoding::Utf8: return "\xEF\xBB\xBF";
+    case TTextEncoding::Utf16LE: return "\xFF\xFE";
+    case TTextEncoding::Utf16BE: return "\xFE\xFF";
     default: return "";
   }
 }
@@ -55,9 +55,9 @@ std::string Md5Hex(const std::map<std::uint64_t, std::string>& pieces) {
 
 // ---- TXmp ----
 
-bool TXmp::DetectEncoding(TStream& stream, TFieldEncoding& encoding) {
+bool TXmp::DetectEncoding(TStream& stream, TTextEncoding& encoding) {
   const std::int64_t start = stream.Position();
-  encoding = TFieldEncoding::Utf8;
+  encoding = TTextEncoding::Utf8;
   // One leading zero byte is passed over: big-endian UTF-16 text starts
   // with one.
   std::int64_t at = start;
@@ -83,11 +83,11 @@ bool TXmp::DetectEncoding(TStream& stream, TFieldEncoding& encoding) {
   }
   const std::string_view m = bytes.substr(mark);
   if (m.starts_with("\xEF\xBB\xBF")) {
-    encoding = TFieldEncoding::Utf8;
+    encoding = TTextEncoding::Utf8;
   } else if (m.starts_with("\xFE\xFF")) {
-    encoding = TFieldEncoding::Utf16BE;
+    encoding = TTextEncoding::Utf16BE;
   } else if (m.starts_with("\xFF\xFE")) {
-    encoding = TFieldEncoding::Utf16LE;
+    encoding = TTextEncoding::Utf16LE;
   } else if (m.starts_with(std::string_view("\x00\x00\xFE\xFF", 4))) {
     return false;
   }
@@ -97,7 +97,7 @@ bool TXmp::DetectEncoding(TStream& stream, TFieldEncoding& encoding) {
 void TXmp::LoadFromStream(TStream& stream) {
   // A packet is read whole; one larger than any real packet is not read.
   if (stream.Remaining() > kMaxBlockSize) return;
-  TFieldEncoding encoding;
+  TTextEncoding encoding;
   if (!DetectEncoding(stream, encoding)) return;
   std::string bytes = stream.ReadBytes(static_cast<std::uint64_t>(stream.Remaining()));
   if (const std::string_view bom = ByteOrderMark(encoding); std::string_view(bytes).starts_with(bom))

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 #include "metadata/MetaData.h"
 #include "metadata/XmlDom.h"
 
@@ -38,7 +38,7 @@ class TXmp : public TMetaData {
   // Whether the data at the stream's position may be read, and in which
   // encoding (a UTF-32 byte-order mark in the header refuses it). Leaves the
   // stream where it was.
-  static bool DetectEncoding(TStream& stream, TFieldEncoding& encoding);
+  static bool DetectEncoding(TStream& stream, TTextEncoding& encoding);
 
   // Packet text without its wrapper; throws EXmlParseError when it is not
   // well-formed.

@@ -11,6 +11,7 @@
 #include "common/IntegerText.h"
 #include "common/JsonValues.h"
 #include "common/StrUtils.h"
+#include "common/Unicode.h"
 
 namespace brix {
 
@@ -260,22 +261,7 @@ std::string TBatchMethod::ListText(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::vector<std::string> TBatchMethod::TextToList(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '\r' && text[i] != '\n') {
-      ++i;
-      continue;
-    }
-    lines.push_back(text.substr(start, i - start));
-    i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-    start = i;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
+std::vector<std::string> TBatchMethod::TextToList(const std::string& text) { return SplitLines(text); }
 
 void TBatchMethod::JSONArrayToStrings(const json* array, std::vector<std::string>& list) {
   brix::JSONArrayToStrings(array, list);

@@ -1,26 +1,22 @@
 // Method-list file loading and the method factory; see BatchMethodFilePersist.h.
 #include "methods/BatchMethodFilePersist.h"
 
-#include <iconv.h>
-
 #include <array>
-#include <cerrno>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "common/Exceptions.h"
+#include "common/FileReading.h"
 #include "common/IniFile.h"
 #include "common/JsonValues.h"
-#include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
-#include "common/TextEncoding.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "methods/BatchMethod_Add.h"
-#include "methods/BatchMethod_List.h"
 #include "methods/BatchMethod_ListReplace.h"
 #include "methods/BatchMethod_Move.h"
+#include "methods/BatchMethod_NameList.h"
 #include "methods/BatchMethod_NewCase.h"
 #include "methods/BatchMethod_NewName.h"
 #include "methods/BatchMethod_Remove.h"
@@ -39,55 +35,6 @@ namespace {
 using json = nlohmann::json;
 
 // ---- Decoding -------------------------------------------------------------
-
-bool IsValidUtf8(std::string_view s) {
-  size_t pos = 0;
-  while (pos < s.size())
-    if ((UTF8NextChar(s, pos) & kUTF8InvalidByte) != 0) return false;
-  return true;
-}
-
-std::string Latin1ToUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      out += ch;
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// Converts with iconv; false when iconv does not know the encoding. A byte
-// sequence the encoding does not define becomes U+FFFD.
-bool ConvertWithIconv(std::string_view bytes, const std::string& encoding, std::string& out) {
-  iconv_t cd = iconv_open("UTF-8", encoding.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  const std::unique_ptr<void, decltype(&iconv_close)> owned(cd, &iconv_close);
-  out.clear();
-  std::array<char, 4096> buffer;
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  while (inLeft > 0) {
-    char* dst = buffer.data();
-    size_t dstLeft = buffer.size();
-    size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
-    const int error = errno;
-    out.append(buffer.data(), buffer.size() - dstLeft);
-    if (rc == static_cast<size_t>(-1) && error != E2BIG) {
-      // EILSEQ or EINVAL: skip one byte so the loop always moves forward.
-      out += "\xEF\xBF\xBD";
-      ++in;
-      --inLeft;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  return true;
-}
 
 // A leading "{%encoding NAME}" header: the name and the length of the header
 // with the line end after it; false when the text has none.
@@ -109,18 +56,13 @@ bool ParseEncodingHeader(std::string_view text, std::string& name, size_t& lengt
 }
 
 std::string DecodeUnmarked(std::string_view bytes) {
-  if (IsValidUtf8(bytes)) return std::string(bytes);
+  if (UTF8IsValid(bytes)) return std::string(bytes);
   return Latin1ToUtf8(bytes);
 }
 
 // The whole file in UTF-8.
 std::string DecodeMethodFile(std::string_view bytes) {
-  switch (DetectBOM(bytes)) {
-    case TTextEncoding::Utf8Bom:
-    case TTextEncoding::Utf16LE:
-    case TTextEncoding::Utf16BE: return DecodeText(bytes);
-    case TTextEncoding::Utf8: break;
-  }
+  if (ByteOrderMark(bytes)) return DecodeByByteOrderMark(bytes);
   std::string name;
   size_t headerLength = 0;
   if (ParseEncodingHeader(bytes, name, headerLength)) {
@@ -128,9 +70,9 @@ std::string DecodeMethodFile(std::string_view bytes) {
     // removing it no INI file could carry one.
     std::string_view body = bytes.substr(headerLength);
     std::string lower = LowerCaseASCII(name);
-    std::string converted;
-    if (lower != "utf8" && lower != "utf-8" && !lower.empty() && ConvertWithIconv(body, name, converted))
-      return converted;
+    if (lower != "utf8" && lower != "utf-8" && !lower.empty()) {
+      if (std::optional<std::string> converted = CodePageToUtf8(body, name)) return std::move(*converted);
+    }
     // UTF-8, or an encoding the system does not know.
     return DecodeUnmarked(body);
   }
@@ -226,7 +168,7 @@ void ApplySettings(const TFileSettings& s, std::unique_ptr<TNameCollisionRule>& 
 void TBatchMethodPersist::LoadFromFile(const std::string& fileName, TBatchMethodList& methods,
                                        std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
                                        std::string& outputFolder, bool& pairRename) {
-  const std::string bytes = TPlatformUtils::ReadFile(fileName);
+  const std::string bytes = ReadFile(fileName);
   if (bytes.size() < 2) return;
   const std::string text = DecodeMethodFile(bytes);
   // Only a byte-order mark (or an encoding header): a file without content.

@@ -13,7 +13,7 @@ namespace brix {
 namespace {
 
 void PutAddedPart(TRenInfo& item, TApplyTo applyTo, const std::string& part) {
-  if (item.isFile && applyTo == kApplyToExtension)
+  if (item.IsFile && applyTo == kApplyToExtension)
     item.NewName = SetFileExtension(item.NewName, "." + part);
   else
     PutPart(item, applyTo, part);

@@ -9,7 +9,7 @@
 #include "common/JsonValues.h"
 #include "common/Regex.h"
 #include "common/TextRoutines.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
 #include "tags/TagParser.h"

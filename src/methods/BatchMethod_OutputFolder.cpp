@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "common/PlatformUtils.h"
+#include "common/FileNames.h"
 #include "common/StrUtils.h"
 #include "items/RenInfo.h"
 #include "tags/TagParser.h"
@@ -48,7 +48,7 @@ void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
   const std::string pattern = NormalizeTags(Folder);
   const TStatus code = CheckTags(pattern);
   const std::vector<bool> tagged = TaggedComponents(pattern);
-  const bool absolute = !pattern.empty() && pattern[0] == TPlatformUtils::PathDelim;
+  const bool absolute = !pattern.empty() && pattern[0] == kPathDelim;
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     if (code == TStatus::Ok) {
@@ -62,7 +62,7 @@ void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
       // ("<year>/<month>" for an undated photo) must not make it the root.
       if (!absolute) {
         // Relative to the item's old folder, "." and ".." steps folded.
-        std::string base = TPlatformUtils::ExpandFileName(std::string(item.Path()));
+        std::string base = ExpandFileName(std::string(item.Path()));
         folder =
             std::filesystem::path(IncludeTrailingPathDelimiter(base) + folder).lexically_normal().string();
       }

@@ -15,7 +15,8 @@
 #include <string_view>
 
 #include "common/Conversions.h"
-#include "common/PlatformUtils.h"
+#include "common/FileNames.h"
+#include "common/Process.h"
 #include "common/StrUtils.h"
 #include "items/ExifTool.h"
 #include "items/RenInfo.h"
@@ -186,10 +187,10 @@ constexpr TScriptProperty kProperties[] = {
 void SetScriptNewPath(TRenInfo& item, const std::string& folder) {
   if (folder.empty()) {
     item.ResetNewPath();
-  } else if (folder[0] == TPlatformUtils::PathDelim) {
+  } else if (folder[0] == kPathDelim) {
     item.SetNewPath(folder);
   } else {
-    const std::string base = TPlatformUtils::ExpandFileName(std::string(item.Path()));
+    const std::string base = ExpandFileName(std::string(item.Path()));
     item.SetNewPath(
         std::filesystem::path(IncludeTrailingPathDelimiter(base) + folder).lexically_normal().string());
   }
@@ -441,8 +442,8 @@ bool TBatchMethod_Script_QuickJS::ShouldStop() {
   if (Stopping()) return true;
   try {
     // A signal stops the script at once; Run then ends the batch with it.
-    TPlatformUtils::StopWhenInterrupted();
-    const std::int64_t elapsed = TPlatformUtils::MonotonicMs() - startMs_;
+    StopWhenInterrupted();
+    const std::int64_t elapsed = MonotonicMs() - startMs_;
     if (elapsed < limitMs_) return false;
     timedOut_ = true;
     errorText_ = "Script timeout: Running time: " + std::to_string(elapsed) + "ms";
@@ -540,7 +541,7 @@ void TBatchMethod_Script_QuickJS::Run() {
   engine_ = nullptr;
   const TScriptLimits limits = Limits();
   const std::size_t count = Items != nullptr ? Items->size() : 0;
-  startMs_ = TPlatformUtils::MonotonicMs();
+  startMs_ = MonotonicMs();
   limitMs_ = limits.TimeBaseMs + limits.TimePerItemMs * static_cast<std::int64_t>(count);
 
   const std::string sources[] = {PreludeText(count), Prescript, ItemFunctionText(Script), LoopText(ApplyTo)};

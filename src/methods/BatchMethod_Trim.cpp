@@ -9,7 +9,7 @@
 
 #include "common/JsonValues.h"
 #include "common/StrUtils.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "items/RenInfo.h"
 #include "methods/MethodMechanics.h"
 

@@ -8,7 +8,7 @@
 #include "common/Exceptions.h"
 #include "common/StrUtils.h"
 #include "common/TextRoutines.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "items/RenInfo.h"
 #include "tags/TagParser.h"
 
@@ -28,13 +28,13 @@ bool MethodTakesItem(TRenInfo& item, const TBatchMethodCondition& condition, TSt
 }
 
 std::string TakePart(const TRenInfo& item, TApplyTo applyTo) {
-  if (!item.isFile || applyTo == kApplyToNameAndExtension) return item.NewName;
+  if (!item.IsFile || applyTo == kApplyToNameAndExtension) return item.NewName;
   if (applyTo == kApplyToExtension) return ExtractExtNoDot(item.NewName);
   return item.NewBasename();
 }
 
 void PutPart(TRenInfo& item, TApplyTo applyTo, const std::string& part) {
-  if (!item.isFile || applyTo == kApplyToNameAndExtension) {
+  if (!item.IsFile || applyTo == kApplyToNameAndExtension) {
     item.NewName = part;
   } else if (applyTo == kApplyToExtension) {
     item.NewName = SetFileExtension(item.NewName, part);

@@ -1,7 +1,7 @@
 // The name-collision rules and their table; see NameCollisionRule.h.
 #include "methods/NameCollisionRule.h"
 
-#include "common/PlatformUtils.h"
+#include "common/FileNames.h"
 #include "common/StrUtils.h"
 #include "items/RenInfo.h"
 #include "tags/TagParser.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 
 namespace brix {
 

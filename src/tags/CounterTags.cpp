@@ -15,11 +15,11 @@
 #include "common/Config.h"
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
+#include "common/FileReading.h"
 #include "common/IntegerText.h"
-#include "common/PlatformUtils.h"
 #include "common/StrUtils.h"
 #include "common/TextRoutines.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "items/PublishedRun.h"
 #include "items/RenInfo.h"
 #include "tags/TextPosition.h"
@@ -307,7 +307,7 @@ std::string TagIncNrdir(const TTagParams& params, std::int64_t, TRenInfo& item) 
     if (!added) it->second = CounterValue(it->second, counter.Step, 1);
     number = it->second;
   }
-  std::int64_t count = item.isFile ? item.FilesInDir : item.DirsInDir;
+  std::int64_t count = item.IsFile ? item.FilesInDir : item.DirsInDir;
   return PaddedCounter(number, 10, CounterWidth(counter, count, 10));
 }
 

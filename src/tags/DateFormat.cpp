@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "common/StrUtils.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 
 namespace brix {
 namespace {

@@ -98,7 +98,7 @@ std::string FormatMediaPart(const TRenInfo& item, const TTagParams& params, char
 
 // Parts of the modified date; a folder's is not shown.
 std::string FormatModifiedPart(const TRenInfo& item, const TTagParams& params, char unit) {
-  if (!item.isFile) return "";
+  if (!item.IsFile) return "";
   return FormatDatePart(item.NewModifiedDate(), params, unit);
 }
 
@@ -238,7 +238,7 @@ std::string TagUnixtimestamp(const TTagParams& params, std::int64_t, TRenInfo&) 
 }
 
 std::string TagId3Year(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagYear(StrToIntDef(item.Media().id3Year, 0), params);
+  return FormatTagYear(StrToIntDef(item.Media().Id3Year, 0), params);
 }
 
 // The media date.

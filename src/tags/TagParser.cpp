@@ -11,7 +11,7 @@
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
-#include "common/PlatformUtils.h"
+#include "common/Process.h"
 #include "common/StrUtils.h"
 #include "items/RenInfo.h"
 #include "tags/CounterTags.h"
@@ -60,7 +60,7 @@ std::string TTagParser::Prepare(const std::string& pattern) {
   if (!pattern.empty()) {
     // Seeding costs more than most expansions and a pattern may be prepared
     // for every item: the seed is taken now, the generator seeded on first use.
-    pendingSeed_ = {static_cast<std::uint64_t>(TPlatformUtils::MonotonicMs()), NextSeedCounter()};
+    pendingSeed_ = {static_cast<std::uint64_t>(MonotonicMs()), NextSeedCounter()};
   }
   if (!UsedRandomValues.empty()) UsedRandomValues.clear();
   return result;
@@ -212,7 +212,7 @@ TStatus CheckTags(const std::string& pattern) { return TagParser().Validate(patt
 std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
   // A pattern may read whole files (digests, file contents) for each item:
   // the run stops here, before the next item, once a signal came.
-  TPlatformUtils::StopWhenInterrupted();
+  StopWhenInterrupted();
   return TagParser().ReplaceTags(pattern, index, item);
 }
 

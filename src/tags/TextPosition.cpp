@@ -6,7 +6,7 @@
 
 #include "common/Conversions.h"
 #include "common/TextRoutines.h"
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 #include "tags/TagParser.h"
 
 namespace brix {

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "common/DiskChanges.h"
 #include "common/FileAppender.h"
-#include "common/PlatformUtils.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 
@@ -29,7 +29,7 @@ std::string Record(int n) {
 
 TUniqueFd NewFile(const std::string& path, const std::string& head) {
   TUniqueFd fd;
-  EXPECT_EQ(TPlatformUtils::CreateFileExclusive(path, head, fd), 0);
+  EXPECT_EQ(CreateFileExclusive(path, head, fd), 0);
   return fd;
 }
 

@@ -13,8 +13,10 @@
 #include <utility>
 
 #include "common/DateTime.h"
+#include "common/FileNames.h"
+#include "common/FileQueries.h"
 #include "common/FormatSettings.h"
-#include "common/PlatformUtils.h"
+#include "common/Process.h"
 #include "common/SystemCalls.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
@@ -41,7 +43,7 @@ TEST(SystemCalls, InstalledCallsServeUntilReset) {
   EXPECT_EQ(&SystemCalls(), &outer);
   {
     SystemCallsGuard guard(inner);
-    EXPECT_TRUE(TPlatformUtils::DirectoryExists(tree.Root()));
+    EXPECT_TRUE(DirectoryExists(tree.Root()));
     EXPECT_EQ(inner.Calls(SysCall::Stat), 1);
   }
   EXPECT_EQ(&SystemCalls(), &outer);
@@ -107,12 +109,12 @@ TEST(SystemCalls, FactsRelativeToAFolderHandle) {
   ASSERT_EQ(symlink("nowhere", tree.Path("d/dangling").c_str()), 0);
   FakeSystemCalls fake;
   SystemCallsGuard guard(fake);
-  const TUniqueFd handle = TPlatformUtils::OpenFolderHandle(tree.Path("d"));
+  const TUniqueFd handle = OpenFolderHandle(tree.Path("d"));
   ASSERT_TRUE(handle.IsOpen());
   for (const char* name : {"file.txt", "sub", "link", "folderlink", "dangling"}) {
     TFileInfo byPath, byHandle;
-    ASSERT_TRUE(TPlatformUtils::GetFileInfo(tree.Path("d/") + name, byPath)) << name;
-    ASSERT_TRUE(TPlatformUtils::GetFileInfoAt(handle, name, byHandle)) << name;
+    ASSERT_TRUE(GetFileInfo(tree.Path("d/") + name, byPath)) << name;
+    ASSERT_TRUE(GetFileInfoAt(handle, name, byHandle)) << name;
     EXPECT_EQ(byHandle.IsDirectory, byPath.IsDirectory) << name;
     EXPECT_EQ(byHandle.IsRegular, byPath.IsRegular) << name;
     EXPECT_EQ(byHandle.Size, byPath.Size) << name;
@@ -122,14 +124,14 @@ TEST(SystemCalls, FactsRelativeToAFolderHandle) {
     EXPECT_EQ(byHandle.CreatedNsec, byPath.CreatedNsec) << name;
   }
   TFileInfo info;
-  EXPECT_FALSE(TPlatformUtils::GetFileInfoAt(handle, "missing", info));
-  EXPECT_FALSE(TPlatformUtils::GetFileInfoAt(handle, "", info));
+  EXPECT_FALSE(GetFileInfoAt(handle, "missing", info));
+  EXPECT_FALSE(GetFileInfoAt(handle, "", info));
   EXPECT_EQ(fake.Calls(SysCall::StatxAt), 8);  // a dangling link and a missing name are asked twice
   fake.Fail(SysCall::StatxAt, EACCES, tree.Path("d/file.txt"));
-  EXPECT_FALSE(TPlatformUtils::GetFileInfoAt(handle, "file.txt", info));
-  EXPECT_FALSE(TPlatformUtils::OpenFolderHandle(tree.Path("nowhere")).IsOpen());
-  EXPECT_FALSE(TPlatformUtils::OpenFolderHandle(tree.Path("d/file.txt")).IsOpen());
-  EXPECT_FALSE(TPlatformUtils::OpenFolderHandle("").IsOpen());
+  EXPECT_FALSE(GetFileInfoAt(handle, "file.txt", info));
+  EXPECT_FALSE(OpenFolderHandle(tree.Path("nowhere")).IsOpen());
+  EXPECT_FALSE(OpenFolderHandle(tree.Path("d/file.txt")).IsOpen());
+  EXPECT_FALSE(OpenFolderHandle("").IsOpen());
 }
 
 TEST(SystemCalls, ClockAndTimeZone) {
@@ -142,7 +144,7 @@ TEST(SystemCalls, ClockAndTimeZone) {
   EXPECT_EQ(Now(), Encode(2023, 7, 15, 12, 34, 56, 789));
   EXPECT_EQ(LocalDateTimeToUnix(Encode(2023, 7, 15, 12, 34, 56, 0)), 1689417296);
   EXPECT_EQ(LocalToUniversal(Encode(2023, 7, 15, 12, 34, 56, 789)), Encode(2023, 7, 15, 10, 34, 56, 789));
-  EXPECT_EQ(TPlatformUtils::MonotonicMs(), 42);
+  EXPECT_EQ(MonotonicMs(), 42);
   // Without an offset, local time is UTC.
   fake.Fail(SysCall::UtcOffsetAt, EOVERFLOW);
   EXPECT_EQ(Now(), Encode(2023, 7, 15, 10, 34, 56, 789));
@@ -187,13 +189,13 @@ TEST(SystemCalls, FormatSettingsFromTheLocaleTexts) {
 TEST(SystemCalls, ProcessFactsThatCannotBeReadAreEmpty) {
   FakeSystemCalls fake;
   SystemCallsGuard guard(fake);
-  EXPECT_FALSE(TPlatformUtils::ExecutablePath().empty());
-  EXPECT_EQ(TPlatformUtils::ExpandFileName("a/../b"), TPlatformUtils::CurrentDir() + "/b");
+  EXPECT_FALSE(ExecutablePath().empty());
+  EXPECT_EQ(ExpandFileName("a/../b"), CurrentDir() + "/b");
   fake.Fail(SysCall::ExecutablePath, ENOENT);
   fake.Fail(SysCall::CurrentDir, ENOENT);  // the current folder was removed
-  EXPECT_EQ(TPlatformUtils::ExecutablePath(), "");
-  EXPECT_EQ(TPlatformUtils::CurrentDir(), "");
-  EXPECT_EQ(TPlatformUtils::ExpandFileName("a/../b"), "/b");
+  EXPECT_EQ(ExecutablePath(), "");
+  EXPECT_EQ(CurrentDir(), "");
+  EXPECT_EQ(ExpandFileName("a/../b"), "/b");
 }
 
 volatile std::sig_atomic_t gOwnHandlerCalls = 0;

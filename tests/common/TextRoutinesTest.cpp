@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/Exceptions.h"
+#include "common/FileReading.h"
 #include "common/IntegerText.h"
 #include "common/Regex.h"
 #include "common/TextRoutines.h"

@@ -13,7 +13,6 @@
 #include "common/Column.h"
 #include "common/Config.h"
 #include "common/GlobalSettings.h"
-#include "common/PlatformUtils.h"
 #include "common/Regex.h"
 #include "console/ConsoleController.h"
 #include "support/FakeSystemCalls.h"

@@ -499,7 +499,7 @@ TEST_P(GuideUndoScript, PutsEveryFileBack) {
   TempTree tree;
   BuildDemoFolder(tree);
   tree.WriteFile("demo/odd/caf\xE9.txt", "latin-1 name");
-  tree.WriteFile("undo.py", Joined(scripts[0].Lines));
+  tree.WriteFile("brixc-restore.py", Joined(scripts[0].Lines));
   const std::vector<std::string> before = FilesBelow(tree, "demo");
   tree.WriteFile("demo/m.brix", c.List);
   std::vector<std::string> args = {"-e", "m.brix"};
@@ -511,7 +511,7 @@ TEST_P(GuideUndoScript, PutsEveryFileBack) {
   ASSERT_TRUE(tree.Exists(std::string("demo/") + c.Changed)) << r.Output;
 
   std::string errors;
-  EXPECT_EQ(RunProgram({python, tree.Path("undo.py"), TheUndoList(tree)}, errors), 0) << errors;
+  EXPECT_EQ(RunProgram({python, tree.Path("brixc-restore.py"), TheUndoList(tree)}, errors), 0) << errors;
   std::vector<std::string> after = FilesBelow(tree, "demo");
   std::erase(after, "demo/m.brix");
   EXPECT_EQ(after, before);

@@ -1,7 +1,7 @@
 // Black-box runs of the built brixc that end by a signal: SIGKILL at a random
 // moment of a rename of thousands of files, after which every file comes
 // back from the journal (or the list) with the restore script of the
-// README, and during the copy of a large file, which must then be missing or
+// guide, and during the copy of a large file, which must then be missing or
 // whole; and a real Ctrl-C, which ends the run with its message.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -31,17 +31,17 @@ unsigned TestSeed() {
 
 bool HavePython() { return std::system("command -v python3 >/dev/null 2>&1") == 0; }
 
-// The restore script the README shows, written into the folder.
+// The restore script the user's guide shows, written into the folder.
 std::string WriteRestoreScript(const TempTree& where) {
-  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/README.md", std::ios::binary);
-  const std::string readme((std::istreambuf_iterator<char>(in)), {});
-  const std::string open = "```python\n";
-  const std::size_t start = readme.find(open);
-  const std::size_t end = readme.find("```", start + open.size());
-  EXPECT_NE(start, std::string::npos) << "README.md shows no restore script";
+  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/docs/guide.md", std::ios::binary);
+  const std::string guide((std::istreambuf_iterator<char>(in)), {});
+  const std::string open = "```python brixc-undo\n";
+  const std::size_t start = guide.find(open);
+  const std::size_t end = guide.find("```", start + open.size());
+  EXPECT_NE(start, std::string::npos) << "docs/guide.md shows no restore script";
   EXPECT_NE(end, std::string::npos);
   if (start == std::string::npos || end == std::string::npos) return "";
-  where.WriteFile("brixc-restore.py", readme.substr(start + open.size(), end - start - open.size()));
+  where.WriteFile("brixc-restore.py", guide.substr(start + open.size(), end - start - open.size()));
   return where.Path("brixc-restore.py");
 }
 
@@ -55,7 +55,7 @@ std::map<std::string, std::string> FilesBelow(const TempTree& tree, const std::s
 
 // Brings back what the run did, from its journal when it left one, else
 // from its list (none when it was killed before it reserved one): through
-// the README's script when Python is there, else through the test's own
+// the guide's script when Python is there, else through the test's own
 // reading of the same files.
 void Restore(const TempTree& tree, const std::string& script) {
   std::string record;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/PlatformUtils.h"
+#include "common/FileReading.h"
 #include "support/CliHarness.h"
 
 namespace brix::testing {
@@ -21,7 +21,7 @@ class SampleCli : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const std::string& name : kPhotos)
-      tree.WriteFile("photos/" + name, TPlatformUtils::ReadFile(kSample + "photos/" + name));
+      tree.WriteFile("photos/" + name, ReadFile(kSample + "photos/" + name));
   }
   CliResult Run(bool testMode) const {
     std::vector<std::string> args = {"-e", kSample + "rename.brix", "-p", "photos"};

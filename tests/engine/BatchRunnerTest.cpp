@@ -15,8 +15,10 @@
 
 #include "common/Config.h"
 #include "common/Exceptions.h"
+#include "common/FileQueries.h"
+#include "common/FileReading.h"
 #include "common/GlobalSettings.h"
-#include "common/PlatformUtils.h"
+#include "common/Process.h"
 #include "engine/BatchRunner.h"
 #include "items/PublishedRun.h"
 #include "methods/BatchMethod_OutputFolder.h"
@@ -423,11 +425,10 @@ class JournalWatcher : public Recorder {
   void ItemDone(TRenInfo& item) override {
     Recorder::ItemDone(item);
     std::vector<TDirEntry> entries;
-    TPlatformUtils::ReadDirectory(UndoFolder, entries);
+    ReadDirectory(UndoFolder, entries);
     for (const TDirEntry& entry : entries)
       if (entry.Name.ends_with(".journal"))
-        JournalEntries.push_back(
-            testing::JournalDonePairs(TPlatformUtils::ReadFile(UndoFolder + entry.Name)).size());
+        JournalEntries.push_back(testing::JournalDonePairs(ReadFile(UndoFolder + entry.Name)).size());
     if (Results.size() == FailAt) throw Exception("the report failed");
   }
 };

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
-#include "common/PlatformUtils.h"
+#include "common/FileQueries.h"
 #include "engine/FileOperations.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
@@ -38,7 +38,7 @@ void SetModified(const std::string& path, std::int64_t sec, long nsec) {
 
 TFileInfo Info(const std::string& path) {
   TFileInfo info;
-  EXPECT_TRUE(TPlatformUtils::GetFileInfo(path, info)) << path;
+  EXPECT_TRUE(GetFileInfo(path, info)) << path;
   return info;
 }
 
@@ -53,7 +53,7 @@ std::unique_ptr<TempTree> TreeOnOtherFileSystem(const TempTree& main) {
   } else {
     unsetenv("TMPDIR");
   }
-  if (TPlatformUtils::SameFileSystem(tree->Root(), main.Root())) return nullptr;
+  if (SameFileSystem(tree->Root(), main.Root())) return nullptr;
   return tree;
 }
 

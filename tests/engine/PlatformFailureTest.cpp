@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/PlatformUtils.h"
+#include "common/FileQueries.h"
 #include "engine/BatchRunner.h"
 #include "methods/BatchMethod_OutputFolder.h"
 #include "methods/NameCollisionRule.h"
@@ -100,7 +100,7 @@ class Batch {
   static inline const std::string kUndoFolder = "home/.config/Tambolo/Brixley 4/Data/UndoLists/";
   std::int64_t ModifiedSec(const std::string& relative) const {
     TFileInfo info;
-    EXPECT_TRUE(TPlatformUtils::GetFileInfo(tree_.Path(relative), info)) << relative;
+    EXPECT_TRUE(GetFileInfo(tree_.Path(relative), info)) << relative;
     return info.ModifiedSec;
   }
 

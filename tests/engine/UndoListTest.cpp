@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "common/Exceptions.h"
+#include "common/FileNames.h"
 #include "common/GlobalSettings.h"
-#include "common/PlatformUtils.h"
 #include "engine/UndoList.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"

@@ -13,12 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "common/PlatformUtils.h"
-#include "common/ProcessLauncher.h"
+#include "common/FileLauncher.h"
+#include "common/FileNames.h"
+#include "common/FileQueries.h"
+#include "common/FileReading.h"
+#include "common/Process.h"
 #include "items/ExifTool.h"
 #include "items/RenInfo.h"
-#include "metadata/BinStream.h"
 #include "metadata/ExifToolMeta.h"
+#include "metadata/FieldText.h"
 #include "metadata/TiffMeta.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
@@ -108,7 +111,7 @@ std::vector<TRenInfo*> Pointers(std::vector<TRenInfo>& items) {
 
 TEST_F(ExifTool, ExePathIsNextToTheProgram) {
   const TExifToolUtil fresh;
-  EXPECT_EQ(fresh.ExePath, ExtractFilePath(TPlatformUtils::ExecutablePath()) + "exiftool");
+  EXPECT_EQ(fresh.ExePath, ExtractFilePath(ExecutablePath()) + "exiftool");
   EXPECT_EQ(fresh.Timeout, 0);
 }
 
@@ -191,7 +194,7 @@ TEST_F(ExifTool, RelativeNamesAreSentAsFullPaths) {
   util.Execute(Pointers(items));
   const std::vector<std::string> args = RecordedArgs();
   ASSERT_EQ(args.size(), 6U);
-  EXPECT_EQ(args[5], TPlatformUtils::ExpandFileName("-dir/a.jpg"));
+  EXPECT_EQ(args[5], ExpandFileName("-dir/a.jpg"));
 }
 
 // The command line, each argument with CR LF, holds up to 32000 bytes;
@@ -351,7 +354,7 @@ TEST_F(ExifTool, RunHandlerReportsTheMissingProgram) {
   TRenInfo item = Item("/p/a.jpg");
   item.UseRunExifToolLoader();
   const std::string expected = "ExifTool not found (" + TExifToolUtil().ExePath + ")";
-  ASSERT_FALSE(TPlatformUtils::FileExists(TExifToolUtil().ExePath));
+  ASSERT_FALSE(FileExists(TExifToolUtil().ExePath));
   EXPECT_THROW_MSG(item.ExifToolValue("make"), EExifToolError, expected);
   EXPECT_FALSE(item.ExifToolLoaded());
   // A handler of the item's own replaces it.
@@ -363,9 +366,9 @@ TEST_F(ExifTool, RunHandlerReportsTheMissingProgram) {
 // comment and a thumbnail, on both routes.
 TEST_F(ExifTool, RealProgram) {
   const std::string real = "/usr/bin/exiftool";
-  if (!TPlatformUtils::FileExists(real)) GTEST_SKIP() << "exiftool is not installed";
-  tree.WriteFile("photo.jpg", TPlatformUtils::ReadFile(std::string(BRIXC_SOURCE_DIR) +
-                                                       "/tests/fixtures/metadata/jpeg_thumbnail.jpg"));
+  if (!FileExists(real)) GTEST_SKIP() << "exiftool is not installed";
+  tree.WriteFile("photo.jpg",
+                 ReadFile(std::string(BRIXC_SOURCE_DIR) + "/tests/fixtures/metadata/jpeg_thumbnail.jpg"));
   TFileLauncher::Run(
       real, {"-q", "-overwrite_original", "-Make=Canon", "-UserComment=Hello there", tree.Path("photo.jpg")},
       std::chrono::milliseconds(60000), false);

@@ -449,7 +449,7 @@ TEST_F(MediaProperties, AudioTrackAndDiscSplits) {
                             {"AlbumTitle", "Live"},
                             {"TrackNumber", "0/0"}});
   item.ReadAudioProperties();
-  EXPECT_EQ(item.Media().id3Year, "1999");
+  EXPECT_EQ(item.Media().Id3Year, "1999");
   EXPECT_EQ(item.GetMetaValue("Artist"), "Band");
   EXPECT_EQ(item.GetMetaValue("Album"), "Live");
   EXPECT_EQ(item.GetMetaValue("Track"), "");  // 0 is never stored

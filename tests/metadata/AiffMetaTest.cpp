@@ -11,9 +11,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "metadata/Id3.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/AiffMeta.h"
-#include "metadata/readers/Id3Meta.h"
 #include "support/ByteWriter.h"
 #include "support/ReadCountStream.h"
 #include "support/ReaderChecks.h"

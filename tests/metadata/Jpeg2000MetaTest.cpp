@@ -15,7 +15,7 @@
 #include "metadata/Stream.h"
 #include "metadata/XmlDom.h"
 #include "metadata/readers/Jpeg2000Meta.h"
-#include "metadata/readers/QuickTimeMeta.h"
+#include "metadata/readers/QtffMeta.h"
 #include "support/AllocProbe.h"
 #include "support/ByteWriter.h"
 #include "support/ReaderChecks.h"

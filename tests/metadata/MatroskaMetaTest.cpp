@@ -15,7 +15,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 #include "metadata/Stream.h"
 #include "metadata/readers/MatroskaMeta.h"
 #include "support/AllocProbe.h"

@@ -153,25 +153,25 @@ TEST(XmpTest, EncodingDetectionLeavesTheStreamWhereItWas) {
     const char* name;
     std::string bytes;
     bool accepted;
-    TFieldEncoding encoding;
+    TTextEncoding encoding;
   };
   const std::string le = Utf16(u"<?xpacket begin='\uFEFF'", false);
   const std::string be = Utf16(u"<?xpacket begin=\"\uFEFF\"", true);
   const Case cases[] = {
-      {"UTF-8 mark", "<?xpacket begin='\xEF\xBB\xBF'", true, TFieldEncoding::Utf8},
-      {"little-endian", le, true, TFieldEncoding::Utf16LE},
-      {"big-endian", be, true, TFieldEncoding::Utf16BE},
-      {"UTF-32 mark", "<?xpacket begin='\0\0\xFE\xFF'"s, false, TFieldEncoding::Utf8},
-      {"header cut short", "<?xpacket begin=", true, TFieldEncoding::Utf8},
-      {"little-endian cut before its mark", le.substr(0, 33), true, TFieldEncoding::Utf8},
-      {"empty", "", true, TFieldEncoding::Utf8},
-      {"one zero byte", "\0"s, true, TFieldEncoding::Utf8},
+      {"UTF-8 mark", "<?xpacket begin='\xEF\xBB\xBF'", true, TTextEncoding::Utf8},
+      {"little-endian", le, true, TTextEncoding::Utf16LE},
+      {"big-endian", be, true, TTextEncoding::Utf16BE},
+      {"UTF-32 mark", "<?xpacket begin='\0\0\xFE\xFF'"s, false, TTextEncoding::Utf8},
+      {"header cut short", "<?xpacket begin=", true, TTextEncoding::Utf8},
+      {"little-endian cut before its mark", le.substr(0, 33), true, TTextEncoding::Utf8},
+      {"empty", "", true, TTextEncoding::Utf8},
+      {"one zero byte", "\0"s, true, TTextEncoding::Utf8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TMemoryStream stream("pad" + c.bytes);
     stream.Seek(3);
-    TFieldEncoding encoding = TFieldEncoding::Ansi;
+    TTextEncoding encoding = TTextEncoding::Ansi;
     EXPECT_EQ(TXmp::DetectEncoding(stream, encoding), c.accepted);
     if (c.accepted) {
       EXPECT_EQ(encoding, c.encoding);

@@ -408,6 +408,9 @@ TEST_F(BatchMethodFilePersist, TextThatIsNotUtf8AndEncodingHeaders) {
       {"{%encoding ISO-8859-1}\n{\"outputfolder\": \"/\xE9/\"}", "/\xC3\xA9/"},
       {"{%encoding utf-8}\n[header]\noutputfolder=/\xC3\xA9/\n", "/\xC3\xA9/"},
       {"{%encoding utf8}{\"outputfolder\": \"/x/\"}", "/x/"},
+      // CP1258 holds a letter back to see whether an accent follows: the
+      // last one of the file is kept too.
+      {"{%encoding cp1258}\n[header]\noutputfolder=/x/a", "/x/a"},
       // An encoding the system does not know: as without a header.
       {"{%encoding no-such-code-page}\n[header]\noutputfolder=/\xC3\xA9/\n", "/\xC3\xA9/"},
   };

@@ -13,7 +13,7 @@ namespace {
 
 TRenInfo Item(const std::string& newName, bool isFile = true) {
   TRenInfo item;
-  item.isFile = isFile;
+  item.IsFile = isFile;
   item.NewName = newName;
   return item;
 }

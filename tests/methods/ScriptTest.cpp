@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
-#include "common/PlatformUtils.h"
+#include "common/Process.h"
 #include "common/StrUtils.h"
 #include "items/RenInfo.h"
 #include "methods/BatchMethodFilePersist.h"
@@ -436,9 +436,9 @@ TEST_F(Script, TimeLimit) {
   };
   for (const char* script : scripts) {
     TItems items({"a.jpg", "b.jpg"});
-    const std::int64_t start = TPlatformUtils::MonotonicMs();
+    const std::int64_t start = MonotonicMs();
     ApplyScript(items, script);
-    const std::int64_t elapsed = TPlatformUtils::MonotonicMs() - start;
+    const std::int64_t elapsed = MonotonicMs() - start;
     for (std::size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(items[i].ErrorCode, TStatus::ScriptError) << script;
       EXPECT_THAT(items[i].ErrorMessage, MatchesRegex("Script timeout: Running time: [0-9]+ms")) << script;
@@ -466,11 +466,11 @@ TEST_F(Script, ASignalStopsTheScriptAndEndsTheRun) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       kill(getpid(), SIGINT);
     });
-    const std::int64_t start = TPlatformUtils::MonotonicMs();
+    const std::int64_t start = MonotonicMs();
     EXPECT_THROW_MSG(ApplyScript(items, script), EInterrupted, "Batch interrupted before any change")
         << script;
     presser.join();
-    EXPECT_LT(TPlatformUtils::MonotonicMs() - start, 10000) << script;
+    EXPECT_LT(MonotonicMs() - start, 10000) << script;
     EXPECT_EQ(items[0].ErrorCode, TStatus::Ok) << script;
   }
 }

@@ -219,6 +219,50 @@ int FakeSystemCalls::LinkOpenFile(int fd, const std::string& newPath) {
   return Pass(err);
 }
 
+int FakeSystemCalls::MakeTempFolder(std::string& path) {
+  if (int err = Check(SysCall::MakeTempFolder, {path})) return err;
+  return Pass(real_.MakeTempFolder(path));
+}
+
+int FakeSystemCalls::RemoveTree(const std::string& path) {
+  if (int err = Check(SysCall::RemoveTree, {path})) return err;
+  return Pass(real_.RemoveTree(path));
+}
+
+int FakeSystemCalls::MakePipe(TUniqueFd& readEnd, TUniqueFd& writeEnd) {
+  if (int err = Check(SysCall::MakePipe, {kPipePath})) return err;
+  const int err = real_.MakePipe(readEnd, writeEnd);
+  for (const TUniqueFd* end : {&readEnd, &writeEnd})
+    if (end->IsOpen()) fdPaths_[end->Get()] = kPipePath;
+  return Pass(err);
+}
+
+int FakeSystemCalls::Spawn(const std::string& path, const std::vector<std::string>& args, int outFd,
+                           int errFd, int& pid) {
+  if (int err = Check(SysCall::Spawn, {path})) return err;
+  return Pass(real_.Spawn(path, args, outFd, errFd, pid));
+}
+
+int FakeSystemCalls::WaitForInput(const int* fds, std::size_t count, int ms) {
+  if (int err = Check(SysCall::WaitForInput, {})) return err;
+  return Pass(real_.WaitForInput(fds, count, ms));
+}
+
+int FakeSystemCalls::ChildExited(int pid, bool& exited) {
+  if (int err = Check(SysCall::ChildExited, {})) return err;
+  return Pass(real_.ChildExited(pid, exited));
+}
+
+int FakeSystemCalls::KillProcessGroup(int pid) {
+  if (int err = Check(SysCall::KillProcessGroup, {})) return err;
+  return Pass(real_.KillProcessGroup(pid));
+}
+
+int FakeSystemCalls::ReapChild(int pid, int& exitStatus) {
+  if (int err = Check(SysCall::ReapChild, {})) return err;
+  return Pass(real_.ReapChild(pid, exitStatus));
+}
+
 int FakeSystemCalls::Access(const std::string& path, unsigned what) {
   if (int err = Check(SysCall::Access, {path})) return err;
   return real_.Access(path, what);

@@ -45,6 +45,14 @@ enum class SysCall : std::uint8_t {
   Access,
   OpenUnnamedFile,
   LinkOpenFile,
+  MakeTempFolder,
+  RemoveTree,
+  MakePipe,
+  Spawn,
+  WaitForInput,
+  ChildExited,
+  KillProcessGroup,
+  ReapChild,
   ExecutablePath,
   CurrentDir,
   CatchInterrupts,
@@ -54,15 +62,18 @@ enum class SysCall : std::uint8_t {
 };
 constexpr std::size_t kSysCallCount = static_cast<std::size_t>(SysCall::ReadLangInfo) + 1;
 
+// The path the ends of a pipe are known by.
+inline constexpr const char* kPipePath = "<pipe>";
+
 class FakeSystemCalls : public TSystemCalls {
  public:
   // From now on the call fails with error where it names the path (any path
   // when it is ""); a trailing "/" does not count. Calls on an open file or
   // folder name the path it was opened with, StatAt and StatxAt the folder's
-  // path plus the name, a rename or link both of its paths. A failing call does
-  // nothing, except Close, which still releases the descriptor. Calls that
-  // report no errno value (UtcOffsetAt, ReadLangInfo) answer
-  // "nothing".
+  // path plus the name, a rename or link both of its paths, the ends of a
+  // pipe kPipePath, Spawn the program's path. A failing call does nothing,
+  // except Close, which still releases the descriptor. Calls that report no
+  // errno value (UtcOffsetAt, ReadLangInfo) answer "nothing".
   void Fail(SysCall call, int error, const std::string& path = "");
   void ClearFailures() { failures_.clear(); }
   // Raises the signal in this process at the nth call of the kind from now
@@ -119,6 +130,15 @@ class FakeSystemCalls : public TSystemCalls {
   std::uint32_t EffectiveUid() override;
   int OpenUnnamedFile(const std::string& folder, std::uint32_t mode, TUniqueFd& fd) override;
   int LinkOpenFile(int fd, const std::string& newPath) override;
+  int MakeTempFolder(std::string& path) override;
+  int RemoveTree(const std::string& path) override;
+  int MakePipe(TUniqueFd& readEnd, TUniqueFd& writeEnd) override;
+  int Spawn(const std::string& path, const std::vector<std::string>& args, int outFd, int errFd,
+            int& pid) override;
+  int WaitForInput(const int* fds, std::size_t count, int ms) override;
+  int ChildExited(int pid, bool& exited) override;
+  int KillProcessGroup(int pid) override;
+  int ReapChild(int pid, int& exitStatus) override;
   int ExecutablePath(std::string& path) override;
   int CurrentDir(std::string& path) override;
   std::optional<std::string> GetEnv(const char* name) override;

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "common/Utf8Utils.h"
+#include "common/Unicode.h"
 
 namespace brix::testing {
 namespace {

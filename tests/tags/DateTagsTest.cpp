@@ -290,7 +290,7 @@ TEST_F(DateTagsTest, TagsSeeDatesChangedEarlierInTheRun) {
 }
 
 TEST_F(DateTagsTest, FolderHidesTheModifiedPartsOnly) {
-  item_.isFile = false;
+  item_.IsFile = false;
   for (TTagHandler handler :
        {TagHourModified, TagMinModified, TagSecModified, TagYearModified, TagMonthModified, TagDayModified}) {
     EXPECT_EQ(handler({}, 0, item_), "");
@@ -359,17 +359,17 @@ TEST_F(DateTagsTest, MetadataDates) {
 }
 
 TEST_F(DateTagsTest, Id3Year) {
-  item_.MutableMedia().id3Year = "1999";
+  item_.MutableMedia().Id3Year = "1999";
   EXPECT_EQ(TagId3Year({}, 0, item_), "1999");
   EXPECT_EQ(TagId3Year({"yy"}, 0, item_), "99");
   EXPECT_EQ(TagId3Year({"+1"}, 0, item_), "1999");
   EXPECT_EQ(TagId3Year({"yyy"}, 0, item_), "1999");
-  item_.MutableMedia().id3Year = "1999-05";
+  item_.MutableMedia().Id3Year = "1999-05";
   EXPECT_EQ(TagId3Year({}, 0, item_), "0");
-  item_.MutableMedia().id3Year = "";
+  item_.MutableMedia().Id3Year = "";
   EXPECT_EQ(TagId3Year({}, 0, item_), "0");
   // Not cut to 16 bits.
-  item_.MutableMedia().id3Year = "70000";
+  item_.MutableMedia().Id3Year = "70000";
   EXPECT_EQ(TagId3Year({}, 0, item_), "70000");
 }
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "metadata/BinStream.h"
-#include "metadata/readers/Id3Meta.h"
+#include "metadata/FieldText.h"
+#include "metadata/Id3.h"
 
 namespace brix {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/StrUtils.h"
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

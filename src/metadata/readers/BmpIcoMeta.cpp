@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 
@@ -87,7 +87,7 @@ std::string Utf16Text(std::string_view data, std::size_t at, std::size_t end, st
   std::size_t stop = at;
   while (end - stop >= 2 && Le16(data, stop) != 0) stop += 2;
   next = end - stop >= 2 ? stop + 2 : end;
-  return DecodeText(data.substr(at, stop - at), TFieldEncoding::Utf16LE);
+  return DecodeText(data.substr(at, stop - at), TTextEncoding::Utf16LE);
 }
 
 // One block of a version resource, checked against its parent's end.

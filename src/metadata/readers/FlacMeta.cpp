@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
+#include "metadata/FieldText.h"
 #include "metadata/Xmp.h"
 
 namespace brix {

@@ -9,9 +9,9 @@
 #include <unordered_map>
 
 #include "common/StrUtils.h"
-#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
-#include "metadata/readers/QuickTimeMeta.h"
+#include "metadata/FieldText.h"
+#include "metadata/readers/QtffMeta.h"
 
 namespace brix {
 
@@ -33,7 +33,7 @@ std::string ReadType(TStream& stream) {
 // Text up to a zero byte (consumed) that never reaches past end: an entry
 // whose string has no zero byte ends the string at the entry's end, or
 // after kMaxTextBytes (an entry whose size runs far into a large file).
-std::string ReadEntryString(TStream& stream, std::int64_t end, TFieldEncoding encoding) {
+std::string ReadEntryString(TStream& stream, std::int64_t end, TTextEncoding encoding) {
   std::string bytes;
   const std::int64_t limit =
       std::min({end, stream.Size(), OffsetAdd(stream.Position(), static_cast<std::int64_t>(kMaxTextBytes))});
@@ -106,9 +106,9 @@ void TQtffMeta::ReadItemInfo(TStream& stream, std::int64_t n, std::vector<TQtffI
       if (info.Version <= 1) {
         info.ItemId = stream.ReadU16BE();
         info.ProtectionIndex = stream.ReadU16BE();
-        info.ItemName = ReadEntryString(stream, entryEnd, TFieldEncoding::Utf8);
-        info.ContentType = ReadEntryString(stream, entryEnd, TFieldEncoding::Utf8);
-        info.ContentEncoding = ReadEntryString(stream, entryEnd, TFieldEncoding::Utf8);
+        info.ItemName = ReadEntryString(stream, entryEnd, TTextEncoding::Utf8);
+        info.ContentType = ReadEntryString(stream, entryEnd, TTextEncoding::Utf8);
+        info.ContentEncoding = ReadEntryString(stream, entryEnd, TTextEncoding::Utf8);
       } else {
         if (info.Version == 2) {
           info.ItemId = stream.ReadU16BE();
@@ -117,12 +117,12 @@ void TQtffMeta::ReadItemInfo(TStream& stream, std::int64_t n, std::vector<TQtffI
         }
         info.ProtectionIndex = stream.ReadU16BE();
         info.ItemType = TrimText(ReadType(stream));
-        info.ItemName = ReadEntryString(stream, entryEnd, TFieldEncoding::Utf8);
+        info.ItemName = ReadEntryString(stream, entryEnd, TTextEncoding::Utf8);
         if (info.ItemType == "mime") {
-          info.ContentType = ReadEntryString(stream, entryEnd, TFieldEncoding::Utf8);
-          info.ContentEncoding = ReadEntryString(stream, entryEnd, TFieldEncoding::Utf8);
+          info.ContentType = ReadEntryString(stream, entryEnd, TTextEncoding::Utf8);
+          info.ContentEncoding = ReadEntryString(stream, entryEnd, TTextEncoding::Utf8);
         } else if (info.ItemType == "uri") {
-          info.ItemUriType = ReadEntryString(stream, entryEnd, TFieldEncoding::UsAscii);
+          info.ItemUriType = ReadEntryString(stream, entryEnd, TTextEncoding::UsAscii);
         }
       }
       if (info.ItemType == "Exif" || info.ItemType == "mime") infos.push_back(std::move(info));

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

@@ -1,9 +1,9 @@
 // The JPEG 2000 box walk and the XML path values; see Jpeg2000Meta.h.
 #include "metadata/readers/Jpeg2000Meta.h"
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 #include "metadata/Stream.h"
-#include "metadata/readers/QuickTimeMeta.h"
+#include "metadata/readers/QtffMeta.h"
 
 namespace brix {
 

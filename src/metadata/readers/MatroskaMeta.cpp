@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

@@ -1,7 +1,7 @@
 // The MPEG sequence header; see MpegMeta.h.
 #include "metadata/readers/MpegMeta.h"
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "metadata/BinStream.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

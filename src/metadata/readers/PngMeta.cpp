@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
+#include "metadata/FieldText.h"
 #include "metadata/Xmp.h"
 
 namespace brix {

@@ -4,8 +4,8 @@
 #include <array>
 #include <string>
 
-#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
+#include "metadata/FieldText.h"
 #include "metadata/Iptc.h"
 
 namespace brix {

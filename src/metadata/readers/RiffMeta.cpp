@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/StrUtils.h"
-#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
+#include "metadata/FieldText.h"
 
 namespace brix {
 

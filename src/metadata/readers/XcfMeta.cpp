@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/IntegerText.h"
-#include "metadata/BinStream.h"
 #include "metadata/Exif.h"
+#include "metadata/FieldText.h"
 #include "metadata/Iptc.h"
 #include "metadata/XmlDom.h"
 

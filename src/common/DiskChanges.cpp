@@ -1,0 +1,269 @@
+// Changes on disk; see DiskChanges.h. The no-replace rename and its
+// fallback, the move across file systems and the exclusive copies are built
+// here on the primitive calls of SystemCalls().
+#include "common/DiskChanges.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "common/FileNames.h"
+#include "common/FileQueries.h"
+
+namespace brix {
+
+int CreateFolders(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  if (DirectoryExists(path)) return 0;
+  // Every missing folder from the top down; the first one that cannot be
+  // made ends the walk.
+  std::size_t end = 0;
+  while (end < path.size()) {
+    end = std::min(path.find(kPathDelim, end + 1), path.size());
+    const std::string folder = path.substr(0, end);
+    if (folder.back() == kPathDelim || DirectoryExists(folder)) continue;
+    const int err = SystemCalls().MakeDir(folder, 0777);
+    if (err == EEXIST) {
+      if (DirectoryExists(folder)) continue;  // made by someone else meanwhile
+      return ENOTDIR;
+    }
+    if (err != 0) return err;
+  }
+  return DirectoryExists(path) ? 0 : ENOENT;
+}
+
+namespace {
+
+// copy_file_range is refused between some file systems and by some kernels;
+// these errors mean "copy the bytes yourself", not a failure of the copy.
+bool CopyRangeUnsupported(int error) {
+  return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == EPERM;
+}
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    std::size_t n = 0;
+    const int err = SystemCalls().Write(fd, data, size, n);
+    if (err == EINTR) continue;
+    if (err != 0) return err;
+    data += n;
+    size -= n;
+  }
+  return 0;
+}
+
+// Copies from the current offsets to the end of the input.
+int CopyBytes(int in, int out) {
+  bool useRange = true;
+  bool copiedAny = false;
+  for (;;) {
+    if (useRange) {
+      std::size_t n = 0;
+      const int err = SystemCalls().CopyFileRange(in, out, std::size_t{1} << 30, n);
+      if (err == 0 && n > 0) {
+        copiedAny = true;
+        continue;
+      }
+      if (err == EINTR) continue;
+      if (err != 0 && !CopyRangeUnsupported(err)) return err;
+      // Some pseudo file systems report an empty file here although reading
+      // it gives bytes: an immediate end is confirmed by reading.
+      if (err == 0 && copiedAny) return 0;
+      useRange = false;
+      continue;
+    }
+    char buffer[65536];
+    std::size_t n = 0;
+    const int err = SystemCalls().Read(in, buffer, sizeof buffer, n);
+    if (err == EINTR) continue;
+    if (err != 0) return err;
+    if (n == 0) return 0;
+    if (const int writeError = WriteAll(out, buffer, n); writeError != 0) return writeError;
+  }
+}
+
+TTimeSpec LocalToTimeSpec(TDateTime local) {
+  // Both conversions round the value to the same millisecond.
+  return {LocalDateTimeToUnix(local), static_cast<std::int64_t>(DecodeDateTime(local).Millisecond) * 1000000};
+}
+
+}  // namespace
+
+int RenameNoReplace(const std::string& source, const std::string& target) {
+  if (source.empty() || target.empty()) return ENOENT;
+  TSystemCalls& sys = SystemCalls();
+  TStatInfo st;
+  if (source == target) return sys.Lstat(source, st);
+  const int renameError = sys.RenameNoReplace(source, target);
+  if (renameError == 0) return 0;
+  if (renameError != EINVAL && renameError != ENOSYS) return renameError;
+  if (const int err = sys.Lstat(source, st); err != 0) return err;
+  // A folder cannot be hard-linked, and a plain rename could replace a target.
+  if (st.Type == TFileType::Directory) return renameError;
+  if (const int err = sys.Link(source, target); err != 0) return err;
+  if (const int err = sys.Unlink(source); err != 0) {
+    sys.Unlink(target);
+    return err;
+  }
+  return 0;
+}
+
+int MoveFileAcrossFileSystems(const std::string& source, const std::string& target) {
+  if (source.empty() || target.empty()) return ENOENT;
+  TSystemCalls& sys = SystemCalls();
+  TStatInfo st;
+  if (const int err = sys.Lstat(source, st); err != 0) return err;
+  // A copy would not bring a folder or a link across as what it is.
+  if (st.Type != TFileType::Regular) return EXDEV;
+  if (const int err = CopyFileExclusive(source, target); err != 0) return err;
+  if (const int err = sys.Unlink(source); err != 0) {
+    sys.Unlink(target);
+    return err;
+  }
+  return 0;
+}
+
+namespace {
+
+// What O_TMPFILE answers where the file system or the kernel cannot make an
+// unnamed file: the copy then goes through a hidden name.
+bool UnnamedFileUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// The bytes and the times of the source into the open copy.
+int FillCopy(int in, const TStatInfo& st, TUniqueFd& out) {
+  int err = CopyBytes(in, out.Get());
+  if (err == 0) err = SystemCalls().Futimens(out.Get(), TFileTimes{st.Accessed, st.Modified});
+  return err;
+}
+
+// The copy is made in a file without a name and linked to the target once
+// complete, so a killed process leaves either nothing or the whole copy.
+int CopyThroughUnnamedFile(int in, const TStatInfo& st, TUniqueFd out, const std::string& target) {
+  TSystemCalls& sys = SystemCalls();
+  int err = FillCopy(in, st, out);
+  if (err == 0) err = sys.LinkOpenFile(out.Get(), target);
+  const bool linked = err == 0;
+  if (const int closeError = out.Close(); closeError != 0 && err == 0) err = closeError;
+  // A close that reports a failed write makes the linked copy worthless.
+  if (err != 0 && linked) sys.Unlink(target);
+  return err;
+}
+
+// Where no unnamed file can be made: a hidden name in the target's folder,
+// renamed to the target once complete and removed on every failure. A
+// killed process may leave the hidden file, never a part under the target.
+int CopyThroughHiddenName(int in, const TStatInfo& st, const std::string& folder, const std::string& target) {
+  TSystemCalls& sys = SystemCalls();
+  const unsigned flags = kOpenWriteOnly | kOpenCreate | kOpenExclusive;
+  const TTimeSpec now = sys.RealTime();
+  TUniqueFd out;
+  std::string hidden;
+  // Names left by killed runs are passed over; a name keeps being taken only
+  // when something else is wrong, so the tries are few.
+  constexpr int kTries = 16;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < kTries && err == EEXIST; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".brixc-%llx-%d.part",
+                  static_cast<unsigned long long>(now.Sec * 1000000000 + now.Nsec), attempt);
+    hidden = folder + name;
+    err = sys.Open(hidden, flags, st.Permissions & 0777, out);
+  }
+  if (err != 0) return err;
+  err = FillCopy(in, st, out);
+  if (const int closeError = out.Close(); closeError != 0 && err == 0) err = closeError;
+  if (err == 0) err = RenameNoReplace(hidden, target);
+  if (err != 0) sys.Unlink(hidden);
+  return err;
+}
+
+}  // namespace
+
+int CopyFileExclusive(const std::string& source, const std::string& target) {
+  if (source.empty() || target.empty()) return ENOENT;
+  TSystemCalls& sys = SystemCalls();
+  TUniqueFd in;
+  if (const int err = sys.Open(source, kOpenReadOnly | kOpenNonBlock, 0, in); err != 0) return err;
+  TStatInfo st;
+  if (const int err = sys.Fstat(in.Get(), st); err != 0) return err;
+  if (st.Type != TFileType::Regular) return st.Type == TFileType::Directory ? EISDIR : EINVAL;
+  // A target that is there already fails before any byte is copied; the
+  // link or rename at the end never replaces one that appears meanwhile.
+  TStatInfo existing;
+  if (sys.Lstat(target, existing) == 0) return EEXIST;
+  std::string folder = ExtractFilePath(target);
+  if (folder.empty()) folder = "./";
+  TUniqueFd out;
+  const int err = sys.OpenUnnamedFile(folder, st.Permissions & 0777, out);
+  if (err == 0) return CopyThroughUnnamedFile(in.Get(), st, std::move(out), target);
+  if (!UnnamedFileUnsupported(err)) return err;
+  return CopyThroughHiddenName(in.Get(), st, folder, target);
+}
+
+int CreateFileExclusive(const std::string& path, std::string_view content) {
+  TUniqueFd fd;
+  int err = CreateFileExclusive(path, content, fd);
+  if (err != 0) return err;
+  err = fd.Close();
+  if (err != 0) SystemCalls().Unlink(path);
+  return err;
+}
+
+int CreateFileExclusive(const std::string& path, std::string_view content, TUniqueFd& fd) {
+  if (path.empty()) return ENOENT;
+  TUniqueFd created;
+  // Kept open for more: readable too, so it can be mapped for writing.
+  const unsigned flags = kOpenReadWrite | kOpenCreate | kOpenExclusive;
+  if (const int err = SystemCalls().Open(path, flags, 0666, created); err != 0) return err;
+  if (const int err = WriteAll(created.Get(), content.data(), content.size()); err != 0) {
+    created.Close();
+    SystemCalls().Unlink(path);
+    return err;
+  }
+  fd = std::move(created);
+  return 0;
+}
+
+int WriteBytes(int fd, std::string_view data) { return WriteAll(fd, data.data(), data.size()); }
+
+int OpenEmptyFile(const std::string& path, TUniqueFd& fd) {
+  if (path.empty()) return ENOENT;
+  // Not blocking: a FIFO put in the file's place must not hang the program.
+  if (const int err = SystemCalls().Open(path, kOpenWriteOnly | kOpenNonBlock, 0, fd); err != 0)
+    return err == EISDIR || err == ENXIO ? EEXIST : err;
+  TStatInfo st;
+  if (const int err = SystemCalls().Fstat(fd.Get(), st); err != 0) return err;
+  if (st.Type != TFileType::Regular || st.Size != 0) {
+    fd.Close();
+    return EEXIST;
+  }
+  return 0;
+}
+
+int FillEmptyFile(const std::string& path, std::string_view content) {
+  TUniqueFd fd;
+  if (const int err = OpenEmptyFile(path, fd); err != 0) return err;
+  const int err = WriteAll(fd.Get(), content.data(), content.size());
+  const int closeError = fd.Close();
+  return err != 0 ? err : closeError;
+}
+
+int RemoveFile(const std::string& path) {
+  if (path.empty()) return ENOENT;
+  return SystemCalls().Unlink(path);
+}
+
+int SetFileTimes(const std::string& fileName, TDateTime /*created*/, TDateTime accessed, TDateTime modified) {
+  return SetFileTimes(fileName, &accessed, &modified);
+}
+
+int SetFileTimes(const std::string& fileName, const TDateTime* accessed, const TDateTime* modified) {
+  if (fileName.empty()) return ENOENT;
+  TFileTimes times;
+  if (accessed != nullptr) times.Accessed = LocalToTimeSpec(*accessed);
+  if (modified != nullptr) times.Modified = LocalToTimeSpec(*modified);
+  return SystemCalls().SetTimes(fileName, times);
+}
+
+}  // namespace brix

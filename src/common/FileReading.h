@@ -1,0 +1,39 @@
+// Reading a file by name where a failure is reported: method lists, items
+// files, settings, the metadata readers' files, and the pieces and lines the
+// file-content tags take. Every call goes through SystemCalls()
+// (common/SystemCalls.h), which tests replace. A file that cannot be opened,
+// or is no regular file, throws EFileError "Unable to open file \"<path>\": "
+// with the system's reason ("Not a regular file" for a FIFO, socket or
+// device); so does a read that fails in ReadFile. What the tag readers cannot
+// find in a file that opened (too few bytes or lines) is "", not an error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/SystemCalls.h"
+
+namespace brix {
+
+// Opens a regular file for reading without ever blocking on a FIFO or a
+// device.
+TUniqueFd OpenForReadingOrThrow(const std::string& path);
+
+// Reads a whole regular file.
+std::string ReadFile(const std::string& path);
+
+// count bytes from offset of a regular file; "" when fewer bytes are there
+// (or offset or count is negative).
+std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std::int64_t count);
+
+// The most of a line that ReadLineN keeps: no path, and so no name, is
+// longer.
+inline constexpr std::size_t kMaxLineBytes = 4096;
+// Line n (0-based; ends CR, LF or CR LF) of a regular file; "" when the file
+// has fewer lines, n is negative or a read fails part-way. A longer line than
+// kMaxLineBytes gives its first kMaxLineBytes, less a character they cut; the
+// rest of it is scanned for its end, not kept.
+std::string ReadLineN(const std::string& fileName, std::int64_t n);
+
+}  // namespace brix
