@@ -16,6 +16,7 @@
 #include "engine/BatchRunner.h"
 #include "items/BatchList.h"
 #include "items/ItemColumns.h"
+#include "items/RunContext.h"
 #include "methods/NameCollisionRule.h"
 
 namespace brix {
@@ -62,7 +63,7 @@ class TOneName : public TBatchMethod {
   std::string GetSummary() const override { return ""; }
   void LoadFromStrings(const TKeyValueList&) override {}
   void SaveToStrings(TKeyValueList&) const override {}
-  void Apply(TRenInfoList& items, bool) override {
+  void Apply(TRunContext&, TRenInfoList& items) override {
     for (TRenInfo* item : items) item->NewName = "same.jpg";
   }
 };
@@ -70,8 +71,9 @@ class TOneName : public TBatchMethod {
 void BM_AddItemsAndSort(benchmark::State& state) {
   Folder();  // made once, outside the timing
   for (auto _ : state) {
+    TRunContext run;
     TBatchList list;
-    list.AddFiles(Folder().Paths());
+    list.AddFiles(run, Folder().Paths());
     SortItemsByColumn(list.Items(), *TColumn::CreateWithType(TColumnType::Name), false);
     benchmark::DoNotOptimize(list.Count());
   }
@@ -80,8 +82,9 @@ void BM_AddItemsAndSort(benchmark::State& state) {
 BENCHMARK(BM_AddItemsAndSort)->Unit(benchmark::kMillisecond);
 
 void RunBatch(benchmark::State& state, bool oneName) {
+  TRunContext run;
   TBatchList list;
-  list.AddFiles(Folder().Paths());
+  list.AddFiles(run, Folder().Paths());
   TBatchMethodList methods;
   if (oneName) methods.push_back(std::make_unique<TOneName>());
   TNameCollisionRuleManager manager;
@@ -91,7 +94,7 @@ void RunBatch(benchmark::State& state, bool oneName) {
   runner.Methods = &methods;
   runner.CollisionRule = rule.get();
   for (auto _ : state) {
-    runner.Run(true);
+    runner.Run(run, true);
     benchmark::DoNotOptimize(runner.FailedCount);
   }
   state.SetItemsProcessed(state.iterations() * kItems);

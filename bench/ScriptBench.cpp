@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_Script.h"
 
 namespace brix {
@@ -22,13 +23,14 @@ void BM_ScriptApply(benchmark::State& state) {
     owned.push_back(std::make_unique<TRenInfo>("/photos/IMG_" + std::to_string(i) + ".jpg", true));
     items.push_back(owned.back().get());
   }
+  TRunContext run;
   TBatchMethodScript method;
   method.Script = "return item.newBasename+'_'+index;";
   for (auto _ : state) {
     state.PauseTiming();
     for (TRenInfo* item : items) item->NewName = std::string(item->Name()) + ".jpg";
     state.ResumeTiming();
-    method.Apply(items, true);
+    method.Apply(run, items);
     benchmark::DoNotOptimize(items.back()->NewName);
   }
   if (items.back()->ErrorCode != TStatus::Ok) state.SkipWithError(items.back()->ErrorMessage.c_str());

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/Config.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "tags/CounterTags.h"
 #include "tags/TagParser.h"
 
@@ -20,11 +19,12 @@ constexpr int kItems = 100000;
 constexpr int kFolders = 10000;
 
 void BM_RandFillsItsRange(benchmark::State& state) {
+  TRunContext run;
   TRenInfo item;
   const TTagParams params = {"1", "100000"};
   for (auto _ : state) {
-    NormalizeTags("<rand:1:100000>");
-    for (int i = 0; i < kItems; ++i) benchmark::DoNotOptimize(TagRand(params, i, item));
+    NormalizeTags(run, "<rand:1:100000>");
+    for (int i = 0; i < kItems; ++i) benchmark::DoNotOptimize(TagRand(run, params, i, item));
   }
   state.SetItemsProcessed(state.iterations() * kItems);
 }
@@ -37,29 +37,27 @@ void BM_IncNrdirOverFolders(benchmark::State& state) {
         TRenInfo("/photos/Trip " + std::to_string(i % kFolders) + "/IMG_" + std::to_string(i) + ".jpg", true);
     items[i].FilesInDir = kItems / kFolders;
   }
+  TRunContext run;
   const TTagParams params;
   for (auto _ : state) {
-    ClearIncNrDirCounters();
-    for (int i = 0; i < kItems; ++i) benchmark::DoNotOptimize(TagIncNrdir(params, i, items[i]));
+    ClearIncNrDirCounters(run);
+    for (int i = 0; i < kItems; ++i) benchmark::DoNotOptimize(TagIncNrdir(run, params, i, items[i]));
   }
-  ClearIncNrDirCounters();
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_IncNrdirOverFolders)->Unit(benchmark::kMillisecond);
 
 void BM_IncNrSkippingUnchecked(benchmark::State& state) {
   std::vector<TRenInfo> items(kItems);
-  TPublishedRun& run = PublishedRun();
-  for (TRenInfo& item : items) run.BatchItems.push_back(&item);
-  run.BatchItemCount = kItems;
-  Config().IncNrSkipUnchecked = true;
+  TRunContext run;
+  for (TRenInfo& item : items) run.Items.push_back(&item);
+  run.ItemCount = kItems;
+  run.Settings.IncNrSkipUnchecked = true;
   const TTagParams params;
   for (auto _ : state) {
-    ClearIncNrDirCounters();  // the end of a run: the next run counts anew
-    for (int i = 0; i < kItems; ++i) benchmark::DoNotOptimize(TagIncNr(params, i, items[i]));
+    ClearIncNrDirCounters(run);  // the end of a run: the next run counts anew
+    for (int i = 0; i < kItems; ++i) benchmark::DoNotOptimize(TagIncNr(run, params, i, items[i]));
   }
-  Config().IncNrSkipUnchecked = false;
-  ResetPublishedRun();
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_IncNrSkippingUnchecked)->Unit(benchmark::kMillisecond);

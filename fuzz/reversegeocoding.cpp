@@ -16,8 +16,8 @@
 
 #include "common/Config.h"
 #include "common/Unicode.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 
 namespace {
 
@@ -44,14 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t positions = data[0] % kMaxPositions + 1;
   const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  ResetConfig();
-  ResetPublishedRun();
-  ResetReverseGeocoding();
-  Config().GpsServiceUrl = "https://geo.test";
-  SetGpsGetter([&body](const std::string&) { return THttpResponse{true, 200, body}; });
+  TRunContext run;
+  run.Settings.GpsServiceUrl = "https://geo.test";
+  run.Geocoding.Getter = [&body](const std::string&) { return THttpResponse{true, 200, body}; };
 
   std::vector<std::unique_ptr<TRenInfo>> items;
-  std::vector<TRenInfo*>& batch = PublishedRun().BatchItems;
+  std::vector<TRenInfo*>& batch = run.Items;
   for (std::size_t i = 0; i < positions; ++i) {
     auto item = std::make_unique<TRenInfo>();
     TGpsValues& gps = item->MutableGps();
@@ -60,11 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gps.GpsLatitudeDirection = "N";
     gps.GpsLongitudeDegrees = 4.5;
     gps.GpsLongitudeDirection = "E";
-    item->SetOnFetchLocation(FetchGpsLocations);
     batch.push_back(item.get());
     items.push_back(std::move(item));
   }
-  items.front()->EnsureGpsLocation();
+  EnsureGpsLocation(run, *items.front());
   for (const auto& item : items) {
     const TGpsValues& gps = item->Gps();
     if (!gps.GpsLocationFetched) std::abort();
@@ -72,9 +69,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {&gps.GpsCity, &gps.GpsState, &gps.GpsStateShort, &gps.GpsCountry, &gps.GpsCountryShort})
       CheckName(*name);
   }
-
-  ResetReverseGeocoding();
-  ResetPublishedRun();
-  ResetConfig();
   return 0;
 }

@@ -21,7 +21,6 @@ using nlohmann::json;
 
 constexpr std::int32_t kPopulationMin = 1000;
 constexpr std::int32_t kPopulationMax = 1000000;
-constexpr std::int32_t kServiceTimeoutDefault = 30;
 constexpr std::int32_t kServiceTimeoutMin = 1;
 constexpr std::int32_t kServiceTimeoutMax = 300;
 
@@ -165,11 +164,6 @@ void ReadWindowKeys(const json& root, const TWindowKey (&keys)[N],
 
 bool IsJSONWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::unique_ptr<TConfig>& Instance() {
-  static std::unique_ptr<TConfig> instance;
-  return instance;
-}
-
 }  // namespace
 
 TConfig::TConfig()
@@ -180,21 +174,9 @@ TConfig::TConfig()
 }
 
 void TConfig::SetDefaults() {
+  Rename = TRenameSettings();
   // Whole strings are moved in: assigning the literals trips a false
   // -Wrestrict of g++ 12 in optimised builds.
-  ReplaceChar = std::string("-");
-  IncNrZeroPadding = true;
-  IncNrSkipUnchecked = false;
-  WordSeparator = std::string(" .,_-()[]{}!");
-  PairRename = true;
-  DateField = 0;
-  DontAnalyzeImage = false;
-  DontAnalyzeVideo = false;
-  DontAnalyzeMusic = false;
-  DontAnalyzeDocument = false;
-  GpsPopulationMin = kPopulationMin;
-  GpsServiceUrl.clear();
-  GpsServiceTimeout = kServiceTimeoutDefault;
   Language = std::string("en");
   ColorMode = std::string("auto");
   SetWindowDefaults(kWindowKeysBefore, WindowSettings);
@@ -240,30 +222,31 @@ json TConfig::ReadConfigFile() {
 void TConfig::LoadScalars(const json& root) {
   ReadText(root, "language", Language);
 
-  ReadText(root, "rename.replacechar", ReplaceChar);
-  ReplaceChar = LoadedReplaceChar(ReplaceChar);
-  ReadBool(root, "rename.incnr.zeropadding", IncNrZeroPadding);
-  ReadBool(root, "rename.incnr.skipunchecked", IncNrSkipUnchecked);
-  ReadText(root, "rename.wordseparator", WordSeparator);
-  ReadBool(root, "rename.pairrename", PairRename);
+  TRenameSettings& r = Rename;
+  ReadText(root, "rename.replacechar", r.ReplaceChar);
+  r.ReplaceChar = LoadedReplaceChar(r.ReplaceChar);
+  ReadBool(root, "rename.incnr.zeropadding", r.IncNrZeroPadding);
+  ReadBool(root, "rename.incnr.skipunchecked", r.IncNrSkipUnchecked);
+  ReadText(root, "rename.wordseparator", r.WordSeparator);
+  ReadBool(root, "rename.pairrename", r.PairRename);
 
   ReadWindowKeys(root, kWindowKeysBefore, WindowSettings);
   ReadText(root, "colormode", ColorMode);
 
   if (const std::string* v = JSONString(root, "image.datefield"))
-    DateField = DateFieldFromName(LowerCaseASCII(*v));
-  ReadBool(root, "image.dontanalyze", DontAnalyzeImage);
-  ReadBool(root, "video.dontanalyze", DontAnalyzeVideo);
-  ReadBool(root, "music.dontanalyze", DontAnalyzeMusic);
-  ReadBool(root, "document.dontanalyze", DontAnalyzeDocument);
-  ReadInt(root, "image.gps.population.min", GpsPopulationMin);
-  GpsPopulationMin = std::clamp(GpsPopulationMin, kPopulationMin, kPopulationMax);
+    r.DateField = DateFieldFromName(LowerCaseASCII(*v));
+  ReadBool(root, "image.dontanalyze", r.DontAnalyzeImage);
+  ReadBool(root, "video.dontanalyze", r.DontAnalyzeVideo);
+  ReadBool(root, "music.dontanalyze", r.DontAnalyzeMusic);
+  ReadBool(root, "document.dontanalyze", r.DontAnalyzeDocument);
+  ReadInt(root, "image.gps.population.min", r.GpsPopulationMin);
+  r.GpsPopulationMin = std::clamp(r.GpsPopulationMin, kPopulationMin, kPopulationMax);
   // The positions of the user's photos go to this address: an address that
   // could send them in the clear over the network is not taken.
   if (const std::string* v = JSONString(root, "image.gps.service.url"); v && IsAcceptedServiceAddress(*v))
-    GpsServiceUrl = *v;
-  ReadInt(root, "image.gps.service.timeout", GpsServiceTimeout);
-  GpsServiceTimeout = std::clamp(GpsServiceTimeout, kServiceTimeoutMin, kServiceTimeoutMax);
+    r.GpsServiceUrl = *v;
+  ReadInt(root, "image.gps.service.timeout", r.GpsServiceTimeout);
+  r.GpsServiceTimeout = std::clamp(r.GpsServiceTimeout, kServiceTimeoutMin, kServiceTimeoutMax);
 
   ReadWindowKeys(root, kWindowKeysAfter, WindowSettings);
 }
@@ -308,13 +291,5 @@ void TConfig::Load() {
   LoadStructured(root);
   Loaded = true;
 }
-
-TConfig& Config() {
-  std::unique_ptr<TConfig>& instance = Instance();
-  if (!instance) instance = std::make_unique<TConfig>();
-  return *instance;
-}
-
-void ResetConfig() { Instance() = std::make_unique<TConfig>(); }
 
 }  // namespace brix

@@ -1,7 +1,8 @@
 // The program settings read once at start-up from "config.json" in the data
 // folder. The file is shared with a window-based edition, whose settings are
 // read and kept but used by nothing here. The program never writes the file.
-// Config() is the program-wide instance.
+// The console program loads it once; a run takes a copy of the settings that
+// renaming uses (TRenameSettings), which its method list may change.
 #pragma once
 
 #include <cstdint>
@@ -32,16 +33,16 @@ using TMethodDefaults = std::map<std::string, nlohmann::json>;
 // A setting of the window-based edition: a Boolean, an integer or a text.
 using TSettingValue = std::variant<bool, std::int32_t, std::string>;
 
-class TConfig {
- public:
+// The settings that renaming uses, with their defaults.
+struct TRenameSettings {
   // Renaming
-  std::string ReplaceChar;
+  std::string ReplaceChar = "-";
   bool IncNrZeroPadding = true;
   bool IncNrSkipUnchecked = false;
-  std::string WordSeparator;
+  std::string WordSeparator = " .,_-()[]{}!";
   bool PairRename = true;
   // Metadata
-  std::int32_t DateField = 0;  // see DateFieldToName
+  std::int32_t DateField = 0;  // see TConfig::DateFieldToName
   bool DontAnalyzeImage = false;
   bool DontAnalyzeVideo = false;
   bool DontAnalyzeMusic = false;
@@ -51,6 +52,11 @@ class TConfig {
   // https, or http to the loopback host (IsAcceptedServiceAddress).
   std::string GpsServiceUrl;
   std::int32_t GpsServiceTimeout = 30;  // seconds per request, 1 to 300
+};
+
+class TConfig {
+ public:
+  TRenameSettings Rename;
 
   std::unique_ptr<TGlobalSettings> GlobalSettings;
   std::unique_ptr<TColumnList> FileColumns;
@@ -95,10 +101,5 @@ class TConfig {
   void LoadScalars(const nlohmann::json& root);
   void LoadStructured(const nlohmann::json& root);
 };
-
-// The program-wide settings.
-TConfig& Config();
-// Replaces the program-wide settings with a fresh, unloaded instance (tests).
-void ResetConfig();
 
 }  // namespace brix

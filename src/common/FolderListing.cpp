@@ -52,29 +52,17 @@ TItemCount CountEntries(const std::vector<TDirEntry>& entries) {
   return counts;
 }
 
-// Looked up by views, so that items ask without making a string.
-struct TFolderHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view folder) const { return std::hash<std::string_view>{}(folder); }
-};
-using TItemCountMap = std::unordered_map<std::string, TItemCount, TFolderHash, std::equal_to<>>;
-
-TItemCountMap& ItemCountCache() {
-  static TItemCountMap cache;
-  return cache;
-}
-
 // A listing has read the folder already: its items need not read it again
-// for their counts. What the cache holds first stays.
-void RememberCounts(std::string_view folder, const std::vector<TDirEntry>& entries) {
-  TItemCountMap& cache = ItemCountCache();
-  if (cache.find(folder) == cache.end()) cache.emplace(std::string(folder), CountEntries(entries));
+// for their counts.
+void RememberCounts(TItemCountCache* counts, std::string_view folder, const std::vector<TDirEntry>& entries) {
+  if (counts != nullptr) counts->Remember(folder, CountEntries(entries));
 }
 
 }  // namespace
 
 void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
-               const std::vector<std::string>& masks, const std::string& expression, bool invert) {
+               const std::vector<std::string>& masks, const std::string& expression, bool invert,
+               TItemCountCache* counts) {
   std::vector<TFileMask> parsedMasks;
   parsedMasks.reserve(masks.size());
   for (const std::string& mask : masks) parsedMasks.emplace_back(mask);
@@ -96,7 +84,7 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
     // A tree may hold many folders; a signal stops the listing between two.
     StopWhenInterrupted();
     if (!ReadDirectory(dir, entries)) continue;
-    RememberCounts(dir, entries);  // the key a file item asks with: its folder with "/"
+    RememberCounts(counts, dir, entries);  // the key a file item asks with: its folder with "/"
     names.clear();
     subFolders.clear();
     for (TDirEntry& entry : entries) {
@@ -119,7 +107,8 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
   }
 }
 
-void ListFolders(const std::string& folder, std::vector<std::string>& output, bool recursive) {
+void ListFolders(const std::string& folder, std::vector<std::string>& output, bool recursive,
+                 TItemCountCache* counts) {
   struct TPending {
     std::string Path;  // without a trailing "/"
     bool IsLink;
@@ -132,7 +121,7 @@ void ListFolders(const std::string& folder, std::vector<std::string>& output, bo
     StopWhenInterrupted();
     if (!ReadDirectory(dir, entries)) return;
     // The key a folder item asks with: its own path.
-    if (dir.size() > 1) RememberCounts(std::string_view(dir).substr(0, dir.size() - 1), entries);
+    if (dir.size() > 1) RememberCounts(counts, std::string_view(dir).substr(0, dir.size() - 1), entries);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
       if (it->Kind == TEntryKind::Folder && !IsHidden(it->Name))
         pending.push_back({dir + it->Name, it->IsLink});
@@ -180,18 +169,17 @@ void CountFilesAndFolders(const std::string& folder, std::int64_t& files, std::i
   folders = counts.Folders;
 }
 
-void InitItemCountCache() { ItemCountCache().clear(); }
-
-void ClearItemCounts() { ItemCountCache().clear(); }
-
-TItemCount GetItemCount(std::string_view folder) {
-  TItemCountMap& cache = ItemCountCache();
-  if (auto it = cache.find(folder); it != cache.end()) return it->second;
+TItemCount TItemCountCache::Get(std::string_view folder) {
+  if (auto it = counts_.find(folder); it != counts_.end()) return it->second;
   std::string key(folder);
   TItemCount counts;
   CountFilesAndFolders(key, counts.Files, counts.Folders);
-  cache.emplace(std::move(key), counts);
+  counts_.emplace(std::move(key), counts);
   return counts;
+}
+
+void TItemCountCache::Remember(std::string_view folder, TItemCount counts) {
+  if (counts_.find(folder) == counts_.end()) counts_.emplace(std::string(folder), counts);
 }
 
 }  // namespace brix

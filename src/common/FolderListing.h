@@ -1,15 +1,18 @@
 // Turning folders into item names: the files of a folder (masks, an optional
 // regular expression, optionally recursive) in natural order, its sub-folders,
 // the regular-expression filter over a name list, and the per-folder file and
-// folder counts with their process-wide cache.
+// folder counts with the cache a run keeps of them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace brix {
+
+class TItemCountCache;
 
 // Appends the full paths of the folder's files. A file is taken when its name
 // matches the first mask that matches it at all (a name without "." is tested
@@ -20,17 +23,19 @@ namespace brix {
 // skipped, ".lnk" files are never taken, linked folders are never entered,
 // unreadable folders are skipped. Throws ERegexError for an invalid expression,
 // and EInterrupted before the next folder once a signal came.
-// Every folder it reads has its counts put in the count cache (below), under
-// the key its file items ask with, unless the cache holds them already.
+// With a count cache (below), every folder it reads has its counts put there,
+// under the key its file items ask with, unless the cache holds them already.
 void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
-               const std::vector<std::string>& masks, const std::string& expression, bool invert);
+               const std::vector<std::string>& masks, const std::string& expression, bool invert,
+               TItemCountCache* counts = nullptr);
 
 // Appends the full paths of the folder's sub-folders in byte order; with
 // recursive, each one is followed by its own sub-folders. A linked folder is
-// listed but never entered. The folders whose content it reads have their
-// counts cached, as ListFiles does, under the folder's own path. Throws
-// EInterrupted before the next folder once a signal came.
-void ListFolders(const std::string& folder, std::vector<std::string>& output, bool recursive);
+// listed but never entered. With a count cache, the folders whose content it
+// reads have their counts put there, as ListFiles does, under the folder's
+// own path. Throws EInterrupted before the next folder once a signal came.
+void ListFolders(const std::string& folder, std::vector<std::string>& output, bool recursive,
+                 TItemCountCache* counts = nullptr);
 
 // The first file that ListFiles gives for the folder with the mask "*"; ""
 // when there is none.
@@ -53,12 +58,24 @@ struct TItemCount {
   std::int64_t Files = 0;
 };
 
-// The process-wide count cache, keyed by the folder text exactly as given
-// (for a file item its folder with a trailing "/", for a folder item its own
-// path). Each folder is counted once until the cache is cleared.
-void InitItemCountCache();
-void ClearItemCounts();
-// The cached counts of the folder, counting it on first use.
-TItemCount GetItemCount(std::string_view folder);
+// The per-folder counts of one run, keyed by the folder text exactly as
+// given (for a file item its folder with a trailing "/", for a folder item
+// its own path). Each folder is counted once until the cache is cleared.
+class TItemCountCache {
+ public:
+  // The cached counts of the folder, counting it on first use.
+  TItemCount Get(std::string_view folder);
+  // Counts a listing has read; what the cache holds first stays.
+  void Remember(std::string_view folder, TItemCount counts);
+  void Clear() { counts_.clear(); }
+
+ private:
+  // Looked up by views, so that items ask without making a string.
+  struct TFolderHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view folder) const { return std::hash<std::string_view>{}(folder); }
+  };
+  std::unordered_map<std::string, TItemCount, TFolderHash, std::equal_to<>> counts_;
+};
 
 }  // namespace brix

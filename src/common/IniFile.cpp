@@ -81,11 +81,15 @@ std::vector<std::string> TIniFile::ReadSections() const {
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  const std::string& defaultValue) const {
+  return FindString(section, key).value_or(defaultValue);
+}
+
+std::optional<std::string> TIniFile::FindString(std::string_view section, std::string_view key) const {
   const TSection* s = FindSection(section);
-  if (s == nullptr) return defaultValue;
+  if (s == nullptr) return std::nullopt;
   for (const auto& [name, value] : s->Values)
     if (SameTextASCII(name, key)) return value;
-  return defaultValue;
+  return std::nullopt;
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,

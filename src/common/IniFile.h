@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,8 @@ class TIniFile {
   // The first value of the key in the section, or the default.
   std::string ReadString(std::string_view section, std::string_view key,
                          const std::string& defaultValue) const;
+  // The first value of the key in the section; none when it is not there.
+  std::optional<std::string> FindString(std::string_view section, std::string_view key) const;
   // The value as a decimal integer (optional sign) within the signed 32-bit
   // range, or the default for any other text.
   std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const;

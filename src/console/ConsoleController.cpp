@@ -16,6 +16,7 @@
 #include "console/BatchRunnerConsole.h"
 #include "items/BatchList.h"
 #include "items/ItemColumns.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_OutputFolder.h"
 #include "methods/NameCollisionRule.h"
@@ -30,7 +31,8 @@ std::string OrderColumnKey(const std::string& caption) {
 }
 
 TConsoleController::TConsoleController(std::ostream& out) : out_(out) {
-  Config().Load();
+  config_.Load();
+  run_ = std::make_unique<TRunContext>(config_.Rename);
   batchList_ = std::make_unique<TBatchList>();
   runner_ = std::make_unique<TBatchRunnerConsole>();
   runner_->OnOutput = [this](const std::string& line) { WriteOutput(line); };
@@ -86,10 +88,10 @@ std::vector<std::string> TConsoleController::GatherItems() const {
     for (const std::string& entry : SplitStrict(o.FilesList, ';'))
       if (!entry.empty()) paths.push_back(ExpandFileName(entry));
   } else if (o.Folders) {
-    ListFolders(o.FolderPath, paths, o.Subs);
+    ListFolders(o.FolderPath, paths, o.Subs, &run_->FolderCounts);
   } else {
     std::vector<std::string> masks = SplitStrict(o.Mask.empty() ? std::string("*.*") : o.Mask, ';');
-    ListFiles(o.FolderPath, o.Subs, paths, masks, "", false);
+    ListFiles(o.FolderPath, o.Subs, paths, masks, "", false, &run_->FolderCounts);
   }
   if (!o.Regex.empty()) FilterByRegex(paths, o.Regex);
   return paths;
@@ -107,9 +109,9 @@ std::unique_ptr<TColumn> TConsoleController::FindOrderColumn() const {
 
 void TConsoleController::AddItemsToBatch(std::vector<std::string> paths) {
   if (Options.Folders)
-    batchList_->AddFolders(std::move(paths));
+    batchList_->AddFolders(*run_, std::move(paths));
   else
-    batchList_->AddFiles(std::move(paths));
+    batchList_->AddFiles(*run_, std::move(paths));
 }
 
 void TConsoleController::Run() {
@@ -133,13 +135,13 @@ void TConsoleController::Run() {
     if (!Options.LogFile.empty()) logFile_ = std::make_unique<TLogFile>(Options.LogFile);
     Validate();
 
-    const std::string commandLineDestination = Options.DestinationFolder;
-    const TBatchMode commandLineMode = Options.BatchMode;
-    TBatchMethodPersist::LoadFromFile(Options.MethodListFile, methods, rule, Options.BatchMode,
-                                      Options.DestinationFolder, Config().PairRename);
+    TMethodListSettings file = TBatchMethodPersist::LoadFromFile(Options.MethodListFile, methods);
     // The command line wins over the file.
-    if (!commandLineDestination.empty()) Options.DestinationFolder = commandLineDestination;
-    if (!Options.ModeText.empty()) Options.BatchMode = commandLineMode;
+    if (Options.DestinationFolder.empty() && file.OutputFolder)
+      Options.DestinationFolder = *file.OutputFolder;
+    if (Options.ModeText.empty() && file.BatchMode) Options.BatchMode = *file.BatchMode;
+    if (file.PairRename) run_->Settings.PairRename = *file.PairRename;
+    rule = std::move(file.Rule);
     if (!rule) {
       TNameCollisionRuleManager manager;
       rule = manager.CreateRule(manager.SelectRule("fail"));
@@ -155,7 +157,7 @@ void TConsoleController::Run() {
     std::unique_ptr<TColumn> column = FindOrderColumn();
     SortItemsByColumn(batchList_->Items(), *column, Options.OrderDesc);
 
-    runner_->Run(Options.Verify);
+    runner_->Run(*run_, Options.Verify);
     if (runner_->FailedCount > 0) exitCode_ = 3;
   } catch (const EInvalidInputParam& e) {
     WriteOutput(e.what());

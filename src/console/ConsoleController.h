@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Config.h"
 #include "common/Exceptions.h"
 #include "items/BatchMode.h"
 
@@ -19,6 +20,7 @@ class TLogFile;
 class TBatchRunnerConsole;
 class TBatchList;
 class TBatchMethodOutputFolder;
+class TRunContext;
 
 // The text that "-o" compares with a column: its caption lower-cased (ASCII)
 // with every blank removed ("Created Date" gives "createddate").
@@ -77,6 +79,9 @@ class TConsoleController {
 
  private:
   std::ostream& out_;
+  // The settings of config.json, and the run they start from.
+  TConfig config_;
+  std::unique_ptr<TRunContext> run_;
   std::unique_ptr<TLogFile> logFile_;
   std::unique_ptr<TBatchList> batchList_;
   std::unique_ptr<TBatchMethodOutputFolder> outputFolder_;

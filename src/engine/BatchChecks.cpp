@@ -98,9 +98,10 @@ std::size_t TBatchChecks::TOldPaths::Find(std::string_view path) const {
   return npos;
 }
 
-TBatchChecks::TBatchChecks(std::vector<TRenInfo*>& items, const std::vector<TFollower>& followers,
-                           TNameCollisionRule& rule, TBatchMode mode, bool filesMode)
-    : items_(items), followers_(followers), rule_(rule), mode_(mode), filesMode_(filesMode) {
+TBatchChecks::TBatchChecks(TRunContext& run, std::vector<TRenInfo*>& items,
+                           const std::vector<TFollower>& followers, TNameCollisionRule& rule, TBatchMode mode,
+                           bool filesMode)
+    : items_(items), followers_(followers), run_(run), rule_(rule), mode_(mode), filesMode_(filesMode) {
   // Files are done in list order, which needs no table.
   if (filesMode_) return;
   order_.resize(items.size());
@@ -175,7 +176,7 @@ void TBatchChecks::CheckItem(std::size_t position) {
     item.NewFullNameInto(target_);
     if (TargetTaken(target_, position)) {
       collisionSeen_ = true;
-      rule_.Resolve(item, index);
+      rule_.Resolve(run_, item, index);
       index_.Refile(position);
       index_.MarkColliding(position);
     }
@@ -183,7 +184,7 @@ void TBatchChecks::CheckItem(std::size_t position) {
   // Another item of the batch with the same new full name.
   if (item.InCollision && index_.HasOtherColliding(position)) {
     collisionSeen_ = true;
-    rule_.Resolve(item, index);
+    rule_.Resolve(run_, item, index);
     index_.Refile(position);
   }
   if (collisionSeen_ && IsOkStatus(item.ErrorCode) && index_.HasOtherColliding(position))

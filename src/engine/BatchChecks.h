@@ -21,6 +21,7 @@ namespace brix {
 
 class TRenInfo;
 class TNameCollisionRule;
+class TRunContext;
 
 // A pair follower and the leader of its group.
 struct TFollower {
@@ -40,7 +41,7 @@ inline constexpr std::size_t kMaxNameLength = 255;
 
 class TBatchChecks {
  public:
-  TBatchChecks(std::vector<TRenInfo*>& items, const std::vector<TFollower>& followers,
+  TBatchChecks(TRunContext& run, std::vector<TRenInfo*>& items, const std::vector<TFollower>& followers,
                TNameCollisionRule& rule, TBatchMode mode, bool filesMode);
 
   // Every check; afterwards every item's status is final.
@@ -78,6 +79,7 @@ class TBatchChecks {
 
   std::vector<TRenInfo*>& items_;
   const std::vector<TFollower>& followers_;
+  TRunContext& run_;
   TNameCollisionRule& rule_;
   TBatchMode mode_;
   bool filesMode_;

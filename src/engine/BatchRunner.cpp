@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "common/Config.h"
 #include "common/DiskChanges.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
@@ -12,8 +11,7 @@
 #include "common/Process.h"
 #include "engine/FileOperations.h"
 #include "engine/UndoList.h"
-#include "items/PublishedRun.h"
-#include "items/ReverseGeocoding.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_OutputFolder.h"
 #include "methods/NameCollisionRule.h"
 #include "tags/CounterTags.h"
@@ -52,19 +50,15 @@ void TBatchRunner::PrepareItems() {
     item->ResetNewDates();
     item->SetScriptLog(std::string());
     item->InCollision = false;
-    item->UseRunExifToolLoader();
-    // Only an item with a position ever asks for place names; a handler on
-    // the others would cost each of them its side structure.
-    if (item->Gps().GpsExists) item->SetOnFetchLocation(FetchGpsLocations);
   }
 }
 
-void TBatchRunner::BuildWorkLists(TRunState& state) {
+void TBatchRunner::BuildWorkLists(const TRunContext& run, TRunState& state) {
   // Followers in the order of their groups' keys; everything else is done
   // in list order (items hold their place in Index).
   const std::vector<TRenInfo*>& items = BatchList->Items();
   std::vector<char> following(items.size(), 0);
-  if (Config().PairRename && FilesMode) {
+  if (run.Settings.PairRename && FilesMode) {
     for (const TBatchGroup* group : BatchList->Groups()) {
       const std::vector<TRenInfo*>& members = group->Members;
       for (std::size_t m = 1; m < members.size(); ++m) {
@@ -137,32 +131,30 @@ void TBatchRunner::PerformOperations(TRunState& state, const std::vector<std::si
   }
 }
 
-void TBatchRunner::Run(bool testMode) {
+void TBatchRunner::Run(TRunContext& run, bool testMode) {
   TestMode = testMode;
   std::vector<TRenInfo*>& items = BatchList->Items();
   for (std::size_t i = 0; i < items.size(); ++i) items[i]->Index = static_cast<std::int32_t>(i);
 
   TRunState state;
-  BuildWorkLists(state);
+  BuildWorkLists(run, state);
   FailedCount = 0;
   OkCount = 0;
   state.Undo = std::make_unique<TUndoList>(FilesMode ? TUndoType::Files : TUndoType::Folders);
 
-  TPublishedRun& published = PublishedRun();
-  published.BatchItems = items;
-  published.BatchItemCount = static_cast<std::int64_t>(state.MainList.size());
-  published.BatchStartTime = Now();
+  run.Items = items;
+  run.ItemCount = static_cast<std::int64_t>(state.MainList.size());
+  run.StartTime = Now();
 
   CollisionRule->SetItems(&items);
 
   struct TCleanUp {
-    std::vector<TRenInfo*>& Items;
+    TRunContext& Run;
     ~TCleanUp() {
-      for (TRenInfo* item : Items) item->SetOnFetchLocation(nullptr);
-      ClearIncNrDirCounters();
-      ClearItemCounts();
+      ClearIncNrDirCounters(Run);
+      Run.FolderCounts.Clear();
     }
-  } cleanUp{items};
+  } cleanUp{run};
 
   PrepareItems();
   BatchStarted();
@@ -172,20 +164,20 @@ void TBatchRunner::Run(bool testMode) {
   // for an item.
   StopWhenInterrupted();
   if (BatchMode == TBatchMode::Move || BatchMode == TBatchMode::Copy) {
-    if (OutputFolderMethod != nullptr) OutputFolderMethod->ApplyIfActive(items, TestMode);
+    if (OutputFolderMethod != nullptr) OutputFolderMethod->ApplyIfActive(run, items);
     AfterMethodApplied();
     StopWhenInterrupted();
   }
   if (Methods != nullptr) {
     for (const auto& method : *Methods) {
-      method->ApplyIfActive(state.MainList, TestMode);
+      method->ApplyIfActive(run, state.MainList);
       AfterMethodApplied();
       StopWhenInterrupted();
     }
   }
   for (TFollower& f : state.Followers) FollowLeader(*f.Item, *f.Leader);
 
-  TBatchChecks checks(items, state.Followers, *CollisionRule, BatchMode, FilesMode);
+  TBatchChecks checks(run, items, state.Followers, *CollisionRule, BatchMode, FilesMode);
   checks.Run();
   StopWhenInterrupted();
   FailedCount = 0;

@@ -20,6 +20,7 @@ namespace brix {
 
 class TNameCollisionRule;
 class TBatchMethodOutputFolder;
+class TRunContext;
 class TUndoList;
 
 class TBatchRunner {
@@ -41,7 +42,7 @@ class TBatchRunner {
   // run with EInterrupted at the next polling point: before the first
   // operation with nothing changed, or between two operations, after which
   // the undo list of those done is saved.
-  void Run(bool testMode);
+  void Run(TRunContext& run, bool testMode);
   // Resets every item's new name, folder, dates and status.
   void PrepareItems();
 
@@ -56,7 +57,7 @@ class TBatchRunner {
  private:
   struct TRunState;
 
-  void BuildWorkLists(TRunState& state);
+  void BuildWorkLists(const TRunContext& run, TRunState& state);
   bool PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item);
   void ApplyNewTimestamps(TRenInfo& item, const std::string& newFullName);
   void PerformOperation(TRunState& state, TRenInfo& item);

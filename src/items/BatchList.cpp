@@ -43,19 +43,21 @@ std::string_view BaseName(const TRenInfo& item) {
 // full path. One handle at most is open, closed when the folder changes.
 class TFactReader {
  public:
+  explicit TFactReader(TRunContext& run) : run_(run) {}
+
   void Read(TRenInfo& item) {
     const std::string& path = item.Filename();
     const std::string_view folder = item.Path();
     const std::string_view name = std::string_view(path).substr(folder.size());
     if (path.empty() || path[0] != kPathDelim || name.empty()) {
-      item.ReadFileInfo();
+      item.ReadFileInfo(run_);
       return;
     }
     if (folder != folder_) {
       handle_.Close();
       folder_.assign(folder);
       opened_ = false;
-      item.ReadFileInfo();
+      item.ReadFileInfo(run_);
       return;
     }
     if (!opened_) {
@@ -63,15 +65,16 @@ class TFactReader {
       opened_ = true;  // tried: a folder that cannot be opened is not tried again
     }
     if (!handle_.IsOpen()) {
-      item.ReadFileInfo();
+      item.ReadFileInfo(run_);
       return;
     }
     TFileInfo info;
     const bool found = GetFileInfoAt(handle_, std::string(name), info);
-    item.ReadFileInfo(found, info);
+    item.ReadFileInfo(run_, found, info);
   }
 
  private:
+  TRunContext& run_;
   std::string folder_;
   TUniqueFd handle_;
   bool opened_ = false;
@@ -224,17 +227,21 @@ void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
   if (first == nullptr) AddKey(owned_.size() - 1, hash);
 }
 
-void TBatchList::AddItem(std::string name, bool isFolder) {
+void TBatchList::AddItem(TRunContext& run, std::string name, bool isFolder) {
   auto item = std::make_unique<TRenInfo>(std::move(name), !isFolder);
-  item->ReadFileInfo();
+  item->ReadFileInfo(run);
   Add(std::move(item));
 }
 
-void TBatchList::AddFiles(std::vector<std::string> names) { AddItems(std::move(names), false); }
+void TBatchList::AddFiles(TRunContext& run, std::vector<std::string> names) {
+  AddItems(run, std::move(names), false);
+}
 
-void TBatchList::AddFolders(std::vector<std::string> names) { AddItems(std::move(names), true); }
+void TBatchList::AddFolders(TRunContext& run, std::vector<std::string> names) {
+  AddItems(run, std::move(names), true);
+}
 
-void TBatchList::AddItems(std::vector<std::string> names, bool isFolder) {
+void TBatchList::AddItems(TRunContext& run, std::vector<std::string> names, bool isFolder) {
   // Room for all of them at once; a list that grows in many small steps
   // still doubles.
   const std::size_t count = items_.size() + names.size();
@@ -243,7 +250,7 @@ void TBatchList::AddItems(std::vector<std::string> names, bool isFolder) {
     items_.reserve(room);
     owned_.reserve(room);
   }
-  TFactReader reader;
+  TFactReader reader(run);
   for (std::string& name : names) {
     // Reading an item's facts and metadata may take long; a signal stops
     // the run before the next one.

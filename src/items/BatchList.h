@@ -28,6 +28,8 @@
 
 namespace brix {
 
+class TRunContext;
+
 // The same path added twice: "File already in list".
 BRIX_DECLARE_EXCEPTION(EAlreadyInListException, Exception);
 
@@ -50,15 +52,15 @@ class TBatchList {
   // when an item with the same path (byte for byte) is in the list already;
   // the item is then not added anywhere.
   void Add(std::unique_ptr<TRenInfo> item);
-  // Creates the item for the path, reads its facts and adds it.
-  void AddItem(std::string name, bool isFolder);
-  void AddFile(std::string name) { AddItem(std::move(name), false); }
-  void AddFolder(std::string name) { AddItem(std::move(name), true); }
+  // Creates the item for the path, reads its facts for the run and adds it.
+  void AddItem(TRunContext& run, std::string name, bool isFolder);
+  void AddFile(TRunContext& run, std::string name) { AddItem(run, std::move(name), false); }
+  void AddFolder(TRunContext& run, std::string name) { AddItem(run, std::move(name), true); }
   // Every path in order, empty ones included; the first exception ends the
   // loop and keeps the items added so far (EInterrupted before the next item
   // once a signal came). The items take the paths over.
-  void AddFiles(std::vector<std::string> names);
-  void AddFolders(std::vector<std::string> names);
+  void AddFiles(TRunContext& run, std::vector<std::string> names);
+  void AddFolders(TRunContext& run, std::vector<std::string> names);
 
   // The groups of items that have a partner (two members or more), sorted by
   // key, groups of one key in the order they were opened, each with its
@@ -101,7 +103,7 @@ class TBatchList {
 
   // Calls found(member, group) for every item of the key whose name equals
   // the item's ignoring ASCII case (the item itself, when it is there).
-  void AddItems(std::vector<std::string> names, bool isFolder);
+  void AddItems(TRunContext& run, std::vector<std::string> names, bool isFolder);
   template <class F>
   static void ForEachSameName(const TSharedKey& shared, const TRenInfo& item, F found);
   void AddToShared(TSharedKey& shared, TRenInfo* item);

@@ -13,18 +13,15 @@
 #include "common/FileReading.h"
 #include "common/PrivateTempFolder.h"
 #include "common/Process.h"
+#include "common/StrUtils.h"
 #include "common/Unicode.h"
-#include "items/PublishedRun.h"
+#include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "metadata/ExifToolMeta.h"
 
 namespace brix {
 
 namespace {
-
-std::vector<std::string>& Extensions() {
-  static std::vector<std::string> extensions;
-  return extensions;
-}
 
 // The per-file time ExifTool is given on top of its start.
 constexpr std::int64_t kBaseTimeoutMs = 7000;
@@ -56,27 +53,22 @@ std::string NameForExifTool(const TRenInfo& item) {
 
 }  // namespace
 
-const std::vector<std::string>& ExifToolExtensions() { return Extensions(); }
-
-void AddExifToolExtensionForTesting(const std::string& extension) {
-  std::vector<std::string>& list = Extensions();
-  const auto at = std::lower_bound(list.begin(), list.end(), extension);
-  if (at == list.end() || *at != extension) list.insert(at, extension);
+void TExifToolState::AcceptExtension(const std::string& extension) {
+  const auto at = std::lower_bound(Extensions.begin(), Extensions.end(), extension);
+  if (at == Extensions.end() || *at != extension) Extensions.insert(at, extension);
 }
 
-void ResetExifToolExtensionsForTesting() { Extensions().clear(); }
-
-TExifToolUtil::TExifToolUtil() {
+TExifToolUtil::TExifToolUtil(const TExifToolState& state) : extensions_(state.Extensions) {
   // Without the executable's own path nothing is looked for: a bare name
   // would be found in whatever folder the program runs in.
   const std::string folder = ExtractFilePath(ExecutablePath());
   if (!folder.empty()) ExePath = IncludeTrailingPathDelimiter(folder) + "exiftool";
 }
 
-bool TExifToolUtil::Accepts(const TRenInfo& item) {
+bool TExifToolUtil::Accepts(const TRenInfo& item) const {
   if (!item.IsFile || item.Size <= 0) return false;
   const std::string ext = item.LowerCaseExt();
-  if (ext.empty() || !std::binary_search(Extensions().begin(), Extensions().end(), ext)) return false;
+  if (ext.empty() || !std::binary_search(extensions_.begin(), extensions_.end(), ext)) return false;
   const std::string name = ExtractFileName(item.Filename());
   if (name.empty() || name[0] == '-' || name[0] == '.') return false;
   return !HasControlChar(item.ShortFilename());
@@ -179,11 +171,32 @@ std::vector<std::string> TExifToolUtil::OutputLines(const std::string& bytes) {
                                                              : DecodeText(bytes, TTextEncoding::Ansi));
 }
 
-void LoadExifToolForRun(TRenInfo& item) {
-  TExifToolUtil util;
-  util.Execute(PublishedRun().BatchItems);
+void LoadExifToolForRun(TRunContext& run, TRenInfo& item) {
+  TExifToolUtil util(run.ExifTool);
+  util.Execute(run.Items);
   // An item asked outside the run's list still gets its answer.
   if (!item.ExifToolLoaded()) util.Execute({&item});
+}
+
+const TMetaDataDictionary& ExifToolValues(TRunContext& run, TRenInfo& item) {
+  if (!item.ExifToolLoaded()) {
+    // A copy: the loader may be replaced while it runs.
+    if (const auto loader = run.ExifTool.Loader)
+      loader(run, item);
+    else
+      LoadExifToolForRun(run, item);
+  }
+  return item.StoredExifToolValues();
+}
+
+std::string ExifToolValue(TRunContext& run, TRenInfo& item, const std::string& name) {
+  const std::string* value = ExifToolValues(run, item).Find(LowerCaseASCII(name));
+  return value != nullptr ? *value : std::string();
+}
+
+void RunExifTool(const TExifToolState& state, TRenInfo& item) {
+  TExifToolUtil util(state);
+  util.Execute({&item});
 }
 
 }  // namespace brix

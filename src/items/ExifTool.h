@@ -7,27 +7,38 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/Exceptions.h"
-#include "items/RenInfo.h"
+#include "metadata/MetaData.h"
 
 namespace brix {
+
+class TRenInfo;
+class TRunContext;
 
 // The ExifTool program cannot deliver values: "ExifTool not found (<path>)".
 BRIX_DECLARE_EXCEPTION(EExifToolError, Exception);
 
-// The accepted extensions (lower case, with their dot), sorted. Nothing in
-// the program adds to the list; tests do, and reset it afterwards.
-const std::vector<std::string>& ExifToolExtensions();
-void AddExifToolExtensionForTesting(const std::string& extension);
-void ResetExifToolExtensionsForTesting();
+// What a run keeps for ExifTool.
+struct TExifToolState {
+  // The accepted extensions (lower case, with their dot), sorted. Nothing in
+  // the program adds to the list; tests do (AcceptExtension).
+  std::vector<std::string> Extensions;
+  // Fetches an item's values when a tag or a script first asks for them;
+  // unset, LoadExifToolForRun does (tests set their own).
+  std::function<void(TRunContext& run, TRenInfo& item)> Loader;
+
+  void AcceptExtension(const std::string& extension);
+};
 
 class TExifToolUtil {
  public:
-  // ExePath is "exiftool" in the folder of the running executable.
-  TExifToolUtil();
+  // ExePath is "exiftool" in the folder of the running executable; the
+  // accepted extensions are those of the state.
+  explicit TExifToolUtil(const TExifToolState& state);
 
   // The time limit of the next run in milliseconds: 7000 + 750 per item.
   std::int64_t Timeout = 0;
@@ -50,7 +61,7 @@ class TExifToolUtil {
   // accepted and whose name neither starts with "-" or "." nor holds a
   // control character (every line of an argument file is one argument, so
   // a line end in a name would smuggle in options).
-  static bool Accepts(const TRenInfo& item);
+  bool Accepts(const TRenInfo& item) const;
 
   // Fetches the values of the items not yet done. Throws EExifToolError
   // when the program is missing (the items stay as they are), and
@@ -72,10 +83,21 @@ class TExifToolUtil {
   // The program's output made lines: split at LF or CR LF, and taken as
   // UTF-8, or else in the locale's encoding.
   static std::vector<std::string> OutputLines(const std::string& bytes);
+
+ private:
+  const std::vector<std::string>& extensions_;
 };
 
-// The handler a batch run installs on its items: one Execute over all items
-// of the run.
-void LoadExifToolForRun(TRenInfo& item);
+// The run's loader: one Execute over all items of the run, and then over the
+// item alone when it is not among them.
+void LoadExifToolForRun(TRunContext& run, TRenInfo& item);
+// The item's ExifTool values (keys lower-case), fetched first through the
+// run's loader when they have not been. Throws EExifToolError when the
+// program is missing.
+const TMetaDataDictionary& ExifToolValues(TRunContext& run, TRenInfo& item);
+// The value of a tag name (any case); "" when absent.
+std::string ExifToolValue(TRunContext& run, TRenInfo& item, const std::string& name);
+// Fetches the ExifTool values of this item alone.
+void RunExifTool(const TExifToolState& state, TRenInfo& item);
 
 }  // namespace brix

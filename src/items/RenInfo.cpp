@@ -16,6 +16,7 @@
 #include "common/FolderListing.h"
 #include "common/StrUtils.h"
 #include "items/ExifTool.h"
+#include "items/RunContext.h"
 #include "metadata/ExifToolMeta.h"
 
 namespace brix {
@@ -94,14 +95,14 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
   IsDocument = (Kinds & kMetaKindDocument) != 0;
 }
 
-void TRenInfo::ReadFileInfo() {
+void TRenInfo::ReadFileInfo(TRunContext& run) {
   TFileInfo info;
   const bool absolute = !filename_.empty() && filename_[0] == kPathDelim;
   const bool found = GetFileInfo(absolute ? filename_ : ExpandFileName(filename_), info);
-  ReadFileInfo(found, info);
+  ReadFileInfo(run, found, info);
 }
 
-void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
+void TRenInfo::ReadFileInfo(TRunContext& run, bool found, const TFileInfo& info) {
   if (found) {
     if (IsFile) Size = info.Size;
     DiskEntry = info.IsDirectory      ? TItemEntry::Folder
@@ -125,17 +126,17 @@ void TRenInfo::ReadFileInfo(bool found, const TFileInfo& info) {
   }
   ResetNewDates();
 
-  TItemCount counts = GetItemCount(IsFile ? Path() : std::string_view(filename_));
+  TItemCount counts = run.FolderCounts.Get(IsFile ? Path() : std::string_view(filename_));
   FilesInDir = counts.Files;
   DirsInDir = counts.Folders;
 
-  ReadMetadata();
-  ReadProperties();
+  ReadMetadata(run);
+  ReadProperties(run.Settings);
 }
 
-void TRenInfo::ReadMetadata() {
+void TRenInfo::ReadMetadata(TRunContext& run) {
   try {
-    const TConfig& config = Config();
+    const TRenameSettings& config = run.Settings;
     if ((IsImage && config.DontAnalyzeImage) || (IsAudio && config.DontAnalyzeMusic) ||
         (IsVideo && config.DontAnalyzeVideo) || (IsDocument && config.DontAnalyzeDocument))
       return;
@@ -147,7 +148,7 @@ void TRenInfo::ReadMetadata() {
     if (reader == nullptr) return;
     // These formats are read by the ExifTool program, not by a reader.
     if (IsExifToolReader(*reader)) {
-      RunExifTool();
+      RunExifTool(run.ExifTool, *this);
       return;
     }
     reader->LoadFromFile(MetaFileName());
@@ -259,12 +260,7 @@ bool TRenInfo::ExifToolLoaded() const { return Extra().ExifToolLoaded; }
 const std::optional<std::vector<std::string>>& TRenInfo::CsvValues() const { return Extra().CsvValues; }
 const std::string& TRenInfo::ScriptLog() const { return Extra().ScriptLog; }
 const std::string& TRenInfo::NewNameOverride() const { return Extra().NewNameOverride; }
-const TRenInfoEvent& TRenInfo::OnFetchLocation() const { return Extra().OnFetchLocation; }
-const TRenInfoEvent& TRenInfo::OnLoadExifTool() const {
-  static const TRenInfoEvent runLoader = LoadExifToolForRun;
-  const TRenInfoEvent& own = Extra().OnLoadExifTool;
-  return own || !runExifToolLoader_ ? own : runLoader;
-}
+const TMetaDataDictionary& TRenInfo::StoredExifToolValues() const { return Extra().ExifToolValues; }
 
 // Writing a default value to an item without the side structure changes
 // nothing, so clearing a value never makes one.
@@ -282,20 +278,6 @@ void TRenInfo::SetScriptLog(std::string log) {
 
 void TRenInfo::SetNewNameOverride(std::string name) {
   if (!name.empty() || extra_) MakeExtra().NewNameOverride = std::move(name);
-}
-
-void TRenInfo::SetOnFetchLocation(TRenInfoEvent handler) {
-  if (handler || extra_) MakeExtra().OnFetchLocation = std::move(handler);
-}
-
-void TRenInfo::SetOnLoadExifTool(TRenInfoEvent handler) {
-  runExifToolLoader_ = false;
-  if (handler || extra_) MakeExtra().OnLoadExifTool = std::move(handler);
-}
-
-void TRenInfo::UseRunExifToolLoader() {
-  SetOnLoadExifTool(nullptr);
-  runExifToolLoader_ = true;
 }
 
 void TRenInfo::SetErrorCode(TStatus code) {
@@ -463,28 +445,6 @@ std::string TRenInfo::GetMetaValue(const std::string& key) const {
 std::int32_t TRenInfo::GetMetaIntValue(const std::string& key) const {
   const TMetaData* reader = Metadata();
   return reader != nullptr ? reader->GetIntValue(key) : 0;
-}
-
-const TMetaDataDictionary& TRenInfo::GetExifToolValues() {
-  if (!ExifToolLoaded()) {
-    // A copy: the handler may replace the item's own while it runs.
-    if (const TRenInfoEvent handler = OnLoadExifTool()) handler(*this);
-  }
-  return Extra().ExifToolValues;
-}
-
-std::string TRenInfo::ExifToolValue(const std::string& name) {
-  const std::string* value = GetExifToolValues().Find(LowerCaseASCII(name));
-  return value != nullptr ? *value : std::string();
-}
-
-void TRenInfo::RunExifTool() {
-  TExifToolUtil util;
-  util.Execute({this});
-}
-
-void TRenInfo::EnsureGpsLocation() {
-  if (Gps().GpsExists && !Gps().GpsLocationFetched && OnFetchLocation()) OnFetchLocation()(*this);
 }
 
 }  // namespace brix

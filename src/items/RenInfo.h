@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,8 +21,9 @@
 namespace brix {
 
 struct TFileInfo;
+struct TRenameSettings;
 class TRenInfo;
-using TRenInfoEvent = std::function<void(TRenInfo&)>;
+class TRunContext;
 
 // What stood at an item's path when it read its file facts, links followed:
 // a dangling link counts as itself, a FIFO, socket or device as Other.
@@ -41,8 +41,8 @@ struct TMediaValues {
   std::string VideoFrameRate;
 };
 
-// The GPS position and its place names. Call TRenInfo::EnsureGpsLocation
-// before reading a place name.
+// The GPS position and its place names. Call EnsureGpsLocation
+// (ReverseGeocoding.h) before reading a place name.
 struct TGpsValues {
   std::string GpsCity, GpsState, GpsStateShort, GpsCountry, GpsCountryShort;
   double GpsLatitudeDegrees = 0, GpsLatitudeMinutes = 0, GpsLatitudeSeconds = 0;
@@ -100,8 +100,6 @@ struct TRenInfoExtra {
   std::optional<std::vector<std::string>> CsvValues;
   std::string ScriptLog;
   std::string NewNameOverride;
-  TRenInfoEvent OnFetchLocation;
-  TRenInfoEvent OnLoadExifTool;
   std::optional<std::string> FileTypeDescriptionCache;
   std::optional<std::string> Md5Cache, Sha1Cache;
   // The metadata reader tree; shared by copies of the item (it is read-only
@@ -117,12 +115,13 @@ class TRenInfo {
   // file system only to find a folder's first file.
   TRenInfo(std::string fileName, bool isFile);
 
-  // Reads dates, size, the per-folder counts and the metadata. A path that
-  // does not exist gives size 0 and null dates.
-  void ReadFileInfo();
+  // Reads dates, size, the per-folder counts (through the run's cache) and
+  // the metadata (unless the run's settings skip the item's kind). A path
+  // that does not exist gives size 0 and null dates.
+  void ReadFileInfo(TRunContext& run);
   // The same with the entry's facts already read (found false: the path
   // does not exist).
-  void ReadFileInfo(bool found, const TFileInfo& info);
+  void ReadFileInfo(TRunContext& run, bool found, const TFileInfo& info);
 
   // ---- The old path and its parts (views into Filename) ----
   // Full old path, unchanged from creation.
@@ -178,8 +177,9 @@ class TRenInfo {
   TGpsValues& MutableGps();
   const TFileTagCache& FileTagCache() const;
   TFileTagCache& MutableFileTagCache();
-  // ExifTool tag values, keys lower-case; GetExifToolValues below fetches
-  // them first.
+  // ExifTool tag values, keys lower-case, as fetched so far (ExifToolValues
+  // in ExifTool.h fetches them first).
+  const TMetaDataDictionary& StoredExifToolValues() const;
   TMetaDataDictionary& MutableExifToolValues();
   bool ExifToolLoaded() const;
   void SetExifToolLoaded(bool loaded);
@@ -189,15 +189,6 @@ class TRenInfo {
   void SetScriptLog(std::string log);
   const std::string& NewNameOverride() const;
   void SetNewNameOverride(std::string name);
-  const TRenInfoEvent& OnFetchLocation() const;
-  void SetOnFetchLocation(TRenInfoEvent handler);
-  // The item's own handler when it has one, else the run's (below) when
-  // that is installed, else none.
-  const TRenInfoEvent& OnLoadExifTool() const;
-  void SetOnLoadExifTool(TRenInfoEvent handler);
-  // Installs the batch run's handler, which fetches the values of every
-  // item of the run at once. It takes no room of its own in the item.
-  void UseRunExifToolLoader();
 
   std::int64_t FilesInDir = 0;
   std::int64_t DirsInDir = 0;
@@ -278,16 +269,12 @@ class TRenInfo {
   // Values of the reader tree; empty (0) while the item has no reader.
   std::string GetMetaValue(const std::string& key) const;
   std::int32_t GetMetaIntValue(const std::string& key) const;
-  const TMetaDataDictionary& GetExifToolValues();
-  std::string ExifToolValue(const std::string& name);
-  // Fetches the ExifTool values of this item alone.
-  void RunExifTool();
-  void EnsureGpsLocation();
 
   // ---- Media properties: the reader's format-specific keys made the item's
   // media values, a few stored back into the reader under one name. Each
-  // does nothing while the item has no reader. ----
-  void ReadImageProperties();
+  // does nothing while the item has no reader. The media date of an image
+  // comes from the key the settings choose. ----
+  void ReadImageProperties(const TRenameSettings& settings);
   void ReadVideoProperties();
   void ReadAudioProperties();
   void ReadDocumentProperties();
@@ -317,14 +304,14 @@ class TRenInfo {
   std::string_view MetaFileView() const;
   // Loads the metadata unless the settings skip the item's kind; keeps
   // whatever a reader stored before it failed.
-  void ReadMetadata();
+  void ReadMetadata(TRunContext& run);
   // The property readers of the item's kinds, after the loading. An item
   // whose loading was skipped has made no reader; when the registry has one
   // for it, its properties are those of a reader that read nothing.
-  void ReadProperties();
+  void ReadProperties(const TRenameSettings& settings);
   // The resolution of an image without one.
   static constexpr std::int32_t kEmptyImageDpi = 72;
-  void ReadImageProperties(TMetaData& reader);
+  void ReadImageProperties(TMetaData& reader, const TRenameSettings& settings);
   void ReadVideoProperties(TMetaData& reader);
   void ReadAudioProperties(TMetaData& reader);
   void ReadDocumentProperties(TMetaData& reader);
@@ -343,9 +330,8 @@ class TRenInfo {
   // the side structure is not made, this bit stands for it (MakeExtra then
   // carries it over), so such an item costs no more than one without media.
   bool emptyImageDpi_ : 1 = false;
-  bool runExifToolLoader_ : 1 = false;  // UseRunExifToolLoader
-  std::uint32_t nameStart_ = 0;         // where the last component begins
-  std::uint32_t extStart_ = 0;          // where the extension's "." is (the end when none)
+  std::uint32_t nameStart_ = 0;  // where the last component begins
+  std::uint32_t extStart_ = 0;   // where the extension's "." is (the end when none)
   // The file times as read (Unix seconds and nanoseconds); each is made a
   // local date when first asked for, which then takes the seconds' place.
   std::uint32_t timeNsec_[kDateSlots] = {};

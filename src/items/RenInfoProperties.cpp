@@ -81,7 +81,7 @@ std::int32_t PictureSize(const TMetaData& reader, const std::string& headerKey,
 
 }  // namespace
 
-void TRenInfo::ReadProperties() {
+void TRenInfo::ReadProperties(const TRenameSettings& settings) {
   try {
     TMetaData* reader = Metadata();
     if (reader == nullptr) {
@@ -98,7 +98,7 @@ void TRenInfo::ReadProperties() {
       }
       return;
     }
-    if (IsImage) ReadImageProperties(*reader);
+    if (IsImage) ReadImageProperties(*reader, settings);
     if (IsAudio) ReadAudioProperties(*reader);
     if (IsVideo) ReadVideoProperties(*reader);
     if (IsDocument) ReadDocumentProperties(*reader);
@@ -107,8 +107,8 @@ void TRenInfo::ReadProperties() {
   }
 }
 
-void TRenInfo::ReadImageProperties() {
-  if (TMetaData* reader = Metadata()) ReadImageProperties(*reader);
+void TRenInfo::ReadImageProperties(const TRenameSettings& settings) {
+  if (TMetaData* reader = Metadata()) ReadImageProperties(*reader, settings);
 }
 void TRenInfo::ReadVideoProperties() {
   if (TMetaData* reader = Metadata()) ReadVideoProperties(*reader);
@@ -141,7 +141,7 @@ void TRenInfo::SetMedia(T TMediaValues::*field, T value) {
   if (value != T{} || extra_) MutableMedia().*field = std::move(value);
 }
 
-void TRenInfo::ReadImageProperties(TMetaData& reader) {
+void TRenInfo::ReadImageProperties(TMetaData& reader, const TRenameSettings& settings) {
   // A size the file's header states beats an EXIF size, which editors copy
   // unchanged when they resize or crop. A TIFF (or a raw file) states none
   // of its own: its first directory may describe a preview while EXIF
@@ -162,7 +162,7 @@ void TRenInfo::ReadImageProperties(TMetaData& reader) {
                                                      "creationdate", "datetime"}));
   reader.SetValue("DateTakenSubSecond", reader.GetFirstValue({"subseccreatedate", "subsectimeoriginal"}));
 
-  const std::int32_t setting = Config().DateField;
+  const std::int32_t setting = settings.DateField;
   const TImageDateKeys& keys =
       kImageDateKeys[setting >= 0 && setting < static_cast<std::int32_t>(std::size(kImageDateKeys)) ? setting
                                                                                                     : 0];

@@ -5,9 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "common/Config.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 
 namespace brix {
 
@@ -17,31 +16,17 @@ using nlohmann::json;
 
 constexpr std::int32_t kDefaultPopulationMin = 1000;
 
-struct TGeocodingState {
-  TGpsGetter Getter;
-  std::int32_t Failures = 0;
-};
-
-TGeocodingState& State() {
-  static TGeocodingState state;
-  return state;
-}
-
-bool BreakerOpen() { return State().Failures >= kMaxGpsLookupFailures; }
-
 bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
-void SetGpsGetter(TGpsGetter getter) { State().Getter = std::move(getter); }
-
-std::int32_t GpsLookupFailures() { return State().Failures; }
-
-void ResetReverseGeocoding() { State() = TGeocodingState(); }
-
-void FetchGpsLocations(TRenInfo& /*asking*/) {
-  TGPSCacher cacher(PublishedRun().BatchItems);
+void FetchGpsLocations(TRunContext& run) {
+  TGPSCacher cacher(run.Items, run.Settings, run.Geocoding);
   cacher.Lookup();
+}
+
+void EnsureGpsLocation(TRunContext& run, const TRenInfo& item) {
+  if (item.Gps().GpsExists && !item.Gps().GpsLocationFetched) FetchGpsLocations(run);
 }
 
 std::string TGPSCacher::CleanPlaceName(std::string name) {
@@ -83,11 +68,11 @@ std::string TGPSCacher::CleanPlaceName(std::string name) {
   return clean;
 }
 
-std::string TGPSCacher::RequestAddress(const std::string& base, const std::vector<TRenInfo*>& chunk) {
+std::string TGPSCacher::RequestAddress(const std::string& base, std::int32_t population,
+                                       const std::vector<TRenInfo*>& chunk) {
   std::string address = base;
   if (!address.empty() && address.back() == '/') address.pop_back();
   address += "/geo?";
-  const std::int32_t population = Config().GpsPopulationMin;
   if (population > kDefaultPopulationMin) address += "population=" + std::to_string(population - 1) + "&";
   address += "xy=";
   for (std::size_t i = 0; i < chunk.size(); ++i) {
@@ -102,7 +87,7 @@ std::string TGPSCacher::RequestAddress(const std::string& base, const std::vecto
 void TGPSCacher::Lookup() {
   const std::vector<TRenInfo*> pairs = CollectCoordinates();
   if (pairs.empty()) return;
-  const std::string& base = Config().GpsServiceUrl;
+  const std::string& base = settings_.GpsServiceUrl;
   if (base.empty()) {
     for (TRenInfo* item : pairs) {
       FailItem(*item, TStatus::GeocodingFailed);
@@ -139,20 +124,21 @@ std::vector<TRenInfo*> TGPSCacher::CollectCoordinates() {
 }
 
 THttpResponse TGPSCacher::Fetch(const std::string& address) {
-  if (const TGpsGetter& getter = State().Getter) return getter(address);
+  if (const TGpsGetter& getter = state_.Getter) return getter(address);
   // One client, and so one connection, for all chunks of the lookup.
-  if (!client_) client_ = std::make_unique<THttpClient>(std::chrono::seconds(Config().GpsServiceTimeout));
+  if (!client_) client_ = std::make_unique<THttpClient>(std::chrono::seconds(settings_.GpsServiceTimeout));
   return client_->Get(address);
 }
 
 void TGPSCacher::RequestChunk(const std::vector<TRenInfo*>& chunk) {
-  const THttpResponse response = Fetch(RequestAddress(Config().GpsServiceUrl, chunk));
+  const THttpResponse response =
+      Fetch(RequestAddress(settings_.GpsServiceUrl, settings_.GpsPopulationMin, chunk));
   // A request that came back with nothing usable fails its items, so that
   // they are neither renamed without their names nor asked again.
   const bool answered =
       response.Ok && response.Status >= 200 && response.Status <= 299 && !response.Body.empty();
   if (answered && ApplyAnswer(response.Body, chunk)) return;
-  ++State().Failures;
+  ++state_.Failures;
   for (TRenInfo* item : chunk) FailItem(*item, TStatus::GeocodingFailed);
 }
 

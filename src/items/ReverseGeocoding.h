@@ -24,29 +24,34 @@
 namespace brix {
 
 class TRenInfo;
+class TRunContext;
+struct TRenameSettings;
 
 // Fetches an address; the lookup's one way out to the network.
 using TGpsGetter = std::function<THttpResponse(const std::string& address)>;
 
-// Replaces the HTTPS client with getter for every later lookup; an empty
-// function brings the client back (tests).
-void SetGpsGetter(TGpsGetter getter);
-
-// Requests whose answer could not be used, counted over the whole process.
-// From kMaxGpsLookupFailures on, no request is sent any more.
+// From this many requests whose answer could not be used on, no request is
+// sent any more.
 inline constexpr std::int32_t kMaxGpsLookupFailures = 10;
-std::int32_t GpsLookupFailures();
-// The counter back to 0 and the client back in place of a test getter.
-void ResetReverseGeocoding();
+
+// What a run keeps for the lookups.
+struct TGeocodingState {
+  // Replaces the HTTPS client when set (tests).
+  TGpsGetter Getter;
+  // Requests whose answer could not be used.
+  std::int32_t Failures = 0;
+};
 
 // The message of the items that find no service address in the settings.
 inline constexpr const char* kNoGeocodingServiceMessage = "No reverse-geocoding service set";
 
-// The handler a run gives its items (OnFetchLocation): looks up every item
-// of the published batch that has a position and no place names yet. Errors
-// other than the answer's own (which become item statuses) pass on to the
-// reader of the place name.
-void FetchGpsLocations(TRenInfo& asking);
+// Looks up every item of the run that has a position and no place names yet.
+// Errors other than the answer's own (which become item statuses) pass on to
+// the reader of the place name.
+void FetchGpsLocations(TRunContext& run);
+// Before a place name of the item is read: the lookup, when the item has a
+// position whose place names were not looked up yet.
+void EnsureGpsLocation(TRunContext& run, const TRenInfo& item);
 
 // One lookup over a list of items.
 class TGPSCacher {
@@ -56,11 +61,14 @@ class TGPSCacher {
   // The longest place name kept, in bytes.
   static constexpr std::size_t kMaxNameBytes = 255;
 
-  explicit TGPSCacher(const std::vector<TRenInfo*>& items) : Items(items) {}
+  TGPSCacher(const std::vector<TRenInfo*>& items, const TRenameSettings& settings, TGeocodingState& state)
+      : Items(items), settings_(settings), state_(state) {}
   void Lookup();
 
-  // "<base>/geo?..." for the positions of the chunk's items.
-  static std::string RequestAddress(const std::string& base, const std::vector<TRenInfo*>& chunk);
+  // "<base>/geo?..." for the positions of the chunk's items, asking for
+  // places of the population of the settings.
+  static std::string RequestAddress(const std::string& base, std::int32_t populationMin,
+                                    const std::vector<TRenInfo*>& chunk);
   // A place name from the answer made safe for names and folder patterns:
   // no control characters (C0, DEL and C1), no blanks around it, "" for a
   // name of dots alone, and at most kMaxNameBytes bytes, cut between two
@@ -79,7 +87,10 @@ class TGPSCacher {
   // Marks the item looked up and gives it the code, whatever it had.
   static void FailItem(TRenInfo& item, TStatus code);
   THttpResponse Fetch(const std::string& address);
+  bool BreakerOpen() const { return state_.Failures >= kMaxGpsLookupFailures; }
 
+  const TRenameSettings& settings_;
+  TGeocodingState& state_;
   std::unique_ptr<THttpClient> client_;
 };
 

@@ -132,8 +132,8 @@ TBatchMethod::TBatchMethod() : Condition(std::make_unique<TBatchMethodCondition>
 
 TBatchMethod::~TBatchMethod() = default;
 
-void TBatchMethod::ApplyIfActive(TRenInfoList& items, bool testMode) {
-  if (!items.empty() && Active) Apply(items, testMode);
+void TBatchMethod::ApplyIfActive(TRunContext& run, TRenInfoList& items) {
+  if (!items.empty() && Active) Apply(run, items);
 }
 
 void TBatchMethod::LoadFromText(const std::string& text) {

@@ -22,6 +22,7 @@
 namespace brix {
 
 class TRenInfo;
+class TRunContext;
 
 // Ordered name=value pairs of a decoded key/value text. Names compare without
 // regard to ASCII case; setting a name that is already there replaces it.
@@ -103,8 +104,9 @@ class TBatchMethod {
   std::unique_ptr<TBatchMethodCondition> Condition;
 
   virtual std::string GetDisplayName() const = 0;
-  // Changes the items' new names, folders or dates.
-  virtual void Apply(TRenInfoList& items, bool testMode) = 0;
+  // Changes the items' new names, folders or dates, expanding its tags for
+  // the run.
+  virtual void Apply(TRunContext& run, TRenInfoList& items) = 0;
   virtual std::string GetMethodName() const = 0;
   virtual std::string GetSummary() const = 0;
 
@@ -124,7 +126,7 @@ class TBatchMethod {
   virtual void SettingsLoaded() {}
 
   // Calls Apply when the list is not empty and the method is active.
-  void ApplyIfActive(TRenInfoList& items, bool testMode);
+  void ApplyIfActive(TRunContext& run, TRenInfoList& items);
   // Reads one key/value text: the shared keys, then LoadFromStrings.
   void LoadFromText(const std::string& text);
 

@@ -151,37 +151,31 @@ struct TFileSettings {
   std::optional<bool> PairRename;
 };
 
-void ApplySettings(const TFileSettings& s, std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
-                   std::string& outputFolder, bool& pairRename) {
+TMethodListSettings ApplySettings(const TFileSettings& s) {
+  TMethodListSettings result;
   TNameCollisionRuleManager manager;
-  std::unique_ptr<TNameCollisionRule> created = manager.CreateRule(manager.SelectRule(s.RuleKey));
-  created->Separator = s.Separator;
-  created->Pattern = s.Pattern;
-  rule = std::move(created);
-  if (!s.BatchMode.empty()) batchMode = BatchModeFromText(s.BatchMode);
-  if (s.OutputFolder) outputFolder = *s.OutputFolder;
-  if (s.PairRename) pairRename = *s.PairRename;
+  result.Rule = manager.CreateRule(manager.SelectRule(s.RuleKey));
+  result.Rule->Separator = s.Separator;
+  result.Rule->Pattern = s.Pattern;
+  if (!s.BatchMode.empty()) result.BatchMode = BatchModeFromText(s.BatchMode);
+  result.OutputFolder = s.OutputFolder;
+  result.PairRename = s.PairRename;
+  return result;
 }
 
 }  // namespace
 
-void TBatchMethodPersist::LoadFromFile(const std::string& fileName, TBatchMethodList& methods,
-                                       std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
-                                       std::string& outputFolder, bool& pairRename) {
+TMethodListSettings TBatchMethodPersist::LoadFromFile(const std::string& fileName,
+                                                      TBatchMethodList& methods) {
   const std::string bytes = ReadFile(fileName);
-  if (bytes.size() < 2) return;
+  if (bytes.size() < 2) return {};
   const std::string text = DecodeMethodFile(bytes);
   // Only a byte-order mark (or an encoding header): a file without content.
-  if (text.empty()) return;
-  if (IsIniText(text))
-    LoadFromIni(text, methods, rule, batchMode, outputFolder, pairRename);
-  else
-    LoadFromJson(text, methods, rule, batchMode, outputFolder, pairRename);
+  if (text.empty()) return {};
+  return IsIniText(text) ? LoadFromIni(text, methods) : LoadFromJson(text, methods);
 }
 
-void TBatchMethodPersist::LoadFromIni(const std::string& text, TBatchMethodList& methods,
-                                      std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
-                                      std::string& outputFolder, bool& pairRename) {
+TMethodListSettings TBatchMethodPersist::LoadFromIni(const std::string& text, TBatchMethodList& methods) {
   TIniFile ini;
   ini.LoadFromText(text);
   for (const auto& entry : ini.ReadSectionValues("methods")) {
@@ -197,15 +191,13 @@ void TBatchMethodPersist::LoadFromIni(const std::string& text, TBatchMethodList&
   s.Separator = ini.ReadString("namecollision", "separator", "_");
   s.Pattern = ini.ReadString("namecollision", "pattern", "");
   s.BatchMode = ini.ReadString("header", "batchmode", "");
-  s.OutputFolder = ini.ReadString("header", "outputfolder", outputFolder);
+  s.OutputFolder = ini.FindString("header", "outputfolder");
   std::string pair = ini.ReadString("header", "pairrename", "");
   if (!pair.empty()) s.PairRename = pair[0] == '1';
-  ApplySettings(s, rule, batchMode, outputFolder, pairRename);
+  return ApplySettings(s);
 }
 
-void TBatchMethodPersist::LoadFromJson(const std::string& text, TBatchMethodList& methods,
-                                       std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
-                                       std::string& outputFolder, bool& pairRename) {
+TMethodListSettings TBatchMethodPersist::LoadFromJson(const std::string& text, TBatchMethodList& methods) {
   const json root = ParseJSONObject(text);
 
   // A root without "methods" is a method list without methods.
@@ -229,7 +221,7 @@ void TBatchMethodPersist::LoadFromJson(const std::string& text, TBatchMethodList
   if (const std::string* v = JSONString(root, "outputfolder")) s.OutputFolder = *v;
   auto pair = root.find("pairrename");
   if (pair != root.end() && pair->is_boolean()) s.PairRename = pair->get<bool>();
-  ApplySettings(s, rule, batchMode, outputFolder, pairRename);
+  return ApplySettings(s);
 }
 
 std::unique_ptr<TBatchMethod> TBatchMethodPersist::CreateMethod(const std::string& name) {

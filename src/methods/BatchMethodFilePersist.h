@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@
 
 namespace brix {
 
+// What a method list sets besides its methods; a value it does not set is
+// absent.
+struct TMethodListSettings {
+  std::unique_ptr<TNameCollisionRule> Rule;
+  std::optional<TBatchMode> BatchMode;
+  std::optional<std::string> OutputFolder;
+  std::optional<bool> PairRename;
+};
+
 class TBatchMethodPersist {
  public:
   TBatchMethodPersist() = delete;
@@ -23,22 +33,16 @@ class TBatchMethodPersist {
   // "{%encoding NAME}" header, else UTF-8 or ISO-8859-1 when the bytes are not
   // valid UTF-8), and loads it as INI when it begins with "[" and a byte from
   // "A" to "z", else as JSON. Methods are appended to the list; the rule is
-  // set unless the file has no content (fewer than 2 bytes, or only a
-  // byte-order mark); batch mode, output folder and pair renaming keep the
-  // values they come in with unless the file sets them. Errors throw; methods
-  // created before an error stay in the list.
-  static void LoadFromFile(const std::string& fileName, TBatchMethodList& methods,
-                           std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
-                           std::string& outputFolder, bool& pairRename);
+  // made unless the file has no content (fewer than 2 bytes, or only a
+  // byte-order mark); batch mode, output folder and pair renaming are there
+  // when the file sets them. Errors throw; methods created before an error
+  // stay in the list.
+  static TMethodListSettings LoadFromFile(const std::string& fileName, TBatchMethodList& methods);
   // The INI form, from its decoded text.
-  static void LoadFromIni(const std::string& text, TBatchMethodList& methods,
-                          std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
-                          std::string& outputFolder, bool& pairRename);
+  static TMethodListSettings LoadFromIni(const std::string& text, TBatchMethodList& methods);
   // The JSON form, from its decoded text. Parse errors throw EJSONError; a
   // root, "methods" or method element of the wrong kind throws EInvalidCast.
-  static void LoadFromJson(const std::string& text, TBatchMethodList& methods,
-                           std::unique_ptr<TNameCollisionRule>& rule, TBatchMode& batchMode,
-                           std::string& outputFolder, bool& pairRename);
+  static TMethodListSettings LoadFromJson(const std::string& text, TBatchMethodList& methods);
 
   // A new method for a stored name: the ids, then the legacy class names,
   // then the display names, compared exactly. Throws "Unknown method (%s)".

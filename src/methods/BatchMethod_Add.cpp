@@ -21,10 +21,10 @@ void PutAddedPart(TRenInfo& item, TApplyTo applyTo, const std::string& part) {
 
 }  // namespace
 
-void TBatchMethodAdd::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodAdd::Apply(TRunContext& run, TRenInfoList& items) {
   std::string add = Add;
   std::string position = Position;
-  const TStatus check = NormalizeAndCheckTags({&add, &position});
+  const TStatus check = NormalizeAndCheckTags(run, {&add, &position});
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     const auto index = static_cast<std::int64_t>(i);
@@ -32,13 +32,13 @@ void TBatchMethodAdd::Apply(TRenInfoList& items, bool /*testMode*/) {
     std::string part = TakePart(item, ApplyTo);
     std::int64_t pos = 0;
     try {
-      pos = GetTextPosition(part, position, index, 1, item, false, Backwards, RegularExpressions);
+      pos = GetTextPosition(run, part, position, index, 1, item, false, Backwards, RegularExpressions);
     } catch (const ERegexError& e) {
       SetRegexError(item, e);
       PutAddedPart(item, ApplyTo, part);
       continue;
     }
-    const std::string text = ReplaceTags(add, index, item);
+    const std::string text = ReplaceTags(run, add, index, item);
     if (pos > RunLength(part, RegularExpressions)) {
       part += text;
     } else if (pos < 0) {

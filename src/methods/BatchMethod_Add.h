@@ -20,7 +20,7 @@ class TBatchMethodAdd : public TBatchMethod {
 
   std::string GetDisplayName() const override { return "Add"; }
   // An invalid expression gives its item 117 and leaves its part as it was.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "add"; }
   std::string GetSummary() const override { return Position + ":" + Add; }
   TMethodSettings Settings() const override;

@@ -62,11 +62,11 @@ std::vector<std::string> TBatchMethodListReplace::SplitWildcardLine(const std::s
   return SplitDelimitedText(line, '\\');
 }
 
-void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodListReplace::Apply(TRunContext& run, TRenInfoList& items) {
   std::vector<std::string> search;
   std::vector<std::string> replacements;
-  for (const std::string& line : Replace) search.push_back(NormalizeTags(line));
-  for (const std::string& line : ReplaceWith) replacements.push_back(NormalizeTags(line));
+  for (const std::string& line : Replace) search.push_back(NormalizeTags(run, line));
+  for (const std::string& line : ReplaceWith) replacements.push_back(NormalizeTags(run, line));
 
   TStatus check = CheckTags(ListText(replacements));
   TPairs pairs;
@@ -92,10 +92,10 @@ void TBatchMethodListReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
     if (!MethodTakesItem(item, *Condition, check)) continue;
     std::string part = TakePart(item, ApplyTo);
     for (std::size_t k = 0; k < pairs.Search.size(); ++k) {
-      const std::string term = ExpandSearchText(pairs.Search[k], index, item);
+      const std::string term = ExpandSearchText(run, pairs.Search[k], index, item);
       if (term.empty()) continue;
       if (k >= pairs.Replacements.size()) ThrowMissingReplacement(pairs.Origin[k]);
-      const std::string replacement = ExpandSearchText(pairs.Replacements[k], index, item);
+      const std::string replacement = ExpandSearchText(run, pairs.Replacements[k], index, item);
       try {
         part = ReplaceTerm(part, term, replacement, match, CaseSensitive, 0, expressions, k);
       } catch (const ERegexError& e) {

@@ -23,7 +23,7 @@ class TBatchMethodListReplace : public TBatchMethod {
   std::string GetDisplayName() const override { return "List replace"; }
   // An invalid expression gives its item 117 and the walk goes on with the
   // next pair. A search line that needs a missing replacement line throws.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "listreplace"; }
   std::string GetSummary() const override;
   TMethodSettings Settings() const override;

@@ -25,11 +25,11 @@ std::string TBatchMethodMove::MoveRun(std::string_view text, std::int64_t from, 
   return InsertRun(rest, run, to, bytes);
 }
 
-void TBatchMethodMove::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodMove::Apply(TRunContext& run, TRenInfoList& items) {
   std::string from = MoveFrom;
   std::string to = MoveTo;
   std::string count = MoveCount;
-  const TStatus check = NormalizeAndCheckTags({&from, &to, &count});
+  const TStatus check = NormalizeAndCheckTags(run, {&from, &to, &count});
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     const auto index = static_cast<std::int64_t>(i);
@@ -41,10 +41,10 @@ void TBatchMethodMove::Apply(TRenInfoList& items, bool /*testMode*/) {
     std::string part = TakePart(item, ApplyTo);
     try {
       const bool bytes = RegularExpressions;
-      const std::int64_t f = GetTextPosition(part, from, index, 1, item, false, Backwards, bytes);
+      const std::int64_t f = GetTextPosition(run, part, from, index, 1, item, false, Backwards, bytes);
       const std::int64_t t =
-          GetTextPosition(part, to, index, Relative && !bytes ? f : 1, item, false, Backwards, bytes);
-      const std::int64_t c = GetTextPosition(part, count, index, f, item, true, Backwards, bytes);
+          GetTextPosition(run, part, to, index, Relative && !bytes ? f : 1, item, false, Backwards, bytes);
+      const std::int64_t c = GetTextPosition(run, part, count, index, f, item, true, Backwards, bytes);
       part = MoveRun(part, f, t, c, Backwards, bytes);
     } catch (const ERegexError& e) {
       SetRegexError(item, e);

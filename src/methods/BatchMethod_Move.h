@@ -27,7 +27,7 @@ class TBatchMethodMove : public TBatchMethod {
   // A tag error in the settings gives every matching item 116, whatever its
   // status; an invalid expression gives its item 117 and leaves its part as
   // it was.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "move"; }
   std::string GetSummary() const override { return MoveFrom + ":" + MoveTo + ":" + MoveCount; }
   TMethodSettings Settings() const override;

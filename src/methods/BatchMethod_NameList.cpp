@@ -10,7 +10,7 @@
 
 namespace brix {
 
-void TBatchMethodNameList::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodNameList::Apply(TRunContext& run, TRenInfoList& items) {
   const std::size_t count = std::min(items.size(), NewNames.size());
   for (std::size_t i = 0; i < count; ++i) {
     TRenInfo& item = *items[i];
@@ -19,7 +19,7 @@ void TBatchMethodNameList::Apply(TRenInfoList& items, bool /*testMode*/) {
     if (item.ErrorCode != TStatus::Ok) continue;
     // Normalised per item, so values a tag keeps for one use of a pattern
     // (the random tag's) start afresh for every line.
-    PutPart(item, ApplyTo, ReplaceTags(NormalizeTags(line), static_cast<std::int64_t>(i), item));
+    PutPart(item, ApplyTo, ReplaceTags(run, NormalizeTags(run, line), static_cast<std::int64_t>(i), item));
   }
 }
 

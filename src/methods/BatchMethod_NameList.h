@@ -20,7 +20,7 @@ class TBatchMethodNameList : public TBatchMethod {
   // A line's tag check replaces its item's status, so an item that failed
   // earlier is OK again when its line is; items past the last line keep
   // their names and statuses.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "list"; }
   std::string GetSummary() const override { return ListText(NewNames); }
   // "newnames" is the list's text in both forms (line breaks escaped in the

@@ -11,6 +11,7 @@
 #include "common/TextRoutines.h"
 #include "common/Unicode.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/MethodMechanics.h"
 #include "tags/TagParser.h"
 
@@ -74,8 +75,9 @@ std::string TBatchMethodNewCase::ConvertCase(std::string_view text, TNewCaseType
   return result;
 }
 
-std::string TBatchMethodNewCase::Transform(const std::string& part, const std::string& pattern,
-                                           std::int64_t index, TRenInfo& item) const {
+std::string TBatchMethodNewCase::Transform(TRunContext& run, const std::string& part,
+                                           const std::string& pattern, std::int64_t index,
+                                           TRenInfo& item) const {
   switch (Location) {
     case TNewCaseLocation::All: return ConvertCase(part, CaseType);
     case TNewCaseLocation::FirstLetter: {
@@ -86,7 +88,7 @@ std::string TBatchMethodNewCase::Transform(const std::string& part, const std::s
     case TNewCaseLocation::FirstLetterWord: {
       // Every byte of the separator text counts, and a byte is judged as it
       // stands after the conversions before it.
-      const std::string& separators = Config().WordSeparator;
+      const std::string& separators = run.Settings.WordSeparator;
       std::string result = part;
       for (std::size_t j = 0; j < result.size(); ++j)
         if (j == 0 || separators.find(result[j - 1]) != std::string::npos)
@@ -94,7 +96,7 @@ std::string TBatchMethodNewCase::Transform(const std::string& part, const std::s
       return result;
     }
     case TNewCaseLocation::Pattern: {
-      const std::string e = ReplaceTags(pattern, index, item);
+      const std::string e = ReplaceTags(run, pattern, index, item);
       if (!RegularExpressions)
         return e.empty() ? part : ReplaceOccurrence(part, e, ConvertCase(e, CaseType), false, 0);
       TRegex regex("(" + e + ")", true);
@@ -113,10 +115,10 @@ std::string TBatchMethodNewCase::Transform(const std::string& part, const std::s
   return part;
 }
 
-void TBatchMethodNewCase::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodNewCase::Apply(TRunContext& run, TRenInfoList& items) {
   std::string pattern = Pattern;
   TStatus check = TStatus::Ok;
-  if (Location == TNewCaseLocation::Pattern) check = NormalizeAndCheckTags({&pattern});
+  if (Location == TNewCaseLocation::Pattern) check = NormalizeAndCheckTags(run, {&pattern});
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     if (!Condition->Matches(item)) continue;
@@ -125,7 +127,7 @@ void TBatchMethodNewCase::Apply(TRenInfoList& items, bool /*testMode*/) {
       if (IsOkStatus(item.ErrorCode)) item.SetErrorCode(check);
     } else if (!part.empty()) {
       try {
-        part = Transform(part, pattern, static_cast<std::int64_t>(i), item);
+        part = Transform(run, part, pattern, static_cast<std::int64_t>(i), item);
       } catch (const ERegexError& e) {
         SetRegexError(item, e);
       }

@@ -29,7 +29,7 @@ class TBatchMethodNewCase : public TBatchMethod {
   // A tag error in the pattern gives 116 to the matching items whose status
   // counts as success; an invalid expression gives its item 117. The part is
   // put back for every matching item, changed or not.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "newcase"; }
   std::string GetSummary() const override { return ""; }
   // The table holds what both forms store alike; the case type and location
@@ -46,8 +46,8 @@ class TBatchMethodNewCase : public TBatchMethod {
   static std::string ConvertCase(std::string_view text, TNewCaseType type);
 
  private:
-  std::string Transform(const std::string& part, const std::string& pattern, std::int64_t index,
-                        TRenInfo& item) const;
+  std::string Transform(TRunContext& run, const std::string& part, const std::string& pattern,
+                        std::int64_t index, TRenInfo& item) const;
 };
 
 }  // namespace brix

@@ -8,13 +8,13 @@
 
 namespace brix {
 
-void TBatchMethodNewName::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodNewName::Apply(TRunContext& run, TRenInfoList& items) {
   std::string mask = Mask;
-  const TStatus check = NormalizeAndCheckTags({&mask});
+  const TStatus check = NormalizeAndCheckTags(run, {&mask});
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     if (!MethodTakesItem(item, *Condition, check) || mask.empty()) continue;
-    PutPart(item, ApplyTo, ReplaceTags(mask, static_cast<std::int64_t>(i), item));
+    PutPart(item, ApplyTo, ReplaceTags(run, mask, static_cast<std::int64_t>(i), item));
   }
 }
 

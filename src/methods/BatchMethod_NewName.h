@@ -18,7 +18,7 @@ class TBatchMethodNewName : public TBatchMethod {
   std::int32_t TagPage = 0;
 
   std::string GetDisplayName() const override { return "New Name"; }
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "newname"; }
   std::string GetSummary() const override { return Mask; }
   TMethodSettings Settings() const override;

@@ -44,15 +44,15 @@ bool ClimbsThroughTagValue(const std::string& folder, const std::vector<bool>& t
 
 }  // namespace
 
-void TBatchMethodOutputFolder::Apply(TRenInfoList& items, bool /*testMode*/) {
-  const std::string pattern = NormalizeTags(Folder);
+void TBatchMethodOutputFolder::Apply(TRunContext& run, TRenInfoList& items) {
+  const std::string pattern = NormalizeTags(run, Folder);
   const TStatus code = CheckTags(pattern);
   const std::vector<bool> tagged = TaggedComponents(pattern);
   const bool absolute = !pattern.empty() && pattern[0] == kPathDelim;
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     if (code == TStatus::Ok) {
-      std::string folder = ReplaceTags(pattern, static_cast<std::int64_t>(i), item);
+      std::string folder = ReplaceTags(run, pattern, static_cast<std::int64_t>(i), item);
       if (ClimbsThroughTagValue(folder, tagged)) {
         item.SetErrorCode(TStatus::TagError);
         continue;

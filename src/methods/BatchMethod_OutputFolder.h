@@ -14,7 +14,7 @@ class TBatchMethodOutputFolder : public TBatchMethod {
   std::string Folder;
 
   std::string GetDisplayName() const override { return ""; }
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "outputfolder"; }
   std::string GetSummary() const override { return Folder; }
   TMethodSettings Settings() const override;

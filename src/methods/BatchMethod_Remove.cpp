@@ -9,10 +9,10 @@
 
 namespace brix {
 
-void TBatchMethodRemove::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodRemove::Apply(TRunContext& run, TRenInfoList& items) {
   std::string start = Start;
   std::string count = Count;
-  const TStatus check = NormalizeAndCheckTags({&start, &count});
+  const TStatus check = NormalizeAndCheckTags(run, {&start, &count});
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     const auto index = static_cast<std::int64_t>(i);
@@ -21,8 +21,8 @@ void TBatchMethodRemove::Apply(TRenInfoList& items, bool /*testMode*/) {
     std::int64_t pos = 0;
     std::int64_t cnt = 0;
     try {
-      pos = GetTextPosition(part, start, index, 1, item, false, Backwards, RegularExpressions);
-      cnt = GetTextPosition(part, count, index, pos, item, true, Backwards, RegularExpressions);
+      pos = GetTextPosition(run, part, start, index, 1, item, false, Backwards, RegularExpressions);
+      cnt = GetTextPosition(run, part, count, index, pos, item, true, Backwards, RegularExpressions);
     } catch (const ERegexError& e) {
       // Unlike the other methods, remove keeps the engine's prefix.
       item.SetErrorCode(TStatus::RegexError);

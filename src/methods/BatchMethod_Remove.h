@@ -22,7 +22,7 @@ class TBatchMethodRemove : public TBatchMethod {
   std::string GetDisplayName() const override { return "Remove"; }
   // An invalid expression gives its item 117 with the engine's whole
   // message and leaves its new name as it was.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "remove"; }
   std::string GetSummary() const override { return Start + ":" + Count; }
   TMethodSettings Settings() const override;

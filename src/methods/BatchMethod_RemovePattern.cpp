@@ -11,8 +11,8 @@
 
 namespace brix {
 
-void TBatchMethodRemovePattern::Apply(TRenInfoList& items, bool /*testMode*/) {
-  const std::string pattern = NormalizeTags(Pattern);
+void TBatchMethodRemovePattern::Apply(TRunContext& run, TRenInfoList& items) {
+  const std::string pattern = NormalizeTags(run, Pattern);
   TSearchTerms prepared = PrepareSearchTerms(pattern, RegularExpressions);
   const TStatus check = prepared.Check;
   const std::vector<std::string>& terms = prepared.Terms;
@@ -25,7 +25,7 @@ void TBatchMethodRemovePattern::Apply(TRenInfoList& items, bool /*testMode*/) {
     if (!MethodTakesItem(item, *Condition, check)) continue;
     std::string part = TakePart(item, ApplyTo);
     for (std::size_t k = 0; k < terms.size(); ++k) {
-      const std::string term = ExpandSearchText(terms[k], index, item);
+      const std::string term = ExpandSearchText(run, terms[k], index, item);
       if (term.empty()) continue;
       try {
         part = ReplaceTerm(part, term, "", match, CaseSensitive, 0, expressions, k);

@@ -18,7 +18,7 @@ class TBatchMethodRemovePattern : public TBatchMethod {
 
   std::string GetDisplayName() const override { return "Remove pattern"; }
   // An invalid expression gives its item 117; the other items go on.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "removepattern"; }
   std::string GetSummary() const override { return Pattern; }
   TMethodSettings Settings() const override;

@@ -69,7 +69,7 @@ std::string TBatchMethodRenumber::FormatNumber(std::int64_t index, std::int64_t 
   return PaddedNumber(value, static_cast<std::size_t>(std::max<std::int64_t>(width, 0)));
 }
 
-void TBatchMethodRenumber::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodRenumber::Apply(TRunContext&, TRenInfoList& items) {
   TRegex numbers(NegativeNumbers ? "(-?\\d+)" : "(\\d+)");
   const auto count = static_cast<std::int64_t>(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {

@@ -34,7 +34,7 @@ class TBatchMethodRenumber : public TBatchMethod {
   // Reads and sets no status. A relative number beyond the signed 64-bit
   // range, or a result that overflows it, throws EConvertError and ends the
   // run.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "renumber"; }
   std::string GetSummary() const override { return ""; }
   // The key/value form has one "newnumber" for the number the change kind

@@ -32,9 +32,9 @@ std::string BackslashGroupsToDollars(const std::string& replacement) {
   return out;
 }
 
-std::string ExpandSearchText(const std::string& text, std::int64_t index, TRenInfo& item) {
+std::string ExpandSearchText(TRunContext& run, const std::string& text, std::int64_t index, TRenInfo& item) {
   if (text.find('<') == std::string::npos) return text;
-  return ReplaceTags(text, index, item);
+  return ReplaceTags(run, text, index, item);
 }
 
 TRegex& TTermRegexCache::Get(std::size_t term, const std::string& expression, bool caseInsensitive) {
@@ -75,9 +75,9 @@ TSearchTerms PrepareSearchTerms(const std::string& search, bool regularExpressio
   return prepared;
 }
 
-void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
-  const std::string search = NormalizeTags(Replace);
-  const std::string with = NormalizeTags(ReplaceWith);
+void TBatchMethodReplace::Apply(TRunContext& run, TRenInfoList& items) {
+  const std::string search = NormalizeTags(run, Replace);
+  const std::string with = NormalizeTags(run, ReplaceWith);
   TStatus check = CheckTags(with);
   std::vector<std::string> terms;
   TTermMatch match = TTermMatch::Plain;
@@ -95,9 +95,9 @@ void TBatchMethodReplace::Apply(TRenInfoList& items, bool /*testMode*/) {
     if (!MethodTakesItem(item, *Condition, check)) continue;
     std::string part = TakePart(item, ApplyTo);
     for (std::size_t k = 0; k < terms.size(); ++k) {
-      const std::string term = ExpandSearchText(terms[k], index, item);
+      const std::string term = ExpandSearchText(run, terms[k], index, item);
       if (term.empty()) continue;
-      const std::string replacement = ExpandSearchText(with, index, item);
+      const std::string replacement = ExpandSearchText(run, with, index, item);
       try {
         part = ReplaceTerm(part, term, replacement, match, CaseSensitive, Occurrence, expressions, k);
       } catch (const ERegexError& e) {

@@ -27,7 +27,7 @@ class TBatchMethodReplace : public TBatchMethod {
   std::string GetDisplayName() const override { return "Replace"; }
   // An invalid expression gives its item 117 and ends the method there: the
   // items after it keep their names.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "replace"; }
   std::string GetSummary() const override { return Replace + ":" + ReplaceWith; }
   TMethodSettings Settings() const override;
@@ -57,7 +57,7 @@ std::string BackslashGroupsToDollars(const std::string& replacement);
 // ReplaceTags for one item, skipping the parser for a text without "<"
 // (which it would return unchanged): list replacements over large batches
 // are otherwise dominated by it.
-std::string ExpandSearchText(const std::string& text, std::int64_t index, TRenInfo& item);
+std::string ExpandSearchText(TRunContext& run, const std::string& text, std::int64_t index, TRenInfo& item);
 
 class TTermRegexCache;
 

@@ -8,18 +8,18 @@
 
 namespace brix {
 
-void TBatchMethodScript::Apply(TRenInfoList& items, bool /*testMode*/) {
-  TBatchMethod_Script_QuickJS run;
-  run.Items = &items;
-  run.Script = Script;
-  run.Prescript = Prescript;
-  run.ApplyTo = ApplyTo;
-  run.Run();
-  if (run.ErrorText().empty()) return;
+void TBatchMethodScript::Apply(TRunContext& run, TRenInfoList& items) {
+  TBatchMethod_Script_QuickJS script(run);
+  script.Items = &items;
+  script.Script = Script;
+  script.Prescript = Prescript;
+  script.ApplyTo = ApplyTo;
+  script.Run();
+  if (script.ErrorText().empty()) return;
   // Names the loop wrote before the failure stay, but the items fail.
   for (TRenInfo* item : items) {
     item->SetErrorCode(TStatus::ScriptError);
-    item->ErrorMessage = run.ErrorText();
+    item->ErrorMessage = script.ErrorText();
   }
 }
 

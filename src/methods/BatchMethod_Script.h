@@ -22,7 +22,7 @@ class TBatchMethodScript : public TBatchMethod {
 
   std::string GetDisplayName() const override { return "Script"; }
   // Every item of the list is offered to the script; no condition is tested.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "script"; }
   std::string GetSummary() const override { return Prescript + ":" + Script; }
   TMethodSettings Settings() const override;

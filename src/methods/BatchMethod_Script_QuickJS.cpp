@@ -332,7 +332,7 @@ struct TScriptCallbacks {
     if (!ItemArg(run, ctx, argv[0], item, index)) return JS_EXCEPTION;
     if (item == nullptr) return JS_UNDEFINED;
     if (!ToText(run, ctx, argv[1], text)) return JS_EXCEPTION;
-    return NewText(ctx, ReplaceTags(NormalizeTags(text), index, *item));
+    return NewText(ctx, ReplaceTags(run.Context(), NormalizeTags(run.Context(), text), index, *item));
   }
 
   static JSValue ExifToolValue(TRun& run, JSContext* ctx, int argc, JSValueConst* argv) {
@@ -345,7 +345,7 @@ struct TScriptCallbacks {
     if (!ToText(run, ctx, argv[1], tag)) return JS_EXCEPTION;
     std::string value;
     try {
-      value = item->ExifToolValue(tag);
+      value = brix::ExifToolValue(run.Context(), *item, tag);
     } catch (const EExifToolError& e) {
       // As the "exiftool" tag does: the item keeps going, with the reason.
       if (item->ErrorCode == TStatus::Ok) {

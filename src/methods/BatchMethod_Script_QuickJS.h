@@ -17,6 +17,7 @@ struct JSContext;
 namespace brix {
 
 class TRenInfo;
+class TRunContext;
 struct TScriptEngine;
 
 // What one run may use: a time of TimeBaseMs + TimePerItemMs per item, and
@@ -32,6 +33,8 @@ void SetScriptLimitsForTesting(const TScriptLimits* limits);
 
 class TBatchMethod_Script_QuickJS {
  public:
+  explicit TBatchMethod_Script_QuickJS(TRunContext& run) : run_(run) {}
+
   // The items of the run (not owned); a script's item index is a position
   // in this list.
   TRenInfoList* Items = nullptr;
@@ -69,6 +72,9 @@ class TBatchMethod_Script_QuickJS {
   // then lets the engine's pending interruption go on.
   bool Stopping() const { return timedOut_ || failure_ != nullptr; }
 
+  TRunContext& Context() { return run_; }
+
+  TRunContext& run_;
   std::string errorText_;
   // The engine of the run in progress (null outside Run).
   TScriptEngine* engine_ = nullptr;

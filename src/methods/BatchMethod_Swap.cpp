@@ -22,7 +22,7 @@ std::string TBatchMethodSwap::SwapAtSeparator(std::string_view text) const {
   return result;
 }
 
-void TBatchMethodSwap::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodSwap::Apply(TRunContext&, TRenInfoList& items) {
   if (Separator.empty()) return;
   if (Occurrence < 1) Occurrence = 1;
   for (TRenInfo* item : items) {

@@ -19,7 +19,7 @@ class TBatchMethodSwap : public TBatchMethod {
 
   std::string GetDisplayName() const override { return "Swap"; }
   // Only items whose status is exactly 100 change.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "swap"; }
   std::string GetSummary() const override { return ""; }
   TMethodSettings Settings() const override;

@@ -16,8 +16,8 @@
 #include "common/Regex.h"
 #include "common/StrUtils.h"
 #include "items/ItemStatus.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_Replace.h"
 #include "methods/MethodMechanics.h"
 #include "tags/TagParser.h"
@@ -76,8 +76,9 @@ bool ReadField(const std::string& text, int& value) {
 // Where the new dates of one Apply come from.
 class TDateSource {
  public:
-  TDateSource(const TBatchMethodTimestamp& method, TDateTime absolute, const TDatePattern* pattern)
-      : method_(method), absolute_(absolute), pattern_(pattern) {}
+  TDateSource(TRunContext& run, const TBatchMethodTimestamp& method, TDateTime absolute,
+              const TDatePattern* pattern)
+      : run_(run), method_(method), absolute_(absolute), pattern_(pattern) {}
 
   // The new value of a date whose current new value is d.
   TDateTime NewDate(TRenInfo& item, std::int64_t index, TDateTime d) {
@@ -90,7 +91,7 @@ class TDateSource {
       case TTimestampChange::Relative: return Moved(item, d);
       case TTimestampChange::FileNamePattern: return ReadFromText(std::string(item.Name()), item, index, d);
       case TTimestampChange::DirNamePattern: return ReadFromText(item.GetPathPart(1), item, index, d);
-      case TTimestampChange::Now: return PublishedRun().BatchStartTime;
+      case TTimestampChange::Now: return run_.StartTime;
       case TTimestampChange::Metadata:
         if (method_.MetadataField.empty()) return d;
         return TBatchMethodTimestamp::MetadataDate(item.GetMetaValue(method_.MetadataField), d);
@@ -119,7 +120,7 @@ class TDateSource {
   TDateTime ReadFromText(const std::string& text, TRenInfo& item, std::int64_t index, TDateTime d) {
     const TDateTimeFields f = DecodeDateTime(d);
     int fields[6] = {f.Year, f.Month, f.Day, f.Hour, f.Minute, f.Second};
-    const std::string expression = ReplaceTags(pattern_->Expression, index, item);
+    const std::string expression = ReplaceTags(run_, pattern_->Expression, index, item);
     TRegex* regex = nullptr;
     try {
       regex = &expressions_.Get(0, expression, true);
@@ -156,6 +157,7 @@ class TDateSource {
     return result;
   }
 
+  TRunContext& run_;
   const TBatchMethodTimestamp& method_;
   TDateTime absolute_;
   const TDatePattern* pattern_;
@@ -192,7 +194,7 @@ std::string TagToRegexGroup(const std::string& name, TDatePattern& pattern) {
 // ---------------------------------------------------------------------------
 // Applying
 
-TDatePattern TBatchMethodTimestamp::CompileDatePattern(const std::string& pattern) {
+TDatePattern TBatchMethodTimestamp::CompileDatePattern(TRunContext& run, const std::string& pattern) {
   TDatePattern result;
   std::string escaped;
   escaped.reserve(pattern.size() * 2);
@@ -213,7 +215,7 @@ TDatePattern TBatchMethodTimestamp::CompileDatePattern(const std::string& patter
     pos = close + 1;
   }
   expression.append(escaped, pos, std::string::npos);
-  result.Expression = NormalizeTags(expression);
+  result.Expression = NormalizeTags(run, expression);
   return result;
 }
 
@@ -222,7 +224,7 @@ TDateTime TBatchMethodTimestamp::MetadataDate(const std::string& text, TDateTime
   return date == 0 ? d : date;
 }
 
-void TBatchMethodTimestamp::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodTimestamp::Apply(TRunContext& run, TRenInfoList& items) {
   TStatus check = TStatus::Ok;
   TDateTime absolute = 0;
   if (Change == TTimestampChange::Absolute) {
@@ -238,11 +240,11 @@ void TBatchMethodTimestamp::Apply(TRenInfoList& items, bool /*testMode*/) {
   }
   TDatePattern pattern;
   if (ReadsPattern(Change)) {
-    pattern = CompileDatePattern(Pattern.empty() ? std::string(kDefaultPattern) : Pattern);
+    pattern = CompileDatePattern(run, Pattern.empty() ? std::string(kDefaultPattern) : Pattern);
     check = CheckTags(pattern.Expression);
   }
 
-  TDateSource source(*this, absolute, &pattern);
+  TDateSource source(run, *this, absolute, &pattern);
   for (std::size_t i = 0; i < items.size(); ++i) {
     TRenInfo& item = *items[i];
     const auto index = static_cast<std::int64_t>(i);

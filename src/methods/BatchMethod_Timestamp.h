@@ -65,7 +65,7 @@ class TBatchMethodTimestamp : public TBatchMethod {
   // pattern's brackets do not balance; per item 114 when a step or a read
   // date is invalid, 117 when the expanded pattern is no valid expression,
   // 118 when the name does not hold the pattern.
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "timestamp"; }
   std::string GetSummary() const override { return ""; }
 
@@ -95,7 +95,7 @@ class TBatchMethodTimestamp : public TBatchMethod {
   // "TimestanmpChnage not recognized (%s)".
   static TTimestampChange StrToChange(const std::string& text);
 
-  static TDatePattern CompileDatePattern(const std::string& pattern);
+  static TDatePattern CompileDatePattern(TRunContext& run, const std::string& pattern);
   // A metadata value read as a date text ("yyyy-mm-dd hh:nn:ss", any
   // separators, an optional "utc" prefix converted to local time with the
   // offset in force at that date); d when it gives no date.

@@ -61,7 +61,7 @@ std::string TBatchMethodTrim::Trim(std::string_view part) const {
   return result;
 }
 
-void TBatchMethodTrim::Apply(TRenInfoList& items, bool /*testMode*/) {
+void TBatchMethodTrim::Apply(TRunContext&, TRenInfoList& items) {
   for (TRenInfo* item : items) {
     if (!Condition->Matches(*item)) continue;
     PutPart(*item, ApplyTo, Trim(TakePart(*item, ApplyTo)));

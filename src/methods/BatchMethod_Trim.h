@@ -24,7 +24,7 @@ class TBatchMethodTrim : public TBatchMethod {
   bool InverseMatch = false;   // trim the characters that are not in the set
 
   std::string GetDisplayName() const override { return "Trim"; }
-  void Apply(TRenInfoList& items, bool testMode) override;
+  void Apply(TRunContext& run, TRenInfoList& items) override;
   std::string GetMethodName() const override { return "trim"; }
   std::string GetSummary() const override { return ""; }
   // The key/value form stores no location or inverse match: such a method

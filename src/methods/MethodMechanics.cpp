@@ -48,9 +48,9 @@ void SetRegexError(TRenInfo& item, const ERegexError& error) {
   item.ErrorMessage = StripRegexErrorPrefix(error.what());
 }
 
-TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts) {
+TStatus NormalizeAndCheckTags(TRunContext& run, std::initializer_list<std::string*> texts) {
   for (std::string* text : texts) {
-    *text = NormalizeTags(*text);
+    *text = NormalizeTags(run, *text);
     const TStatus code = CheckTags(*text);
     if (code != TStatus::Ok) return code;
   }

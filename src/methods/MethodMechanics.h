@@ -20,6 +20,7 @@
 namespace brix {
 
 class TRenInfo;
+class TRunContext;
 
 // The part of the item's NewName a method works on: the whole name for a
 // folder or nameandextension, the name without its extension, or the
@@ -47,7 +48,7 @@ void SetRegexError(TRenInfo& item, const ERegexError& error);
 
 // Normalises each text with NormalizeTags (in place) and checks them in
 // order; the first code that is not 100, else 100.
-TStatus NormalizeAndCheckTags(std::initializer_list<std::string*> texts);
+TStatus NormalizeAndCheckTags(TRunContext& run, std::initializer_list<std::string*> texts);
 
 // Edits of a part by 1-based positions and counts, in characters (UTF-8 code
 // points, an invalid byte counting as one) or, with bytes, in bytes. Every

@@ -31,7 +31,7 @@ std::unique_ptr<TNameCollisionRule> MakeRule() {
 
 }  // namespace
 
-void TNameCollisionRuleFail::Resolve(TRenInfo& item, std::int64_t /*index*/) {
+void TNameCollisionRuleFail::Resolve(TRunContext& /*run*/, TRenInfo& item, std::int64_t /*index*/) {
   item.SetErrorCode(TStatus::NameCollision);
 }
 
@@ -48,7 +48,7 @@ void TNameCollisionRule::Renamed(TRenInfo& item) {
   if (position != TTargetIndex::npos) Targets->Refile(position);
 }
 
-void TNameCollisionRuleIgnore::Resolve(TRenInfo& item, std::int64_t index) {
+void TNameCollisionRuleIgnore::Resolve(TRunContext& /*run*/, TRenInfo& item, std::int64_t index) {
   TTargetIndex* targets = IndexForCall();
   if (targets == nullptr) return;
   for (const std::size_t position : targets->Wanting(item.GetNewFullName())) {
@@ -62,7 +62,7 @@ void TNameCollisionRuleIgnore::Resolve(TRenInfo& item, std::int64_t index) {
   }
 }
 
-void TNameCollisionRuleAppendNumber::Resolve(TRenInfo& item, std::int64_t index) {
+void TNameCollisionRuleAppendNumber::Resolve(TRunContext& /*run*/, TRenInfo& item, std::int64_t index) {
   TTargetIndex* targets = IndexForCall();
   if (targets == nullptr) return;
   std::int64_t counter = 1;
@@ -77,23 +77,23 @@ void TNameCollisionRuleAppendNumber::Resolve(TRenInfo& item, std::int64_t index)
   }
 }
 
-void TNameCollisionRuleAppendImgSubsec::Resolve(TRenInfo& item, std::int64_t index) {
-  std::string subsec = ReplaceTags("<imgsubsec>", index, item);
+void TNameCollisionRuleAppendImgSubsec::Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) {
+  std::string subsec = ReplaceTags(run, "<imgsubsec>", index, item);
   item.NewName = item.NewBasename() + Separator + subsec + item.NewExt();
   Renamed(item);
 }
 
-void TNameCollisionRuleAppendPattern::Resolve(TRenInfo& item, std::int64_t index) {
+void TNameCollisionRuleAppendPattern::Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) {
   if (CheckTags(Pattern) != TStatus::Ok) return;
-  std::string added = ReplaceTags(NormalizeTags(Pattern), index, item);
+  std::string added = ReplaceTags(run, NormalizeTags(run, Pattern), index, item);
   item.NewName = item.NewBasename() + Separator + added + item.NewExt();
   item.SetErrorCode(TStatus::CollisionResolved);
   Renamed(item);
 }
 
-void TNameCollisionRuleNewName::Resolve(TRenInfo& item, std::int64_t index) {
+void TNameCollisionRuleNewName::Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) {
   if (CheckTags(Pattern) != TStatus::Ok) return;
-  std::string name = ReplaceTags(NormalizeTags(Pattern), index, item);
+  std::string name = ReplaceTags(run, NormalizeTags(run, Pattern), index, item);
   item.NewName = name + item.NewExt();
   item.SetErrorCode(TStatus::CollisionResolved);
   Renamed(item);

@@ -15,6 +15,7 @@
 namespace brix {
 
 class TRenInfo;
+class TRunContext;
 
 class TNameCollisionRule {
  public:
@@ -38,7 +39,7 @@ class TNameCollisionRule {
 
   // Settles the collision of the item at index in the batch list by changing
   // its new name (and, for some rules, other items') and status.
-  virtual void Resolve(TRenInfo& item, std::int64_t index) = 0;
+  virtual void Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) = 0;
   // True for the rules that also rename later items of the batch.
   virtual bool RenamesOtherItems() const { return false; }
 
@@ -55,13 +56,13 @@ class TNameCollisionRule {
 // Status 109.
 class TNameCollisionRuleFail : public TNameCollisionRule {
  public:
-  void Resolve(TRenInfo& item, std::int64_t index) override;
+  void Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) override;
 };
 
 // Later items with the same target get their old name and folder back, 127.
 class TNameCollisionRuleIgnore : public TNameCollisionRule {
  public:
-  void Resolve(TRenInfo& item, std::int64_t index) override;
+  void Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) override;
   bool RenamesOtherItems() const override { return true; }
 };
 
@@ -69,28 +70,28 @@ class TNameCollisionRuleIgnore : public TNameCollisionRule {
 // base + Separator + "001" + extension, 130.
 class TNameCollisionRuleAppendNumber : public TNameCollisionRule {
  public:
-  void Resolve(TRenInfo& item, std::int64_t index) override;
+  void Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) override;
   bool RenamesOtherItems() const override { return true; }
 };
 
 // base + Separator + the expansion of "<imgsubsec>" + extension; status kept.
 class TNameCollisionRuleAppendImgSubsec : public TNameCollisionRule {
  public:
-  void Resolve(TRenInfo& item, std::int64_t index) override;
+  void Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) override;
 };
 
 // base + Separator + the expanded Pattern + extension, 130; nothing when the
 // pattern does not check.
 class TNameCollisionRuleAppendPattern : public TNameCollisionRule {
  public:
-  void Resolve(TRenInfo& item, std::int64_t index) override;
+  void Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) override;
 };
 
 // The expanded Pattern + extension, 130; nothing when the pattern does not
 // check.
 class TNameCollisionRuleNewName : public TNameCollisionRule {
  public:
-  void Resolve(TRenInfo& item, std::int64_t index) override;
+  void Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) override;
 };
 
 using TNameCollisionRuleClass = std::unique_ptr<TNameCollisionRule> (*)();

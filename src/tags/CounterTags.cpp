@@ -1,8 +1,9 @@
 // The counter, text, file and random tags: counters by position and per
 // folder, parts and words of the current new name, file chunks and lines with
-// their per-item caches, and random numbers and letters. Program-wide state:
-// the per-folder counters, the run's checked-items count and the skip table
-// that keeps "rand" fast when its range fills up.
+// their per-item caches, and random numbers and letters. What they keep
+// during a run is the run's (TCounterState): the per-folder counters, the
+// checked-items counts and the skip table that keeps "rand" fast when its
+// range fills up.
 #include "tags/CounterTags.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/Config.h"
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
 #include "common/FileReading.h"
@@ -20,42 +20,13 @@
 #include "common/StrUtils.h"
 #include "common/TextRoutines.h"
 #include "common/Unicode.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "tags/TextPosition.h"
 
 namespace brix {
 
 namespace {
-
-struct TCheckedCounts {
-  bool Valid = false;
-  TRenInfo* const* Items = nullptr;
-  std::size_t Size = 0;
-  TDateTime StartTime = 0;
-  std::vector<std::int64_t> Prefix;  // Prefix[n]: checked items among the first n
-};
-
-// "rand" probes upward past used values. Next[v] = w says that every value
-// from v up to (not including) w is used, so a run of used values is crossed
-// in one step; it is only an index over UsedRandomValues, which stays the
-// truth, and it is dropped whenever that set was emptied.
-struct TRandSkipTable {
-  const void* Owner = nullptr;
-  std::size_t UsedSize = 0;
-  std::unordered_map<std::int64_t, std::int64_t> Next;
-};
-
-struct TCounterTagState {
-  std::unordered_map<std::string, std::int64_t> FolderCounters;  // lower-cased folder -> last number
-  TCheckedCounts Checked;
-  TRandSkipTable Rand;
-};
-
-TCounterTagState& State() {
-  static TCounterTagState state;
-  return state;
-}
 
 // Counters are 64-bit, so they never wrap at 32 bits; a value beyond 64 bits
 // fails the tag instead of wrapping.
@@ -102,8 +73,8 @@ TCounterParams ReadCounterParams(const TTagParams& params) {
   return result;
 }
 
-std::int64_t CounterPosition(std::int64_t position) {
-  return Config().IncNrSkipUnchecked ? CountCheckedBefore(position) : position;
+std::int64_t CounterPosition(TRunContext& run, std::int64_t position) {
+  return run.Settings.IncNrSkipUnchecked ? CountCheckedBefore(run, position) : position;
 }
 
 // The width of a counter: the start text's length, or the digits of the
@@ -113,8 +84,8 @@ std::size_t CounterWidth(const TCounterParams& counter, std::int64_t count, int 
   return std::max(counter.StartText.size(), static_cast<std::size_t>(DigitCount(last, base)));
 }
 
-std::string PaddedCounter(std::int64_t number, unsigned base, std::size_t width) {
-  return NumberText(number, base, Config().IncNrZeroPadding ? width : 0);
+std::string PaddedCounter(const TRunContext& run, std::int64_t number, unsigned base, std::size_t width) {
+  return NumberText(number, base, run.Settings.IncNrZeroPadding ? width : 0);
 }
 
 // The parameters as one text that differs for every different list (each
@@ -130,19 +101,24 @@ std::string ParamKey(const TTagParams& params) {
   return key;
 }
 
-// The first unused value at or after from, or a value above max when every
-// value from there to max is used. Compresses the path it walked.
-std::int64_t FindUnusedRandom(TRandSkipTable& table, const std::unordered_set<std::int64_t>& used,
-                              std::int64_t from, std::int64_t max) {
-  auto next = [&table](std::int64_t value) {
-    auto it = table.Next.find(value);
-    return it == table.Next.end() ? value + 1 : it->second;
+// "rand" probes upward past used values. skip[v] = w says that every value
+// from v up to (not including) w is used, so a run of used values is crossed
+// in one step; it is only an index over the used values, which stay the
+// truth, and it is dropped whenever they were emptied. The first unused
+// value at or after from, or a value above max when every value from there
+// to max is used. Compresses the path it walked.
+std::int64_t FindUnusedRandom(std::unordered_map<std::int64_t, std::int64_t>& skip,
+                              const std::unordered_set<std::int64_t>& used, std::int64_t from,
+                              std::int64_t max) {
+  auto next = [&skip](std::int64_t value) {
+    auto it = skip.find(value);
+    return it == skip.end() ? value + 1 : it->second;
   };
   std::int64_t found = from;
   while (found <= max && used.count(found) != 0) found = next(found);
   for (std::int64_t value = from; value != found;) {
     std::int64_t following = next(value);
-    table.Next[value] = found;
+    skip[value] = found;
     value = following;
   }
   return found;
@@ -150,60 +126,51 @@ std::int64_t FindUnusedRandom(TRandSkipTable& table, const std::unordered_set<st
 
 }  // namespace
 
-void ClearIncNrDirCounters() {
-  State().FolderCounters.clear();
-  State().Checked = TCheckedCounts();
+void ClearIncNrDirCounters(TRunContext& run) {
+  run.Counters.FolderCounters.clear();
+  run.Counters.CheckedBefore.clear();
 }
 
-void ResetCounterTags() { State() = TCounterTagState(); }
-
-std::int64_t CountCheckedBefore(std::int64_t n) {
-  const TPublishedRun& run = PublishedRun();
-  TCheckedCounts& cache = State().Checked;
-  if (!cache.Valid || cache.Items != run.BatchItems.data() || cache.Size != run.BatchItems.size() ||
-      cache.StartTime != run.BatchStartTime) {
-    cache.Prefix.assign(1, 0);
-    cache.Prefix.reserve(run.BatchItems.size() + 1);
-    for (const TRenInfo* item : run.BatchItems)
-      cache.Prefix.push_back(cache.Prefix.back() + (item->Checked ? 1 : 0));
-    cache.Items = run.BatchItems.data();
-    cache.Size = run.BatchItems.size();
-    cache.StartTime = run.BatchStartTime;
-    cache.Valid = true;
+std::int64_t CountCheckedBefore(TRunContext& run, std::int64_t n) {
+  std::vector<std::int64_t>& counts = run.Counters.CheckedBefore;
+  if (counts.size() != run.Items.size() + 1) {
+    counts.assign(1, 0);
+    counts.reserve(run.Items.size() + 1);
+    for (const TRenInfo* item : run.Items) counts.push_back(counts.back() + (item->Checked ? 1 : 0));
   }
-  std::int64_t last = static_cast<std::int64_t>(cache.Prefix.size()) - 1;
-  return cache.Prefix[static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, last))];
+  std::int64_t last = static_cast<std::int64_t>(counts.size()) - 1;
+  return counts[static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, last))];
 }
 
-std::string FormatIncNr(std::int64_t index, const TTagParams& params) {
+std::string FormatIncNr(TRunContext& run, std::int64_t index, const TTagParams& params) {
   TCounterParams counter = ReadCounterParams(params);
-  std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(index));
-  return PaddedCounter(number, 10, CounterWidth(counter, PublishedRun().BatchItemCount, 10));
+  std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(run, index));
+  return PaddedCounter(run, number, 10, CounterWidth(counter, run.ItemCount, 10));
 }
 
-std::string FormatDecNr(std::int64_t index, const TTagParams& params) {
+std::string FormatDecNr(TRunContext& run, std::int64_t index, const TTagParams& params) {
   TCounterParams counter = ReadCounterParams(params);
-  std::int64_t count = PublishedRun().BatchItemCount;
-  std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(count - 1 - index));
-  return PaddedCounter(number, 10, CounterWidth(counter, count, 10));
+  std::int64_t count = run.ItemCount;
+  std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(run, count - 1 - index));
+  return PaddedCounter(run, number, 10, CounterWidth(counter, count, 10));
 }
 
-std::string FormatIncHex(std::int64_t index, const TTagParams& params) {
+std::string FormatIncHex(TRunContext& run, std::int64_t index, const TTagParams& params) {
   TCounterParams counter = ReadCounterParams(params);
-  std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(index));
-  return PaddedCounter(number, 16, CounterWidth(counter, PublishedRun().BatchItemCount, 16));
+  std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(run, index));
+  return PaddedCounter(run, number, 16, CounterWidth(counter, run.ItemCount, 16));
 }
 
-std::string FormatIncRoman(std::int64_t index, const TTagParams& params) {
+std::string FormatIncRoman(TRunContext& run, std::int64_t index, const TTagParams& params) {
   TCounterParams counter = ReadCounterParams(params);
-  return IntToRoman(CounterValue(counter.Start, counter.Step, CounterPosition(index)));
+  return IntToRoman(CounterValue(counter.Start, counter.Step, CounterPosition(run, index)));
 }
 
-std::string FormatIncAlpha(std::int64_t index, const TTagParams& params) {
+std::string FormatIncAlpha(TRunContext& run, std::int64_t index, const TTagParams& params) {
   std::string startText = !params.empty() && !params[0].empty() ? params[0] : std::string("A");
   bool lowerCase = startText[0] >= 'a' && startText[0] <= 'z';
   std::int64_t step = params.size() >= 2 ? StrToIntStrict(params[1]) : 1;
-  std::int64_t number = CounterValue(AlphaToInt(startText, lowerCase), step, CounterPosition(index));
+  std::int64_t number = CounterValue(AlphaToInt(startText, lowerCase), step, CounterPosition(run, index));
   return IntToAlpha(number, lowerCase);
 }
 
@@ -239,12 +206,11 @@ std::string GetTagRSubstr(const TRenInfo& item, const TTagParams& params) {
   return UTF8Copy(text, static_cast<std::size_t>(first - 1), static_cast<std::size_t>(length));
 }
 
-std::string GetTagWord(const TRenInfo& item, const TTagParams& params) {
+std::string GetTagWord(const TRenInfo& item, const TTagParams& params, const std::string& separatorText) {
   std::int64_t wanted = params.empty() ? 1 : StrToIntDef(params[0], 1);
   if (wanted < 1) wanted = 1;
   // Separators are whole characters, so a non-ASCII separator never splits
   // a letter that shares a byte with it.
-  const std::string& separatorText = Config().WordSeparator;
   std::unordered_set<std::uint32_t> separators;
   for (std::size_t pos = 0; pos < separatorText.size();) separators.insert(UTF8NextChar(separatorText, pos));
 
@@ -282,36 +248,36 @@ std::string GetTagFileLine(const TRenInfo& item, const TTagParams& params) {
   return ReadLineN(file, line);
 }
 
-std::string TagIncNr(const TTagParams& params, std::int64_t index, TRenInfo&) {
-  return FormatIncNr(index, params);
+std::string TagIncNr(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatIncNr(run, index, params);
 }
-std::string TagDecNr(const TTagParams& params, std::int64_t index, TRenInfo&) {
-  return FormatDecNr(index, params);
+std::string TagDecNr(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatDecNr(run, index, params);
 }
-std::string TagIncAlpha(const TTagParams& params, std::int64_t index, TRenInfo&) {
-  return FormatIncAlpha(index, params);
+std::string TagIncAlpha(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatIncAlpha(run, index, params);
 }
-std::string TagIncHex(const TTagParams& params, std::int64_t index, TRenInfo&) {
-  return FormatIncHex(index, params);
+std::string TagIncHex(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatIncHex(run, index, params);
 }
-std::string TagIncRoman(const TTagParams& params, std::int64_t index, TRenInfo&) {
-  return FormatIncRoman(index, params);
+std::string TagIncRoman(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo&) {
+  return FormatIncRoman(run, index, params);
 }
 
 // Counts per folder of the item's old path, advancing at every evaluation.
-std::string TagIncNrdir(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagIncNrdir(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
   TCounterParams counter = ReadCounterParams(params);
   std::int64_t number = 0;
-  if (item.Checked || !Config().IncNrSkipUnchecked) {
-    auto [it, added] = State().FolderCounters.try_emplace(LowerCaseASCII(item.Path()), counter.Start);
+  if (item.Checked || !run.Settings.IncNrSkipUnchecked) {
+    auto [it, added] = run.Counters.FolderCounters.try_emplace(LowerCaseASCII(item.Path()), counter.Start);
     if (!added) it->second = CounterValue(it->second, counter.Step, 1);
     number = it->second;
   }
   std::int64_t count = item.IsFile ? item.FilesInDir : item.DirsInDir;
-  return PaddedCounter(number, 10, CounterWidth(counter, count, 10));
+  return PaddedCounter(run, number, 10, CounterWidth(counter, count, 10));
 }
 
-std::string TagFileContent(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagFileContent(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   std::string key = ParamKey(params);
   if (key == item.FileTagCache().FileContentParam) return item.FileTagCache().FileContentCache;
   std::string value = GetTagFileContent(item, params);
@@ -321,7 +287,7 @@ std::string TagFileContent(const TTagParams& params, std::int64_t, TRenInfo& ite
   return value;
 }
 
-std::string TagFileLine(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagFileLine(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   std::string key = ParamKey(params);
   if (key == item.FileTagCache().FileLineParam) return item.FileTagCache().FileLineCache;
   std::string value = GetTagFileLine(item, params);
@@ -337,23 +303,20 @@ std::string TagFileLine(const TTagParams& params, std::int64_t, TRenInfo& item) 
 // many steps as values were given, so once every value from min to max is
 // used it ends on a used value and that value repeats (the collision rules
 // deal with the repeated name).
-std::string TagRand(const TTagParams& params, std::int64_t, TRenInfo&) {
+std::string TagRand(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
   std::int64_t min = !params.empty() ? StrToIntStrict(params[0]) : 0;
   std::int64_t max = params.size() >= 2 ? StrToIntStrict(params[1]) : 2147483647;
   if (max < min) std::swap(min, max);
 
-  TTagParser& parser = TagParser();
-  std::unordered_set<std::int64_t>& used = parser.UsedRandomValues;
-  TRandSkipTable& table = State().Rand;
-  if (table.Owner != &used || used.size() < table.UsedSize) {
-    table.Next.clear();
-    table.Owner = &used;
-  }
+  TCounterState& counters = run.Counters;
+  std::unordered_set<std::int64_t>& used = counters.UsedRandomValues;
+  std::unordered_map<std::int64_t, std::int64_t>& skip = counters.RandSkip;
+  if (used.size() < counters.RandSkipUsedSize) skip.clear();
 
   std::int64_t drawn = min;
-  if (max > min) drawn = std::uniform_int_distribution<std::int64_t>(min, max - 1)(parser.Random());
-  std::int64_t value = FindUnusedRandom(table, used, drawn, max);
-  if (value > max) value = FindUnusedRandom(table, used, min, max);
+  if (max > min) drawn = std::uniform_int_distribution<std::int64_t>(min, max - 1)(TagRandom(run));
+  std::int64_t value = FindUnusedRandom(skip, used, drawn, max);
+  if (value > max) value = FindUnusedRandom(skip, used, min, max);
   if (value > max) {
     // Every value of the range is used, so each of the used.size() steps
     // lands on a used one: the walk ends that many places further on,
@@ -363,28 +326,28 @@ std::string TagRand(const TTagParams& params, std::int64_t, TRenInfo&) {
     value = min + static_cast<std::int64_t>(steps % range);
   }
   used.insert(value);
-  table.UsedSize = used.size();
+  counters.RandSkipUsedSize = used.size();
   return NumberText(value, 10, static_cast<std::size_t>(DigitCount(max, 10)));
 }
 
-std::string TagRandStr(const TTagParams& params, std::int64_t, TRenInfo&) {
+std::string TagRandStr(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
   std::int64_t length = !params.empty() ? StrToIntStrict(params[0]) : 8;
   if (length < 0) length = 8;
   std::uniform_int_distribution<int> letter(0, 24);  // "a" to "y"
-  std::mt19937_64& random = TagParser().Random();
+  std::mt19937_64& random = TagRandom(run);
   std::string text(static_cast<std::size_t>(length), 'a');
   for (char& c : text) c = static_cast<char>('a' + letter(random));
   return text;
 }
 
-std::string TagSubstr(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagSubstr(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return GetTagSubstr(item, params);
 }
-std::string TagRsubstr(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagRsubstr(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return GetTagRSubstr(item, params);
 }
-std::string TagWord(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return GetTagWord(item, params);
+std::string TagWord(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return GetTagWord(item, params, run.Settings.WordSeparator);
 }
 
 }  // namespace brix

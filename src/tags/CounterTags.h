@@ -12,44 +12,42 @@
 namespace brix {
 
 // Tag handlers (see TagParser.h for the signature).
-std::string TagIncNr(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagDecNr(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagIncAlpha(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagIncHex(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagIncRoman(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagIncNrdir(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagFileContent(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagFileLine(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagRand(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagRandStr(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagSubstr(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagRsubstr(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagWord(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagIncNr(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDecNr(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagIncAlpha(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagIncHex(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagIncRoman(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagIncNrdir(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagFileContent(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagFileLine(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagRand(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagRandStr(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagSubstr(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagRsubstr(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagWord(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
 
-// The per-folder counters of "inc nrdir"; the batch run empties them at its end.
-// Also drops the checked-items count cached for the run.
-void ClearIncNrDirCounters();
-// Forgets every program-wide state of these tags: the per-folder counters,
-// the cached checked-items count and the skip table of "rand" (tests).
-void ResetCounterTags();
+// Empties the run's per-folder counters of "inc nrdir" and its cached
+// checked-items counts; the batch run does at its end.
+void ClearIncNrDirCounters(TRunContext& run);
 
 // The routines behind the handlers. index is the item's position in the list
 // the caller walks; strict integer parameters throw EConvertError.
-std::string FormatIncNr(std::int64_t index, const TTagParams& params);
-std::string FormatDecNr(std::int64_t index, const TTagParams& params);
-std::string FormatIncAlpha(std::int64_t index, const TTagParams& params);
-std::string FormatIncHex(std::int64_t index, const TTagParams& params);
-std::string FormatIncRoman(std::int64_t index, const TTagParams& params);
-// Parts and words of the item's current new name (characters, not bytes).
+std::string FormatIncNr(TRunContext& run, std::int64_t index, const TTagParams& params);
+std::string FormatDecNr(TRunContext& run, std::int64_t index, const TTagParams& params);
+std::string FormatIncAlpha(TRunContext& run, std::int64_t index, const TTagParams& params);
+std::string FormatIncHex(TRunContext& run, std::int64_t index, const TTagParams& params);
+std::string FormatIncRoman(TRunContext& run, std::int64_t index, const TTagParams& params);
+// Parts and words of the item's current new name (characters, not bytes);
+// words are separated by any character of the separators.
 std::string GetTagSubstr(const TRenInfo& item, const TTagParams& params);
 std::string GetTagRSubstr(const TRenInfo& item, const TTagParams& params);
-std::string GetTagWord(const TRenInfo& item, const TTagParams& params);
+std::string GetTagWord(const TRenInfo& item, const TTagParams& params, const std::string& separators);
 // Read the file every time; the handlers add the per-item caches.
 std::string GetTagFileContent(const TRenInfo& item, const TTagParams& params);
 std::string GetTagFileLine(const TRenInfo& item, const TTagParams& params);
 
-// Checked items among the first n items the run published (n clamped to
+// Checked items among the first n items of the run (n clamped to
 // 0..count); computed once per run.
-std::int64_t CountCheckedBefore(std::int64_t n);
+std::int64_t CountCheckedBefore(TRunContext& run, std::int64_t n);
 
 }  // namespace brix

@@ -9,8 +9,8 @@
 #include "common/Conversions.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "tags/DateFormat.h"
 
 namespace brix {
@@ -209,147 +209,147 @@ std::string FormatTagDurationPart(std::int64_t seconds, char unit, const TTagPar
 }
 
 // The batch start time.
-std::string TagDate(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatTagDate(params, PublishedRun().BatchStartTime, kDateFormat);
+std::string TagDate(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatTagDate(params, run.StartTime, kDateFormat);
 }
-std::string TagTime(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatTagDate(params, PublishedRun().BatchStartTime, kTimeFormat);
+std::string TagTime(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatTagDate(params, run.StartTime, kTimeFormat);
 }
-std::string TagHour(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatDatePart(PublishedRun().BatchStartTime, params, 'h');
+std::string TagHour(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(run.StartTime, params, 'h');
 }
-std::string TagMin(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatDatePart(PublishedRun().BatchStartTime, params, 'n');
+std::string TagMin(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(run.StartTime, params, 'n');
 }
-std::string TagSec(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatDatePart(PublishedRun().BatchStartTime, params, 's');
+std::string TagSec(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(run.StartTime, params, 's');
 }
-std::string TagYear(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatDatePart(PublishedRun().BatchStartTime, params, 'y');
+std::string TagYear(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(run.StartTime, params, 'y');
 }
-std::string TagMonth(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatDatePart(PublishedRun().BatchStartTime, params, 'm');
+std::string TagMonth(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(run.StartTime, params, 'm');
 }
-std::string TagDay(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatDatePart(PublishedRun().BatchStartTime, params, 'd');
+std::string TagDay(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatDatePart(run.StartTime, params, 'd');
 }
-std::string TagUnixtimestamp(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatUnixSeconds(PublishedRun().BatchStartTime, params);
+std::string TagUnixtimestamp(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatUnixSeconds(run.StartTime, params);
 }
 
-std::string TagId3Year(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagId3Year(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagYear(StrToIntDef(item.Media().Id3Year, 0), params);
 }
 
 // The media date.
-std::string TagImgHour(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgHour(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatMediaPart(item, params, 'h');
 }
-std::string TagImgMin(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgMin(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatMediaPart(item, params, 'n');
 }
-std::string TagImgSec(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgSec(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatMediaPart(item, params, 's');
 }
-std::string TagImgYear(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgYear(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatMediaPart(item, params, 'y');
 }
-std::string TagImgMonth(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgMonth(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatMediaPart(item, params, 'm');
 }
-std::string TagImgDay(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgDay(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatMediaPart(item, params, 'd');
 }
-std::string TagVideoDate(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagVideoDate(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDate(params, item.Media().MediaDate, kDateFormat);
 }
-std::string TagVideoTime(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagVideoTime(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDate(params, item.Media().MediaDate, kTimeFormat);
 }
 
 // Metadata dates.
-std::string TagImgDateoriginal(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgDateoriginal(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagMetadataDate(params, item.GetMetaValue("datetimeoriginal"), kDateFormat);
 }
-std::string TagImgDatecreate(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgDatecreate(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagMetadataDate(params, item.GetMetaValue("datetimedigitized"), kDateFormat);
 }
-std::string TagImgTimeoriginal(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgTimeoriginal(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagMetadataDate(params, item.GetMetaValue("datetimeoriginal"), kTimeFormat);
 }
-std::string TagImgTimecreate(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgTimecreate(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagMetadataDate(params, item.GetMetaValue("datetimedigitized"), kTimeFormat);
 }
 
 // The item's new created date.
-std::string TagDateCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagDateCreated(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDate(params, item.NewCreatedDate(), kDateFormat);
 }
-std::string TagTimeCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagTimeCreated(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDate(params, item.NewCreatedDate(), kTimeFormat);
 }
-std::string TagHourCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagHourCreated(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatDatePart(item.NewCreatedDate(), params, 'h');
 }
-std::string TagMinCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagMinCreated(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatDatePart(item.NewCreatedDate(), params, 'n');
 }
-std::string TagSecCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagSecCreated(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatDatePart(item.NewCreatedDate(), params, 's');
 }
-std::string TagYearCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagYearCreated(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatDatePart(item.NewCreatedDate(), params, 'y');
 }
-std::string TagMonthCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagMonthCreated(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatDatePart(item.NewCreatedDate(), params, 'm');
 }
-std::string TagDayCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagDayCreated(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatDatePart(item.NewCreatedDate(), params, 'd');
 }
-std::string TagUnixtimestampCreated(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagUnixtimestampCreated(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatUnixSeconds(item.NewCreatedDate(), params);
 }
 
 // The item's new modified date.
-std::string TagDateModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagDateModified(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDate(params, item.NewModifiedDate(), kDateFormat);
 }
-std::string TagTimeModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagTimeModified(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDate(params, item.NewModifiedDate(), kTimeFormat);
 }
-std::string TagHourModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagHourModified(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatModifiedPart(item, params, 'h');
 }
-std::string TagMinModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagMinModified(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatModifiedPart(item, params, 'n');
 }
-std::string TagSecModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagSecModified(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatModifiedPart(item, params, 's');
 }
-std::string TagYearModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagYearModified(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatModifiedPart(item, params, 'y');
 }
-std::string TagMonthModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagMonthModified(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatModifiedPart(item, params, 'm');
 }
-std::string TagDayModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagDayModified(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatModifiedPart(item, params, 'd');
 }
-std::string TagUnixtimestampModified(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagUnixtimestampModified(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatUnixSeconds(item.NewModifiedDate(), params);
 }
 
 // The metadata duration.
-std::string TagVideoDuration(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagVideoDuration(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   return FormatTagDuration(DurationSeconds(item));
 }
-std::string TagVideoHour(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagVideoHour(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDurationPart(DurationSeconds(item), 'h', params);
 }
-std::string TagVideoMin(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagVideoMin(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDurationPart(DurationSeconds(item), 'n', params);
 }
-std::string TagVideoSec(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagVideoSec(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDurationPart(DurationSeconds(item), 's', params);
 }
 

@@ -13,50 +13,54 @@
 namespace brix {
 
 // Tag handlers (see TagParser.h for the signature).
-std::string TagDate(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagTime(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagHour(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagMin(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagSec(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagYear(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagMonth(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagDay(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagUnixtimestamp(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagId3Year(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgHour(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgMin(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgSec(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgYear(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgMonth(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgDay(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgDateoriginal(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgDatecreate(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgTimeoriginal(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagImgTimecreate(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagDateCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagTimeCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagHourCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagMinCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagSecCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagYearCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagMonthCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagDayCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagUnixtimestampCreated(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagDateModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagTimeModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagHourModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagMinModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagSecModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagYearModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagMonthModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagDayModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagUnixtimestampModified(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagVideoDuration(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagVideoDate(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagVideoTime(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagVideoHour(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagVideoMin(const TTagParams& params, std::int64_t index, TRenInfo& item);
-std::string TagVideoSec(const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDate(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagTime(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagHour(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMin(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagSec(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagYear(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMonth(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDay(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagUnixtimestamp(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagId3Year(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgHour(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgMin(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgSec(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgYear(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgMonth(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgDay(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgDateoriginal(TRunContext& run, const TTagParams& params, std::int64_t index,
+                               TRenInfo& item);
+std::string TagImgDatecreate(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagImgTimeoriginal(TRunContext& run, const TTagParams& params, std::int64_t index,
+                               TRenInfo& item);
+std::string TagImgTimecreate(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDateCreated(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagTimeCreated(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagHourCreated(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMinCreated(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagSecCreated(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagYearCreated(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMonthCreated(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDayCreated(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagUnixtimestampCreated(TRunContext& run, const TTagParams& params, std::int64_t index,
+                                    TRenInfo& item);
+std::string TagDateModified(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagTimeModified(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagHourModified(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMinModified(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagSecModified(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagYearModified(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagMonthModified(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagDayModified(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagUnixtimestampModified(TRunContext& run, const TTagParams& params, std::int64_t index,
+                                     TRenInfo& item);
+std::string TagVideoDuration(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoDate(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoTime(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoHour(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoMin(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
+std::string TagVideoSec(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
 
 // A date formatted for a tag: the first parameter is the format (default
 // when absent or empty), the second an offset. Used by metadata date tags too.

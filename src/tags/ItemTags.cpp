@@ -8,8 +8,9 @@
 #include "common/FileNames.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/ReverseGeocoding.h"
+#include "items/RunContext.h"
 #include "tags/TagFunctions.h"
 
 namespace brix {
@@ -32,181 +33,183 @@ void MarkMissingGps(TRenInfo& item) {
 
 }  // namespace
 
-std::string TagExt(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagExt(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   const std::string extension = ExtractFileExt(item.Filename());
   return extension.empty() ? extension : extension.substr(1);
 }
 
-std::string TagName(const TTagParams&, std::int64_t, TRenInfo& item) { return std::string(item.Name()); }
+std::string TagName(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
+  return std::string(item.Name());
+}
 
-std::string TagNumFiles(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagNumFiles(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagInteger(item.FilesInDir, params);
 }
 
-std::string TagNumDirs(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagNumDirs(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagInteger(item.DirsInDir, params);
 }
 
-std::string TagDirName(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagDirName(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return GetTagDirName(item, params);
 }
 
-std::string TagCsv(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagCsv(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   std::int32_t n = params.empty() ? 1 : StrToIntDef(params[0], 1);
   if (n < 1) n = 1;
   return item.GetCsvValue(n);
 }
 
-std::string TagNumItems(const TTagParams& params, std::int64_t, TRenInfo&) {
-  return FormatTagInteger(PublishedRun().BatchItemCount, params);
+std::string TagNumItems(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
+  return FormatTagInteger(run.ItemCount, params);
 }
 
-std::string TagId3Track(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTrackNumber(item.Media().Track, params, item.Media().TrackCount);
+std::string TagId3Track(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTrackNumber(run, item.Media().Track, params, item.Media().TrackCount);
 }
 
-std::string TagId3Trackcount(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagId3Trackcount(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   return std::to_string(item.Media().TrackCount);
 }
 
-std::string TagId3Disc(const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTrackNumber(item.Media().Disc, params, item.Media().DiscCount);
+std::string TagId3Disc(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTrackNumber(run, item.Media().Disc, params, item.Media().DiscCount);
 }
 
-std::string TagId3Disccount(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagId3Disccount(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   return std::to_string(item.Media().DiscCount);
 }
 
-std::string TagWidth(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagWidth(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDimension(item.Media().Width, item, params);
 }
 
-std::string TagHeight(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagHeight(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagDimension(item.Media().Height, item, params);
 }
 
-std::string TagImgDpi(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagImgDpi(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagInteger(item.Media().DPI, params);
 }
 
-std::string TagImgSubsec(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagImgSubsec(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   return FormatTagInteger(item.Media().Subsecond, {"00"});
 }
 
-std::string TagGpsLat(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLat(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return item.LatitudeStr();
 }
 
-std::string TagGpsLatDeg(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLatDeg(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return FormatFloat("%.0f", item.Gps().GpsLatitudeDegrees);
 }
 
-std::string TagGpsLatMin(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLatMin(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return FormatFloat("%.0f", item.Gps().GpsLatitudeMinutes);
 }
 
-std::string TagGpsLatSec(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLatSec(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return FormatFloat("%.2f", item.Gps().GpsLatitudeSeconds);
 }
 
-std::string TagGpsLatDir(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLatDir(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return item.Gps().GpsLatitudeDirection;
 }
 
-std::string TagGpsLng(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLng(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return item.LongitudeStr();
 }
 
-std::string TagGpsLngDeg(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLngDeg(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return FormatFloat("%.0f", item.Gps().GpsLongitudeDegrees);
 }
 
-std::string TagGpsLngMin(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLngMin(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return FormatFloat("%.0f", item.Gps().GpsLongitudeMinutes);
 }
 
-std::string TagGpsLngSec(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLngSec(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return FormatFloat("%.2f", item.Gps().GpsLongitudeSeconds);
 }
 
-std::string TagGpsLngDir(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsLngDir(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return item.Gps().GpsLongitudeDirection;
 }
 
-std::string TagGpsAlt(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsAlt(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
   return FormatFloat("%.0f", item.Gps().GpsAltitude);
 }
 
-std::string TagGpsCity(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsCity(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  item.EnsureGpsLocation();
+  EnsureGpsLocation(run, item);
   return item.Gps().GpsCity;
 }
 
-std::string TagGpsState(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsState(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  item.EnsureGpsLocation();
+  EnsureGpsLocation(run, item);
   return item.Gps().GpsState;
 }
 
-std::string TagGpsStateShort(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsStateShort(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  item.EnsureGpsLocation();
+  EnsureGpsLocation(run, item);
   return item.Gps().GpsStateShort;
 }
 
-std::string TagGpsCountry(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsCountry(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  item.EnsureGpsLocation();
+  EnsureGpsLocation(run, item);
   return item.Gps().GpsCountry;
 }
 
-std::string TagGpsCountryShort(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagGpsCountryShort(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
   MarkMissingGps(item);
-  item.EnsureGpsLocation();
+  EnsureGpsLocation(run, item);
   return item.Gps().GpsCountryShort;
 }
 
-std::string TagFilesize(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagFilesize(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagFileSize(item.Size, 0, params);
 }
 
-std::string TagFilesizeKb(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagFilesizeKb(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagFileSize(item.Size, 1, params);
 }
 
-std::string TagFilesizeMb(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagFilesizeMb(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagFileSize(item.Size, 2, params);
 }
 
-std::string TagFilesizeGb(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagFilesizeGb(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagFileSize(item.Size, 3, params);
 }
 
-std::string TagFilesizeTb(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagFilesizeTb(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
   return FormatTagFileSize(item.Size, 4, params);
 }
 
-std::string TagFilesizeText(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagFilesizeText(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   return FormatFileSize(item.Size);
 }
 
-std::string TagExiftool(const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagExiftool(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
   const std::string name = params.empty() ? std::string() : LowerCaseASCII(params[0]);
   try {
-    const std::string* value = item.GetExifToolValues().Find(name);
-    return value != nullptr ? SanitizeValue(*value) : std::string();
+    const std::string* value = ExifToolValues(run, item).Find(name);
+    return value != nullptr ? SanitizeValue(*value, run.Settings.ReplaceChar) : std::string();
   } catch (const EExifToolError& e) {
     // The program is missing: the item keeps going, with the reason.
     if (item.ErrorCode == TStatus::Ok) {
@@ -228,17 +231,19 @@ std::string CheckedDigest(const std::string& digest, const TRenInfo& item) {
 
 }  // namespace
 
-std::string TagMd5(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagMd5(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   return CheckedDigest(item.Md5(), item);
 }
 
-std::string TagSha1(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagSha1(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   return CheckedDigest(item.Sha1(), item);
 }
 
-std::string TagMediatype(const TTagParams&, std::int64_t, TRenInfo& item) { return item.MediaType(); }
+std::string TagMediatype(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
+  return item.MediaType();
+}
 
-std::string TagFiletype(const TTagParams&, std::int64_t, TRenInfo& item) {
+std::string TagFiletype(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
   return item.FileTypeDescription();
 }
 

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/Config.h"
 #include "common/Conversions.h"
 #include "common/FormatSettings.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 
 namespace brix {
 
@@ -34,15 +33,16 @@ std::string FormatTagInteger(std::int64_t number, const TTagParams& params) {
   return ZeroPaddedDecimal(number, params.empty() ? 0 : params[0].size());
 }
 
-std::string FormatTrackNumber(std::int64_t number, const TTagParams& params, std::int64_t total) {
+std::string FormatTrackNumber(const TRunContext& run, std::int64_t number, const TTagParams& params,
+                              std::int64_t total) {
   if (number < 1) return "";
   std::size_t width = 1;
-  if (Config().IncNrZeroPadding) {
+  if (run.Settings.IncNrZeroPadding) {
     if (total >= 1) {
       width = static_cast<std::size_t>(DigitCount(total, 10));
     } else {
       const std::size_t paramWidth = params.empty() ? 0 : params[0].size();
-      const auto countWidth = static_cast<std::size_t>(DigitCount(PublishedRun().BatchItemCount, 10));
+      const auto countWidth = static_cast<std::size_t>(DigitCount(run.ItemCount, 10));
       width = std::max(paramWidth, countWidth);
     }
   }

@@ -16,10 +16,11 @@ class TRenInfo;
 // parameter has characters ("000" and "abc" both give three); a sign goes
 // before the zeros.
 std::string FormatTagInteger(std::int64_t number, const TTagParams& params);
-// "" below 1. With zero padding on, as many digits as the total has, or,
-// without a total, as the first parameter is long or the batch's item count
-// has, whichever is more.
-std::string FormatTrackNumber(std::int64_t number, const TTagParams& params, std::int64_t total);
+// "" below 1. With the run's zero padding on, as many digits as the total
+// has, or, without a total, as the first parameter is long or the run's item
+// count has, whichever is more.
+std::string FormatTrackNumber(const TRunContext& run, std::int64_t number, const TTagParams& params,
+                              std::int64_t total);
 // "" below 1 pixel. A second parameter "inch", "cm" or "mm" (any case) on an
 // item with a DPI gives the size in that unit with one decimal; otherwise
 // FormatTagInteger of the pixels.

@@ -7,13 +7,13 @@
 #include <exception>
 #include <memory>
 
-#include "common/Config.h"
 #include "common/Conversions.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
 #include "common/Process.h"
 #include "common/StrUtils.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "tags/CounterTags.h"
 #include "tags/DateTags.h"
 #include "tags/TagCatalogue.h"
@@ -29,12 +29,6 @@ std::unique_ptr<TTagParser>& ParserInstance() {
   return parser;
 }
 
-// A seed that differs between two Prepares in the same millisecond.
-std::seed_seq::result_type NextSeedCounter() {
-  static std::seed_seq::result_type counter = 0;
-  return ++counter;
-}
-
 }  // namespace
 
 TTagParser::TTagParser() {
@@ -42,7 +36,7 @@ TTagParser::TTagParser() {
   RegisterTagCatalogue(*this);
 }
 
-std::string TTagParser::Prepare(const std::string& pattern) {
+std::string TTagParser::Prepare(TRunContext& run, const std::string& pattern) const {
   std::string result;
   result.reserve(pattern.size());
   bool inName = false;
@@ -57,24 +51,29 @@ std::string TTagParser::Prepare(const std::string& pattern) {
     }
     result += c;
   }
+  TCounterState& counters = run.Counters;
   if (!pattern.empty()) {
     // Seeding costs more than most expansions and a pattern may be prepared
-    // for every item: the seed is taken now, the generator seeded on first use.
-    pendingSeed_ = {static_cast<std::uint64_t>(MonotonicMs()), NextSeedCounter()};
+    // for every item: the seed is taken now, the generator seeded on first
+    // use. The count of patterns prepared makes two seeds of one
+    // millisecond differ.
+    counters.PendingSeed = {static_cast<std::uint64_t>(MonotonicMs()), ++counters.PatternsPrepared};
   }
-  if (!UsedRandomValues.empty()) UsedRandomValues.clear();
+  if (!counters.UsedRandomValues.empty()) counters.UsedRandomValues.clear();
   return result;
 }
 
-std::mt19937_64& TTagParser::Random() {
-  if (pendingSeed_) {
-    const std::uint64_t ms = pendingSeed_->Ms;
+std::mt19937_64& TagRandom(TRunContext& run) {
+  TCounterState& counters = run.Counters;
+  if (counters.PendingSeed) {
+    const std::uint64_t ms = counters.PendingSeed->first;
     std::seed_seq seed{static_cast<std::seed_seq::result_type>(ms),
-                       static_cast<std::seed_seq::result_type>(ms >> 32), pendingSeed_->Counter};
-    random_.seed(seed);
-    pendingSeed_.reset();
+                       static_cast<std::seed_seq::result_type>(ms >> 32),
+                       static_cast<std::seed_seq::result_type>(counters.PendingSeed->second)};
+    counters.Random.seed(seed);
+    counters.PendingSeed.reset();
   }
-  return random_;
+  return counters.Random;
 }
 
 TStatus TTagParser::Validate(const std::string& pattern) const {
@@ -122,14 +121,15 @@ const TTagParser::TCompiledPattern& TTagParser::Compile(const std::string& patte
   return compiled_.emplace(pattern, std::move(compiled)).first->second;
 }
 
-std::string TTagParser::ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
+std::string TTagParser::ReplaceTags(TRunContext& run, const std::string& pattern, std::int64_t index,
+                                    TRenInfo& item) {
   if (pattern.find('<') == std::string::npos) return pattern;
   const TCompiledPattern& compiled = Compile(pattern);
   std::string result = compiled.Literals[0];
   for (std::size_t i = 0; i < compiled.Tags.size(); ++i) {
     const TCompiledTag& tag = compiled.Tags[i];
     try {
-      result += Evaluate(tag, index, item);
+      result += Evaluate(run, tag, index, item);
     } catch (...) {
       // Whatever a tag raises (a bad parameter, a file error, even memory
       // exhaustion) is the item's tag error; the tag text stays as written.
@@ -159,7 +159,8 @@ const TTagMethod* TTagParser::Find(const std::string& name) const {
   return it == tags_.end() ? nullptr : &it->second;
 }
 
-std::string TTagParser::Evaluate(const TCompiledTag& tag, std::int64_t index, TRenInfo& item) {
+std::string TTagParser::Evaluate(TRunContext& run, const TCompiledTag& tag, std::int64_t index,
+                                 TRenInfo& item) {
   const TTagMethod* method = tag.Method;
   std::string value;
   if (method == nullptr) {
@@ -173,11 +174,11 @@ std::string TTagParser::Evaluate(const TCompiledTag& tag, std::int64_t index, TR
       value = MetadataTagValue(tag.Name, tag.Params, item);
     }
   }
-  if (method != nullptr) value = method->Handler(tag.Params, index, item);
+  if (method != nullptr) value = method->Handler(run, tag.Params, index, item);
 
   if (!value.empty() && !tag.Params.empty() && (method == nullptr || method->IsNumeric))
     value = PadTagNumber(value, tag.Params[0]);
-  return SanitizeValue(value);
+  return SanitizeValue(value, run.Settings.ReplaceChar);
 }
 
 std::string MetadataTagValue(const std::string& name, const TTagParams& params, const TRenInfo& item) {
@@ -205,15 +206,17 @@ TTagParser& TagParser() {
 
 void ResetTagParser() { ParserInstance().reset(); }
 
-std::string NormalizeTags(const std::string& pattern) { return TagParser().Prepare(pattern); }
+std::string NormalizeTags(TRunContext& run, const std::string& pattern) {
+  return TagParser().Prepare(run, pattern);
+}
 
 TStatus CheckTags(const std::string& pattern) { return TagParser().Validate(pattern); }
 
-std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item) {
+std::string ReplaceTags(TRunContext& run, const std::string& pattern, std::int64_t index, TRenInfo& item) {
   // A pattern may read whole files (digests, file contents) for each item:
   // the run stops here, before the next item, once a signal came.
   StopWhenInterrupted();
-  return TagParser().ReplaceTags(pattern, index, item);
+  return TagParser().ReplaceTags(run, pattern, index, item);
 }
 
 TTagParams SplitTagParameters(const std::string& text) {
@@ -268,9 +271,8 @@ std::string PadTagNumber(const std::string& value, const std::string& padding) {
   return std::string(width - value.size(), '0') + value;
 }
 
-std::string SanitizeValue(const std::string& value) {
+std::string SanitizeValue(const std::string& value, const std::string& replacement) {
   if (!HasInvalidFileNameChar(value)) return value;
-  const std::string& replacement = Config().ReplaceChar;
   std::string result;
   result.reserve(value.size());
   for (char c : value) {

@@ -1,16 +1,16 @@
 // The tag language: a pattern holds tags — a name between "<" and ">",
 // optionally followed by parameters each introduced by ":" — that are
-// replaced by values computed for one item. One program-wide parser holds
-// the registry of tag names; the rest of the program uses it through the
+// replaced by values computed for one item of a run. One program-wide parser
+// holds the registry of tag names (read-only once built) and the patterns it
+// has read; what tags keep during a run (counters, random values) is the
+// run's (TRunContext). The rest of the program uses the parser through the
 // three calls NormalizeTags, CheckTags and ReplaceTags.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "items/ItemStatus.h"
@@ -18,12 +18,14 @@
 namespace brix {
 
 class TRenInfo;
+class TRunContext;
 
 // The parameters of one tag, split at ":" with double-quote quoting.
 using TTagParams = std::vector<std::string>;
-// Computes a tag's value for the item at index; throwing makes the tag fail
-// (status 116, tag text left in place).
-using TTagHandler = std::string (*)(const TTagParams& params, std::int64_t index, TRenInfo& item);
+// Computes a tag's value for the item at index of the run; throwing makes
+// the tag fail (status 116, tag text left in place).
+using TTagHandler = std::string (*)(TRunContext& run, const TTagParams& params, std::int64_t index,
+                                    TRenInfo& item);
 
 struct TTagMethod {
   TTagHandler Handler = nullptr;
@@ -36,25 +38,21 @@ class TTagParser {
   TTagParser();
 
   // Tag names lower-cased (ASCII) up to their first ":", control characters
-  // dropped; reseeds the random generator (non-empty patterns) and forgets
-  // the random values used so far.
-  std::string Prepare(const std::string& pattern);
+  // dropped; reseeds the run's random generator (non-empty patterns) and
+  // forgets the random values used so far.
+  std::string Prepare(TRunContext& run, const std::string& pattern) const;
   // 100 when the counts of "<" and ">" are equal (or the pattern is empty),
   // else 116.
   TStatus Validate(const std::string& pattern) const;
   // The pattern with every tag replaced for the item; never throws: a tag
   // that fails sets the item's status to 116 and stays as written.
-  std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item);
+  std::string ReplaceTags(TRunContext& run, const std::string& pattern, std::int64_t index, TRenInfo& item);
 
   // Adds a name (and, when asked and it holds a blank, the name without its
   // blanks). A name already registered throws.
   void AddTag(const std::string& name, TTagHandler handler, bool alsoWithoutBlanks, bool isNumeric);
   const TTagMethod* Find(const std::string& name) const;
   std::size_t Count() const { return tags_.size(); }
-
-  // Random state of the "rand" and "rand str" tags for one use of a pattern.
-  std::unordered_set<std::int64_t> UsedRandomValues;
-  std::mt19937_64& Random();
 
  private:
   // One tag of a pattern as read once: its text, name and parameters, and
@@ -75,22 +73,20 @@ class TTagParser {
   };
   // A pattern is read once however many items it is expanded for.
   const TCompiledPattern& Compile(const std::string& pattern);
-  std::string Evaluate(const TCompiledTag& tag, std::int64_t index, TRenInfo& item);
+  std::string Evaluate(TRunContext& run, const TCompiledTag& tag, std::int64_t index, TRenInfo& item);
 
   std::unordered_map<std::string, TTagMethod> tags_;
   std::unordered_map<std::string, TCompiledPattern> compiled_;
-  std::mt19937_64 random_;
-  // The seed of the last Prepare, until the generator is first used.
-  struct TSeed {
-    std::uint64_t Ms;
-    std::seed_seq::result_type Counter;
-  };
-  std::optional<TSeed> pendingSeed_;
 };
 
-// The program-wide parser (built on first use) and a fresh one for tests.
+// The program-wide parser, built on first use.
 TTagParser& TagParser();
+// Forgets it (ResetProgramState).
 void ResetTagParser();
+
+// The run's random generator for the "rand" and "rand str" tags, seeded on
+// first use after a pattern was prepared.
+std::mt19937_64& TagRandom(TRunContext& run);
 
 // The tag language as the methods and the collision rules use it, through
 // the program-wide parser. NormalizeTags: tag names lower-cased; also starts
@@ -99,9 +95,9 @@ void ResetTagParser();
 // ReplaceTags: the pattern with every tag replaced for the item at index; a
 // tag that fails sets the item's status and stays as written. It never
 // throws, but for EInterrupted once a signal came.
-std::string NormalizeTags(const std::string& pattern);
+std::string NormalizeTags(TRunContext& run, const std::string& pattern);
 TStatus CheckTags(const std::string& pattern);
-std::string ReplaceTags(const std::string& pattern, std::int64_t index, TRenInfo& item);
+std::string ReplaceTags(TRunContext& run, const std::string& pattern, std::int64_t index, TRenInfo& item);
 
 // Splits a tag's parameter text at ":" (strict; a parameter that begins with
 // a double quote runs to its closing quote, "" inside standing for one).
@@ -109,8 +105,8 @@ TTagParams SplitTagParameters(const std::string& text);
 // Zero-pads value to the width a padding gives ("1".."9", or 1 to 10 zeros).
 std::string PadTagNumber(const std::string& value, const std::string& padding);
 // Replaces each of the nine invalid file-name characters by the
-// "rename.replacechar" setting.
-std::string SanitizeValue(const std::string& value);
+// replacement text ("rename.replacechar").
+std::string SanitizeValue(const std::string& value, const std::string& replacement);
 
 // The value of a tag name that no registered tag serves: the item's metadata
 // value under that name, read as a date when the tag has parameters and the

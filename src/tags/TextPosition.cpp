@@ -11,11 +11,12 @@
 
 namespace brix {
 
-std::int64_t GetTextPosition(std::string_view text, const std::string& position, std::int64_t itemIndex,
-                             std::int64_t start, TRenInfo& item, bool asLength, bool fromRight, bool regex) {
+std::int64_t GetTextPosition(TRunContext& run, std::string_view text, const std::string& position,
+                             std::int64_t itemIndex, std::int64_t start, TRenInfo& item, bool asLength,
+                             bool fromRight, bool regex) {
   std::string resolved = position;
   if (!IsNumeric(position)) {
-    resolved = ReplaceTags(position, itemIndex, item);
+    resolved = ReplaceTags(run, position, itemIndex, item);
     if (!resolved.starts_with('"')) resolved = "\"" + resolved + "\"";
   }
   if (regex) return FindTextPositionRegex(text, resolved, start, asLength);

@@ -13,6 +13,7 @@
 namespace brix {
 
 class TRenInfo;
+class TRunContext;
 
 // Resolves a position setting of the add, remove and move methods: a plain
 // number, else its tags expanded for the item and taken as a text to look
@@ -20,8 +21,9 @@ class TRenInfo;
 // as a regular expression (bytes). From the right, start counts from the end
 // of the text. Throws ERegexError for an invalid expression and
 // EConvertError for a number outside the signed 32-bit range.
-std::int64_t GetTextPosition(std::string_view text, const std::string& position, std::int64_t itemIndex,
-                             std::int64_t start, TRenInfo& item, bool asLength, bool fromRight, bool regex);
+std::int64_t GetTextPosition(TRunContext& run, std::string_view text, const std::string& position,
+                             std::int64_t itemIndex, std::int64_t start, TRenInfo& item, bool asLength,
+                             bool fromRight, bool regex);
 
 // The byte offset of every character of the text, then the text's size.
 std::vector<std::size_t> CharOffsets(std::string_view text);

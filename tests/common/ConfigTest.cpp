@@ -28,14 +28,8 @@ const std::vector<std::string> kBasicCaptions = {"Filename", "New Filename", "Pa
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPathCaches();
     SetProgramFolderForTesting(tree_.Path("prog"));
     tree_.WriteFile("prog/globalsettings", "[globalsettings]\nlocation=1\n");
-  }
-  void TearDown() override {
-    ResetPathCaches();
-    SetProgramFolderForTesting("");
-    ResetConfig();
   }
   void WriteConfig(const std::string& text) { tree_.WriteFile("prog/BrixData/config.json", text); }
   // A fresh settings object loaded from the given config.json text.
@@ -60,15 +54,15 @@ TEST_F(ConfigTest, MissingFileKeepsDefaultsAndCreatesTheFolders) {
   EXPECT_TRUE(tree_.Exists("prog/BrixData/UndoLists"));
   EXPECT_FALSE(tree_.Exists("prog/BrixData/config.json"));  // never written
 
-  EXPECT_EQ(config.ReplaceChar, "-");
-  EXPECT_TRUE(config.IncNrZeroPadding);
-  EXPECT_FALSE(config.IncNrSkipUnchecked);
-  EXPECT_EQ(config.WordSeparator, " .,_-()[]{}!");
-  EXPECT_TRUE(config.PairRename);
-  EXPECT_EQ(config.DateField, 0);
-  EXPECT_FALSE(config.DontAnalyzeImage || config.DontAnalyzeVideo || config.DontAnalyzeMusic ||
-               config.DontAnalyzeDocument);
-  EXPECT_EQ(config.GpsPopulationMin, 1000);
+  EXPECT_EQ(config.Rename.ReplaceChar, "-");
+  EXPECT_TRUE(config.Rename.IncNrZeroPadding);
+  EXPECT_FALSE(config.Rename.IncNrSkipUnchecked);
+  EXPECT_EQ(config.Rename.WordSeparator, " .,_-()[]{}!");
+  EXPECT_TRUE(config.Rename.PairRename);
+  EXPECT_EQ(config.Rename.DateField, 0);
+  EXPECT_FALSE(config.Rename.DontAnalyzeImage || config.Rename.DontAnalyzeVideo ||
+               config.Rename.DontAnalyzeMusic || config.Rename.DontAnalyzeDocument);
+  EXPECT_EQ(config.Rename.GpsPopulationMin, 1000);
   EXPECT_EQ(config.Language, "en");
   EXPECT_EQ(config.ColorMode, "auto");
   EXPECT_EQ(Captions(*config.FileColumns), kBasicCaptions);
@@ -81,7 +75,7 @@ TEST_F(ConfigTest, BlankFileCountsAsMissing) {
   for (const char* text : {"", "  \r\n\t\n", "\xEF\xBB\xBF", "\xEF\xBB\xBF \n"}) {
     auto config = LoadFrom(text);
     EXPECT_TRUE(config->Loaded);
-    EXPECT_EQ(config->ReplaceChar, "-");
+    EXPECT_EQ(config->Rename.ReplaceChar, "-");
   }
 }
 
@@ -92,63 +86,72 @@ TEST_F(ConfigTest, ScalarLoadRules) {
   };
   const Case cases[] = {
       // Population limits.
-      {R"({"image.gps.population.min": 50})", [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
-      {R"({"image.gps.population.min": -5})", [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
+      {R"({"image.gps.population.min": 50})",
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.GpsPopulationMin, 1000); }},
+      {R"({"image.gps.population.min": -5})",
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.GpsPopulationMin, 1000); }},
       {R"({"image.gps.population.min": 5000000})",
-       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000000); }},
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.GpsPopulationMin, 1000000); }},
       {R"({"image.gps.population.min": 1000})",
-       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.GpsPopulationMin, 1000); }},
       {R"({"image.gps.population.min": 1000000})",
-       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000000); }},
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.GpsPopulationMin, 1000000); }},
       {R"({"image.gps.population.min": 25000.9})",
-       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 25000); }},  // fraction truncated
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.GpsPopulationMin, 25000); }},  // fraction truncated
       {R"({"image.gps.population.min": 3e12})",
-       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},  // out of range: ignored
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.GpsPopulationMin, 1000); }},  // out of range: ignored
       {R"({"image.gps.population.min": 5000000000})",
-       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.GpsPopulationMin, 1000); }},
       {R"({"image.gps.population.min": "20000"})",
-       [](const TConfig& c) { EXPECT_EQ(c.GpsPopulationMin, 1000); }},
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.GpsPopulationMin, 1000); }},
       // Date field: lower-cased, then looked up.
-      {R"({"image.datefield": "DateTimeOriginal"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 2); }},
-      {R"({"image.datefield": "exiftool_gpsdatetime"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 3); }},
-      {R"({"image.datefield": "TIMEDIGITIZED"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 1); }},
-      {R"({"image.datefield": "createdate"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 6); }},
-      {R"({"image.datefield": "lunarphase"})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 0); }},
-      {R"({"image.datefield": 4})", [](const TConfig& c) { EXPECT_EQ(c.DateField, 0); }},
+      {R"({"image.datefield": "DateTimeOriginal"})",
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.DateField, 2); }},
+      {R"({"image.datefield": "exiftool_gpsdatetime"})",
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.DateField, 3); }},
+      {R"({"image.datefield": "TIMEDIGITIZED"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.DateField, 1); }},
+      {R"({"image.datefield": "createdate"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.DateField, 6); }},
+      {R"({"image.datefield": "lunarphase"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.DateField, 0); }},
+      {R"({"image.datefield": 4})", [](const TConfig& c) { EXPECT_EQ(c.Rename.DateField, 0); }},
       // Replacement text: a run of the invalid characters loads as "_", other
       // texts stay; "/" or a control character anywhere also loads as "_".
-      {R"({"rename.replacechar": "*"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": ":\""})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "<>"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "<>:\"/\\|*?"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "\\"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "\"<"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "\"<"); }},
-      {R"({"rename.replacechar": "?*"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "?*"); }},
-      {R"({"rename.replacechar": "x?y"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "x?y"); }},
-      {R"({"rename.replacechar": "x"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "x"); }},
-      {R"({"rename.replacechar": "~~"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "~~"); }},
-      {R"({"rename.replacechar": ""})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, ""); }},
-      {R"({"rename.replacechar": "a/"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "/<"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "a\tb"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "\n"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "x\u007f"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "_"); }},
-      {R"({"rename.replacechar": "\u00e9"})", [](const TConfig& c) { EXPECT_EQ(c.ReplaceChar, "\u00e9"); }},
+      {R"({"rename.replacechar": "*"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": ":\""})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "<>"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "<>:\"/\\|*?"})",
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "\\"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "\"<"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "\"<"); }},
+      {R"({"rename.replacechar": "?*"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "?*"); }},
+      {R"({"rename.replacechar": "x?y"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "x?y"); }},
+      {R"({"rename.replacechar": "x"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "x"); }},
+      {R"({"rename.replacechar": "~~"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "~~"); }},
+      {R"({"rename.replacechar": ""})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, ""); }},
+      {R"({"rename.replacechar": "a/"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "/<"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "a\tb"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "\n"})", [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "x\u007f"})",
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "_"); }},
+      {R"({"rename.replacechar": "\u00e9"})",
+       [](const TConfig& c) { EXPECT_EQ(c.Rename.ReplaceChar, "\u00e9"); }},
       // Booleans take true/false only; keys are case-sensitive.
-      {R"({"rename.incnr.zeropadding": 0})", [](const TConfig& c) { EXPECT_TRUE(c.IncNrZeroPadding); }},
-      {R"({"rename.incnr.zeropadding": false})", [](const TConfig& c) { EXPECT_FALSE(c.IncNrZeroPadding); }},
-      {R"({"Rename.PairRename": false})", [](const TConfig& c) { EXPECT_TRUE(c.PairRename); }},
-      {R"({"rename.pairrename": "false"})", [](const TConfig& c) { EXPECT_TRUE(c.PairRename); }},
-      {R"({"rename.pairrename": false})", [](const TConfig& c) { EXPECT_FALSE(c.PairRename); }},
+      {R"({"rename.incnr.zeropadding": 0})",
+       [](const TConfig& c) { EXPECT_TRUE(c.Rename.IncNrZeroPadding); }},
+      {R"({"rename.incnr.zeropadding": false})",
+       [](const TConfig& c) { EXPECT_FALSE(c.Rename.IncNrZeroPadding); }},
+      {R"({"Rename.PairRename": false})", [](const TConfig& c) { EXPECT_TRUE(c.Rename.PairRename); }},
+      {R"({"rename.pairrename": "false"})", [](const TConfig& c) { EXPECT_TRUE(c.Rename.PairRename); }},
+      {R"({"rename.pairrename": false})", [](const TConfig& c) { EXPECT_FALSE(c.Rename.PairRename); }},
       {R"({"rename.incnr.skipunchecked": true, "image.dontanalyze": true, "video.dontanalyze": true,
            "music.dontanalyze": true, "document.dontanalyze": true})",
        [](const TConfig& c) {
-         EXPECT_TRUE(c.IncNrSkipUnchecked && c.DontAnalyzeImage && c.DontAnalyzeVideo && c.DontAnalyzeMusic &&
-                     c.DontAnalyzeDocument);
+         EXPECT_TRUE(c.Rename.IncNrSkipUnchecked && c.Rename.DontAnalyzeImage && c.Rename.DontAnalyzeVideo &&
+                     c.Rename.DontAnalyzeMusic && c.Rename.DontAnalyzeDocument);
        }},
       {R"({"rename.wordseparator": " -", "language": "de", "colormode": "dark"})",
        [](const TConfig& c) {
-         EXPECT_EQ(c.WordSeparator, " -");
+         EXPECT_EQ(c.Rename.WordSeparator, " -");
          EXPECT_EQ(c.Language, "de");
          EXPECT_EQ(c.ColorMode, "dark");
        }},
@@ -205,8 +208,8 @@ TEST_F(ConfigTest, GpsServiceSettings) {
   };
   for (const Case& c : cases) {
     const auto config = LoadFrom(c.json);
-    EXPECT_EQ(config->GpsServiceUrl, c.url) << c.json;
-    EXPECT_EQ(config->GpsServiceTimeout, c.timeout) << c.json;
+    EXPECT_EQ(config->Rename.GpsServiceUrl, c.url) << c.json;
+    EXPECT_EQ(config->Rename.GpsServiceTimeout, c.timeout) << c.json;
   }
 }
 
@@ -298,18 +301,6 @@ TEST_F(ConfigTest, ConfigFileThatIsAFolderRaises) {
   tree_.MakeDir("prog/BrixData/config.json");
   TConfig config;
   EXPECT_THROW(config.Load(), EFileError);
-}
-
-TEST_F(ConfigTest, ProgramWideInstance) {
-  ResetConfig();
-  Config().ReplaceChar = "+";
-  EXPECT_EQ(Config().ReplaceChar, "+");
-  ResetConfig();
-  EXPECT_EQ(Config().ReplaceChar, "-");
-  WriteConfig(R"({"rename.replacechar": "="})");
-  Config().Load();
-  EXPECT_TRUE(Config().Loaded);
-  EXPECT_EQ(Config().ReplaceChar, "=");
 }
 
 }  // namespace

@@ -21,7 +21,6 @@ using testing::ZoneGuard;
 // Runs each test with settings it chooses and restores the environment's.
 class ConversionsWithSettings : public ::testing::Test {
  protected:
-  void TearDown() override { ResetFormatSettings(); }
   static void UseSeparators(char decimal, char time) {
     TFormatSettings s;
     s.DecimalSeparator = decimal;

@@ -185,19 +185,18 @@ TEST(ItemCountCache, CountsEachFolderOnceUntilCleared) {
   TempTree tree;
   tree.WriteFile("one.txt");
   tree.MakeDir("sub");
-  InitItemCountCache();
+  TItemCountCache cache;
   const std::string key = tree.Root() + "/";
-  TItemCount first = GetItemCount(key);
+  TItemCount first = cache.Get(key);
   EXPECT_EQ(first.Files, 1);
   EXPECT_EQ(first.Folders, 1);
 
   tree.WriteFile("two.txt");
-  EXPECT_EQ(GetItemCount(key).Files, 1);          // cached
-  EXPECT_EQ(GetItemCount(tree.Root()).Files, 2);  // another key text: counted anew
+  EXPECT_EQ(cache.Get(key).Files, 1);          // cached
+  EXPECT_EQ(cache.Get(tree.Root()).Files, 2);  // another key text: counted anew
 
-  ClearItemCounts();
-  EXPECT_EQ(GetItemCount(key).Files, 2);
-  ClearItemCounts();
+  cache.Clear();
+  EXPECT_EQ(cache.Get(key).Files, 2);
 }
 
 // A listing has read each folder already: the counts its items ask for come
@@ -212,14 +211,14 @@ TEST(ItemCountCache, ListingsFillIt) {
   tree.MakeDir("top/sub/deeper");
   tree.WriteFile("top/sub/c.jpg");
   ASSERT_EQ(mkfifo(tree.Path("top/fifo").c_str(), 0600), 0);
-  ClearItemCounts();
+  TItemCountCache cache;
   testing::FakeSystemCalls fake;
   testing::SystemCallsGuard guard(fake);
 
   std::vector<std::string> files;
-  ListFiles(tree.Path("top"), true, files, {"*.jpg"}, "", false);
+  ListFiles(tree.Path("top"), true, files, {"*.jpg"}, "", false, &cache);
   std::vector<std::string> folders;
-  ListFolders(tree.Path("top"), folders, true);
+  ListFolders(tree.Path("top"), folders, true, &cache);
   const int listed = fake.Calls(testing::SysCall::OpenDir);
   const std::pair<std::string, TItemCount> cases[] = {
       {tree.Path("top") + "/", {1, 3}},      // folders first, then files
@@ -228,11 +227,10 @@ TEST(ItemCountCache, ListingsFillIt) {
       {tree.Path("top/sub/deeper"), {0, 0}},
   };
   for (const auto& [key, counts] : cases) {
-    EXPECT_EQ(GetItemCount(key).Folders, counts.Folders) << key;
-    EXPECT_EQ(GetItemCount(key).Files, counts.Files) << key;
+    EXPECT_EQ(cache.Get(key).Folders, counts.Folders) << key;
+    EXPECT_EQ(cache.Get(key).Files, counts.Files) << key;
   }
   EXPECT_EQ(fake.Calls(testing::SysCall::OpenDir), listed);  // nothing read again
-  ClearItemCounts();
 }
 
 }  // namespace

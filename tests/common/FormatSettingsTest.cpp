@@ -8,10 +8,7 @@
 namespace brix {
 namespace {
 
-class FormatSettingsTest : public ::testing::Test {
- protected:
-  void TearDown() override { ResetFormatSettings(); }
-};
+class FormatSettingsTest : public ::testing::Test {};
 
 TDateTime Encode(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
   TDateTime value = 0;

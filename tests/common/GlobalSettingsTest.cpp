@@ -20,13 +20,8 @@ using testing::ScopedEnv;
 class GlobalSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPathCaches();
     SetProgramFolderForTesting(tree_.Path("prog"));
     tree_.MakeDir("prog");
-  }
-  void TearDown() override {
-    ResetPathCaches();
-    SetProgramFolderForTesting("");
   }
   std::string Program() const { return tree_.Path("prog") + "/"; }
   std::string UserData() const { return tree_.Path("home") + "/.config/Tambolo/Brixley 4/Data/"; }

@@ -167,10 +167,7 @@ TEST(Unicode, CodePageToUtf8) {
   EXPECT_EQ(CodePageToUtf8("x", "NO-SUCH-CODE-PAGE"), std::nullopt);
 }
 
-class AnsiCodePage : public ::testing::Test {
- protected:
-  void TearDown() override { ResetAnsiConverterForTesting(); }
-};
+class AnsiCodePage : public ::testing::Test {};
 
 TEST_F(AnsiCodePage, FromTheCodesetName) {
   struct Case {

@@ -12,7 +12,7 @@ class NamedMethod : public TBatchMethod {
   std::string GetMethodName() const override { return name_; }
   std::string GetDisplayName() const override { return name_; }
   std::string GetSummary() const override { return ""; }
-  void Apply(TRenInfoList&, bool) override {}
+  void Apply(TRunContext&, TRenInfoList&) override {}
   void LoadFromStrings(const TKeyValueList&) override {}
   void SaveToStrings(TKeyValueList&) const override {}
 

@@ -17,6 +17,7 @@
 #include "console/ConsoleController.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
+#include "support/TestEnv.h"
 #include "support/UndoReading.h"
 
 namespace brix {
@@ -30,16 +31,12 @@ class ConsoleControllerTest : public ::testing::Test {
     oldDir_ = std::filesystem::current_path();
     setenv("HOME", tree_.Path("home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", tree_.Path("home/.config").c_str(), 1);
-    ResetPathCaches();
-    ResetConfig();
     std::filesystem::current_path(tree_.Root());
     controller_ = std::make_unique<TConsoleController>(out_);
   }
   void TearDown() override {
     controller_.reset();
     std::filesystem::current_path(oldDir_);
-    ResetPathCaches();
-    ResetConfig();
   }
   std::string P(const std::string& relative) const { return tree_.Path(relative); }
 
@@ -209,8 +206,8 @@ TEST_F(ConsoleControllerTest, ASignalInEachStepEndsTheRunWithItsMessage) {
     for (const std::string& item : items) tree_.WriteFile(item, "bytes of " + item);
     tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + std::string(c.mask) +
                                   R"(", "applyto": "name"}]})");
-    ResetPathCaches();
-    ResetConfig();
+    // Each step is a program of its own, its data folder made anew.
+    testing::ResetProgramState();
     std::ostringstream out;
     TConsoleController controller(out);
     controller.Options.MethodListFile = "m.brix";

@@ -20,7 +20,7 @@
 #include "common/GlobalSettings.h"
 #include "common/Process.h"
 #include "engine/BatchRunner.h"
-#include "items/PublishedRun.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_OutputFolder.h"
 #include "methods/NameCollisionRule.h"
 #include "support/ChildRun.h"
@@ -47,7 +47,7 @@ class MapMethod : public TBatchMethod {
   std::string GetSummary() const override { return ""; }
   void LoadFromStrings(const TKeyValueList&) override {}
   void SaveToStrings(TKeyValueList&) const override {}
-  void Apply(TRenInfoList& items, bool) override {
+  void Apply(TRunContext&, TRenInfoList& items) override {
     for (TRenInfo* item : items) {
       std::string old = std::string(item->Name()) + std::string(item->Extension());
       Seen.push_back(old);
@@ -64,9 +64,6 @@ class BatchRunnerTest : public ::testing::Test {
   void SetUp() override {
     setenv("HOME", tree_.Path("home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", tree_.Path("home/.config").c_str(), 1);
-    ResetPathCaches();
-    ResetConfig();
-    ResetPublishedRun();
     tree_.MakeDir("d");
     method_ = new MapMethod;
     methods_.emplace_back(method_);
@@ -74,11 +71,6 @@ class BatchRunnerTest : public ::testing::Test {
     runner_.Methods = &methods_;
     SetRule("fail");
     runner_.OutputFolderMethod = &outputFolder_;
-  }
-  void TearDown() override {
-    ResetPathCaches();
-    ResetConfig();
-    ResetPublishedRun();
   }
   void SetRule(const std::string& key, const std::string& pattern = "") {
     TNameCollisionRuleManager manager;
@@ -92,7 +84,7 @@ class BatchRunnerTest : public ::testing::Test {
     for (const char* name : names) {
       std::string rel = std::string("d/") + name;
       if (!tree_.Exists(rel)) tree_.WriteFile(rel, name);
-      list_.AddFile(tree_.Path(rel));
+      list_.AddFile(run_, tree_.Path(rel));
     }
   }
   void Rename(const std::string& from, const std::string& to) { method_->Names[from] = to; }
@@ -118,6 +110,7 @@ class BatchRunnerTest : public ::testing::Test {
   }
 
   testing::TempTree tree_;
+  TRunContext run_;
   TBatchList list_;
   TBatchMethodList methods_;
   MapMethod* method_ = nullptr;
@@ -128,7 +121,7 @@ class BatchRunnerTest : public ::testing::Test {
 
 TEST_F(BatchRunnerTest, WithoutChangesEveryItemIsRenamedToItself) {
   AddFiles({"a.txt", "b.txt"});
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.OkCount, 2);
   EXPECT_EQ(runner_.FailedCount, 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -141,7 +134,7 @@ TEST_F(BatchRunnerTest, SwapFailsAndLosesNothing) {
   AddFiles({"a.txt", "b.txt"});
   Rename("a.txt", "b.txt");
   Rename("b.txt", "a.txt");
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 109 " + tree_.Path("d/b.txt"),
                                                        "b.txt 109 " + tree_.Path("d/a.txt")}));
   EXPECT_EQ(Content("a.txt"), "a.txt");
@@ -153,7 +146,7 @@ TEST_F(BatchRunnerTest, ChainDependsOnListOrder) {
   AddFiles({"a.txt", "b.txt"});
   Rename("a.txt", "b.txt");
   Rename("b.txt", "c.txt");
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.FailedCount, 1);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"a.txt", "c.txt"}));
   EXPECT_EQ(Content("c.txt"), "b.txt");
@@ -163,7 +156,7 @@ TEST_F(BatchRunnerTest, ChainInTheOtherOrderMovesBoth) {
   AddFiles({"b.txt", "a.txt"});
   Rename("a.txt", "b.txt");
   Rename("b.txt", "c.txt");
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.FailedCount, 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"b.txt", "c.txt"}));
   EXPECT_EQ(Content("b.txt"), "a.txt");
@@ -192,7 +185,7 @@ TEST_F(BatchRunnerTest, CollisionRulesOnTwoItemsWithOneTarget) {
     Rename("a.txt", "x.txt");
     Rename("b.txt", "x.txt");
     SetRule(c.rule, c.pattern);
-    runner_.Run(false);
+    runner_.Run(run_, false);
     std::vector<std::string> expected;
     for (std::string line : c.results) expected.push_back(line.replace(line.find('@'), 1, tree_.Path("d/")));
     EXPECT_EQ(runner_.Results, expected) << c.rule;
@@ -205,12 +198,12 @@ TEST_F(BatchRunnerTest, ExistingTargetOnDisk) {
   tree_.WriteFile("d/keep.txt", "precious");
   AddFiles({"a.txt"});
   Rename("a.txt", "keep.txt");
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 109 " + tree_.Path("d/keep.txt")}));
   // The ignore rule keeps the name, and the check that follows fails it.
   SetRule("ignore");
   runner_.Results.clear();
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 105 " + tree_.Path("d/keep.txt")}));
   EXPECT_EQ(Content("keep.txt"), "precious");
   EXPECT_EQ(Content("a.txt"), "a.txt");
@@ -220,7 +213,7 @@ TEST_F(BatchRunnerTest, CaseOnlyRenameAndCaseDifferentTargets) {
   AddFiles({"photo.JPG", "other.jpg"});
   Rename("photo.JPG", "photo.jpg");
   Rename("other.jpg", "PHOTO.jpg");  // another name on this file system
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.FailedCount, 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"PHOTO.jpg", "photo.jpg"}));
 }
@@ -247,7 +240,7 @@ TEST_F(BatchRunnerTest, NameChecks) {
     AddFiles({"a.txt"});
     Rename("a.txt", c.newName);
     runner_.Results.clear();
-    runner_.Run(true);
+    runner_.Run(run_, true);
     EXPECT_EQ(runner_.Results.at(0),
               "a.txt " + std::to_string(c.status) + " " + tree_.Path("d/" + c.finalName))
         << c.newName;
@@ -273,7 +266,7 @@ TEST_F(BatchRunnerTest, ANameThatWouldHideTheFileFails) {
     AddFiles({c.oldName});
     Rename(c.oldName, c.newName);
     runner_.Results.clear();
-    runner_.Run(true);
+    runner_.Run(run_, true);
     EXPECT_EQ(runner_.Results.at(0),
               std::string(c.oldName) + " " + std::to_string(c.status) + " " + tree_.Path("d/" + c.newName))
         << c.oldName << " -> " << c.newName;
@@ -283,19 +276,19 @@ TEST_F(BatchRunnerTest, ANameThatWouldHideTheFileFails) {
 TEST_F(BatchRunnerTest, PairFollowersTakeTheLeadersName) {
   AddFiles({"photo.jpg", "photo.xmp", "solo.jpg"});
   Rename("photo.jpg", "trip.jpg");
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(method_->Seen, (std::vector<std::string>{"photo.jpg", "solo.jpg"}));
   EXPECT_EQ(runner_.Results[1], "photo.xmp 128 " + tree_.Path("d/trip.xmp"));
   EXPECT_EQ(Listing(), (std::vector<std::string>{"solo.jpg", "trip.jpg", "trip.xmp"}));
-  EXPECT_EQ(PublishedRun().BatchItemCount, 2);
-  EXPECT_EQ(PublishedRun().BatchItems.size(), 3u);
+  EXPECT_EQ(run_.ItemCount, 2);
+  EXPECT_EQ(run_.Items.size(), 3u);
 }
 
 TEST_F(BatchRunnerTest, PairRenamingOffTreatsMembersAlone) {
-  Config().PairRename = false;
+  run_.Settings.PairRename = false;
   AddFiles({"photo.jpg", "photo.xmp"});
   Rename("photo.jpg", "trip.jpg");
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(method_->Seen.size(), 2u);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.xmp", "trip.jpg"}));
 }
@@ -305,7 +298,7 @@ TEST_F(BatchRunnerTest, FollowersFollowTheLeadersFinalName) {
   Rename("other.jpg", "trip.jpg");
   Rename("photo.jpg", "trip.jpg");
   SetRule("append_number");
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.FailedCount, 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"trip_001.jpg", "trip_002.jpg", "trip_002.xmp"}));
   EXPECT_EQ(Content("trip_002.xmp"), "photo.xmp");
@@ -315,7 +308,7 @@ TEST_F(BatchRunnerTest, ASidecarThatCannotFollowHoldsItsPhotoBack) {
   tree_.WriteFile("d/trip.xmp", "someone else's");
   AddFiles({"photo.jpg", "photo.xmp"});
   Rename("photo.jpg", "trip.jpg");
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.FailedCount, 2);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.jpg", "photo.xmp", "trip.xmp"}));
   EXPECT_EQ(Content("trip.xmp"), "someone else's");
@@ -324,7 +317,7 @@ TEST_F(BatchRunnerTest, ASidecarThatCannotFollowHoldsItsPhotoBack) {
 TEST_F(BatchRunnerTest, FailedLeaderFailsItsFollowers) {
   AddFiles({"photo.jpg", "photo.xmp"});
   Rename("photo.jpg", "bad:name.jpg");
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.Results, (std::vector<std::string>{"photo.jpg 102 " + tree_.Path("d/bad:name.jpg"),
                                                        "photo.xmp 102 " + tree_.Path("d/bad:name.xmp")}));
   EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.jpg", "photo.xmp"}));
@@ -336,7 +329,7 @@ TEST_F(BatchRunnerTest, TestModeTouchesNothing) {
   struct stat before;
   ASSERT_EQ(stat(tree_.Path("d/a.txt").c_str(), &before), 0);
   const std::vector<std::string> listing = tree_.List();
-  runner_.Run(true);
+  runner_.Run(run_, true);
   EXPECT_EQ(runner_.Results[0], "a.txt 100 " + tree_.Path("d/z.txt"));
   EXPECT_EQ(tree_.List(), listing);
   struct stat after;
@@ -350,13 +343,13 @@ TEST_F(BatchRunnerTest, CopyWithAnOutputFolder) {
   AddFiles({"a.txt"});
   runner_.BatchMode = TBatchMode::Copy;
   outputFolder_.Folder = "../out/sub";
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 100 " + tree_.Path("out/sub/a.txt")}));
   EXPECT_EQ(tree_.ReadFile("out/sub/a.txt"), "a.txt");
   EXPECT_EQ(Content("a.txt"), "a.txt");
   // Copying again meets its own earlier copy.
   runner_.Results.clear();
-  runner_.Run(false);
+  runner_.Run(run_, false);
   EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 109 " + tree_.Path("out/sub/a.txt")}));
   EXPECT_EQ(UndoFiles().size(), 2u);
 }
@@ -369,7 +362,7 @@ TEST_F(BatchRunnerTest, ChangedDatesAreAppliedAtTheNewPath) {
   ASSERT_TRUE(TryEncodeDateTime(2021, 7, 1, 12, 30, 15, 0, method_->NewModified));
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   tzset();
-  runner_.Run(false);
+  runner_.Run(run_, false);
   struct stat after, follower;
   ASSERT_EQ(stat(tree_.Path("d/trip.jpg").c_str(), &after), 0);
   ASSERT_EQ(stat(tree_.Path("d/trip.xmp").c_str(), &follower), 0);
@@ -407,7 +400,7 @@ TEST_F(BatchRunnerTest, TargetThatAppearsAfterTheChecksIsNeverReplaced) {
   runner.BatchList = &list_;
   runner.Methods = &methods_;
   runner.CollisionRule = rule_.get();
-  runner.Run(false);
+  runner.Run(run_, false);
   EXPECT_EQ(runner.Results, (std::vector<std::string>{"a.txt 101 " + tree_.Path("d/late.dat")}));
   EXPECT_EQ(list_.GetItem(0).GetErrorText(), ": Error: File exists");
   EXPECT_EQ(Content("late.dat"), "newcomer");
@@ -449,10 +442,10 @@ TEST_F(BatchRunnerTest, TheJournalRecordsEachOperationUntilTheListIsWritten) {
     runner.FailAt = failAt;
     const std::size_t listsBefore = UndoFiles().size();
     if (failAt == 0) {
-      runner.Run(false);
+      runner.Run(run_, false);
       EXPECT_EQ(runner.JournalEntries, (std::vector<std::size_t>{1, 2, 3}));
     } else {
-      EXPECT_THROW(runner.Run(false), Exception);
+      EXPECT_THROW(runner.Run(run_, false), Exception);
       EXPECT_EQ(runner.JournalEntries, (std::vector<std::size_t>{1, 2}));
     }
     // The list of what was done is written, and only then the journal goes.
@@ -493,7 +486,7 @@ TEST_F(BatchRunnerTest, ASignalStopsTheBatchAfterTheOperationInProgress) {
     {
       testing::SystemCallsGuard guard(fake);
       const TInterruptCatcher interrupts;
-      EXPECT_THROW_MSG(runner_.Run(false), EInterrupted, "Batch interrupted after 3 of 10 operations");
+      EXPECT_THROW_MSG(runner_.Run(run_, false), EInterrupted, "Batch interrupted after 3 of 10 operations");
     }
     EXPECT_EQ(runner_.Results.size(), 3u);
     EXPECT_EQ(Listing(), expectedListing);
@@ -526,7 +519,7 @@ TEST_F(BatchRunnerTest, ASignalAfterTheChecksStopsBeforeTheFirstOperation) {
   SetUpRunner(runner);
   const std::vector<std::string> before = tree_.List();
   const TInterruptCatcher interrupts;
-  EXPECT_THROW_MSG(runner.Run(false), EInterrupted, "Batch interrupted after 0 of 2 operations");
+  EXPECT_THROW_MSG(runner.Run(run_, false), EInterrupted, "Batch interrupted after 0 of 2 operations");
   EXPECT_TRUE(runner.Results.empty());
   EXPECT_EQ(tree_.List(), before);
 }
@@ -583,13 +576,13 @@ TEST_F(BatchRunnerTest, ASignalBeforeTheOperationsStopsTheRunWithNothingChanged)
     {
       testing::SystemCallsGuard guard(fake);
       const TInterruptCatcher interrupts;
-      EXPECT_THROW_MSG(runner.Run(c.test), EInterrupted, "Batch interrupted before any change");
+      EXPECT_THROW_MSG(runner.Run(run_, c.test), EInterrupted, "Batch interrupted before any change");
     }
     EXPECT_EQ(runner.Results.size(), c.lines);
     EXPECT_EQ(tree_.List(), before);
   }
   // Once the run is over, the flag is down: the next run is not stopped.
-  runner_.Run(true);
+  runner_.Run(run_, true);
   EXPECT_EQ(runner_.Results.size(), 3u);
 }
 
@@ -662,7 +655,7 @@ TEST_F(BatchRunnerTest, EveryFileComesBackFromWhatAKilledRunLeft) {
       const std::string content = i % 4 == 0 ? std::string(100000 + i, static_cast<char>('a' + i)) : name;
       tree_.WriteFile("d/" + name, content);
       original["d/" + name] = Fingerprint(content);
-      list_.AddFile(tree_.Path("d/" + name));
+      list_.AddFile(run_, tree_.Path("d/" + name));
       Rename(name, "g" + std::to_string(i) + ".txt");
     }
     runner_.BatchMode = kill.mode;
@@ -672,7 +665,7 @@ TEST_F(BatchRunnerTest, EveryFileComesBackFromWhatAKilledRunLeft) {
       if (kill.acrossFileSystems) fake.Fail(testing::SysCall::RenameNoReplace, EXDEV);
       fake.RaiseSignalOnCall(kill.call, kill.nth, SIGKILL, kill.when);
       testing::SystemCallsGuard guard(fake);
-      runner_.Run(false);
+      runner_.Run(run_, false);
     });
     ASSERT_NE(end, testing::ChildEnd::Failed);
     if (end == testing::ChildEnd::Killed) ++killed;

@@ -13,6 +13,7 @@
 
 #include "common/FileQueries.h"
 #include "engine/BatchRunner.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_OutputFolder.h"
 #include "methods/NameCollisionRule.h"
 #include "support/FakeSystemCalls.h"
@@ -38,7 +39,7 @@ class RenameAndDateMethod : public TBatchMethod {
   std::string GetSummary() const override { return ""; }
   void LoadFromStrings(const TKeyValueList&) override {}
   void SaveToStrings(TKeyValueList&) const override {}
-  void Apply(TRenInfoList& items, bool) override {
+  void Apply(TRunContext&, TRenInfoList& items) override {
     for (TRenInfo* item : items) {
       if (auto it = Names.find(std::string(item->Name()) + std::string(item->Extension())); it != Names.end())
         item->NewName = it->second;
@@ -54,6 +55,7 @@ using Recorder = testing::RecordingRunner;
 class Batch {
  public:
   Batch() {
+    // Each batch is a program of its own, with its own home folder.
     testing::ResetProgramState();
     tree_.WriteFile("d/a.txt", "a");
     tree_.WriteFile("d/c.txt", "c");
@@ -68,7 +70,6 @@ class Batch {
     runner_.CollisionRule = rule_.get();
     runner_.OutputFolderMethod = &outputFolder_;
   }
-  ~Batch() { testing::ResetProgramState(); }
 
   const testing::TempTree& Tree() const { return tree_; }
   const Recorder& Runner() const { return runner_; }
@@ -78,10 +79,10 @@ class Batch {
 
   // Runs the batch with the fake in place.
   void Run(FakeSystemCalls& fake) {
-    list_.AddFile(tree_.Path("d/a.txt"));
-    list_.AddFile(tree_.Path("d/c.txt"));
+    list_.AddFile(run_, tree_.Path("d/a.txt"));
+    list_.AddFile(run_, tree_.Path("d/c.txt"));
     testing::SystemCallsGuard guard(fake);
-    runner_.Run(false);
+    runner_.Run(run_, false);
   }
   Names Listing() const {
     Names names;
@@ -105,6 +106,7 @@ class Batch {
   }
 
  private:
+  TRunContext run_;
   testing::TempTree tree_;
   testing::ScopedEnv home_{"HOME", tree_.Path("home").c_str()};
   testing::ScopedEnv config_{"XDG_CONFIG_HOME", tree_.Path("home/.config").c_str()};
@@ -195,14 +197,14 @@ TEST(PlatformFailure, AFailedOperationSaysWhy) {
 
 // A folder cannot cross to another file system: the move says so.
 TEST(PlatformFailure, AFolderThatWouldCrossFileSystemsSaysWhy) {
-  testing::ResetProgramState();
+  TRunContext run;
   testing::TempTree tree;
   testing::ScopedEnv home("HOME", tree.Path("home").c_str());
   testing::ScopedEnv config("XDG_CONFIG_HOME", tree.Path("home/.config").c_str());
   tree.WriteFile("d/f/x.txt", "x");
   tree.MakeDir("e");
   TBatchList list;
-  list.AddFolder(tree.Path("d/f"));
+  list.AddFolder(run, tree.Path("d/f"));
   TNameCollisionRuleManager manager;
   std::unique_ptr<TNameCollisionRule> rule = manager.CreateRule(manager.SelectRule("fail"));
   TBatchMethodOutputFolder outputFolder;
@@ -217,12 +219,11 @@ TEST(PlatformFailure, AFolderThatWouldCrossFileSystemsSaysWhy) {
   fake.Fail(SysCall::RenameNoReplace, EXDEV, tree.Path("d/f"));
   {
     testing::SystemCallsGuard guard(fake);
-    runner.Run(false);
+    runner.Run(run, false);
   }
   EXPECT_EQ(runner.Results, (Names{"f 101 " + tree.Path("e/f")}));
   EXPECT_EQ(list.GetItem(0).ErrorMessage, "Error: Invalid cross-device link");
   EXPECT_EQ(tree.ReadFile("d/f/x.txt"), "x");
-  testing::ResetProgramState();
 }
 
 TEST(PlatformFailure, AnUndoListThatCannotBeMadeStopsTheRunBeforeAnyChange) {

@@ -28,7 +28,7 @@
 #include "common/GlobalSettings.h"
 #include "engine/BatchRunner.h"
 #include "items/ItemColumns.h"
-#include "items/PublishedRun.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_OutputFolder.h"
 #include "methods/NameCollisionRule.h"
 #include "support/TempTree.h"
@@ -88,7 +88,7 @@ class MapMethod : public TBatchMethod {
   std::string GetSummary() const override { return ""; }
   void LoadFromStrings(const TKeyValueList&) override {}
   void SaveToStrings(TKeyValueList&) const override {}
-  void Apply(TRenInfoList& items, bool) override {
+  void Apply(TRunContext&, TRenInfoList& items) override {
     for (TRenInfo* item : items)
       if (auto it = NewNames.find(item->Filename()); it != NewNames.end()) item->NewName = it->second;
   }
@@ -175,14 +175,15 @@ void ReadableAgain(const TempTree& tree) {
 }
 
 Lines RunOnce(const TempTree& tree, const TScenario& s, bool testMode) {
-  Config().PairRename = s.PairRename;
+  TRunContext run;
+  run.Settings.PairRename = s.PairRename;
   TBatchList list;
   for (const std::string& item : s.Items) {
     const std::string path = tree.Path(item.ends_with("/") ? item.substr(0, item.size() - 1) : item);
     if (s.Folders)
-      list.AddFolder(path);
+      list.AddFolder(run, path);
     else
-      list.AddFile(path);
+      list.AddFile(run, path);
   }
   SortItemsByColumn(list.Items(), *TColumn::CreateWithType(TColumnType::Name), s.Descending);
 
@@ -210,7 +211,7 @@ Lines RunOnce(const TempTree& tree, const TScenario& s, bool testMode) {
   runner.OutputFolderMethod = &outputFolder;
   runner.BatchMode = s.Mode;
   runner.FilesMode = !s.Folders;
-  runner.Run(testMode);
+  runner.Run(run, testMode);
   return runner.Results;
 }
 
@@ -220,12 +221,12 @@ Lines TwinRun(const TScenario& s) {
   TempTree tree;
   testing::ScopedEnv home("HOME", tree.Path("home").c_str());
   testing::ScopedEnv config("XDG_CONFIG_HOME", tree.Path("home/.config").c_str());
+  // Each twin run is a program of its own, with its own home folder.
   testing::ResetProgramState();
   MakeEntries(tree, s.Entries);
   const std::multiset<std::string> before = Contents(tree);
   if (!SetUpPermissions(tree, s)) {
     std::printf("skipped (permissions cannot be set up here):\n%s\n", s.Describe().c_str());
-    testing::ResetProgramState();
     return {};
   }
   const Lines listed = BatchEntries(tree);
@@ -246,7 +247,6 @@ Lines TwinRun(const TScenario& s) {
   const std::multiset<std::string> after = Contents(tree);
   for (const std::string& content : before)
     EXPECT_GE(after.count(content), before.count(content)) << "lost " << content << "\n" << s.Describe();
-  testing::ResetProgramState();
   return done;
 }
 

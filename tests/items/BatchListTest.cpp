@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "items/BatchList.h"
+#include "items/RunContext.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
@@ -138,8 +139,9 @@ TEST(BatchList, ManyItemsOfOneKey) {
 }
 
 TEST(BatchList, AddFilesStopsAtTheFirstError) {
+  TRunContext run;
   TBatchList list;
-  EXPECT_THROW(list.AddFiles({"/nowhere/a", "/nowhere/b", "/nowhere/a", "/nowhere/c"}),
+  EXPECT_THROW(list.AddFiles(run, {"/nowhere/a", "/nowhere/b", "/nowhere/a", "/nowhere/c"}),
                EAlreadyInListException);
   EXPECT_EQ(list.Count(), 2u);
   EXPECT_EQ(list.GetItem(1).Size, 0);  // read: the path does not exist
@@ -149,6 +151,7 @@ TEST(BatchList, AddFilesStopsAtTheFirstError) {
 // relative to a handle of the folder, which is closed when the folder
 // changes; what they read is what each would read by itself.
 TEST(BatchList, ItemsOfOneFolderReadTheirFactsThroughOneHandle) {
+  TRunContext run;
   testing::TempTree tree;
   for (const char* name : {"a/1.txt", "a/2.txt", "a/3.txt", "b/1.txt", "b/2.txt"}) tree.WriteFile(name, name);
   tree.MakeDir("a/sub");
@@ -159,12 +162,12 @@ TEST(BatchList, ItemsOfOneFolderReadTheirFactsThroughOneHandle) {
   {
     testing::SystemCallsGuard guard(fake);
     TBatchList list;
-    list.AddFiles(paths);
+    list.AddFiles(run, paths);
     EXPECT_EQ(fake.OpenHandles(), 0u);
     EXPECT_EQ(fake.Calls(testing::SysCall::Open), 2);  // a/ and b/
     for (std::size_t i = 0; i < paths.size(); ++i) {
       TRenInfo alone(paths[i], true);
-      alone.ReadFileInfo();
+      alone.ReadFileInfo(run);
       const TRenInfo& item = list.GetItem(i);
       EXPECT_EQ(item.Size, alone.Size) << paths[i];
       EXPECT_EQ(item.DiskEntry, alone.DiskEntry) << paths[i];

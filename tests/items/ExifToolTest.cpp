@@ -18,8 +18,10 @@
 #include "common/FileQueries.h"
 #include "common/FileReading.h"
 #include "common/Process.h"
+#include "common/StrUtils.h"
 #include "items/ExifTool.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "metadata/ExifToolMeta.h"
 #include "metadata/FieldText.h"
 #include "metadata/TiffMeta.h"
@@ -36,12 +38,7 @@ using testing::TempTree;
 
 class ExifTool : public ::testing::Test {
  protected:
-  ExifTool() : tmp_("TMPDIR", MakeTmp().c_str()) {
-    testing::ResetProgramState();
-    ResetExifToolExtensionsForTesting();
-    util.ExePath = tree.Path("bin/exiftool");
-  }
-  ~ExifTool() override { ResetExifToolExtensionsForTesting(); }
+  ExifTool() : tmp_("TMPDIR", MakeTmp().c_str()) { util.ExePath = tree.Path("bin/exiftool"); }
 
   std::string MakeTmp() {
     tree.MakeDir("tmp");
@@ -100,8 +97,15 @@ class ExifTool : public ::testing::Test {
 
   TempTree tree;
   ScopedEnv tmp_;
-  TExifToolUtil util;
+  TRunContext run;
+  TExifToolUtil util{run.ExifTool};
 };
+
+// A value the item holds, without fetching.
+std::string Stored(const TRenInfo& item, const std::string& name) {
+  const std::string* value = item.StoredExifToolValues().Find(LowerCaseASCII(name));
+  return value != nullptr ? *value : std::string();
+}
 
 std::vector<TRenInfo*> Pointers(std::vector<TRenInfo>& items) {
   std::vector<TRenInfo*> result;
@@ -110,14 +114,14 @@ std::vector<TRenInfo*> Pointers(std::vector<TRenInfo>& items) {
 }
 
 TEST_F(ExifTool, ExePathIsNextToTheProgram) {
-  const TExifToolUtil fresh;
+  const TExifToolUtil fresh(run.ExifTool);
   EXPECT_EQ(fresh.ExePath, ExtractFilePath(ExecutablePath()) + "exiftool");
   EXPECT_EQ(fresh.Timeout, 0);
 }
 
 TEST_F(ExifTool, MissingProgramRaisesAndMarksNothing) {
   for (const bool jpgAccepted : {false, true}) {
-    if (jpgAccepted) AddExifToolExtensionForTesting(".jpg");
+    if (jpgAccepted) run.ExifTool.AcceptExtension(".jpg");
     std::vector<TRenInfo> items = {Item("/p/a.jpg"), Item("/p/b.pdf"), TRenInfo("/p/c", false)};
     EXPECT_THROW_MSG(util.Execute(Pointers(items)), EExifToolError,
                      "ExifTool not found (" + tree.Path("bin/exiftool") + ")");
@@ -138,7 +142,7 @@ TEST_F(ExifTool, NothingAcceptedStartsNothing) {
 }
 
 TEST_F(ExifTool, Accepts) {
-  AddExifToolExtensionForTesting(".jpg");
+  run.ExifTool.AcceptExtension(".jpg");
   struct Case {
     TRenInfo item;
     bool accepted;
@@ -152,11 +156,11 @@ TEST_F(ExifTool, Accepts) {
       {Item("/p/line\nend.jpg"), false},  {Item("/p/ret\rurn.jpg"), false},
       {Item("/p/del\x7f.jpg"), false},    {Item("/p/line\n-o/x.jpg"), false},  // in the folder part too
   };
-  for (const Case& c : cases) EXPECT_EQ(TExifToolUtil::Accepts(c.item), c.accepted) << c.item.Filename();
+  for (const Case& c : cases) EXPECT_EQ(util.Accepts(c.item), c.accepted) << c.item.Filename();
 }
 
 TEST_F(ExifTool, CommandLineRoute) {
-  AddExifToolExtensionForTesting(".jpg");
+  run.ExifTool.AcceptExtension(".jpg");
   tree.WriteFile("canned",
                  "-ExifToolVersion=12.57\n-Make=Canon\n-Model=R5\n"
                  "-ExifToolVersion=12.57\r\n-Make=Nikon\r\n");
@@ -168,9 +172,9 @@ TEST_F(ExifTool, CommandLineRoute) {
             (std::vector<std::string>{"-args", "-fast", "--UserComment", "-api", "LargeFileSupport",
                                       "/p/a.jpg", "/p/c d.jpg", "/p/e.jpg"}));
   EXPECT_EQ(util.Timeout, 7000 + 3 * 750);
-  EXPECT_EQ(items[0].ExifToolValue("make"), "Canon");
-  EXPECT_EQ(items[0].ExifToolValue("model"), "R5");
-  EXPECT_EQ(items[2].ExifToolValue("make"), "Nikon");
+  EXPECT_EQ(Stored(items[0], "make"), "Canon");
+  EXPECT_EQ(Stored(items[0], "model"), "R5");
+  EXPECT_EQ(Stored(items[2], "make"), "Nikon");
   // Not accepted: marked, never sent. No block for it: 125, without a
   // message.
   EXPECT_TRUE(items[1].ExifToolLoaded());
@@ -188,7 +192,7 @@ TEST_F(ExifTool, CommandLineRoute) {
 }
 
 TEST_F(ExifTool, RelativeNamesAreSentAsFullPaths) {
-  AddExifToolExtensionForTesting(".jpg");
+  run.ExifTool.AcceptExtension(".jpg");
   WriteStandIn();
   std::vector<TRenInfo> items = {Item("-dir/a.jpg")};
   util.Execute(Pointers(items));
@@ -200,7 +204,7 @@ TEST_F(ExifTool, RelativeNamesAreSentAsFullPaths) {
 // The command line, each argument with CR LF, holds up to 32000 bytes;
 // beyond, the arguments go into a file and the output comes back in one.
 TEST_F(ExifTool, ArgumentFileRoute) {
-  AddExifToolExtensionForTesting(".jpg");
+  run.ExifTool.AcceptExtension(".jpg");
   tree.WriteFile("canned",
                  "-ExifToolVersion=12.57\r\n-Make=Canon\r\n======== x\r\n-ExifToolVersion=12.57\r\n");
   WriteStandIn();
@@ -213,7 +217,7 @@ TEST_F(ExifTool, ArgumentFileRoute) {
     const std::vector<std::string> args = RecordedArgs();
     if (over == 0) {
       EXPECT_EQ(args.size(), 6U);
-      EXPECT_EQ(items[0].ExifToolValue("make"), "Canon");
+      EXPECT_EQ(Stored(items[0], "make"), "Canon");
       continue;
     }
     ASSERT_EQ(args.size(), 2U);
@@ -226,13 +230,13 @@ TEST_F(ExifTool, ArgumentFileRoute) {
                                             "LargeFileSupport\r\n" +
                                             items[0].Filename() + "\r\n");
     // The values come from the output file, not from what was printed.
-    EXPECT_EQ(items[0].ExifToolValue("make"), "Canon");
+    EXPECT_EQ(Stored(items[0], "make"), "Canon");
   }
   EXPECT_TRUE(ListTmp().empty());
 }
 
 TEST_F(ExifTool, ManyItemsTakeTheArgumentFile) {
-  AddExifToolExtensionForTesting(".jpg");
+  run.ExifTool.AcceptExtension(".jpg");
   tree.WriteFile("canned", "-ExifToolVersion=12.57\n-Make=First\n-ExifToolVersion=12.57\n-Make=Second\n");
   WriteStandIn();
   std::vector<TRenInfo> items;
@@ -241,8 +245,8 @@ TEST_F(ExifTool, ManyItemsTakeTheArgumentFile) {
   util.Execute(Pointers(items));
   EXPECT_EQ(RecordedArgs().front(), "-@");
   EXPECT_EQ(util.Timeout, 7000 + 200 * 750);
-  EXPECT_EQ(items[0].ExifToolValue("make"), "First");
-  EXPECT_EQ(items[1].ExifToolValue("make"), "Second");
+  EXPECT_EQ(Stored(items[0], "make"), "First");
+  EXPECT_EQ(Stored(items[1], "make"), "Second");
   EXPECT_EQ(items[199].ErrorCode, TStatus::NoExifToolValue);
   std::string lines = tree.ReadFile("argfile");
   EXPECT_NE(lines.find("\r\n" + items[199].Filename() + "\r\n"), std::string::npos);
@@ -250,7 +254,7 @@ TEST_F(ExifTool, ManyItemsTakeTheArgumentFile) {
 }
 
 TEST_F(ExifTool, FailedRunRaisesAndCleansUp) {
-  AddExifToolExtensionForTesting(".jpg");
+  run.ExifTool.AcceptExtension(".jpg");
   tree.WriteFile("canned", "-ExifToolVersion=12.57\n-Make=Canon\n");
   WriteStandIn(1);
   for (const std::size_t count : {1, 200}) {
@@ -299,7 +303,7 @@ TEST_F(ExifTool, ParseOutput) {
       const auto& values = items[i].MutableExifToolValues().Items();
       EXPECT_EQ(values.size(), expected.size()) << c.name << " item " << i;
       for (const auto& [key, value] : expected)
-        EXPECT_EQ(items[i].ExifToolValue(key), value) << c.name << " " << key;
+        EXPECT_EQ(Stored(items[i], key), value) << c.name << " " << key;
     }
     EXPECT_TRUE(items[0].ExifToolLoaded()) << c.name;
   }
@@ -314,7 +318,7 @@ TEST_F(ExifTool, ValuesGoIntoAnExifToolReaderToo) {
   TExifToolUtil::ParseOutput({"-ExifToolVersion=1", "-Make=Fuji", "-ExifToolVersion=1", "-Make=Sony"},
                              Pointers(items));
   EXPECT_EQ(items[0].GetMetaValue("make"), "Fuji");
-  EXPECT_EQ(items[1].ExifToolValue("make"), "Sony");
+  EXPECT_EQ(Stored(items[1], "make"), "Sony");
   EXPECT_EQ(items[1].GetMetaValue("make"), "");
 }
 
@@ -352,14 +356,14 @@ TEST_F(ExifTool, OutputLines) {
 // the program missing next to this test, it reports where it looked.
 TEST_F(ExifTool, RunHandlerReportsTheMissingProgram) {
   TRenInfo item = Item("/p/a.jpg");
-  item.UseRunExifToolLoader();
-  const std::string expected = "ExifTool not found (" + TExifToolUtil().ExePath + ")";
-  ASSERT_FALSE(FileExists(TExifToolUtil().ExePath));
-  EXPECT_THROW_MSG(item.ExifToolValue("make"), EExifToolError, expected);
+  run.Items = {&item};
+  const std::string expected = "ExifTool not found (" + TExifToolUtil(run.ExifTool).ExePath + ")";
+  ASSERT_FALSE(FileExists(TExifToolUtil(run.ExifTool).ExePath));
+  EXPECT_THROW_MSG(ExifToolValue(run, item, "make"), EExifToolError, expected);
   EXPECT_FALSE(item.ExifToolLoaded());
-  // A handler of the item's own replaces it.
-  item.SetOnLoadExifTool([](TRenInfo& i) { i.SetExifToolLoaded(true); });
-  EXPECT_EQ(item.ExifToolValue("make"), "");
+  // A loader of the run's own replaces it.
+  run.ExifTool.Loader = [](TRunContext&, TRenInfo& i) { i.SetExifToolLoaded(true); };
+  EXPECT_EQ(ExifToolValue(run, item, "make"), "");
 }
 
 // The real program, where it is installed: a JPEG with a make, a user
@@ -372,7 +376,7 @@ TEST_F(ExifTool, RealProgram) {
   TFileLauncher::Run(
       real, {"-q", "-overwrite_original", "-Make=Canon", "-UserComment=Hello there", tree.Path("photo.jpg")},
       std::chrono::milliseconds(60000), false);
-  AddExifToolExtensionForTesting(".jpg");
+  run.ExifTool.AcceptExtension(".jpg");
   util.ExePath = real;
   for (const std::size_t count : {1, 150}) {
     std::vector<TRenInfo> items;
@@ -380,12 +384,12 @@ TEST_F(ExifTool, RealProgram) {
       const std::string name = std::string(200, 'p') + std::to_string(i) + ".jpg";
       if (count > 1) tree.WriteFile(name, tree.ReadFile("photo.jpg"));
       TRenInfo item(count > 1 ? tree.Path(name) : tree.Path("photo.jpg"), true);
-      item.ReadFileInfo();
+      item.ReadFileInfo(run);
       items.push_back(std::move(item));
     }
     util.Execute(Pointers(items));
     for (TRenInfo& item : items) {
-      EXPECT_EQ(item.ExifToolValue("make"), "Canon") << count;
+      EXPECT_EQ(Stored(item, "make"), "Canon") << count;
       EXPECT_EQ(item.MutableExifToolValues().Find("usercomment"), nullptr) << count;
       EXPECT_EQ(item.MutableExifToolValues().Find("thumbnailimage"), nullptr) << count;
       EXPECT_EQ(item.ErrorCode, TStatus::Ok) << count;

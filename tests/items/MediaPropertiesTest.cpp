@@ -13,6 +13,7 @@
 #include "common/DateTime.h"
 #include "common/IntegerText.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "metadata/MetaData.h"
 #include "support/AllocProbe.h"
 #include "support/MetadataFixtures.h"
@@ -46,8 +47,6 @@ TDateTime Date(int y, int m, int d, int h = 0, int n = 0, int s = 0) {
 
 class MediaProperties : public ::testing::Test {
  protected:
-  void SetUp() override { ResetConfig(); }
-  void TearDown() override { ResetConfig(); }
   // A blank item of no kind with the reader given.
   template <class TReader = TMetaData>
   static TRenInfo ItemWith(const TValues& values) {
@@ -181,7 +180,7 @@ TEST_F(MediaProperties, ImageValuesAndWhatIsStoredBack) {
   };
   for (const Case& c : cases) {
     TRenInfo item = c.headerSize ? ItemWith<THeaderSizeReader>(c.values) : ItemWith(c.values);
-    item.ReadImageProperties();
+    item.ReadImageProperties(TRenameSettings());
     EXPECT_EQ(item.Media().Width, c.width) << c.name;
     EXPECT_EQ(item.Media().Height, c.height) << c.name;
     EXPECT_EQ(item.Media().DPI, c.dpi) << c.name;
@@ -229,13 +228,14 @@ TEST_F(MediaProperties, MediaDateOfImagesBySetting) {
       {99, Date(2020, 1, 2, 3, 4, 5), 7, Date(2021, 7, 4, 13, 45, 10), 45},  // out of range: as 0
   };
   for (const Case& c : cases) {
-    Config().DateField = c.setting;
+    TRenameSettings settings;
+    settings.DateField = c.setting;
     TRenInfo a = ItemWith(every);
-    a.ReadImageProperties();
+    a.ReadImageProperties(settings);
     EXPECT_DOUBLE_EQ(a.Media().MediaDate, c.everyDate) << c.setting;
     EXPECT_EQ(a.Media().Subsecond, c.everySub) << c.setting;
     TRenInfo b = ItemWith(photo);
-    b.ReadImageProperties();
+    b.ReadImageProperties(settings);
     EXPECT_DOUBLE_EQ(b.Media().MediaDate, c.photoDate) << c.setting;
     EXPECT_EQ(b.Media().Subsecond, c.photoSub) << c.setting;
   }
@@ -251,7 +251,7 @@ TEST_F(MediaProperties, AnInvalidShortDateLeavesTheRestOfTheStep) {
                           {"GPSLongitude", "0 deg 7' 30\" W"},
                           {"GPSAltitude", "12 m"}};
   TRenInfo image = ItemWith(values);
-  image.ReadImageProperties();
+  image.ReadImageProperties(TRenameSettings());
   EXPECT_EQ(image.Media().MediaDate, 0);
   EXPECT_EQ(image.Media().Subsecond, 5);
   EXPECT_EQ(image.GetMetaValue("DateTaken"), "0000-00-00");
@@ -370,7 +370,6 @@ TEST_F(MediaProperties, GpsPosition) {
 }
 
 TEST_F(MediaProperties, VideoValues) {
-  Config().DateField = 2;  // the setting is for images only
   TRenInfo item = ItemWith({{"Width", "1280"},
                             {"SourceImageWidth", "1920"},
                             {"ImageHeight", "1080"},
@@ -491,12 +490,13 @@ class TFailingReader final : public TMetaData {
 };
 
 TEST_F(PropertyStep, RunsForTheItemsKindsAfterTheLoading) {
+  TRunContext run;
   tree.WriteFile("cut.jpg", "bytes");
   tree.WriteFile("clip.mp4", "bytes");
   // The values stored before a failure still make the item's properties.
   TRenInfo image(tree.Path("cut.jpg"), true);
   image.SetMetadata(std::make_shared<TFailingReader>());
-  image.ReadFileInfo();
+  image.ReadFileInfo(run);
   EXPECT_EQ(image.Media().Width, 800);
   EXPECT_EQ(image.Media().DPI, 72);
   EXPECT_TRUE(image.Gps().GpsExists);
@@ -505,7 +505,7 @@ TEST_F(PropertyStep, RunsForTheItemsKindsAfterTheLoading) {
   TRenInfo clip(tree.Path("clip.mp4"), true);
   clip.SetMetadata(
       ReaderWith({{"ImageWidth", "1920"}, {"Track", "2/7"}, {"CreateDate", "2021:07:04 13:45:10"}}));
-  clip.ReadFileInfo();
+  clip.ReadFileInfo(run);
   EXPECT_EQ(clip.Media().Width, 1920);
   EXPECT_EQ(clip.Media().Track, 2);
   EXPECT_EQ(clip.Media().TrackCount, 7);
@@ -518,6 +518,7 @@ TEST_F(PropertyStep, RunsForTheItemsKindsAfterTheLoading) {
 // them. A TIFF or raw file keeps its EXIF size first (its first directory
 // may describe a preview) and names its height ImageLength.
 TEST_F(PropertyStep, PictureSizeOfFiles) {
+  TRunContext run;
   struct Case {
     std::string fixture;
     std::int32_t width, height;
@@ -539,7 +540,7 @@ TEST_F(PropertyStep, PictureSizeOfFiles) {
   };
   for (const Case& c : cases) {
     TRenInfo item(testing::MetadataFixturePath(c.fixture), true);
-    item.ReadFileInfo();
+    item.ReadFileInfo(run);
     EXPECT_EQ(item.Media().Width, c.width) << c.fixture;
     EXPECT_EQ(item.Media().Height, c.height) << c.fixture;
     EXPECT_EQ(item.GetMetaValue("Width"), std::to_string(c.width)) << c.fixture;
@@ -566,10 +567,10 @@ TEST_F(PropertyStep, SkippedLoadingReadsAsAnEmptyReader) {
       {"notes.txt", false, 0},
   };
   for (const Case& c : cases) {
-    ResetConfig();
-    Config().DontAnalyzeImage = c.skipImages;
+    TRunContext run;
+    run.Settings.DontAnalyzeImage = c.skipImages;
     TRenInfo item(tree.Path(c.name), true);
-    item.ReadFileInfo();
+    item.ReadFileInfo(run);
     EXPECT_EQ(item.Metadata(), nullptr) << c.name;
     EXPECT_EQ(item.Media().DPI, c.dpi) << c.name;
     EXPECT_EQ(item.Media().Width, 0) << c.name;

@@ -15,7 +15,10 @@
 #include "common/Config.h"
 #include "common/DateTime.h"
 #include "common/FolderListing.h"
+#include "items/ExifTool.h"
 #include "items/RenInfo.h"
+#include "items/ReverseGeocoding.h"
+#include "items/RunContext.h"
 #include "metadata/ExifToolMeta.h"
 #include "metadata/TiffMeta.h"
 #include "metadata/readers/AllReaders.h"
@@ -59,16 +62,16 @@ TEST(RenInfo, NameParts) {
 }
 
 TEST(RenInfo, FileFactsAndCounts) {
+  TRunContext run;
   testing::TempTree tree;
   tree.WriteFile("dir/a.txt", "0123456789");
   tree.WriteFile("dir/b.txt", "x");
   tree.WriteFile("dir/.hidden", "x");
   tree.MakeDir("dir/sub");
   tree.WriteFile("dir/sub/inner.txt", "x");
-  ClearItemCounts();
 
   TRenInfo file(tree.Path("dir/a.txt"), true);
-  file.ReadFileInfo();
+  file.ReadFileInfo(run);
   EXPECT_EQ(file.Size, 10);
   EXPECT_EQ(file.SizeText(), "10 b");
   EXPECT_GT(file.ModifiedDate(), 40000.0);  // some time this century
@@ -81,12 +84,12 @@ TEST(RenInfo, FileFactsAndCounts) {
   // Counts are taken once per folder: a file added later is not seen.
   tree.WriteFile("dir/c.txt", "x");
   TRenInfo second(tree.Path("dir/b.txt"), true);
-  second.ReadFileInfo();
+  second.ReadFileInfo(run);
   EXPECT_EQ(second.FilesInDir, 2);
 
   // A folder item counts its own contents; it has no size.
   TRenInfo folder(tree.Path("dir/sub"), false);
-  folder.ReadFileInfo();
+  folder.ReadFileInfo(run);
   EXPECT_EQ(folder.Size, -1);
   EXPECT_EQ(folder.SizeText(), "");
   EXPECT_EQ(folder.FilesInDir, 1);
@@ -96,12 +99,11 @@ TEST(RenInfo, FileFactsAndCounts) {
 
   // A missing path is still an item: size 0, null dates.
   TRenInfo missing(tree.Path("nowhere/x.txt"), true);
-  missing.ReadFileInfo();
+  missing.ReadFileInfo(run);
   EXPECT_EQ(missing.Size, 0);
   EXPECT_EQ(missing.ModifiedDate(), 0);
   EXPECT_EQ(missing.CreatedDateText(), "1899-12-30 00:00:00");
   EXPECT_EQ(missing.FilesInDir, 0);
-  ClearItemCounts();
 }
 
 // What stands at an item's path, links followed, and whether it is one of
@@ -139,11 +141,11 @@ TEST(RenInfo, EntriesThatAreNoItemsOfTheirBatchAreNeverOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.isFile ? " as a file" : " as a folder"));
-    ClearItemCounts();
+    TRunContext run;
     testing::FakeSystemCalls fake;
     testing::SystemCallsGuard guard(fake);
     TRenInfo item(tree.Path(c.name), c.isFile);
-    item.ReadFileInfo();
+    item.ReadFileInfo(run);
     EXPECT_EQ(item.DiskEntry, c.entry);
     EXPECT_EQ(item.WrongKindReason(), c.reason);
     const int opened = fake.Calls(testing::SysCall::Open);
@@ -156,12 +158,12 @@ TEST(RenInfo, EntriesThatAreNoItemsOfTheirBatchAreNeverOpened) {
       EXPECT_GT(fake.Calls(testing::SysCall::Open), opened);
     }
   }
-  ClearItemCounts();
 }
 
 // A time 0.4 ms before midnight of New Year stays in the old year, also for
 // times before 1970.
 TEST(RenInfo, FileTimesDropWhatIsBelowAMillisecond) {
+  TRunContext run;
   testing::ZoneGuard zone("UTC0");
   testing::TempTree tree;
   struct Case {
@@ -175,7 +177,7 @@ TEST(RenInfo, FileTimesDropWhatIsBelowAMillisecond) {
                                       {static_cast<time_t>(c.seconds), 999600000}};
     ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("a.txt").c_str(), times, 0), 0);
     TRenInfo file(tree.Path("a.txt"), true);
-    file.ReadFileInfo();
+    file.ReadFileInfo(run);
     const TDateTimeFields f = DecodeDateTime(file.ModifiedDate());
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.Year, f.Month, f.Day, f.Hour,
@@ -309,12 +311,13 @@ TEST(RenInfo, NewFolderAndDatesFollowTheOldOnesUntilSet) {
 // Reading an item's facts converts no time to local time; each date is
 // converted once, when first read.
 TEST(RenInfo, DatesAreMadeLocalWhenFirstRead) {
+  TRunContext run;
   testing::TempTree tree;
   tree.WriteFile("a.txt", "x");
   testing::FakeSystemCalls fake;
   testing::SystemCallsGuard guard(fake);
   TRenInfo file(tree.Path("a.txt"), true);
-  file.ReadFileInfo();
+  file.ReadFileInfo(run);
   EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 0);
   EXPECT_FALSE(file.NewModifiedDateChanged());
   EXPECT_EQ(fake.Calls(testing::SysCall::UtcOffsetAt), 0);
@@ -357,22 +360,23 @@ TEST(RenInfo, PathParts) {
 }
 
 TEST(RenInfo, Digests) {
+  TRunContext run;
   testing::TempTree tree;
   tree.WriteFile("abc.txt", "abc");
   tree.WriteFile("empty.txt", "");
   TRenInfo file(tree.Path("abc.txt"), true);
-  file.ReadFileInfo();
+  file.ReadFileInfo(run);
   EXPECT_EQ(file.Md5(), "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(file.Sha1(), "A9993E364706816ABA3E25717850C26C9CD0D89D");
 
   TRenInfo empty(tree.Path("empty.txt"), true);
-  empty.ReadFileInfo();
+  empty.ReadFileInfo(run);
   EXPECT_EQ(empty.Md5(), "");
   EXPECT_EQ(empty.Sha1(), "");
 
   // A file that cannot be read has no digest (not that of empty content).
   TRenInfo gone(tree.Path("abc.txt"), true);
-  gone.ReadFileInfo();
+  gone.ReadFileInfo(run);
   ASSERT_EQ(unlink(tree.Path("abc.txt").c_str()), 0);
   EXPECT_EQ(gone.Md5(), "");
   EXPECT_EQ(gone.Sha1(), "");
@@ -398,23 +402,26 @@ TEST(RenInfo, GpsTextsAndCallbacks) {
   EXPECT_EQ(item.LongitudeStr(), "-13.2500");
 
   int calls = 0;
-  item.SetOnFetchLocation([&calls](TRenInfo& i) {
+  TRunContext run;
+  run.Items = {&item};
+  run.Settings.GpsServiceUrl = "https://geo.test";
+  run.Geocoding.Getter = [&calls](const std::string&) {
     ++calls;
-    i.MutableGps().GpsLocationFetched = true;
-  });
-  item.EnsureGpsLocation();
+    return THttpResponse{true, 200, "[{}]"};
+  };
+  EnsureGpsLocation(run, item);
   EXPECT_EQ(calls, 0);  // no GPS position
   gps.GpsExists = true;
-  item.EnsureGpsLocation();
-  item.EnsureGpsLocation();
+  EnsureGpsLocation(run, item);
+  EnsureGpsLocation(run, item);
   EXPECT_EQ(calls, 1);
 
-  item.SetOnLoadExifTool([](TRenInfo& i) {
+  run.ExifTool.Loader = [](TRunContext&, TRenInfo& i) {
     i.MutableExifToolValues().AddValue("make", "Acme");
     i.SetExifToolLoaded(true);
-  });
-  EXPECT_EQ(item.ExifToolValue("Make"), "Acme");
-  EXPECT_EQ(item.ExifToolValue("model"), "");
+  };
+  EXPECT_EQ(ExifToolValue(run, item, "Make"), "Acme");
+  EXPECT_EQ(ExifToolValue(run, item, "model"), "");
 }
 
 // ---- The metadata step ----
@@ -445,14 +452,13 @@ class TCutReader final : public TMetaData {
 
 class RenInfoMetadata : public ::testing::Test {
  protected:
-  void SetUp() override { ResetConfig(); }
-  void TearDown() override { ResetConfig(); }
   testing::TempTree tree;
 };
 
 // The reader and the kinds come from the extension; a file is opened only
 // when its reader reads it.
 TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
+  TRunContext run;
   struct Case {
     std::string name;
     const std::type_info* reader;  // after ReadFileInfo; nullptr: none
@@ -486,7 +492,7 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
     EXPECT_EQ(item.IsAudio, (c.kinds & kMetaKindAudio) != 0) << c.name;
     EXPECT_EQ(item.IsDocument, (c.kinds & kMetaKindDocument) != 0) << c.name;
     EXPECT_EQ(item.Metadata(), nullptr) << c.name;  // made when the metadata is read
-    item.ReadFileInfo();
+    item.ReadFileInfo(run);
     const TMetaData* reader = item.Metadata();
     ASSERT_EQ(reader != nullptr, c.reader != nullptr) << c.name;
     if (reader) {
@@ -501,6 +507,7 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
 // A folder takes its reader and kinds from its first file; without a reader
 // there, the kinds of its own extension.
 TEST_F(RenInfoMetadata, FolderTakesItsFirstFilesReader) {
+  TRunContext run;
   tree.WriteFile("album.dir/02.jpg", "x");
   tree.WriteFile("album.dir/01.mp3", "x");
   tree.WriteFile("docs.txt/a.bin", "x");
@@ -520,7 +527,7 @@ TEST_F(RenInfoMetadata, FolderTakesItsFirstFilesReader) {
   for (const Case& c : cases) {
     TRenInfo folder(tree.Path(c.folder), false);
     EXPECT_EQ(folder.Kinds, c.kinds) << c.folder;
-    folder.ReadFileInfo();
+    folder.ReadFileInfo(run);
     const TMetaData* reader = folder.Metadata();
     ASSERT_EQ(reader != nullptr, c.reader != nullptr) << c.folder;
     if (reader) {
@@ -540,31 +547,31 @@ TEST_F(RenInfoMetadata, WhenTheReaderLoads) {
   tree.WriteFile("data.bin", "x");
   struct Case {
     std::string name;
-    bool TConfig::*dontAnalyze;  // nullptr: every kind analysed
+    bool TRenameSettings::*dontAnalyze;  // nullptr: every kind analysed
     bool loads;
   };
   const Case cases[] = {
       {"full.jpg", nullptr, true},
       {"empty.jpg", nullptr, false},
       {"missing.jpg", nullptr, false},
-      {"full.jpg", &TConfig::DontAnalyzeImage, false},
-      {"full.jpg", &TConfig::DontAnalyzeMusic, true},
-      {"song.mp3", &TConfig::DontAnalyzeMusic, false},
-      {"song.mp3", &TConfig::DontAnalyzeVideo, true},
-      {"clip.mp4", &TConfig::DontAnalyzeVideo, false},
-      {"clip.mp4", &TConfig::DontAnalyzeMusic, false},  // video and audio
-      {"clip.mp4", &TConfig::DontAnalyzeImage, true},
-      {"letter.txt", &TConfig::DontAnalyzeDocument, false},
-      {"letter.txt", &TConfig::DontAnalyzeImage, true},
-      {"data.bin", &TConfig::DontAnalyzeImage, true},  // "other" is always read
+      {"full.jpg", &TRenameSettings::DontAnalyzeImage, false},
+      {"full.jpg", &TRenameSettings::DontAnalyzeMusic, true},
+      {"song.mp3", &TRenameSettings::DontAnalyzeMusic, false},
+      {"song.mp3", &TRenameSettings::DontAnalyzeVideo, true},
+      {"clip.mp4", &TRenameSettings::DontAnalyzeVideo, false},
+      {"clip.mp4", &TRenameSettings::DontAnalyzeMusic, false},  // video and audio
+      {"clip.mp4", &TRenameSettings::DontAnalyzeImage, true},
+      {"letter.txt", &TRenameSettings::DontAnalyzeDocument, false},
+      {"letter.txt", &TRenameSettings::DontAnalyzeImage, true},
+      {"data.bin", &TRenameSettings::DontAnalyzeImage, true},  // "other" is always read
   };
   for (const Case& c : cases) {
-    ResetConfig();
-    if (c.dontAnalyze) Config().*c.dontAnalyze = true;
+    TRunContext run;
+    if (c.dontAnalyze) run.Settings.*c.dontAnalyze = true;
     TRenInfo item(tree.Path(c.name), true);
     auto reader = std::make_shared<TScriptedReader>();
     item.SetMetadata(reader);
-    item.ReadFileInfo();
+    item.ReadFileInfo(run);
     EXPECT_EQ(reader->loads, c.loads ? 1 : 0) << c.name;
     if (c.loads) {
       EXPECT_EQ(reader->loadedFrom, tree.Path(c.name)) << c.name;
@@ -572,9 +579,10 @@ TEST_F(RenInfoMetadata, WhenTheReaderLoads) {
     EXPECT_EQ(item.Metadata(), reader.get()) << c.name;
   }
   // Without a reader of the test's, a skipped item makes none.
-  Config().DontAnalyzeImage = true;
+  TRunContext skipping;
+  skipping.Settings.DontAnalyzeImage = true;
   TRenInfo skipped(tree.Path("full.jpg"), true);
-  skipped.ReadFileInfo();
+  skipped.ReadFileInfo(skipping);
   EXPECT_EQ(skipped.Metadata(), nullptr);
   EXPECT_EQ(skipped.GetMetaValue("make"), "");
 }
@@ -582,6 +590,7 @@ TEST_F(RenInfoMetadata, WhenTheReaderLoads) {
 // A reader that fails part-way leaves the item with the values it stored;
 // nothing escapes the item.
 TEST_F(RenInfoMetadata, AFailingReaderKeepsItsValues) {
+  TRunContext run;
   tree.WriteFile("cut.jpg", "ABCDEF");
   enum class Raise { StreamError, StdError, AllocationFailure, NoStdException };
   for (Raise raise : {Raise::StreamError, Raise::StdError, Raise::AllocationFailure, Raise::NoStdException}) {
@@ -597,14 +606,14 @@ TEST_F(RenInfoMetadata, AFailingReaderKeepsItsValues) {
       }
     };
     item.SetMetadata(reader);
-    EXPECT_NO_THROW(item.ReadFileInfo());
+    EXPECT_NO_THROW(item.ReadFileInfo(run));
     EXPECT_EQ(item.GetMetaValue("MAKE"), "Canon") << static_cast<int>(raise);
     EXPECT_EQ(item.Size, 6);
   }
   // The same through a real file read that runs past the end.
   TRenInfo item(tree.Path("cut.jpg"), true);
   item.SetMetadata(std::make_shared<TCutReader>());
-  EXPECT_NO_THROW(item.ReadFileInfo());
+  EXPECT_NO_THROW(item.ReadFileInfo(run));
   EXPECT_EQ(item.GetMetaValue("head"), "ABCD");
   EXPECT_EQ(item.GetMetaIntValue("count"), 7);
   EXPECT_EQ(item.GetMetaValue("never"), "");

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "common/Config.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
 #include "items/ReverseGeocoding.h"
-#include "support/TestEnv.h"
+#include "items/RunContext.h"
 
 namespace brix {
 namespace {
@@ -34,32 +33,27 @@ std::string AnswerFor(const std::string& address, const std::string& element) {
 class ReverseGeocodingTest : public ::testing::Test {
  protected:
   void SetUp() override { Fresh(); }
-  void TearDown() override {
-    ResetReverseGeocoding();
-    testing::ResetProgramState();
-  }
 
-  // Settings, counter, getter and the recorded requests as at the start.
+  // A fresh run: settings, counter, getter and the recorded requests as at
+  // the start.
   void Fresh() {
-    testing::ResetProgramState();
-    ResetReverseGeocoding();
+    run = std::make_unique<TRunContext>();
     addresses.clear();
     replies.clear();
-    Config().GpsServiceUrl = "https://geo.test";
-    SetGpsGetter([this](const std::string& address) {
+    run->Settings.GpsServiceUrl = "https://geo.test";
+    run->Geocoding.Getter = [this](const std::string& address) {
       addresses.push_back(address);
       if (replies.empty()) return THttpResponse{true, 200, AnswerFor(address, R"({"city": "Somewhere"})")};
       THttpResponse reply = replies.front();
       replies.erase(replies.begin());
       return reply;
-    });
+    };
   }
 
-  // Items at the positions, published as the batch, each asking the lookup
-  // as a run's items do.
+  // Items at the positions, the items of the run.
   void MakeBatch(const std::vector<Position>& positions) {
     items.clear();
-    std::vector<TRenInfo*>& batch = PublishedRun().BatchItems;
+    std::vector<TRenInfo*>& batch = run->Items;
     batch.clear();
     for (const Position& p : positions) {
       auto item = std::make_unique<TRenInfo>();
@@ -69,14 +63,13 @@ class ReverseGeocodingTest : public ::testing::Test {
       gps.GpsLatitudeDirection = p.lat < 0 ? "S" : "N";
       gps.GpsLongitudeDegrees = std::fabs(p.lng);
       gps.GpsLongitudeDirection = p.lng < 0 ? "W" : "E";
-      item->SetOnFetchLocation(FetchGpsLocations);
       batch.push_back(item.get());
       items.push_back(std::move(item));
     }
   }
   void MakeBatch(std::size_t count) { MakeBatch(std::vector<Position>(count, Position{52.3702, 4.8952})); }
   // What the first place-name read of an item does.
-  void ReadFirstPlaceName() { items.front()->EnsureGpsLocation(); }
+  void ReadFirstPlaceName() { EnsureGpsLocation(*run, *items.front()); }
   // The number of positions in each request sent.
   std::vector<std::size_t> PairsPerRequest() const {
     std::vector<std::size_t> counts;
@@ -88,6 +81,7 @@ class ReverseGeocodingTest : public ::testing::Test {
     return counts;
   }
 
+  std::unique_ptr<TRunContext> run;
   std::vector<std::unique_ptr<TRenInfo>> items;
   std::vector<std::string> addresses;
   std::vector<THttpResponse> replies;
@@ -123,8 +117,8 @@ TEST_F(ReverseGeocodingTest, RequestAddresses) {
   };
   for (const Case& c : cases) {
     Fresh();
-    Config().GpsServiceUrl = c.base;
-    Config().GpsPopulationMin = c.populationMin;
+    run->Settings.GpsServiceUrl = c.base;
+    run->Settings.GpsPopulationMin = c.populationMin;
     MakeBatch(c.positions);
     ReadFirstPlaceName();
     ASSERT_EQ(addresses.size(), 1u) << c.address;
@@ -193,10 +187,10 @@ TEST_F(ReverseGeocodingTest, AnswersAndFailures) {
     EXPECT_EQ(items[1]->ErrorCode, c.status == TStatus::Ok ? TStatus::NoGpsData : c.status);
     EXPECT_EQ(items[0]->Gps().GpsCity, c.firstCity);
     EXPECT_EQ(items[1]->Gps().GpsCity, c.secondCity);
-    EXPECT_EQ(GpsLookupFailures(), c.failures);
+    EXPECT_EQ(run->Geocoding.Failures, c.failures);
     // Every item was served: no later read asks again.
     EXPECT_TRUE(items[0]->Gps().GpsLocationFetched && items[1]->Gps().GpsLocationFetched);
-    items[1]->EnsureGpsLocation();
+    EnsureGpsLocation(*run, *items[1]);
     EXPECT_EQ(addresses.size(), 1u);
   }
   // Every name of a full answer; members not read are passed over.
@@ -242,7 +236,7 @@ TEST_F(ReverseGeocodingTest, AsksOnlyItemsWithPositionAndNoNames) {
   EXPECT_FALSE(items[1]->Gps().GpsLocationFetched);
   EXPECT_EQ(items[2]->Gps().GpsCity, "Kept");
   // Nothing is left to ask.
-  for (const auto& item : items) item->EnsureGpsLocation();
+  for (const auto& item : items) EnsureGpsLocation(*run, *item);
   EXPECT_EQ(addresses.size(), 1u);
 }
 
@@ -253,7 +247,7 @@ TEST_F(ReverseGeocodingTest, TenFailedRequestsStopTheAsking) {
   MakeBatch(12 * TGPSCacher::kChunkSize);
   ReadFirstPlaceName();
   EXPECT_EQ(addresses.size(), 10u);
-  EXPECT_EQ(GpsLookupFailures(), 10);
+  EXPECT_EQ(run->Geocoding.Failures, 10);
   for (const auto& item : items) {
     EXPECT_EQ(item->ErrorCode, TStatus::GeocodingFailed);
     EXPECT_TRUE(item->Gps().GpsLocationFetched);
@@ -269,7 +263,7 @@ TEST_F(ReverseGeocodingTest, TenFailedRequestsStopTheAsking) {
     ReadFirstPlaceName();
     EXPECT_EQ(items[0]->ErrorCode, lookup == 0 ? TStatus::GeocodingMismatch : TStatus::GeocodingFailed);
   }
-  EXPECT_EQ(GpsLookupFailures(), 10);
+  EXPECT_EQ(run->Geocoding.Failures, 10);
   MakeBatch(1);
   ReadFirstPlaceName();
   EXPECT_EQ(items[0]->ErrorCode, TStatus::GeocodingFailed);
@@ -277,7 +271,7 @@ TEST_F(ReverseGeocodingTest, TenFailedRequestsStopTheAsking) {
 }
 
 TEST_F(ReverseGeocodingTest, NoServiceSetFailsWithoutAsking) {
-  Config().GpsServiceUrl.clear();
+  run->Settings.GpsServiceUrl.clear();
   MakeBatch(3);
   ReadFirstPlaceName();
   EXPECT_TRUE(addresses.empty());
@@ -285,14 +279,16 @@ TEST_F(ReverseGeocodingTest, NoServiceSetFailsWithoutAsking) {
     EXPECT_EQ(item->ErrorCode, TStatus::GeocodingFailed);
     EXPECT_EQ(item->GetErrorText(), ": No reverse-geocoding service set");
   }
-  EXPECT_EQ(GpsLookupFailures(), 0);
+  EXPECT_EQ(run->Geocoding.Failures, 0);
 }
 
 TEST_F(ReverseGeocodingTest, OtherErrorsPassOnToTheReader) {
-  SetGpsGetter([](const std::string&) -> THttpResponse { throw std::runtime_error("out of sockets"); });
+  run->Geocoding.Getter = [](const std::string&) -> THttpResponse {
+    throw std::runtime_error("out of sockets");
+  };
   MakeBatch(2);
   EXPECT_THROW(ReadFirstPlaceName(), std::runtime_error);
-  EXPECT_EQ(GpsLookupFailures(), 0);
+  EXPECT_EQ(run->Geocoding.Failures, 0);
   EXPECT_FALSE(items[0]->Gps().GpsLocationFetched);
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/IntegerText.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_Add.h"
 #include "support/ExpectThrow.h"
 #include "support/MethodTesting.h"
@@ -83,17 +84,18 @@ TEST_F(Add, InsertsTheTextAtThePosition) {
 }
 
 TEST_F(Add, APositionNumberBeyondThe32BitRangeLeavesApply) {
+  TRunContext run;
   TBatchMethodAdd method;
   method.Position = "2147483648";
   method.Add = "X";
   TRenInfo item("/p/abc", true);
   item.NewName = "abc";
   TRenInfoList list{&item};
-  EXPECT_THROW_MSG(method.Apply(list, false), EConvertError, "\"2147483648\" is an invalid integer");
+  EXPECT_THROW_MSG(method.Apply(run, list), EConvertError, "\"2147483648\" is an invalid integer");
   EXPECT_EQ(item.NewName, "abc");
   method.Position = "2147483647";
   method.Backwards = true;
-  method.Apply(list, false);
+  method.Apply(run, list);
   EXPECT_EQ(item.NewName, "Xabc");
 }
 

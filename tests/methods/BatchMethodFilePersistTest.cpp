@@ -27,7 +27,7 @@ class TTestMethod : public TBatchMethod {
   json Json;
 
   std::string GetDisplayName() const override { return Id; }
-  void Apply(TRenInfoList&, bool) override {}
+  void Apply(TRunContext&, TRenInfoList&) override {}
   void LoadFromStrings(const TKeyValueList& list) override { Strings = list; }
   void SaveToStrings(TKeyValueList&) const override {}
   std::string GetMethodName() const override { return Id; }
@@ -119,12 +119,15 @@ class BatchMethodFilePersist : public ::testing::Test {
       TBatchMethodPersist::SetMethodFactoryForTesting(id, [id] { return std::make_unique<TTestMethod>(id); });
     }
   }
-  void TearDown() override { TBatchMethodPersist::ResetMethodFactoriesForTesting(); }
 
   void Load(const std::string& bytes, Loaded& out) {
     tree_.WriteFile("list.brix", bytes);
-    TBatchMethodPersist::LoadFromFile(tree_.Path("list.brix"), out.Methods, out.Rule, out.Mode,
-                                      out.OutputFolder, out.PairRename);
+    // What the file sets replaces the caller's values, as the console does.
+    TMethodListSettings set = TBatchMethodPersist::LoadFromFile(tree_.Path("list.brix"), out.Methods);
+    if (set.Rule) out.Rule = std::move(set.Rule);
+    if (set.BatchMode) out.Mode = *set.BatchMode;
+    if (set.OutputFolder) out.OutputFolder = *set.OutputFolder;
+    if (set.PairRename) out.PairRename = *set.PairRename;
   }
 
   testing::TempTree tree_;

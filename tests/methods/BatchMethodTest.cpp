@@ -11,6 +11,7 @@
 
 #include "common/Exceptions.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod.h"
 #include "support/ExpectThrow.h"
 
@@ -23,7 +24,7 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 class TRecordingMethod : public TBatchMethod {
  public:
   std::string GetDisplayName() const override { return "Recording"; }
-  void Apply(TRenInfoList& items, bool testMode) override { applied.push_back({items.size(), testMode}); }
+  void Apply(TRunContext& run, TRenInfoList& items) override { applied.push_back({items.size(), &run}); }
   void LoadFromStrings(const TKeyValueList& list) override {
     ++loadCount;
     loaded = list.Pairs();
@@ -32,7 +33,7 @@ class TRecordingMethod : public TBatchMethod {
   std::string GetMethodName() const override { return "recording"; }
   std::string GetSummary() const override { return ""; }
 
-  std::vector<std::pair<std::size_t, bool>> applied;
+  std::vector<std::pair<std::size_t, const TRunContext*>> applied;
   int loadCount = 0;
   Pairs loaded;
 };
@@ -47,7 +48,7 @@ class TAllKindsMethod : public TBatchMethod {
   std::vector<std::string> Lines;
 
   std::string GetDisplayName() const override { return "All kinds"; }
-  void Apply(TRenInfoList&, bool) override {}
+  void Apply(TRunContext&, TRenInfoList&) override {}
   std::string GetMethodName() const override { return "allkinds"; }
   std::string GetSummary() const override { return ""; }
   TMethodSettings Settings() const override {
@@ -258,20 +259,23 @@ TEST(BatchMethod, SaveToJSONWritesOnlyWhatIsSet) {
 }
 
 TEST(BatchMethod, ApplyIfActiveNeedsItemsAndTheActiveFlag) {
+  TRunContext run;
   TRenInfo item;
   TRenInfoList empty, one{&item};
   TRecordingMethod method;
-  method.ApplyIfActive(empty, false);
+  method.ApplyIfActive(run, empty);
   EXPECT_TRUE(method.applied.empty());
 
   method.Active = false;
-  method.ApplyIfActive(one, true);
+  method.ApplyIfActive(run, one);
   EXPECT_TRUE(method.applied.empty());
 
   method.Active = true;
-  method.ApplyIfActive(one, true);
-  method.ApplyIfActive(one, false);
-  EXPECT_EQ(method.applied, (std::vector<std::pair<std::size_t, bool>>{{1, true}, {1, false}}));
+  TRunContext other;
+  method.ApplyIfActive(run, one);
+  method.ApplyIfActive(other, one);
+  EXPECT_EQ(method.applied,
+            (std::vector<std::pair<std::size_t, const TRunContext*>>{{1, &run}, {1, &other}}));
 }
 
 TEST(BatchMethod, NewMethodDefaults) {

@@ -12,6 +12,7 @@
 #include "common/Exceptions.h"
 #include "common/Regex.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_ListReplace.h"
 #include "support/ExpectThrow.h"
@@ -99,6 +100,7 @@ TEST(ListReplaceText, WildcardLinesSplitLikeDelimitedText) {
 }
 
 TEST_F(ListReplace, MissingReplacementLineEndsTheRun) {
+  TRunContext run;
   struct Case {
     Lines search, replacements;
     bool regex;
@@ -119,7 +121,7 @@ TEST_F(ListReplace, MissingReplacementLineEndsTheRun) {
     TRenInfo item("/p/ab.txt", true);
     item.NewName = "ab.txt";
     TRenInfoList items{&item};
-    EXPECT_THROW_MSG(method.ApplyIfActive(items, false), Exception, c.message);
+    EXPECT_THROW_MSG(method.ApplyIfActive(run, items), Exception, c.message);
   }
 
   // A line whose tags expand to nothing needs no partner.
@@ -129,11 +131,12 @@ TEST_F(ListReplace, MissingReplacementLineEndsTheRun) {
   TRenInfo item("/p/ab.txt", true);
   item.NewName = "ab.txt";
   TRenInfoList items{&item};
-  method.ApplyIfActive(items, false);
+  method.ApplyIfActive(run, items);
   EXPECT_EQ(item.NewName, "xb.txt");
 }
 
 TEST_F(ListReplace, InvalidExpressionFailsOnlyItsItemAndPair) {
+  TRunContext run;
   TBatchMethodListReplace method;
   method.Replace = {"<name>", "\\d"};
   method.ReplaceWith = {"N", "#"};
@@ -142,7 +145,7 @@ TEST_F(ListReplace, InvalidExpressionFailsOnlyItsItemAndPair) {
   bad.NewName = "(1.txt";
   next.NewName = "b1.txt";
   TRenInfoList items{&bad, &next};
-  method.ApplyIfActive(items, false);
+  method.ApplyIfActive(run, items);
   EXPECT_EQ(bad.ErrorCode, TStatus::RegexError);
   EXPECT_EQ(bad.ErrorMessage, "missing closing parenthesis");
   EXPECT_EQ(bad.NewName, "(#.txt");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/MethodMechanics.h"
 #include "tags/TagParser.h"
 
@@ -67,16 +68,16 @@ TEST(MethodMechanics, TakenPartPutBackUnchangedKeepsTheName) {
 }
 
 TEST(MethodMechanics, TagCheckNormalisesInOrderAndStopsAtTheFirstFailure) {
-  ResetTagParser();
+  TRunContext run;
   std::string a = "<NAME>_x", b = "<Ext", c = "<DATE>";
-  EXPECT_EQ(NormalizeAndCheckTags({&a, &b, &c}), TStatus::TagError);
+  EXPECT_EQ(NormalizeAndCheckTags(run, {&a, &b, &c}), TStatus::TagError);
   EXPECT_EQ(a, "<name>_x");
   EXPECT_EQ(c, "<DATE>");  // not reached
 
   std::string d = "plain", e = "<INC NR:001>";
-  EXPECT_EQ(NormalizeAndCheckTags({&d, &e}), TStatus::Ok);
+  EXPECT_EQ(NormalizeAndCheckTags(run, {&d, &e}), TStatus::Ok);
   EXPECT_EQ(e, "<inc nr:001>");
-  EXPECT_EQ(NormalizeAndCheckTags({}), TStatus::Ok);
+  EXPECT_EQ(NormalizeAndCheckTags(run, {}), TStatus::Ok);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_Move.h"
 #include "support/MethodTesting.h"
 
@@ -17,6 +18,7 @@ namespace {
 using Move = testing::MethodTest;
 
 TEST_F(Move, MovesARunWithinThePart) {
+  TRunContext run;
   const std::vector<testing::TMethodCase> cases = {
       // Towards the end, towards the start, a short step.
       {R"({"movefrom": "1", "movecount": "2", "moveto": "5"})", {{"abcdef", "cdefab"}}},

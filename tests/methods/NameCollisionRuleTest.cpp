@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/NameCollisionRule.h"
 
 namespace brix {
@@ -102,17 +103,19 @@ TEST(NameCollisionRuleManager, CreateRuleMakesTheRowsClassWithTheManagersTexts) 
 }
 
 TEST(NameCollisionRule, FailSetsTheCollisionStatusOnly) {
+  TRunContext run;
   CollisionItems items;
   items.Add("/s/", "a.jpg", "/d/", "x.jpg");
   items.Add("/s/", "b.jpg", "/d/", "x.jpg");
   auto rule = MakeRule("fail", items.List());
-  rule->Resolve(items[0], 0);
+  rule->Resolve(run, items[0], 0);
   EXPECT_EQ(items[0].ErrorCode, TStatus::NameCollision);
   EXPECT_EQ(items[0].NewName, "x.jpg");
   EXPECT_EQ(items[1].ErrorCode, TStatus::Ok);
 }
 
 TEST(NameCollisionRule, AppendNumberNumbersTheItemAndLaterSameTargets) {
+  TRunContext run;
   CollisionItems items;
   items.Add("/s/", "z.jpg", "/d/", "x.jpg");  // before index: left alone
   items.Add("/s/", "a.jpg", "/d/", "x.jpg");
@@ -121,7 +124,7 @@ TEST(NameCollisionRule, AppendNumberNumbersTheItemAndLaterSameTargets) {
   items.Add("/s/", "d.jpg", "/e/", "x.jpg");  // another folder
   items.Add("/s/", "e.jpg", "/d/", "x.jpg");
   auto rule = MakeRule("append_number", items.List());
-  rule->Resolve(items[1], 1);
+  rule->Resolve(run, items[1], 1);
 
   const std::vector<std::pair<std::string, int>> expected = {
       {"x.jpg", 100}, {"x_001.jpg", 130}, {"y.jpg", 100}, {"X.JPG", 100}, {"x.jpg", 100}, {"x_002.jpg", 130},
@@ -133,26 +136,28 @@ TEST(NameCollisionRule, AppendNumberNumbersTheItemAndLaterSameTargets) {
 }
 
 TEST(NameCollisionRule, AppendNumberWithoutExtensionAndPastThreeDigits) {
+  TRunContext run;
   CollisionItems single;
   single.Add("/s/", "a", "/d/", "x");
-  MakeRule("append_number", single.List(), "")->Resolve(single[0], 0);
+  MakeRule("append_number", single.List(), "")->Resolve(run, single[0], 0);
   EXPECT_EQ(single[0].NewName, "x001");
 
   CollisionItems many;
   for (int i = 0; i < 1000; ++i) many.Add("/s/", "f" + std::to_string(i) + ".jpg", "/d/", "x.jpg");
-  MakeRule("append_number", many.List())->Resolve(many[0], 0);
+  MakeRule("append_number", many.List())->Resolve(run, many[0], 0);
   EXPECT_EQ(many[998].NewName, "x_999.jpg");
   EXPECT_EQ(many[999].NewName, "x_1000.jpg");
 }
 
 TEST(NameCollisionRule, IgnoreGivesLaterSameTargetsTheirOldNamesBack) {
+  TRunContext run;
   CollisionItems items;
   items.Add("/s/", "a.jpg", "/d/", "x.jpg");
   items.Add("/s/", "b.jpg", "/d/", "x.jpg");
   items.Add("/s/", "c.png", "/d/", "X.jpg");   // another target: names are case-sensitive
   items.Add("/t/", "my.dir", "/d/", "x.jpg");  // a folder item: its name keeps its "extension"
   auto rule = MakeRule("ignore", items.List());
-  rule->Resolve(items[0], 0);
+  rule->Resolve(run, items[0], 0);
 
   EXPECT_EQ(items[0].NewName, "x.jpg");
   EXPECT_EQ(items[0].NewPath(), "/d/");
@@ -170,12 +175,13 @@ TEST(NameCollisionRule, IgnoreGivesLaterSameTargetsTheirOldNamesBack) {
 // An item a method already failed on must stay failed: turned into 127 or 130
 // it would count as OK (and, numbered, even be renamed).
 TEST(NameCollisionRule, FailedItemsKeepTheirStatusAndName) {
+  TRunContext run;
   for (const std::string key : {"ignore", "append_number"}) {
     CollisionItems items;
     items.Add("/s/", "a.jpg", "/d/", "x.jpg");
     items.Add("/s/", "b.jpg", "/d/", "x.jpg").SetErrorCode(TStatus::TagError);
     items.Add("/s/", "c.jpg", "/d/", "x.jpg");
-    MakeRule(key, items.List())->Resolve(items[0], 0);
+    MakeRule(key, items.List())->Resolve(run, items[0], 0);
     EXPECT_EQ(items[1].ErrorCode, TStatus::TagError) << key;
     EXPECT_EQ(items[1].NewName, "x.jpg") << key;
     EXPECT_EQ(items[2].ErrorCode, key == "ignore" ? TStatus::Ignored : TStatus::CollisionResolved) << key;
@@ -184,21 +190,23 @@ TEST(NameCollisionRule, FailedItemsKeepTheirStatusAndName) {
   items.Add("/s/", "a.jpg", "/d/", "x.jpg");
   items.Add("/s/", "b.jpg", "/d/", "x.jpg").SetErrorCode(TStatus::TagError);
   items.Add("/s/", "c.jpg", "/d/", "x.jpg");
-  MakeRule("append_number", items.List())->Resolve(items[0], 0);
+  MakeRule("append_number", items.List())->Resolve(run, items[0], 0);
   EXPECT_EQ(items[2].NewName, "x_002.jpg");  // the failed item takes no number
 }
 
 TEST(NameCollisionRule, ListRulesWithoutAListLeaveEverythingAlone) {
+  TRunContext run;
   CollisionItems items;
   items.Add("/s/", "a.jpg", "/d/", "x.jpg");
   for (const std::string key : {"ignore", "append_number"}) {
-    MakeRule(key, nullptr)->Resolve(items[0], 0);
+    MakeRule(key, nullptr)->Resolve(run, items[0], 0);
     EXPECT_EQ(items[0].NewName, "x.jpg");
     EXPECT_EQ(items[0].ErrorCode, TStatus::Ok);
   }
 }
 
 TEST(NameCollisionRule, PatternRulesChangeOnlyTheItem) {
+  TRunContext run;
   struct Case {
     std::string key, separator, pattern, newName, expectedName;
     int expectedStatus;
@@ -218,7 +226,7 @@ TEST(NameCollisionRule, PatternRulesChangeOnlyTheItem) {
     CollisionItems items;
     items.Add("/s/", "a.jpg", "/d/", c.newName);
     items.Add("/s/", "b.jpg", "/d/", c.newName);
-    MakeRule(c.key, items.List(), c.separator, c.pattern)->Resolve(items[0], 0);
+    MakeRule(c.key, items.List(), c.separator, c.pattern)->Resolve(run, items[0], 0);
     EXPECT_EQ(items[0].NewName, c.expectedName) << c.key << " " << c.pattern;
     EXPECT_EQ(StatusNumber(items[0].ErrorCode), c.expectedStatus) << c.key;
     EXPECT_EQ(items[1].NewName, c.newName) << c.key;

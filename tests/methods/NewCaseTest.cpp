@@ -8,6 +8,7 @@
 
 #include "common/IntegerText.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_NewCase.h"
 #include "support/ExpectThrow.h"
 #include "support/MethodTesting.h"
@@ -128,6 +129,7 @@ TEST_F(NewCase, ChangesTheCaseOfThePart) {
 }
 
 TEST_F(NewCase, ARangeNumberBeyondThe32BitRangeLeavesApply) {
+  TRunContext run;
   TBatchMethodNewCase method;
   method.Location = TNewCaseLocation::Position;
   method.PosStart = "2147483648";
@@ -135,7 +137,7 @@ TEST_F(NewCase, ARangeNumberBeyondThe32BitRangeLeavesApply) {
   TRenInfo item("/p/abc", true);
   item.NewName = "abc";
   TRenInfoList list{&item};
-  EXPECT_THROW_MSG(method.Apply(list, false), EConvertError, "\"2147483648\" is an invalid integer");
+  EXPECT_THROW_MSG(method.Apply(run, list), EConvertError, "\"2147483648\" is an invalid integer");
 }
 
 TEST_F(NewCase, StoredForms) {

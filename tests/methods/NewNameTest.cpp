@@ -11,6 +11,7 @@
 #include "common/Exceptions.h"
 #include "common/Regex.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_NewName.h"
 #include "support/ExpectThrow.h"
@@ -75,6 +76,7 @@ TEST_F(NewName, AppliesTheMaskToTheChosenPart) {
 }
 
 TEST_F(NewName, LaterMethodsSeeTheCurrentNewName) {
+  TRunContext run;
   TBatchMethodNewName ext, name;
   ext.Mask = "<nosuchfield>";
   ext.ApplyTo = kApplyToExtension;
@@ -82,26 +84,27 @@ TEST_F(NewName, LaterMethodsSeeTheCurrentNewName) {
   TRenInfo item("/p/photo.jpeg", true);
   item.NewName = "photo.jpeg";
   TRenInfoList list{&item};
-  ext.Apply(list, false);
+  ext.Apply(run, list);
   EXPECT_EQ(item.NewName, "photo.");
-  name.Apply(list, false);
+  name.Apply(run, list);
   EXPECT_EQ(item.NewName, "x.");  // the trailing dot stays until the run cleans it
   ext.Mask = "png";
-  ext.Apply(list, false);
+  ext.Apply(run, list);
   EXPECT_EQ(item.NewName, "x.png");
   name.Mask = "<name>";  // tags read the old name, not the new one
-  name.Apply(list, false);
+  name.Apply(run, list);
   EXPECT_EQ(item.NewName, "photo.png");
 }
 
 TEST_F(NewName, InvalidExpressionInTheConditionLeavesApply) {
+  TRunContext run;
   TBatchMethodNewName method;
   method.LoadFromJSON(nlohmann::json::parse(
       R"({"mask": "x", "condition": {"active": true, "match": "regex", "pattern": "("}})"));
   TRenInfo item("/p/photo.jpeg", true);
   item.NewName = "photo.jpeg";
   TRenInfoList list{&item};
-  EXPECT_THROW(method.Apply(list, false), ERegexError);
+  EXPECT_THROW(method.Apply(run, list), ERegexError);
   EXPECT_EQ(item.NewName, "photo.jpeg");
 }
 

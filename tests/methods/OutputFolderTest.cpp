@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_OutputFolder.h"
 #include "support/TempTree.h"
 
@@ -10,6 +11,7 @@ namespace brix {
 namespace {
 
 TEST(OutputFolder, PatternsGiveTheNewFolder) {
+  TRunContext run;
   struct Case {
     std::string pattern, folder, newPath;
     int status;
@@ -29,7 +31,7 @@ TEST(OutputFolder, PatternsGiveTheNewFolder) {
     TRenInfo item(c.folder + "x.jpg", true);
     item.ResetNewPath();
     TRenInfoList items{&item};
-    method.ApplyIfActive(items, false);
+    method.ApplyIfActive(run, items);
     EXPECT_EQ(item.NewPath(), c.newPath) << c.pattern;
     EXPECT_EQ(StatusNumber(item.ErrorCode), c.status) << c.pattern;
     EXPECT_EQ(item.NewName, "");  // the name is never touched
@@ -60,6 +62,7 @@ namespace brix {
 namespace {
 
 TEST(OutputFolder, TagValuesNeverStepOutOfTheDestination) {
+  TRunContext run;
   testing::TempTree tree;
   struct Case {
     std::string content, pattern, newPath;
@@ -76,12 +79,12 @@ TEST(OutputFolder, TagValuesNeverStepOutOfTheDestination) {
   for (const Case& c : cases) {
     tree.WriteFile("src/a.txt", c.content);
     TRenInfo item(tree.Path("src/a.txt"), true);
-    item.ReadFileInfo();
+    item.ReadFileInfo(run);
     item.ResetNewPath();
     TBatchMethodOutputFolder method;
     method.Folder = c.pattern;
     TRenInfoList items{&item};
-    method.ApplyIfActive(items, false);
+    method.ApplyIfActive(run, items);
     EXPECT_EQ(StatusNumber(item.ErrorCode), c.status) << c.pattern << " with " << c.content;
     if (c.status == 100) {
       EXPECT_EQ(item.NewPath(), c.newPath) << c.pattern;
@@ -93,6 +96,7 @@ TEST(OutputFolder, TagValuesNeverStepOutOfTheDestination) {
 // that does not begin with "/" still counts from the item's folder, never
 // from the root.
 TEST(OutputFolder, EmptyTagsNeverMakeTheFolderTheRoot) {
+  TRunContext run;
   testing::TempTree tree;
   tree.WriteFile("src/a.txt", "");
   const std::string source = tree.Path("src");
@@ -106,12 +110,12 @@ TEST(OutputFolder, EmptyTagsNeverMakeTheFolderTheRoot) {
   };
   for (const Case& c : cases) {
     TRenInfo item(tree.Path("src/a.txt"), true);
-    item.ReadFileInfo();
+    item.ReadFileInfo(run);
     item.ResetNewPath();
     TBatchMethodOutputFolder method;
     method.Folder = c.pattern;
     TRenInfoList items{&item};
-    method.ApplyIfActive(items, false);
+    method.ApplyIfActive(run, items);
     EXPECT_EQ(StatusNumber(item.ErrorCode), 100) << c.pattern;
     EXPECT_EQ(item.NewPath(), c.newPath) << c.pattern;
   }

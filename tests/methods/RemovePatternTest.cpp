@@ -10,6 +10,7 @@
 #include "common/Config.h"
 #include "common/Regex.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_RemovePattern.h"
 #include "support/MethodTesting.h"
@@ -63,6 +64,7 @@ TEST_F(RemovePattern, TableInBothStoredForms) {
 }
 
 TEST_F(RemovePattern, InvalidExpressionFailsOnlyItsItem) {
+  TRunContext run;
   TBatchMethodRemovePattern method;
   method.Pattern = "<name>";
   method.RegularExpressions = true;
@@ -70,7 +72,7 @@ TEST_F(RemovePattern, InvalidExpressionFailsOnlyItsItem) {
   bad.NewName = "x(.txt";
   next.NewName = "xb.txt";
   TRenInfoList items{&bad, &next};
-  method.ApplyIfActive(items, false);
+  method.ApplyIfActive(run, items);
   EXPECT_EQ(bad.ErrorCode, TStatus::RegexError);
   EXPECT_EQ(bad.ErrorMessage, "missing closing parenthesis");
   EXPECT_EQ(bad.NewName, "x(.txt");

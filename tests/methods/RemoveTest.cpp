@@ -9,6 +9,7 @@
 
 #include "common/IntegerText.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_Remove.h"
 #include "support/ExpectThrow.h"
 #include "support/MethodTesting.h"
@@ -88,25 +89,26 @@ TEST_F(Remove, RemovesARunFromThePart) {
 }
 
 TEST_F(Remove, NumbersBeyondThe32BitRangeLeaveApply) {
+  TRunContext run;
   TBatchMethodRemove method;
   method.Start = "2147483648";
   TRenInfo item("/p/abc", true);
   item.NewName = "abc";
   TRenInfoList list{&item};
-  EXPECT_THROW_MSG(method.Apply(list, false), EConvertError, "\"2147483648\" is an invalid integer");
+  EXPECT_THROW_MSG(method.Apply(run, list), EConvertError, "\"2147483648\" is an invalid integer");
   method.Start = "1";
   method.Count = "99999999999";
-  EXPECT_THROW_MSG(method.Apply(list, false), EConvertError, "\"99999999999\" is an invalid integer");
+  EXPECT_THROW_MSG(method.Apply(run, list), EConvertError, "\"99999999999\" is an invalid integer");
   EXPECT_EQ(item.NewName, "abc");
   // The largest numbers are taken and clamped to the part.
   method.Start = "1";
   method.Count = "2147483647";
-  method.Apply(list, false);
+  method.Apply(run, list);
   EXPECT_EQ(item.NewName, "");
   item.NewName = "abc";
   method.Backwards = true;
   method.Start = "2147483647";
-  method.Apply(list, false);
+  method.Apply(run, list);
   EXPECT_EQ(item.NewName, "abc");
 }
 

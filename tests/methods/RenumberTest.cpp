@@ -9,6 +9,7 @@
 
 #include "common/IntegerText.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_Renumber.h"
 #include "support/ExpectThrow.h"
 #include "support/MethodTesting.h"
@@ -92,30 +93,31 @@ TEST_F(Renumber, RewritesTheChosenNumber) {
 }
 
 TEST_F(Renumber, ManualWidthIsCappedAt256) {
+  TRunContext run;
   TBatchMethodRenumber method;
   method.ZeroPad = TRenumberZeroPad::Manual;
   method.NumberLength = 2000000000;
   TRenInfo item("/p/a1", true);
   item.NewName = "a1";
   TRenInfoList list{&item};
-  method.Apply(list, false);
+  method.Apply(run, list);
   EXPECT_EQ(item.NewName, "a" + std::string(255, '0') + "1");
 }
 
 TEST_F(Renumber, NumbersBeyond64BitsEndTheRun) {
+  TRunContext run;
   TBatchMethodRenumber method;
   method.Change = TRenumberChange::Relative;
   TRenInfo item("/p/a99999999999999999999", true);
   item.NewName = "a99999999999999999999";
   TRenInfoList list{&item};
-  EXPECT_THROW_MSG(method.Apply(list, false), EConvertError,
-                   "\"99999999999999999999\" is an invalid integer");
+  EXPECT_THROW_MSG(method.Apply(run, list), EConvertError, "\"99999999999999999999\" is an invalid integer");
   item.NewName = "a9223372036854775807";
-  EXPECT_THROW_MSG(method.Apply(list, false), EConvertError, "Integer overflow");
+  EXPECT_THROW_MSG(method.Apply(run, list), EConvertError, "Integer overflow");
   method.NegativeNumbers = true;
   method.NumberDifference = -1;
   item.NewName = "a-9223372036854775808";
-  EXPECT_THROW_MSG(method.Apply(list, false), EConvertError, "Integer overflow");
+  EXPECT_THROW_MSG(method.Apply(run, list), EConvertError, "Integer overflow");
   EXPECT_EQ(item.NewName, "a-9223372036854775808");
 }
 

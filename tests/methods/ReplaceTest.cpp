@@ -11,8 +11,8 @@
 
 #include "common/Config.h"
 #include "common/Regex.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_Replace.h"
 #include "support/ExpectThrow.h"
@@ -122,6 +122,7 @@ TEST_F(Replace, TableInBothStoredForms) {
 }
 
 TEST_F(Replace, InvalidExpressionStopsTheMethodAtItsItem) {
+  TRunContext run;
   // The expression is the item's own name: valid for the first, not for the
   // second; the third would change if the method went on.
   TBatchMethodReplace method;
@@ -133,7 +134,7 @@ TEST_F(Replace, InvalidExpressionStopsTheMethodAtItsItem) {
   bad.NewName = "(.txt";
   b.NewName = "b.txt";
   TRenInfoList items{&a, &bad, &b};
-  method.ApplyIfActive(items, false);
+  method.ApplyIfActive(run, items);
   EXPECT_EQ(a.NewName, "x.txt");
   EXPECT_EQ(a.ErrorCode, TStatus::Ok);
   EXPECT_EQ(bad.NewName, "(.txt");
@@ -144,6 +145,7 @@ TEST_F(Replace, InvalidExpressionStopsTheMethodAtItsItem) {
 }
 
 TEST_F(Replace, TagsGiveEachItemItsOwnValue) {
+  TRunContext run;
   TBatchMethodReplace method;
   method.Replace = "IMG";
   method.ReplaceWith = "<Inc Nr:1>";
@@ -155,14 +157,15 @@ TEST_F(Replace, TagsGiveEachItemItsOwnValue) {
     owned.back().NewName = name;
     items.push_back(&owned.back());
   }
-  PublishedRun().BatchItemCount = 3;
-  method.ApplyIfActive(items, false);
+  run.ItemCount = 3;
+  method.ApplyIfActive(run, items);
   EXPECT_EQ(owned[0].NewName, "1_a.jpg");
   EXPECT_EQ(owned[1].NewName, "2_b.jpg");
   EXPECT_EQ(owned[2].NewName, "3_c.jpg");
 }
 
 TEST_F(Replace, TagErrorReachesOnlyMatchingItemsStillOk) {
+  TRunContext run;
   TBatchMethodReplace method;
   method.Replace = "a";
   method.ReplaceWith = "<inc nr";
@@ -175,7 +178,7 @@ TEST_F(Replace, TagErrorReachesOnlyMatchingItemsStillOk) {
   failed.ErrorCode = TStatus::ScriptError;
   skipped.NewName = "keep.txt";
   TRenInfoList items{&ok, &failed, &skipped};
-  method.ApplyIfActive(items, false);
+  method.ApplyIfActive(run, items);
   EXPECT_EQ(ok.ErrorCode, TStatus::TagError);
   EXPECT_EQ(ok.NewName, "a.txt");
   EXPECT_EQ(failed.ErrorCode, TStatus::ScriptError);
@@ -183,7 +186,7 @@ TEST_F(Replace, TagErrorReachesOnlyMatchingItemsStillOk) {
 
   // With valid settings, an item that already failed is still worked on.
   method.ReplaceWith = "x";
-  method.ApplyIfActive(items, false);
+  method.ApplyIfActive(run, items);
   EXPECT_EQ(ok.NewName, "x.txt");
   EXPECT_EQ(failed.NewName, "b.txt");
   EXPECT_EQ(failed.ErrorCode, TStatus::ScriptError);

@@ -18,6 +18,7 @@
 #include "common/Process.h"
 #include "common/StrUtils.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_Script.h"
 #include "methods/BatchMethod_Script_QuickJS.h"
@@ -35,13 +36,9 @@ using json = nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
-// Every test starts from the default limits and puts them back.
+// Every test starts from the default limits (see TestMain.cpp).
 class Script : public testing::MethodTest {
  protected:
-  void TearDown() override {
-    SetScriptLimitsForTesting(nullptr);
-    testing::MethodTest::TearDown();
-  }
   // The limits of the runs that follow: a shorter time, or less memory.
   static void SetLimits(std::int64_t timeMs, std::size_t memoryBytes = std::size_t{256} << 20) {
     TScriptLimits limits;
@@ -55,9 +52,12 @@ class Script : public testing::MethodTest {
 
 // Items "/photos/<name>" whose new name starts as the old one, owned here.
 struct TItems {
+  TRunContext Run;
   std::vector<std::unique_ptr<TRenInfo>> Owned;
   TRenInfoList List;
   explicit TItems(const std::vector<std::string>& names) {
+    // No ExifTool program is asked unless a test says so.
+    Run.ExifTool.Loader = [](TRunContext&, TRenInfo&) {};
     for (const std::string& name : names) {
       Owned.push_back(std::make_unique<TRenInfo>("/photos/" + name, true));
       Owned.back()->NewName = name;
@@ -74,7 +74,7 @@ void ApplyScript(TItems& items, const std::string& script, TApplyTo applyTo = kA
   method.Script = script;
   method.Prescript = prescript;
   method.ApplyTo = applyTo;
-  method.ApplyIfActive(items.List, false);
+  method.ApplyIfActive(items.Run, items.List);
 }
 
 // What an expression gives inside the item function, for the first item:
@@ -344,6 +344,7 @@ TEST_F(Script, LogConvertsOnlyWhatItKeeps) {
 }
 
 TEST_F(Script, TimeLimitHoldsInsideNatives) {
+  TRunContext run;
   // The engine asks for the time only every so many steps: a short script
   // whose native calls take long still ends with the time-out, which the
   // script cannot catch, and nothing after it runs.
@@ -354,8 +355,7 @@ TEST_F(Script, TimeLimitHoldsInsideNatives) {
                              "try { app.exifToolValue('make'); } catch (e) {} log('late'); return 'x';",
                              "try { app.exifToolValue('make'); } finally { log('late'); }"}) {
     TItems items({"a.jpg", "b.jpg", "c.jpg"});
-    for (std::size_t i = 0; i < 3; ++i)
-      items[i].SetOnLoadExifTool([&fake](TRenInfo&) { fake.SetMonotonicMs(6000); });
+    items.Run.ExifTool.Loader = [&fake](TRunContext&, TRenInfo&) { fake.SetMonotonicMs(6000); };
     fake.SetMonotonicMs(1000);
     ApplyScript(items, script);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -389,9 +389,9 @@ TEST_F(Script, ExifToolValues) {
   items[0].SetExifToolLoaded(true);
   // A missing ExifTool program: as the tag does, the item gets 125 with the
   // reason (unless it had failed before) and the value is "".
-  const auto missing = [](TRenInfo&) { throw EExifToolError("ExifTool not found (/opt/brixc/exiftool)"); };
-  items[1].SetOnLoadExifTool(missing);
-  items[2].SetOnLoadExifTool(missing);
+  items.Run.ExifTool.Loader = [](TRunContext&, TRenInfo&) {
+    throw EExifToolError("ExifTool not found (/opt/brixc/exiftool)");
+  };
   items[2].SetErrorCode(TStatus::TagError);
   ApplyScript(items, "return app.exifToolValue('Make') + '|' + parseTags(index, '<exiftool:make>');");
   EXPECT_EQ(items[0].NewName, "Canon/EOS|Canon-EOS");
@@ -409,7 +409,7 @@ TEST_F(Script, ProgramFailureInANativeEndsTheRunWithItsException) {
        {"return exifToolValue(0, 'make');", "try { exifToolValue(0, 'make'); } catch (e) {} for (;;) {}",
         "try { exifToolValue(0, 'make'); } catch (e) {} return 'done';"}) {
     TItems items({"a.jpg"});
-    items[0].SetOnLoadExifTool([](TRenInfo&) { throw Exception("broken"); });
+    items.Run.ExifTool.Loader = [](TRunContext&, TRenInfo&) { throw Exception("broken"); };
     EXPECT_THROW_MSG(ApplyScript(items, script), Exception, "broken") << script;
     EXPECT_EQ(items[0].ErrorCode, TStatus::Ok) << script;
   }
@@ -622,6 +622,7 @@ TEST_F(Script, DefaultScriptSetsBackTheOldExtension) {
 }
 
 TEST_F(Script, StoredForms) {
+  TRunContext run;
   TBatchMethodScript method;
   method.LoadFromText(
       "methodname:\"script\";script:\"var a = 1;$?$13$:$$?$10$:$return a$?$59$:$\";"
@@ -649,10 +650,10 @@ TEST_F(Script, StoredForms) {
 
   // A script of several lines runs as written, from either form.
   TItems items({"a.jpg"});
-  reloaded.ApplyIfActive(items.List, false);
+  reloaded.ApplyIfActive(items.Run, items.List);
   EXPECT_EQ(items[0].NewName, "1");
   TItems again({"a.jpg"});
-  method.ApplyIfActive(again.List, false);
+  method.ApplyIfActive(again.Run, again.List);
   EXPECT_EQ(again[0].NewName, "1");
 
   // An empty or missing script is the default one; an unknown part fails the load.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod_Swap.h"
 #include "support/MethodTesting.h"
 
@@ -53,13 +54,14 @@ TEST_F(Swap, SwapsAroundTheSeparator) {
 }
 
 TEST_F(Swap, AnOccurrenceBelowOneIsSetToOneWhenApplied) {
+  TRunContext run;
   TBatchMethodSwap method;
   method.Separator = "_";
   method.Occurrence = -4;
   TRenInfo item("/p/a_b_c", true);
   item.NewName = "a_b_c";
   TRenInfoList list{&item};
-  method.Apply(list, false);
+  method.Apply(run, list);
   EXPECT_EQ(item.NewName, "b_c_a");
   EXPECT_EQ(method.Occurrence, 1);
 }

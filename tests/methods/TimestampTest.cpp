@@ -13,8 +13,8 @@
 
 #include "common/DateTime.h"
 #include "common/Exceptions.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "methods/BatchMethod_Timestamp.h"
 #include "support/ExpectThrow.h"
@@ -74,8 +74,8 @@ struct TStampCase {
 };
 
 void ExpectItems(TBatchMethod& method, const std::vector<TStampItem>& cases, const std::string& label) {
-  testing::ResetProgramState();
-  PublishedRun().BatchStartTime = Date(kBatchStart);
+  TRunContext run;
+  run.StartTime = Date(kBatchStart);
   std::vector<std::unique_ptr<TRenInfo>> items;
   TRenInfoList list;
   for (const TStampItem& c : cases) {
@@ -90,8 +90,8 @@ void ExpectItems(TBatchMethod& method, const std::vector<TStampItem>& cases, con
     list.push_back(item.get());
     items.push_back(std::move(item));
   }
-  PublishedRun().BatchItemCount = static_cast<std::int64_t>(list.size());
-  method.ApplyIfActive(list, false);
+  run.ItemCount = static_cast<std::int64_t>(list.size());
+  method.ApplyIfActive(run, list);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TRenInfo& item = *items[i];
     const TStampItem& c = cases[i];
@@ -120,7 +120,6 @@ void ExpectStampCases(const std::vector<TStampCase>& cases) {
     fromText.LoadFromText(text);
     ExpectItems(fromText, c.Items, "from key/value text " + text);
   }
-  testing::ResetProgramState();
 }
 
 using Timestamp = testing::MethodTest;
@@ -347,6 +346,7 @@ TEST_F(Timestamp, DatesReadFromTheFolderName) {
 // the result with the offset in force at that date, and a time that the
 // clocks skip or pass twice converts the same way every time.
 TEST_F(Timestamp, StepsAcrossClockChangesInAFixedZone) {
+  TRunContext run;
   struct Case {
     const char* from;
     int day, hour;
@@ -375,7 +375,7 @@ TEST_F(Timestamp, StepsAcrossClockChangesInAFixedZone) {
     TRenInfo item("/photos/a.jpg", true);
     item.SetModifiedDate(Date(c.from));
     TRenInfoList items{&item};
-    method.ApplyIfActive(items, false);
+    method.ApplyIfActive(run, items);
     EXPECT_EQ(StatusNumber(item.ErrorCode), 100);
     EXPECT_EQ(Text(item.NewModifiedDate()), c.to);
     EXPECT_EQ(LocalDateTimeToUnix(item.NewModifiedDate()), c.written);
@@ -389,7 +389,7 @@ TEST_F(Timestamp, StepsAcrossClockChangesInAFixedZone) {
   TRenInfo item("/photos/a.jpg", true);
   item.SetModifiedDate(UnixToLocalDateTime(1729992600));  // 01:30 UTC, 02:30 CET
   TRenInfoList items{&item};
-  method.ApplyIfActive(items, false);
+  method.ApplyIfActive(run, items);
   EXPECT_EQ(Text(item.NewAccessedDate()), "2024-10-27 02:30:00.000");
   EXPECT_EQ(LocalDateTimeToUnix(item.NewAccessedDate()), 1729992600 - 3600);
 }
@@ -397,6 +397,7 @@ TEST_F(Timestamp, StepsAcrossClockChangesInAFixedZone) {
 // The source kinds read the dates the item had on disk, not the new value
 // that an earlier method set; relative steps start from the new value.
 TEST_F(Timestamp, LaterMethodsSeeTheNewDates) {
+  TRunContext run;
   TRenInfo item("/photos/a.jpg", true);
   item.SetCreatedDate(Date(kCreated));
   item.SetModifiedDate(Date(kModified));
@@ -407,9 +408,9 @@ TEST_F(Timestamp, LaterMethodsSeeTheNewDates) {
   second.LoadFromJSON(json::parse(R"({"applyto": "modified", "change": "created"})"));
   TBatchMethodTimestamp third;
   third.LoadFromJSON(json::parse(R"({"applyto": "created", "change": "relative", "day": 1})"));
-  first.ApplyIfActive(items, false);
-  second.ApplyIfActive(items, false);
-  third.ApplyIfActive(items, false);
+  first.ApplyIfActive(run, items);
+  second.ApplyIfActive(run, items);
+  third.ApplyIfActive(run, items);
   EXPECT_EQ(Text(item.NewModifiedDate()), kCreated);
   EXPECT_EQ(Text(item.NewCreatedDate()), "2022-03-05 05:06:07.008");
   EXPECT_TRUE(item.NewCreatedDateChanged());
@@ -443,6 +444,7 @@ TEST(TimestampText, MetadataValuesReadAsDates) {
 }
 
 TEST(TimestampText, DatePatternsBecomeExpressions) {
+  TRunContext run;
   struct Case {
     const char* pattern;
     const char* expression;
@@ -459,7 +461,7 @@ TEST(TimestampText, DatePatternsBecomeExpressions) {
       {"<>", "", {-1, -1, -1, -1, -1, -1}},
   };
   for (const Case& c : cases) {
-    const TDatePattern p = TBatchMethodTimestamp::CompileDatePattern(c.pattern);
+    const TDatePattern p = TBatchMethodTimestamp::CompileDatePattern(run, c.pattern);
     EXPECT_EQ(p.Expression, c.expression) << c.pattern;
     EXPECT_EQ(
         (std::array<int, 6>{p.YearGroup, p.MonthGroup, p.DayGroup, p.HourGroup, p.MinGroup, p.SecGroup}),

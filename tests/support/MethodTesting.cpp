@@ -4,12 +4,11 @@
 #include <memory>
 
 #include "common/Regex.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/BatchMethod.h"
 #include "methods/BatchMethodFilePersist.h"
 #include "support/ExpectThrow.h"
-#include "support/TestEnv.h"
 
 namespace brix::testing {
 
@@ -48,10 +47,11 @@ void ExpectBadConditionRaises(TBatchMethod& method, const std::string& pattern, 
   TRenInfo item("/p/a.txt", true);
   item.NewName = "a.txt";
   TRenInfoList items{&item};
+  TRunContext run;
   if (message.empty()) {
-    EXPECT_THROW(method.ApplyIfActive(items, false), ERegexError);
+    EXPECT_THROW(method.ApplyIfActive(run, items), ERegexError);
   } else {
-    EXPECT_THROW_MSG(method.ApplyIfActive(items, false), ERegexError, message);
+    EXPECT_THROW_MSG(method.ApplyIfActive(run, items), ERegexError, message);
   }
   EXPECT_EQ(item.NewName, "a.txt");
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
@@ -62,7 +62,6 @@ namespace {
 // Applies the method to fresh items as the batch run hands them over, and
 // checks what it leaves them with.
 void ExpectItems(TBatchMethod& method, const std::vector<TItemCase>& cases, const std::string& label) {
-  ResetProgramState();
   std::vector<std::unique_ptr<TRenInfo>> items;
   TRenInfoList list;
   for (const TItemCase& c : cases) {
@@ -71,8 +70,9 @@ void ExpectItems(TBatchMethod& method, const std::vector<TItemCase>& cases, cons
     items.back()->ErrorCode = static_cast<TStatus>(c.StatusBefore);
     list.push_back(items.back().get());
   }
-  PublishedRun().BatchItemCount = static_cast<std::int64_t>(list.size());
-  method.ApplyIfActive(list, false);
+  TRunContext run;
+  run.ItemCount = static_cast<std::int64_t>(list.size());
+  method.ApplyIfActive(run, list);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TRenInfo& item = *items[i];
     const TItemCase& c = cases[i];
@@ -100,10 +100,6 @@ void ExpectMethodCases(const std::string& id, const std::vector<TMethodCase>& ca
     fromText->LoadFromText(text);
     ExpectItems(*fromText, c.Items, id + " from key/value text " + text);
   }
-  ResetProgramState();
 }
-
-void MethodTest::SetUp() { ResetProgramState(); }
-void MethodTest::TearDown() { ResetProgramState(); }
 
 }  // namespace brix::testing

@@ -62,11 +62,8 @@ std::vector<std::pair<std::string, std::string>> SavedPairs(const TBatchMethod& 
 void ExpectBadConditionRaises(TBatchMethod& method, const std::string& pattern,
                               const std::string& message = "");
 
-// A fixture that starts and ends every test from a fresh program state.
-class MethodTest : public ::testing::Test {
- protected:
-  void SetUp() override;
-  void TearDown() override;
-};
+// The fixture of the method tests (every test starts from a fresh program
+// state, see TestMain.cpp).
+class MethodTest : public ::testing::Test {};
 
 }  // namespace brix::testing

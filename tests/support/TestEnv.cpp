@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "common/Config.h"
-#include "common/FolderListing.h"
+#include "common/FormatSettings.h"
 #include "common/GlobalSettings.h"
-#include "items/ExifTool.h"
-#include "items/PublishedRun.h"
-#include "items/ReverseGeocoding.h"
-#include "tags/CounterTags.h"
+#include "common/SystemCalls.h"
+#include "common/Unicode.h"
+#include "metadata/MetaData.h"
+#include "methods/BatchMethodFilePersist.h"
+#include "methods/BatchMethod_Script_QuickJS.h"
 #include "tags/TagParser.h"
 
 namespace brix::testing {
@@ -45,14 +45,15 @@ ZoneGuard::~ZoneGuard() {
 }
 
 void ResetProgramState() {
-  ResetConfig();
+  SetSystemCallsForTesting(nullptr);
   ResetPathCaches();
-  ResetPublishedRun();
-  ResetCounterTags();
+  SetProgramFolderForTesting("");
+  ResetFormatSettings();
+  ResetAnsiConverterForTesting();
+  ResetMetaKeyCatalogForTesting();
   ResetTagParser();
-  ClearItemCounts();
-  ResetExifToolExtensionsForTesting();
-  ResetReverseGeocoding();
+  TBatchMethodPersist::ResetMethodFactoriesForTesting();
+  SetScriptLimitsForTesting(nullptr);
 }
 
 }  // namespace brix::testing

@@ -34,8 +34,11 @@ class ZoneGuard {
   std::optional<std::string> old_;
 };
 
-// Back to a fresh start: settings, path caches, the tag parser, the values
-// a run publishes, the counter tags and the per-folder counts.
+// Back to a fresh start: everything the program keeps process-wide (the
+// system calls in use, the cached program and data folders, the format
+// settings, the ANSI converter, the metadata key catalogue, the tag parser,
+// the method factories and the script limits of tests). Everything of a run
+// is the run's own (TRunContext). The test main runs it before every test.
 void ResetProgramState();
 
 }  // namespace brix::testing

@@ -13,8 +13,8 @@
 #include "common/Config.h"
 #include "common/Exceptions.h"
 #include "common/IntegerText.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 #include "tags/CounterTags.h"
@@ -25,11 +25,7 @@ namespace {
 
 class CounterTags : public ::testing::Test {
  protected:
-  void SetUp() override { ResetAll(); }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() { testing::ResetProgramState(); }
-
-  static void SetItemCount(std::int64_t count) { PublishedRun().BatchItemCount = count; }
+  void SetItemCount(std::int64_t count) { run.ItemCount = count; }
 
   static TRenInfo ItemNamed(const std::string& newName) {
     TRenInfo item;
@@ -37,6 +33,7 @@ class CounterTags : public ::testing::Test {
     return item;
   }
 
+  TRunContext run;
   TRenInfo item_;
 };
 
@@ -76,9 +73,10 @@ TEST_F(CounterTags, PositionCounters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    Config().IncNrZeroPadding = c.zeroPadding;
+    run.Settings.IncNrZeroPadding = c.zeroPadding;
     SetItemCount(c.count);
-    for (const auto& [index, value] : c.expected) EXPECT_EQ(c.tag(c.params, index, item_), value) << index;
+    for (const auto& [index, value] : c.expected)
+      EXPECT_EQ(c.tag(run, c.params, index, item_), value) << index;
   }
 }
 
@@ -112,7 +110,7 @@ TEST_F(CounterTags, StrictParametersThrow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_THROW(c.tag(c.params, 0, item_), EConvertError);
+    EXPECT_THROW(c.tag(run, c.params, 0, item_), EConvertError);
   }
 }
 
@@ -121,8 +119,8 @@ TEST_F(CounterTags, StrictParametersThrow) {
 TEST_F(CounterTags, ThroughTheParser) {
   SetItemCount(5);
   TRenInfo item = ItemNamed("x.txt");
-  std::string pattern = NormalizeTags("<Inc Nr:a>_<inc nr>_<incnr:3>_<inc nr::2>");
-  EXPECT_EQ(ReplaceTags(pattern, 1, item), "<inc nr:a>_2_004_<inc nr::2>");
+  std::string pattern = NormalizeTags(run, "<Inc Nr:a>_<inc nr>_<incnr:3>_<inc nr::2>");
+  EXPECT_EQ(ReplaceTags(run, pattern, 1, item), "<inc nr:a>_2_004_<inc nr::2>");
   EXPECT_EQ(item.ErrorCode, TStatus::TagError);
 }
 
@@ -130,29 +128,28 @@ TEST_F(CounterTags, SkipUncheckedCountsCheckedItemsOfTheRun) {
   std::vector<TRenInfo> items(5);
   items[1].Checked = false;
   items[3].Checked = false;
-  TPublishedRun& run = PublishedRun();
-  for (TRenInfo& item : items) run.BatchItems.push_back(&item);
-  run.BatchItemCount = 5;
-  run.BatchStartTime = 1000.5;
+  for (TRenInfo& item : items) run.Items.push_back(&item);
+  run.ItemCount = 5;
 
-  EXPECT_EQ(CountCheckedBefore(-1), 0);
-  EXPECT_EQ(CountCheckedBefore(0), 0);
-  EXPECT_EQ(CountCheckedBefore(2), 1);
-  EXPECT_EQ(CountCheckedBefore(5), 3);
-  EXPECT_EQ(CountCheckedBefore(99), 3);
+  EXPECT_EQ(CountCheckedBefore(run, -1), 0);
+  EXPECT_EQ(CountCheckedBefore(run, 0), 0);
+  EXPECT_EQ(CountCheckedBefore(run, 2), 1);
+  EXPECT_EQ(CountCheckedBefore(run, 5), 3);
+  EXPECT_EQ(CountCheckedBefore(run, 99), 3);
 
-  Config().IncNrSkipUnchecked = true;
-  EXPECT_EQ(TagIncNr({}, 4, item_), "3");
-  EXPECT_EQ(TagDecNr({}, 0, item_), "3");  // position 4: two checked items before it
+  run.Settings.IncNrSkipUnchecked = true;
+  EXPECT_EQ(TagIncNr(run, {}, 4, item_), "3");
+  EXPECT_EQ(TagDecNr(run, {}, 0, item_), "3");  // position 4: two checked items before it
 
   // Counted once per run: the next run (or the end of this one) counts anew.
   items[0].Checked = false;
-  EXPECT_EQ(CountCheckedBefore(5), 3);
-  run.BatchStartTime = 1000.75;
-  EXPECT_EQ(CountCheckedBefore(5), 2);
+  EXPECT_EQ(CountCheckedBefore(run, 5), 3);
+  TRunContext next;
+  next.Items = run.Items;
+  EXPECT_EQ(CountCheckedBefore(next, 5), 2);
   items[0].Checked = true;
-  ClearIncNrDirCounters();
-  EXPECT_EQ(CountCheckedBefore(5), 3);
+  ClearIncNrDirCounters(run);
+  EXPECT_EQ(CountCheckedBefore(run, 5), 3);
 }
 
 TEST_F(CounterTags, IncNrdirCountsPerFolder) {
@@ -165,29 +162,29 @@ TEST_F(CounterTags, IncNrdirCountsPerFolder) {
   TRenInfo a = make("/data/X/a.txt", true, 2, 0);
   TRenInfo c = make("/data/Y/c.txt", true, 1, 0);
   TRenInfo b = make("/data/x/b.txt", true, 2, 0);  // same folder as a, by its lower-cased key
-  EXPECT_EQ(TagIncNrdir({}, 0, a), "1");
-  EXPECT_EQ(TagIncNrdir({}, 1, c), "1");
-  EXPECT_EQ(TagIncNrdir({}, 2, b), "2");
+  EXPECT_EQ(TagIncNrdir(run, {}, 0, a), "1");
+  EXPECT_EQ(TagIncNrdir(run, {}, 1, c), "1");
+  EXPECT_EQ(TagIncNrdir(run, {}, 2, b), "2");
   // Each evaluation advances: a second use of the tag continues the count.
-  EXPECT_EQ(TagIncNrdir({}, 0, a), "3");
+  EXPECT_EQ(TagIncNrdir(run, {}, 0, a), "3");
 
   // The width comes from the folder's entries: 12 files give two digits.
   TRenInfo many = make("/data/many/f.txt", true, 12, 0);
-  EXPECT_EQ(TagIncNrdir({"5", "5"}, 0, many), "05");
-  EXPECT_EQ(TagIncNrdir({"5", "5"}, 1, many), "10");
+  EXPECT_EQ(TagIncNrdir(run, {"5", "5"}, 0, many), "05");
+  EXPECT_EQ(TagIncNrdir(run, {"5", "5"}, 1, many), "10");
   // A folder item counts the sub-folders of its folder.
   TRenInfo folder = make("/data/dirs/sub", false, 0, 100);
-  EXPECT_EQ(TagIncNrdir({}, 0, folder), "001");
+  EXPECT_EQ(TagIncNrdir(run, {}, 0, folder), "001");
 
   // An unchecked item with the setting on gets 0 and leaves the count alone.
-  Config().IncNrSkipUnchecked = true;
+  run.Settings.IncNrSkipUnchecked = true;
   c.Checked = false;
-  EXPECT_EQ(TagIncNrdir({}, 0, c), "0");
+  EXPECT_EQ(TagIncNrdir(run, {}, 0, c), "0");
   c.Checked = true;
-  EXPECT_EQ(TagIncNrdir({}, 0, c), "2");
+  EXPECT_EQ(TagIncNrdir(run, {}, 0, c), "2");
 
-  ClearIncNrDirCounters();
-  EXPECT_EQ(TagIncNrdir({}, 0, b), "1");
+  ClearIncNrDirCounters(run);
+  EXPECT_EQ(TagIncNrdir(run, {}, 0, b), "1");
 }
 
 TEST_F(CounterTags, Word) {
@@ -224,9 +221,9 @@ TEST_F(CounterTags, Word) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.newName);
-    Config().WordSeparator = c.separators;
+    run.Settings.WordSeparator = c.separators;
     TRenInfo item = ItemNamed(c.newName);
-    EXPECT_EQ(TagWord(c.params, 0, item), c.expected);
+    EXPECT_EQ(TagWord(run, c.params, 0, item), c.expected);
   }
 }
 
@@ -255,7 +252,7 @@ TEST_F(CounterTags, Substr) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.newName);
     TRenInfo item = ItemNamed(c.newName);
-    EXPECT_EQ(TagSubstr(c.params, 0, item), c.expected);
+    EXPECT_EQ(TagSubstr(run, c.params, 0, item), c.expected);
   }
 }
 
@@ -291,7 +288,7 @@ TEST_F(CounterTags, RSubstr) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.newName);
     TRenInfo item = ItemNamed(c.newName);
-    EXPECT_EQ(TagRsubstr(c.params, 0, item), c.expected);
+    EXPECT_EQ(TagRsubstr(run, c.params, 0, item), c.expected);
   }
 }
 
@@ -301,27 +298,27 @@ TEST_F(CounterTags, FileContent) {
   tree.WriteFile("other.txt", "ABCDEF");
   TRenInfo item(tree.Path("a.txt"), true);
 
-  EXPECT_EQ(TagFileContent({"2", "3"}, 0, item), "234");
+  EXPECT_EQ(TagFileContent(run, {"2", "3"}, 0, item), "234");
   // The same parameters give the cached value, even after the file changed.
   tree.WriteFile("a.txt", "abcdefghij");
-  EXPECT_EQ(TagFileContent({"2", "3"}, 0, item), "234");
-  EXPECT_EQ(TagFileContent({"8", "5"}, 0, item), "");  // fewer bytes than asked
-  EXPECT_EQ(TagFileContent({"2", "3"}, 0, item), "cde");
+  EXPECT_EQ(TagFileContent(run, {"2", "3"}, 0, item), "234");
+  EXPECT_EQ(TagFileContent(run, {"8", "5"}, 0, item), "");  // fewer bytes than asked
+  EXPECT_EQ(TagFileContent(run, {"2", "3"}, 0, item), "cde");
   EXPECT_EQ(item.FileTagCache().FileContentCache, "cde");
-  EXPECT_EQ(TagFileContent({"0", "2", tree.Path("other.txt")}, 0, item), "AB");
-  EXPECT_EQ(TagFileContent({"1", "2", tree.Path("other.txt")}, 0, item), "BC");
+  EXPECT_EQ(TagFileContent(run, {"0", "2", tree.Path("other.txt")}, 0, item), "AB");
+  EXPECT_EQ(TagFileContent(run, {"1", "2", tree.Path("other.txt")}, 0, item), "BC");
 
   // Without parameters the empty cache answers at once.
   TRenInfo missing(tree.Path("gone.txt"), true);
-  EXPECT_EQ(TagFileContent({}, 0, missing), "");
-  EXPECT_THROW(TagFileContent({"0", "1"}, 0, missing), EFileError);
-  EXPECT_THROW(TagFileContent({"0", "1"}, 0, missing), EFileError);  // a failure is not cached
-  EXPECT_THROW(TagFileContent({"0", "1", tree.Root()}, 0, item), EFileError);
+  EXPECT_EQ(TagFileContent(run, {}, 0, missing), "");
+  EXPECT_THROW(TagFileContent(run, {"0", "1"}, 0, missing), EFileError);
+  EXPECT_THROW(TagFileContent(run, {"0", "1"}, 0, missing), EFileError);  // a failure is not cached
+  EXPECT_THROW(TagFileContent(run, {"0", "1", tree.Root()}, 0, item), EFileError);
 
   // Only regular files are read: a FIFO fails at once instead of blocking.
   ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);
   TRenInfo pipe(tree.Path("pipe.txt"), true);
-  EXPECT_THROW(TagFileContent({"0", "1"}, 0, pipe), EFileError);
+  EXPECT_THROW(TagFileContent(run, {"0", "1"}, 0, pipe), EFileError);
 }
 
 // Offsets and counts beyond 32 bits, in a sparse 3 GiB file.
@@ -346,8 +343,8 @@ TEST_F(CounterTags, FileContentBeyondTwoGiB) {
   EXPECT_THROW(GetTagFileContent(item, {"0", "9223372036854775808"}), EConvertError);
 
   // Through the parser, as a pattern writes it.
-  std::string pattern = NormalizeTags("<file content:2147483650:3>");
-  EXPECT_EQ(ReplaceTags(pattern, 0, item), "abc");
+  std::string pattern = NormalizeTags(run, "<file content:2147483650:3>");
+  EXPECT_EQ(ReplaceTags(run, pattern, 0, item), "abc");
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
 
@@ -367,22 +364,22 @@ TEST_F(CounterTags, FileLine) {
       {{"5"}, ""},      {{"0"}, ""},
       {{"-3"}, ""},     {{"2", "not read", tree.Path("other.txt")}, "x2"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TagFileLine(c.params, 0, item), c.expected) << c.params[0];
+  for (const Case& c : cases) EXPECT_EQ(TagFileLine(run, c.params, 0, item), c.expected) << c.params[0];
 
   // Cached per item for the same parameters.
-  EXPECT_EQ(TagFileLine({"1"}, 0, item), "first");
+  EXPECT_EQ(TagFileLine(run, {"1"}, 0, item), "first");
   tree.WriteFile("lines.txt", "changed\n");
-  EXPECT_EQ(TagFileLine({"1"}, 0, item), "first");
-  EXPECT_EQ(TagFileLine({"1", ""}, 0, item), "changed");
+  EXPECT_EQ(TagFileLine(run, {"1"}, 0, item), "first");
+  EXPECT_EQ(TagFileLine(run, {"1", ""}, 0, item), "changed");
 
   TRenInfo missing(tree.Path("gone.txt"), true);
-  EXPECT_EQ(TagFileLine({}, 0, missing), "");
-  EXPECT_EQ(TagFileLine({"0"}, 0, missing), "");  // no line asked: the file is not opened
-  EXPECT_THROW(TagFileLine({"1"}, 0, missing), EFileError);
+  EXPECT_EQ(TagFileLine(run, {}, 0, missing), "");
+  EXPECT_EQ(TagFileLine(run, {"0"}, 0, missing), "");  // no line asked: the file is not opened
+  EXPECT_THROW(TagFileLine(run, {"1"}, 0, missing), EFileError);
 
   ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);
   TRenInfo pipe(tree.Path("pipe.txt"), true);
-  EXPECT_THROW(TagFileLine({"1"}, 0, pipe), EFileError);
+  EXPECT_THROW(TagFileLine(run, {"1"}, 0, pipe), EFileError);
 }
 
 TEST_F(CounterTags, RandStaysWithinItsBounds) {
@@ -397,9 +394,9 @@ TEST_F(CounterTags, RandStaysWithinItsBounds) {
       {{}, 0, 2147483647, 10}, {{"100"}, 100, 2147483647, 10},
   };
   for (const Case& c : cases) {
-    TagParser().Random().seed(7);
+    TagRandom(run).seed(7);
     for (int i = 0; i < 5; ++i) {
-      std::string text = TagRand(c.params, i, item_);
+      std::string text = TagRand(run, c.params, i, item_);
       std::int64_t value = std::stoll(text);
       EXPECT_GE(value, c.low) << text;
       EXPECT_LE(value, c.high) << text;
@@ -408,9 +405,9 @@ TEST_F(CounterTags, RandStaysWithinItsBounds) {
         EXPECT_EQ(text.size(), std::max<std::size_t>(c.width, std::to_string(value).size()));
       }
     }
-    NormalizeTags("<rand>");
+    NormalizeTags(run, "<rand>");
   }
-  EXPECT_EQ(TagRand({"7", "7"}, 0, item_), "7");
+  EXPECT_EQ(TagRand(run, {"7", "7"}, 0, item_), "7");
 }
 
 // Values given since the pattern was prepared are skipped, the maximum
@@ -420,18 +417,18 @@ TEST_F(CounterTags, RandRepeatsOnlyWhenItsRangeIsFull) {
   // Five items of <rand:1:4>: four different values, then a repeat instead
   // of a failure. With the range full the walk goes once round it and ends
   // on the drawn value, which stays below the maximum.
-  std::string pattern = NormalizeTags("<rand:1:4>");
+  std::string pattern = NormalizeTags(run, "<rand:1:4>");
   std::set<std::string> values;
   for (int i = 0; i < 4; ++i) {
     TRenInfo item = ItemNamed("x");
-    values.insert(ReplaceTags(pattern, i, item));
+    values.insert(ReplaceTags(run, pattern, i, item));
     EXPECT_EQ(item.ErrorCode, TStatus::Ok);
   }
   EXPECT_EQ(values, (std::set<std::string>{"1", "2", "3", "4"}));
   TRenInfo fifth = ItemNamed("x");
-  EXPECT_TRUE((std::set<std::string>{"1", "2", "3"}).count(ReplaceTags(pattern, 4, fifth)));
+  EXPECT_TRUE((std::set<std::string>{"1", "2", "3"}).count(ReplaceTags(run, pattern, 4, fifth)));
   EXPECT_EQ(fifth.ErrorCode, TStatus::Ok);
-  EXPECT_EQ(TagParser().UsedRandomValues.size(), 4u);
+  EXPECT_EQ(run.Counters.UsedRandomValues.size(), 4u);
 
   // <rand:1:2> always draws 1, so where the walk ends is fixed. Values of
   // other rand tags share the list and count as steps.
@@ -450,25 +447,25 @@ TEST_F(CounterTags, RandRepeatsOnlyWhenItsRangeIsFull) {
       {{1, 2, 10, 11, 12}, "2"},
   };
   for (const Case& c : cases) {
-    ResetCounterTags();
-    TagParser().UsedRandomValues = c.used;
-    EXPECT_EQ(TagRand({"1", "2"}, 0, item_), c.expected) << c.used.size() << " used";
+    run.Counters = TCounterState();
+    run.Counters.UsedRandomValues = c.used;
+    EXPECT_EQ(TagRand(run, {"1", "2"}, 0, item_), c.expected) << c.used.size() << " used";
   }
-  EXPECT_EQ(TagRand({"7", "7"}, 0, item_), "7");
-  EXPECT_EQ(TagRand({"7", "7"}, 1, item_), "7");
+  EXPECT_EQ(TagRand(run, {"7", "7"}, 0, item_), "7");
+  EXPECT_EQ(TagRand(run, {"7", "7"}, 1, item_), "7");
 
   // A large range filled completely gives every value once, then repeats.
-  NormalizeTags("<rand:0:20000>");
+  NormalizeTags(run, "<rand:0:20000>");
   std::vector<bool> seen(20001, false);
   for (int i = 0; i <= 20000; ++i) {
-    std::int64_t value = std::stoll(TagRand({"0", "20000"}, i, item_));
+    std::int64_t value = std::stoll(TagRand(run, {"0", "20000"}, i, item_));
     ASSERT_FALSE(seen[static_cast<std::size_t>(value)]) << value;
     seen[static_cast<std::size_t>(value)] = true;
   }
-  std::int64_t repeated = std::stoll(TagRand({"0", "20000"}, 0, item_));
+  std::int64_t repeated = std::stoll(TagRand(run, {"0", "20000"}, 0, item_));
   EXPECT_GE(repeated, 0);
   EXPECT_LT(repeated, 20000);
-  EXPECT_EQ(TagParser().UsedRandomValues.size(), 20001u);
+  EXPECT_EQ(run.Counters.UsedRandomValues.size(), 20001u);
 }
 
 // The skip structure must give exactly what the plain walk gives: from the
@@ -478,18 +475,18 @@ TEST_F(CounterTags, RandRepeatsOnlyWhenItsRangeIsFull) {
 TEST_F(CounterTags, RandMatchesThePlainWalk) {
   const std::pair<std::int64_t, std::int64_t> ranges[] = {{1, 4}, {3, 9}, {0, 2}, {5, 5}, {-2, 1}};
   for (unsigned seed = 1; seed <= 20; ++seed) {
-    NormalizeTags("<rand>");
-    TagParser().Random().seed(seed);
+    NormalizeTags(run, "<rand>");
+    TagRandom(run).seed(seed);
     std::mt19937_64 pick(seed);
     std::unordered_set<std::int64_t> used;
     for (int call = 0; call < 40; ++call) {
       const auto [min, max] = ranges[pick() % std::size(ranges)];
-      std::mt19937_64 random = TagParser().Random();
+      std::mt19937_64 random = TagRandom(run);
       std::int64_t v = max > min ? std::uniform_int_distribution<std::int64_t>(min, max - 1)(random) : min;
       for (std::size_t tries = 0; used.count(v) != 0 && tries < used.size(); ++tries)
         if (++v > max) v = min;
       used.insert(v);
-      const std::string text = TagRand({std::to_string(min), std::to_string(max)}, call, item_);
+      const std::string text = TagRand(run, {std::to_string(min), std::to_string(max)}, call, item_);
       ASSERT_EQ(std::stoll(text), v) << "seed " << seed << ", call " << call << ", range " << min << ".."
                                      << max;
     }
@@ -497,14 +494,14 @@ TEST_F(CounterTags, RandMatchesThePlainWalk) {
 }
 
 TEST_F(CounterTags, RandStr) {
-  EXPECT_EQ(TagRandStr({"0"}, 0, item_), "");
-  EXPECT_EQ(TagRandStr({"-3"}, 0, item_).size(), 8u);
-  EXPECT_EQ(TagRandStr({"20"}, 0, item_).size(), 20u);
+  EXPECT_EQ(TagRandStr(run, {"0"}, 0, item_), "");
+  EXPECT_EQ(TagRandStr(run, {"-3"}, 0, item_).size(), 8u);
+  EXPECT_EQ(TagRandStr(run, {"20"}, 0, item_).size(), 20u);
 
   std::set<std::string> texts;
   std::set<char> letters;
   for (int i = 0; i < 1000; ++i) {
-    std::string text = TagRandStr({}, i, item_);
+    std::string text = TagRandStr(run, {}, i, item_);
     ASSERT_EQ(text.size(), 8u);
     texts.insert(text);
     letters.insert(text.begin(), text.end());
@@ -515,11 +512,11 @@ TEST_F(CounterTags, RandStr) {
   EXPECT_EQ(*letters.rbegin(), 'y');
 
   // Through the parser: one prepared pattern over 1,000 items.
-  std::string pattern = NormalizeTags("<Rand Str>");
+  std::string pattern = NormalizeTags(run, "<Rand Str>");
   texts.clear();
   for (int i = 0; i < 1000; ++i) {
     TRenInfo item = ItemNamed("x");
-    texts.insert(ReplaceTags(pattern, i, item));
+    texts.insert(ReplaceTags(run, pattern, i, item));
   }
   EXPECT_EQ(texts.size(), 1000u);
 }
@@ -527,8 +524,8 @@ TEST_F(CounterTags, RandStr) {
 TEST_F(CounterTags, CountersBeyond32Bits) {
   // The counters are 64-bit and do not wrap; past 64 bits the tag fails.
   SetItemCount(3);
-  EXPECT_EQ(TagIncNr({"2147483647", "2147483647"}, 2, item_), "6442450941");
-  EXPECT_THROW(TagIncNr({"1", "2147483647"}, std::int64_t{1} << 40, item_), Exception);
+  EXPECT_EQ(TagIncNr(run, {"2147483647", "2147483647"}, 2, item_), "6442450941");
+  EXPECT_THROW(TagIncNr(run, {"1", "2147483647"}, std::int64_t{1} << 40, item_), Exception);
 }
 
 }  // namespace

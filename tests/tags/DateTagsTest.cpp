@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/FormatSettings.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "support/TestEnv.h"
 #include "tags/DateFormat.h"
 #include "tags/DateTags.h"
@@ -34,17 +34,12 @@ std::string Text(TDateTime value) {
 class DateTagsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPublishedRun();
-    PublishedRun().BatchStartTime = Encode(2024, 3, 9, 14, 5, 7);
+    run.StartTime = Encode(2024, 3, 9, 14, 5, 7);
     item_.SetNewCreatedDate(Encode(2023, 11, 5, 8, 9, 10));
     item_.SetNewModifiedDate(Encode(2022, 1, 2, 3, 4, 5));
     item_.MutableMedia().MediaDate = Encode(2021, 12, 31, 23, 59, 58);
   }
-  void TearDown() override {
-    ResetPublishedRun();
-    ResetFormatSettings();
-  }
-
+  TRunContext run;
   TRenInfo item_;
 };
 
@@ -54,91 +49,92 @@ struct TagCase {
   const char* Expected;
 };
 
-void ExpectCases(const std::vector<TagCase>& cases, TRenInfo& item) {
+void ExpectCases(TRunContext& run, const std::vector<TagCase>& cases, TRenInfo& item) {
   for (size_t i = 0; i < cases.size(); ++i) {
     std::string params;
     for (const std::string& p : cases[i].Params) params += "[" + p + "]";
-    EXPECT_EQ(cases[i].Handler(cases[i].Params, 0, item), cases[i].Expected) << "case " << i << " " << params;
+    EXPECT_EQ(cases[i].Handler(run, cases[i].Params, 0, item), cases[i].Expected)
+        << "case " << i << " " << params;
   }
 }
 
 TEST_F(DateTagsTest, BatchStartDateAndTimeWithFormatsAndOffsets) {
-  ExpectCases(
-      {
-          {TagDate, {}, "2024-03-09"},
-          {TagTime, {}, "14-05-07"},
-          {TagDate, {"YYYYMMDD"}, "20240309"},
-          {TagDate, {"  "}, "2024-03-09"},
-          // The colon split the format: "nn" is a second parameter, no offset.
-          {TagDate, {"dd.mm.yyyy hh", "nn"}, "09.03.2024 14"},
-          {TagDate, {"dd.mm.yyyy hh:nn"}, "09.03.2024 14:05"},
-          {TagDate, {"", "+1d"}, "2024-03-10"},
-          {TagDate, {" ", "-1m"}, "2024-02-09"},
-          {TagDate, {"+1d"}, "+19"},
-          {TagDate, {"yyyy", "+1y+2m"}, "2025"},
-          {TagDate, {"yyyy", "+1y2m"}, "2025"},
-          {TagDate, {"yyyy-mm", "-1y+6m"}, "2023-09"},
-          // Without a default unit a trailing number moves nothing.
-          {TagDate, {"", "+3"}, "2024-03-09"},
-          {TagDate, {"", "x+1d"}, "2024-03-09"},
-          {TagDate, {"", "nn", "+1d"}, "2024-03-09"},
-          {TagDate, {"yyyy-mm-dd hh", "+1d2h"}, "2024-03-10 14"},
-          {TagTime, {"", "+1d+2h"}, "16-05-07"},
-          {TagTime, {"'Quoted' HH"}, "quoted 14"},
-      },
-      item_);
+  ExpectCases(run,
+              {
+                  {TagDate, {}, "2024-03-09"},
+                  {TagTime, {}, "14-05-07"},
+                  {TagDate, {"YYYYMMDD"}, "20240309"},
+                  {TagDate, {"  "}, "2024-03-09"},
+                  // The colon split the format: "nn" is a second parameter, no offset.
+                  {TagDate, {"dd.mm.yyyy hh", "nn"}, "09.03.2024 14"},
+                  {TagDate, {"dd.mm.yyyy hh:nn"}, "09.03.2024 14:05"},
+                  {TagDate, {"", "+1d"}, "2024-03-10"},
+                  {TagDate, {" ", "-1m"}, "2024-02-09"},
+                  {TagDate, {"+1d"}, "+19"},
+                  {TagDate, {"yyyy", "+1y+2m"}, "2025"},
+                  {TagDate, {"yyyy", "+1y2m"}, "2025"},
+                  {TagDate, {"yyyy-mm", "-1y+6m"}, "2023-09"},
+                  // Without a default unit a trailing number moves nothing.
+                  {TagDate, {"", "+3"}, "2024-03-09"},
+                  {TagDate, {"", "x+1d"}, "2024-03-09"},
+                  {TagDate, {"", "nn", "+1d"}, "2024-03-09"},
+                  {TagDate, {"yyyy-mm-dd hh", "+1d2h"}, "2024-03-10 14"},
+                  {TagTime, {"", "+1d+2h"}, "16-05-07"},
+                  {TagTime, {"'Quoted' HH"}, "quoted 14"},
+              },
+              item_);
 }
 
 TEST_F(DateTagsTest, BatchStartPartsWithStylesAndOffsets) {
-  ExpectCases(
-      {
-          {TagHour, {}, "14"},
-          {TagHour, {"+12"}, "02"},
-          {TagHour, {"0"}, "14"},
-          {TagHour, {"", "+1h"}, "15"},
-          {TagHour, {"0", "+1d", "-3"}, "11"},
-          {TagMin, {}, "05"},
-          {TagMin, {"0"}, "5"},
-          {TagMin, {"+60"}, "05"},
-          {TagSec, {}, "07"},
-          {TagSec, {"0"}, "7"},
-          {TagSec, {"+53"}, "00"},
-          {TagYear, {}, "2024"},
-          {TagYear, {"yy"}, "24"},
-          {TagYear, {"+1y"}, "2025"},
-          {TagYear, {"", "+1y"}, "2025"},
-          {TagYear, {"-1"}, "2023"},
-          {TagYear, {"yy", "+10m"}, "25"},
-          {TagMonth, {}, "03"},
-          {TagMonth, {"0"}, "3"},
-          {TagMonth, {"x"}, "Mar"},
-          {TagMonth, {"xxx"}, "mar"},
-          {TagMonth, {"XXXX"}, "MARCH"},
-          {TagMonth, {"xxxx"}, "march"},
-          {TagMonth, {"Xxxx"}, "March"},
-          {TagMonth, {"xXXX"}, "March"},
-          {TagMonth, {"mm"}, ""},
-          {TagMonth, {"000"}, ""},
-          {TagMonth, {"", "+1m"}, ""},
-          {TagMonth, {"+1"}, "04"},
-          {TagMonth, {"+10"}, "01"},
-          {TagDay, {}, "09"},
-          {TagDay, {"0"}, "9"},
-          {TagDay, {"Xxxx"}, "Saturday"},
-          {TagDay, {"XXX"}, "SAT"},
-          {TagDay, {"xx", "+1d"}, "sun"},
-          {TagDay, {"+1d"}, "10"},
-          {TagDay, {"+1"}, "10"},
-          {TagDay, {"", "+1d"}, ""},
-      },
-      item_);
+  ExpectCases(run,
+              {
+                  {TagHour, {}, "14"},
+                  {TagHour, {"+12"}, "02"},
+                  {TagHour, {"0"}, "14"},
+                  {TagHour, {"", "+1h"}, "15"},
+                  {TagHour, {"0", "+1d", "-3"}, "11"},
+                  {TagMin, {}, "05"},
+                  {TagMin, {"0"}, "5"},
+                  {TagMin, {"+60"}, "05"},
+                  {TagSec, {}, "07"},
+                  {TagSec, {"0"}, "7"},
+                  {TagSec, {"+53"}, "00"},
+                  {TagYear, {}, "2024"},
+                  {TagYear, {"yy"}, "24"},
+                  {TagYear, {"+1y"}, "2025"},
+                  {TagYear, {"", "+1y"}, "2025"},
+                  {TagYear, {"-1"}, "2023"},
+                  {TagYear, {"yy", "+10m"}, "25"},
+                  {TagMonth, {}, "03"},
+                  {TagMonth, {"0"}, "3"},
+                  {TagMonth, {"x"}, "Mar"},
+                  {TagMonth, {"xxx"}, "mar"},
+                  {TagMonth, {"XXXX"}, "MARCH"},
+                  {TagMonth, {"xxxx"}, "march"},
+                  {TagMonth, {"Xxxx"}, "March"},
+                  {TagMonth, {"xXXX"}, "March"},
+                  {TagMonth, {"mm"}, ""},
+                  {TagMonth, {"000"}, ""},
+                  {TagMonth, {"", "+1m"}, ""},
+                  {TagMonth, {"+1"}, "04"},
+                  {TagMonth, {"+10"}, "01"},
+                  {TagDay, {}, "09"},
+                  {TagDay, {"0"}, "9"},
+                  {TagDay, {"Xxxx"}, "Saturday"},
+                  {TagDay, {"XXX"}, "SAT"},
+                  {TagDay, {"xx", "+1d"}, "sun"},
+                  {TagDay, {"+1d"}, "10"},
+                  {TagDay, {"+1"}, "10"},
+                  {TagDay, {"", "+1d"}, ""},
+              },
+              item_);
 }
 
 TEST_F(DateTagsTest, SingleDigitHourInTheMorning) {
-  PublishedRun().BatchStartTime = Encode(2024, 3, 9, 9, 0);
+  run.StartTime = Encode(2024, 3, 9, 9, 0);
   TRenInfo item;
-  EXPECT_EQ(TagHour({"0"}, 0, item), "9");
-  EXPECT_EQ(TagHour({}, 0, item), "09");
+  EXPECT_EQ(TagHour(run, {"0"}, 0, item), "9");
+  EXPECT_EQ(TagHour(run, {}, 0, item), "09");
 }
 
 TEST_F(DateTagsTest, EnglishNamesWhateverTheLocaleWhileFormatsUseIt) {
@@ -146,9 +142,9 @@ TEST_F(DateTagsTest, EnglishNamesWhateverTheLocaleWhileFormatsUseIt) {
   german.LongMonthNames[2] = "M\xC3\xA4rz";
   german.LongDayNames[6] = "Samstag";
   SetFormatSettingsForTesting(german);
-  EXPECT_EQ(TagMonth({"Xxxx"}, 0, item_), "March");
-  EXPECT_EQ(TagDay({"Xxxx"}, 0, item_), "Saturday");
-  EXPECT_EQ(TagDate({"dddd mmmm"}, 0, item_), "Samstag M\xC3\xA4rz");
+  EXPECT_EQ(TagMonth(run, {"Xxxx"}, 0, item_), "March");
+  EXPECT_EQ(TagDay(run, {"Xxxx"}, 0, item_), "Saturday");
+  EXPECT_EQ(TagDate(run, {"dddd mmmm"}, 0, item_), "Samstag M\xC3\xA4rz");
 }
 
 TEST(DateTagNames, EnglishNamesByIsoIndex) {
@@ -229,118 +225,118 @@ TEST(DateOffset, ResultsOutsideTheCalendarThrow) {
 }
 
 TEST_F(DateTagsTest, TagErrorsThrow) {
-  EXPECT_THROW(TagDate({"dd a"}, 0, item_), EDateFormatError);
-  EXPECT_THROW(TagTime({"day"}, 0, item_), EDateFormatError);
-  EXPECT_THROW(TagYear({"+8000y"}, 0, item_), EDateRangeError);
-  EXPECT_THROW(TagDate({"", "-3000y"}, 0, item_), EDateRangeError);
-  EXPECT_THROW(TagHour({"+999999999999"}, 0, item_), EDateRangeError);
-  EXPECT_THROW(TagUnixtimestamp({"+99999999999999999999"}, 0, item_), EDateRangeError);
+  EXPECT_THROW(TagDate(run, {"dd a"}, 0, item_), EDateFormatError);
+  EXPECT_THROW(TagTime(run, {"day"}, 0, item_), EDateFormatError);
+  EXPECT_THROW(TagYear(run, {"+8000y"}, 0, item_), EDateRangeError);
+  EXPECT_THROW(TagDate(run, {"", "-3000y"}, 0, item_), EDateRangeError);
+  EXPECT_THROW(TagHour(run, {"+999999999999"}, 0, item_), EDateRangeError);
+  EXPECT_THROW(TagUnixtimestamp(run, {"+99999999999999999999"}, 0, item_), EDateRangeError);
 }
 
 TEST_F(DateTagsTest, UnixTimestamps) {
-  EXPECT_EQ(TagUnixtimestamp({}, 0, item_), "1709993107");
-  EXPECT_EQ(TagUnixtimestamp({"+1"}, 0, item_), "1709993108");
-  EXPECT_EQ(TagUnixtimestamp({"+1n", "-1"}, 0, item_), "1709993166");
-  EXPECT_EQ(TagUnixtimestampModified({}, 0, item_), "1641092645");
+  EXPECT_EQ(TagUnixtimestamp(run, {}, 0, item_), "1709993107");
+  EXPECT_EQ(TagUnixtimestamp(run, {"+1"}, 0, item_), "1709993108");
+  EXPECT_EQ(TagUnixtimestamp(run, {"+1n", "-1"}, 0, item_), "1709993166");
+  EXPECT_EQ(TagUnixtimestampModified(run, {}, 0, item_), "1641092645");
   item_.SetNewCreatedDate(Encode(1960, 1, 1));
-  EXPECT_EQ(TagUnixtimestampCreated({}, 0, item_), "-315619200");
+  EXPECT_EQ(TagUnixtimestampCreated(run, {}, 0, item_), "-315619200");
   // Milliseconds are dropped.
-  PublishedRun().BatchStartTime = Encode(2024, 3, 9, 14, 5, 7, 999);
-  EXPECT_EQ(TagUnixtimestamp({}, 0, item_), "1709993107");
+  run.StartTime = Encode(2024, 3, 9, 14, 5, 7, 999);
+  EXPECT_EQ(TagUnixtimestamp(run, {}, 0, item_), "1709993107");
 }
 
 TEST_F(DateTagsTest, UnixTimestampsUseTheOffsetInForceAtThatDate) {
   ZoneGuard zone("CET-1CEST,M3.5.0,M10.5.0/3");
-  PublishedRun().BatchStartTime = Encode(2024, 7, 1, 12);  // summer: UTC+2
-  EXPECT_EQ(TagUnixtimestamp({}, 0, item_), "1719828000");
-  PublishedRun().BatchStartTime = Encode(2024, 1, 1, 12);  // winter: UTC+1
-  EXPECT_EQ(TagUnixtimestamp({}, 0, item_), "1704106800");
+  run.StartTime = Encode(2024, 7, 1, 12);  // summer: UTC+2
+  EXPECT_EQ(TagUnixtimestamp(run, {}, 0, item_), "1719828000");
+  run.StartTime = Encode(2024, 1, 1, 12);  // winter: UTC+1
+  EXPECT_EQ(TagUnixtimestamp(run, {}, 0, item_), "1704106800");
 }
 
 TEST_F(DateTagsTest, CreatedAndModifiedDates) {
-  ExpectCases(
-      {
-          {TagDateCreated, {}, "2023-11-05"},
-          {TagTimeCreated, {}, "08-09-10"},
-          {TagDateCreated, {"yyyy", "+2m"}, "2024"},
-          {TagHourCreated, {}, "08"},
-          {TagHourCreated, {"0"}, "8"},
-          {TagMinCreated, {}, "09"},
-          {TagSecCreated, {}, "10"},
-          {TagYearCreated, {"yy"}, "23"},
-          {TagMonthCreated, {"Xxxx"}, "November"},
-          {TagDayCreated, {"xxx"}, "sun"},
-          {TagDateModified, {}, "2022-01-02"},
-          {TagTimeModified, {"hh.nn.ss"}, "03.04.05"},
-          {TagHourModified, {}, "03"},
-          {TagMinModified, {}, "04"},
-          {TagSecModified, {}, "05"},
-          {TagYearModified, {}, "2022"},
-          {TagMonthModified, {"", "-1m"}, ""},
-          {TagMonthModified, {"-1m"}, "12"},
-          {TagDayModified, {"XXXX"}, "SUNDAY"},
-      },
-      item_);
+  ExpectCases(run,
+              {
+                  {TagDateCreated, {}, "2023-11-05"},
+                  {TagTimeCreated, {}, "08-09-10"},
+                  {TagDateCreated, {"yyyy", "+2m"}, "2024"},
+                  {TagHourCreated, {}, "08"},
+                  {TagHourCreated, {"0"}, "8"},
+                  {TagMinCreated, {}, "09"},
+                  {TagSecCreated, {}, "10"},
+                  {TagYearCreated, {"yy"}, "23"},
+                  {TagMonthCreated, {"Xxxx"}, "November"},
+                  {TagDayCreated, {"xxx"}, "sun"},
+                  {TagDateModified, {}, "2022-01-02"},
+                  {TagTimeModified, {"hh.nn.ss"}, "03.04.05"},
+                  {TagHourModified, {}, "03"},
+                  {TagMinModified, {}, "04"},
+                  {TagSecModified, {}, "05"},
+                  {TagYearModified, {}, "2022"},
+                  {TagMonthModified, {"", "-1m"}, ""},
+                  {TagMonthModified, {"-1m"}, "12"},
+                  {TagDayModified, {"XXXX"}, "SUNDAY"},
+              },
+              item_);
 }
 
 TEST_F(DateTagsTest, TagsSeeDatesChangedEarlierInTheRun) {
   item_.SetNewModifiedDate(Encode(2020, 2, 29, 23, 0));
-  EXPECT_EQ(TagDateModified({}, 0, item_), "2020-02-29");
-  EXPECT_EQ(TagDayModified({"+1h"}, 0, item_), "01");
+  EXPECT_EQ(TagDateModified(run, {}, 0, item_), "2020-02-29");
+  EXPECT_EQ(TagDayModified(run, {"+1h"}, 0, item_), "01");
 }
 
 TEST_F(DateTagsTest, FolderHidesTheModifiedPartsOnly) {
   item_.IsFile = false;
   for (TTagHandler handler :
        {TagHourModified, TagMinModified, TagSecModified, TagYearModified, TagMonthModified, TagDayModified}) {
-    EXPECT_EQ(handler({}, 0, item_), "");
+    EXPECT_EQ(handler(run, {}, 0, item_), "");
   }
-  EXPECT_EQ(TagYearCreated({}, 0, item_), "2023");
-  EXPECT_EQ(TagHourCreated({}, 0, item_), "08");
-  EXPECT_EQ(TagDateModified({}, 0, item_), "2022-01-02");
-  EXPECT_EQ(TagUnixtimestampModified({}, 0, item_), "1641092645");
+  EXPECT_EQ(TagYearCreated(run, {}, 0, item_), "2023");
+  EXPECT_EQ(TagHourCreated(run, {}, 0, item_), "08");
+  EXPECT_EQ(TagDateModified(run, {}, 0, item_), "2022-01-02");
+  EXPECT_EQ(TagUnixtimestampModified(run, {}, 0, item_), "1641092645");
 }
 
 TEST_F(DateTagsTest, NullDatesGiveEmptyDateTexts) {
   item_.SetNewCreatedDate(0);
   item_.SetNewModifiedDate(-2);
-  EXPECT_EQ(TagDateCreated({}, 0, item_), "");
-  EXPECT_EQ(TagTimeCreated({"hh", "+1d"}, 0, item_), "");
-  EXPECT_EQ(TagDateModified({}, 0, item_), "");
-  EXPECT_EQ(TagTimeModified({}, 0, item_), "");
-  PublishedRun().BatchStartTime = 0;
-  EXPECT_EQ(TagDate({}, 0, item_), "");
+  EXPECT_EQ(TagDateCreated(run, {}, 0, item_), "");
+  EXPECT_EQ(TagTimeCreated(run, {"hh", "+1d"}, 0, item_), "");
+  EXPECT_EQ(TagDateModified(run, {}, 0, item_), "");
+  EXPECT_EQ(TagTimeModified(run, {}, 0, item_), "");
+  run.StartTime = 0;
+  EXPECT_EQ(TagDate(run, {}, 0, item_), "");
 }
 
 TEST_F(DateTagsTest, MediaDateParts) {
-  ExpectCases(
-      {
-          {TagImgYear, {}, "2021"},
-          {TagImgYear, {"", "+2s"}, "2022"},
-          {TagImgMonth, {"x"}, "Dec"},
-          {TagImgDay, {"Xxxx"}, "Friday"},
-          {TagImgHour, {}, "23"},
-          {TagImgMin, {"0"}, "59"},
-          {TagImgSec, {"+3"}, "01"},
-          {TagVideoDate, {}, "2021-12-31"},
-          {TagVideoTime, {}, "23-59-58"},
-          {TagVideoDate, {"yyyy", "+1s"}, "2021"},
-          {TagVideoDate, {"yyyy", "+2s"}, "2022"},
-      },
-      item_);
+  ExpectCases(run,
+              {
+                  {TagImgYear, {}, "2021"},
+                  {TagImgYear, {"", "+2s"}, "2022"},
+                  {TagImgMonth, {"x"}, "Dec"},
+                  {TagImgDay, {"Xxxx"}, "Friday"},
+                  {TagImgHour, {}, "23"},
+                  {TagImgMin, {"0"}, "59"},
+                  {TagImgSec, {"+3"}, "01"},
+                  {TagVideoDate, {}, "2021-12-31"},
+                  {TagVideoTime, {}, "23-59-58"},
+                  {TagVideoDate, {"yyyy", "+1s"}, "2021"},
+                  {TagVideoDate, {"yyyy", "+2s"}, "2022"},
+              },
+              item_);
 }
 
 TEST_F(DateTagsTest, MissingMediaDateGivesEmptyValues) {
   const std::vector<TTagHandler> parts = {TagImgYear, TagImgMonth, TagImgDay,
                                           TagImgHour, TagImgMin,   TagImgSec};
   item_.MutableMedia().MediaDate = 0;
-  for (TTagHandler handler : parts) EXPECT_EQ(handler({"+1d"}, 0, item_), "");
-  EXPECT_EQ(TagVideoDate({}, 0, item_), "");
-  EXPECT_EQ(TagVideoTime({}, 0, item_), "");
+  for (TTagHandler handler : parts) EXPECT_EQ(handler(run, {"+1d"}, 0, item_), "");
+  EXPECT_EQ(TagVideoDate(run, {}, 0, item_), "");
+  EXPECT_EQ(TagVideoTime(run, {}, 0, item_), "");
   // Below one day the parts are empty while the date tags still show it.
   item_.MutableMedia().MediaDate = 0.5;
-  for (TTagHandler handler : parts) EXPECT_EQ(handler({}, 0, item_), "");
-  EXPECT_EQ(TagVideoTime({}, 0, item_), "12-00-00");
+  for (TTagHandler handler : parts) EXPECT_EQ(handler(run, {}, 0, item_), "");
+  EXPECT_EQ(TagVideoTime(run, {}, 0, item_), "12-00-00");
 }
 
 TEST_F(DateTagsTest, MetadataDates) {
@@ -354,23 +350,23 @@ TEST_F(DateTagsTest, MetadataDates) {
   EXPECT_EQ(FormatTagMetadataDate({}, "2021:13:04 10:11:12", "yyyy-mm-dd"), "");
   // An item without such metadata gives empty values.
   for (TTagHandler handler : {TagImgDateoriginal, TagImgDatecreate, TagImgTimeoriginal, TagImgTimecreate}) {
-    EXPECT_EQ(handler({"yyyy"}, 0, item_), "");
+    EXPECT_EQ(handler(run, {"yyyy"}, 0, item_), "");
   }
 }
 
 TEST_F(DateTagsTest, Id3Year) {
   item_.MutableMedia().Id3Year = "1999";
-  EXPECT_EQ(TagId3Year({}, 0, item_), "1999");
-  EXPECT_EQ(TagId3Year({"yy"}, 0, item_), "99");
-  EXPECT_EQ(TagId3Year({"+1"}, 0, item_), "1999");
-  EXPECT_EQ(TagId3Year({"yyy"}, 0, item_), "1999");
+  EXPECT_EQ(TagId3Year(run, {}, 0, item_), "1999");
+  EXPECT_EQ(TagId3Year(run, {"yy"}, 0, item_), "99");
+  EXPECT_EQ(TagId3Year(run, {"+1"}, 0, item_), "1999");
+  EXPECT_EQ(TagId3Year(run, {"yyy"}, 0, item_), "1999");
   item_.MutableMedia().Id3Year = "1999-05";
-  EXPECT_EQ(TagId3Year({}, 0, item_), "0");
+  EXPECT_EQ(TagId3Year(run, {}, 0, item_), "0");
   item_.MutableMedia().Id3Year = "";
-  EXPECT_EQ(TagId3Year({}, 0, item_), "0");
+  EXPECT_EQ(TagId3Year(run, {}, 0, item_), "0");
   // Not cut to 16 bits.
   item_.MutableMedia().Id3Year = "70000";
-  EXPECT_EQ(TagId3Year({}, 0, item_), "70000");
+  EXPECT_EQ(TagId3Year(run, {}, 0, item_), "70000");
 }
 
 TEST(DateTagDuration, TextAndParts) {
@@ -390,17 +386,17 @@ TEST(DateTagDuration, TextAndParts) {
 }
 
 TEST_F(DateTagsTest, DurationTagsWithoutMetadata) {
-  EXPECT_EQ(TagVideoDuration({}, 0, item_), "");
-  EXPECT_EQ(TagVideoHour({}, 0, item_), "00");
-  EXPECT_EQ(TagVideoMin({"0"}, 0, item_), "0");
-  EXPECT_EQ(TagVideoSec({}, 0, item_), "00");
+  EXPECT_EQ(TagVideoDuration(run, {}, 0, item_), "");
+  EXPECT_EQ(TagVideoHour(run, {}, 0, item_), "00");
+  EXPECT_EQ(TagVideoMin(run, {"0"}, 0, item_), "0");
+  EXPECT_EQ(TagVideoSec(run, {}, 0, item_), "00");
 }
 
 TEST_F(DateTagsTest, DecodingRoundsSoSecondsNeverDropOne) {
-  PublishedRun().BatchStartTime = Encode(2024, 3, 9, 14, 5, 7) - 1e-10;
-  EXPECT_EQ(TagTime({}, 0, item_), "14-05-07");
-  EXPECT_EQ(TagSec({}, 0, item_), "07");
-  EXPECT_EQ(TagSec({"+1"}, 0, item_), "08");
+  run.StartTime = Encode(2024, 3, 9, 14, 5, 7) - 1e-10;
+  EXPECT_EQ(TagTime(run, {}, 0, item_), "14-05-07");
+  EXPECT_EQ(TagSec(run, {}, 0, item_), "07");
+  EXPECT_EQ(TagSec(run, {"+1"}, 0, item_), "08");
 }
 
 }  // namespace

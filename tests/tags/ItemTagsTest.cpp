@@ -8,8 +8,9 @@
 
 #include "common/Config.h"
 #include "common/FolderListing.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/ReverseGeocoding.h"
+#include "items/RunContext.h"
 #include "support/TempTree.h"
 #include "tags/ItemTags.h"
 #include "tags/TagFunctions.h"
@@ -25,25 +26,19 @@ struct TagCase {
 
 class ItemTagsTest : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    ResetConfig();
-    ResetPublishedRun();
-    ResetTagParser();
-    ClearItemCounts();
+  std::string Expand(const std::string& pattern, TRenInfo& item) {
+    return ReplaceTags(run, NormalizeTags(run, pattern), 0, item);
   }
-  static std::string Expand(const std::string& pattern, TRenInfo& item) {
-    return ReplaceTags(NormalizeTags(pattern), 0, item);
-  }
-  static void ExpectAll(const std::vector<TagCase>& cases, TRenInfo& item) {
+  void ExpectAll(const std::vector<TagCase>& cases, TRenInfo& item) {
     for (const TagCase& c : cases) EXPECT_EQ(Expand(c.pattern, item), c.value) << c.pattern;
   }
-  static TRenInfo ReadItem(const std::string& path, bool isFile) {
+  TRenInfo ReadItem(const std::string& path, bool isFile) {
     TRenInfo item(path, isFile);
-    item.ReadFileInfo();
+    item.ReadFileInfo(run);
     return item;
   }
+
+  TRunContext run;
 };
 
 TEST_F(ItemTagsTest, NamePartsOfTheOldName) {
@@ -113,9 +108,9 @@ TEST_F(ItemTagsTest, CsvValuesAreEmptyWithoutAListAndLenientWithOne) {
 
 TEST_F(ItemTagsTest, BatchItemCountIsSixtyFourBit) {
   TRenInfo item;
-  PublishedRun().BatchItemCount = 70000;
+  run.ItemCount = 70000;
   ExpectAll({{"<num items>", "70000"}, {"<numitems:0000000>", "0070000"}}, item);
-  PublishedRun().BatchItemCount = 5000000000;
+  run.ItemCount = 5000000000;
   EXPECT_EQ(Expand("<num items>", item), "5000000000");
 }
 
@@ -125,7 +120,7 @@ TEST_F(ItemTagsTest, TrackAndDiscNumbers) {
   item.MutableMedia().TrackCount = 12;
   item.MutableMedia().Disc = 2;
   item.MutableMedia().DiscCount = 0;
-  PublishedRun().BatchItemCount = 150;
+  run.ItemCount = 150;
   ExpectAll({{"<id3 track>", "03"},
              {"<audio track:0>", "03"},
              {"<id3 trackcount>", "12"},
@@ -134,7 +129,7 @@ TEST_F(ItemTagsTest, TrackAndDiscNumbers) {
              {"<audio disc:0000>", "0002"},
              {"<id3 disccount>", "0"}},
             item);
-  Config().IncNrZeroPadding = false;
+  run.Settings.IncNrZeroPadding = false;
   ExpectAll({{"<id3 track>", "3"}, {"<id3 disc>", "2"}, {"<id3 disc:00>", "02"}}, item);
   item.MutableMedia().Track = 0;
   EXPECT_EQ(Expand("<id3 track:5>", item), "");  // an empty value is never padded
@@ -202,15 +197,14 @@ TEST_F(ItemTagsTest, GpsValuesOfAnItemWithAPosition) {
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 
   int lookups = 0;
-  item.SetOnFetchLocation([&lookups](TRenInfo& served) {
+  run.Items = {&item};
+  run.Settings.GpsServiceUrl = "https://geo.test";
+  run.Geocoding.Getter = [&lookups](const std::string&) {
     ++lookups;
-    served.MutableGps().GpsCity = "Amsterdam";
-    served.MutableGps().GpsState = "North Holland";
-    served.MutableGps().GpsStateShort = "NH";
-    served.MutableGps().GpsCountry = "Netherlands";
-    served.MutableGps().GpsCountryShort = "NL";
-    served.MutableGps().GpsLocationFetched = true;
-  });
+    return THttpResponse{true, 200,
+                         R"([{"city": "Amsterdam", "state": "North Holland", "state_short": "NH",)"
+                         R"( "country": "Netherlands", "country_short": "NL"}])"};
+  };
   EXPECT_EQ(Expand("<gps city>, <gps state> (<gps state short>), <gps country> <gps country short>", item),
             "Amsterdam, North Holland (NH), Netherlands NL");
   EXPECT_EQ(lookups, 1);
@@ -223,7 +217,12 @@ TEST_F(ItemTagsTest, GpsTagsMarkAnOkItemWithoutPosition) {
                         "<gps state>",   "<gps state short>", "<gps country>", "<gps country short>"};
   for (const char* tag : tags) {
     TRenInfo item;
-    item.SetOnFetchLocation([](TRenInfo&) { ADD_FAILURE() << "no lookup without a position"; });
+    run.Items = {&item};
+    run.Settings.GpsServiceUrl = "https://geo.test";
+    run.Geocoding.Getter = [](const std::string&) {
+      ADD_FAILURE() << "no lookup without a position";
+      return THttpResponse{};
+    };
     Expand(tag, item);
     EXPECT_EQ(item.ErrorCode, TStatus::NoGpsData) << tag;
   }
@@ -264,6 +263,7 @@ TEST_F(ItemTagsTest, FileSizesOfRealFilesAndFolders) {
 }
 
 TEST_F(ItemTagsTest, ExifToolValues) {
+  run.ExifTool.Loader = [](TRunContext&, TRenInfo&) {};
   TRenInfo item;
   item.MutableExifToolValues().AddValue("make", "Canon/EOS");
   item.MutableExifToolValues().AddValue("model", "R5");
@@ -276,13 +276,13 @@ TEST_F(ItemTagsTest, ExifToolValues) {
 
   // The integration's own error gives 125 with its message, once, on an OK item.
   TRenInfo missing;
-  missing.SetOnLoadExifTool(
-      [](TRenInfo&) { throw EExifToolError("ExifTool not found (/opt/brixc/exiftool)"); });
+  run.ExifTool.Loader = [](TRunContext&, TRenInfo&) {
+    throw EExifToolError("ExifTool not found (/opt/brixc/exiftool)");
+  };
   EXPECT_EQ(Expand("a<exiftool:make>b", missing), "ab");
   EXPECT_EQ(missing.ErrorCode, TStatus::NoExifToolValue);
   EXPECT_EQ(missing.ErrorMessage, "ExifTool not found (/opt/brixc/exiftool)");
   TRenInfo failed;
-  failed.SetOnLoadExifTool(missing.OnLoadExifTool());
   failed.SetErrorCode(TStatus::NameCollision);
   EXPECT_EQ(Expand("<exiftool:make>", failed), "");
   EXPECT_EQ(failed.ErrorCode, TStatus::NameCollision);
@@ -290,7 +290,7 @@ TEST_F(ItemTagsTest, ExifToolValues) {
 
   // Any other exception is a tag error.
   TRenInfo broken;
-  broken.SetOnLoadExifTool([](TRenInfo&) { throw Exception("broken"); });
+  run.ExifTool.Loader = [](TRunContext&, TRenInfo&) { throw Exception("broken"); };
   EXPECT_EQ(Expand("<exiftool:make>", broken), "<exiftool:make>");
   EXPECT_EQ(broken.ErrorCode, TStatus::TagError);
 }

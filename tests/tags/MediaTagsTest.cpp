@@ -10,8 +10,8 @@
 
 #include "common/Config.h"
 #include "items/ItemStatus.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "metadata/MetaData.h"
 #include "tags/TagParser.h"
 
@@ -22,25 +22,21 @@ using TValues = std::vector<std::pair<std::string, std::string>>;
 
 class MediaTags : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    ResetConfig();
-    ResetPublishedRun();
-    ResetTagParser();
-  }
-  // An image item whose reader holds the values, its properties read.
-  static TRenInfo Photo(const TValues& values) {
+  // An image item whose reader holds the values, its properties read with
+  // the run's settings.
+  TRenInfo Photo(const TValues& values) {
     auto reader = std::make_shared<TMetaData>();
     for (const auto& [key, value] : values) reader->SetValue(key, value);
     TRenInfo item("/photos/p.jpg", true);
     item.SetMetadata(reader);
-    item.ReadImageProperties();
+    item.ReadImageProperties(run.Settings);
     return item;
   }
-  static std::string Expand(const std::string& pattern, TRenInfo& item) {
-    return ReplaceTags(NormalizeTags(pattern), 0, item);
+  std::string Expand(const std::string& pattern, TRenInfo& item) {
+    return ReplaceTags(run, NormalizeTags(run, pattern), 0, item);
   }
+
+  TRunContext run;
 };
 
 // What a camera's EXIF block gives, as the readers store it.
@@ -89,8 +85,7 @@ TEST_F(MediaTags, ImageDateFieldChoosesTheMediaDate) {
   // those settings leave it without a media date.
   const Case cases[] = {{0, "20210704134510"}, {1, ""}, {2, "20210704134510"}, {3, ""}, {4, ""}, {6, ""}};
   for (const Case& c : cases) {
-    Reset();
-    Config().DateField = c.setting;
+    run.Settings.DateField = c.setting;
     TRenInfo item = Photo(kCamera);
     EXPECT_EQ(Expand("<img year><img month><img day><img hour><img min><img sec>", item), c.value)
         << c.setting;

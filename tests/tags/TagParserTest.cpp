@@ -9,8 +9,8 @@
 
 #include "common/Config.h"
 #include "common/IntegerText.h"
-#include "items/PublishedRun.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "tags/TagParser.h"
 
 namespace brix {
@@ -19,19 +19,14 @@ namespace {
 class TagParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetConfig();
-    ResetPublishedRun();
-    ResetTagParser();
     item = TRenInfo("/photos/trip/photo.JPG", true);
     item.FilesInDir = 7;
   }
-  void TearDown() override {
-    ResetConfig();
-    ResetPublishedRun();
-    ResetTagParser();
+  std::string Expand(const std::string& pattern) {
+    return ReplaceTags(run, NormalizeTags(run, pattern), 0, item);
   }
-  std::string Expand(const std::string& pattern) { return ReplaceTags(NormalizeTags(pattern), 0, item); }
 
+  TRunContext run;
   TRenInfo item;
 };
 
@@ -48,24 +43,24 @@ TEST_F(TagParserTest, PrepareLowersTagNamesOnlyAndDropsControlCharacters) {
       {"<\xC3\x84XT>", "<\xC3\x84xt>"},  // bytes of multi-byte characters unchanged
   };
   TTagParser parser;
-  for (const auto& [pattern, prepared] : cases) EXPECT_EQ(parser.Prepare(pattern), prepared) << pattern;
+  for (const auto& [pattern, prepared] : cases) EXPECT_EQ(parser.Prepare(run, pattern), prepared) << pattern;
 }
 
 TEST_F(TagParserTest, PrepareReseedsForNonEmptyPatternsAndAlwaysForgetsRandomValues) {
   TTagParser parser;
-  parser.UsedRandomValues = {1, 2};
-  const std::mt19937_64 before = parser.Random();
-  parser.Prepare("");
-  EXPECT_TRUE(parser.UsedRandomValues.empty());
-  EXPECT_TRUE(parser.Random() == before);
+  run.Counters.UsedRandomValues = {1, 2};
+  const std::mt19937_64 before = TagRandom(run);
+  parser.Prepare(run, "");
+  EXPECT_TRUE(run.Counters.UsedRandomValues.empty());
+  EXPECT_TRUE(TagRandom(run) == before);
 
   // Two Prepares within one millisecond still seed differently.
-  parser.Prepare("<rand>");
-  const auto first = parser.Random()();
-  parser.UsedRandomValues = {3};
-  parser.Prepare("<rand>");
-  EXPECT_NE(parser.Random()(), first);
-  EXPECT_TRUE(parser.UsedRandomValues.empty());
+  parser.Prepare(run, "<rand>");
+  const auto first = TagRandom(run)();
+  run.Counters.UsedRandomValues = {3};
+  parser.Prepare(run, "<rand>");
+  EXPECT_NE(TagRandom(run)(), first);
+  EXPECT_TRUE(run.Counters.UsedRandomValues.empty());
 }
 
 TEST_F(TagParserTest, ValidateComparesTheCountsOfAngleBrackets) {
@@ -121,12 +116,12 @@ TEST_F(TagParserTest, PadTagNumber) {
 
 TEST_F(TagParserTest, SanitizeReplacesEveryInvalidCharacter) {
   const std::string all = "a<b>c:d\"e/f\\g|h*i?j";
-  EXPECT_EQ(SanitizeValue(all), "a-b-c-d-e-f-g-h-i-j");
-  Config().ReplaceChar = "";
-  EXPECT_EQ(SanitizeValue(all), "abcdefghij");
-  Config().ReplaceChar = "~~";
-  EXPECT_EQ(SanitizeValue("a/b"), "a~~b");
-  EXPECT_EQ(SanitizeValue("clean"), "clean");
+  EXPECT_EQ(SanitizeValue(all, run.Settings.ReplaceChar), "a-b-c-d-e-f-g-h-i-j");
+  run.Settings.ReplaceChar = "";
+  EXPECT_EQ(SanitizeValue(all, run.Settings.ReplaceChar), "abcdefghij");
+  run.Settings.ReplaceChar = "~~";
+  EXPECT_EQ(SanitizeValue("a/b", run.Settings.ReplaceChar), "a~~b");
+  EXPECT_EQ(SanitizeValue("clean", run.Settings.ReplaceChar), "clean");
 }
 
 TEST_F(TagParserTest, PatternsWithoutCompleteTagsPassUnchanged) {
@@ -137,7 +132,7 @@ TEST_F(TagParserTest, PatternsWithoutCompleteTagsPassUnchanged) {
 }
 
 TEST_F(TagParserTest, NamesAreFoundExactlyThenByTheRestAfterTheFirstBlank) {
-  PublishedRun().BatchItemCount = 12;
+  run.ItemCount = 12;
   EXPECT_EQ(Expand("<numitems>|<num items>|<my num items>|<NUM ITEMS>"), "12|12|12|12");
   EXPECT_EQ(Expand("[<name>.<ext>]"), "[photo.JPG]");
   // Neither registered nor metadata of the item: the tag disappears.
@@ -154,7 +149,7 @@ TEST_F(TagParserTest, NumericPaddingAppliesToNumericTagsOnly) {
   EXPECT_EQ(Expand("<name:9>"), "photo");
 }
 
-std::string EchoParams(const TTagParams& params, std::int64_t, TRenInfo&) {
+std::string EchoParams(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo&) {
   std::string text = std::to_string(params.size());
   for (const std::string& p : params) text += "=" + p;
   return text;
@@ -163,20 +158,22 @@ std::string EchoParams(const TTagParams& params, std::int64_t, TRenInfo&) {
 TEST_F(TagParserTest, QuotedParametersKeepTheirColonsUntilSanitising) {
   TTagParser parser;
   parser.AddTag("echo", EchoParams, false, false);
-  EXPECT_EQ(parser.ReplaceTags("<echo:\"hh:nn\">", 0, item), "1=hh-nn");
-  EXPECT_EQ(parser.ReplaceTags("<echo:hh:nn>", 0, item), "2=hh=nn");
-  EXPECT_EQ(parser.ReplaceTags("<echo:>", 0, item), "0");
-  Config().ReplaceChar = "";
-  EXPECT_EQ(parser.ReplaceTags("<echo:\"hh:nn\">", 0, item), "1=hhnn");
+  EXPECT_EQ(parser.ReplaceTags(run, "<echo:\"hh:nn\">", 0, item), "1=hh-nn");
+  EXPECT_EQ(parser.ReplaceTags(run, "<echo:hh:nn>", 0, item), "2=hh=nn");
+  EXPECT_EQ(parser.ReplaceTags(run, "<echo:>", 0, item), "0");
+  run.Settings.ReplaceChar = "";
+  EXPECT_EQ(parser.ReplaceTags(run, "<echo:\"hh:nn\">", 0, item), "1=hhnn");
   // A ">" ends the tag even inside quotes.
-  EXPECT_EQ(parser.ReplaceTags("<echo:\"a>b\">", 0, item), "1=ab\">");
+  EXPECT_EQ(parser.ReplaceTags(run, "<echo:\"a>b\">", 0, item), "1=ab\">");
 }
 
-std::string ThrowConvertError(const TTagParams&, std::int64_t, TRenInfo&) {
+std::string ThrowConvertError(TRunContext&, const TTagParams&, std::int64_t, TRenInfo&) {
   return std::to_string(StrToIntStrict("x"));
 }
-std::string ThrowBadAlloc(const TTagParams&, std::int64_t, TRenInfo&) { throw std::bad_alloc(); }
-std::string ThrowInt(const TTagParams&, std::int64_t, TRenInfo&) { throw 42; }
+std::string ThrowBadAlloc(TRunContext&, const TTagParams&, std::int64_t, TRenInfo&) {
+  throw std::bad_alloc();
+}
+std::string ThrowInt(TRunContext&, const TTagParams&, std::int64_t, TRenInfo&) { throw 42; }
 
 TEST_F(TagParserTest, AFailingTagStaysAsWrittenAndTheRestIsExpanded) {
   TTagParser parser;
@@ -198,18 +195,16 @@ TEST_F(TagParserTest, AFailingTagStaysAsWrittenAndTheRestIsExpanded) {
   for (const Case& c : cases) {
     item.SetErrorCode(TStatus::Ok);
     item.ErrorMessage = "earlier";
-    EXPECT_EQ(parser.ReplaceTags(c.pattern, 0, item), c.result) << c.pattern;
+    EXPECT_EQ(parser.ReplaceTags(run, c.pattern, 0, item), c.result) << c.pattern;
     EXPECT_EQ(item.ErrorCode, TStatus::TagError) << c.pattern;
     EXPECT_EQ(item.ErrorMessage, "earlier");
   }
 }
 
 TEST_F(TagParserTest, TheProgramWideParserCanBeReset) {
-  TagParser().UsedRandomValues.insert(7);
   ResetTagParser();
-  EXPECT_TRUE(TagParser().UsedRandomValues.empty());
   EXPECT_EQ(TagParser().Count(), 135u);
-  EXPECT_EQ(NormalizeTags("<NAME>"), "<name>");
+  EXPECT_EQ(NormalizeTags(run, "<NAME>"), "<name>");
 }
 
 TEST_F(TagParserTest, MetadataDatesAreFormattedOnlyWithParametersAndDateText) {
