@@ -257,9 +257,7 @@ const TFileTagCache& TRenInfo::FileTagCache() const { return Extra().FileTags; }
 TFileTagCache& TRenInfo::MutableFileTagCache() { return MakeExtra().FileTags; }
 TMetaDataDictionary& TRenInfo::MutableExifToolValues() { return MakeExtra().ExifToolValues; }
 bool TRenInfo::ExifToolLoaded() const { return Extra().ExifToolLoaded; }
-const std::optional<std::vector<std::string>>& TRenInfo::CsvValues() const { return Extra().CsvValues; }
 const std::string& TRenInfo::ScriptLog() const { return Extra().ScriptLog; }
-const std::string& TRenInfo::NewNameOverride() const { return Extra().NewNameOverride; }
 const TMetaDataDictionary& TRenInfo::StoredExifToolValues() const { return Extra().ExifToolValues; }
 
 // Writing a default value to an item without the side structure changes
@@ -268,16 +266,8 @@ void TRenInfo::SetExifToolLoaded(bool loaded) {
   if (loaded || extra_) MakeExtra().ExifToolLoaded = loaded;
 }
 
-void TRenInfo::SetCsvValues(std::optional<std::vector<std::string>> values) {
-  if (values || extra_) MakeExtra().CsvValues = std::move(values);
-}
-
 void TRenInfo::SetScriptLog(std::string log) {
   if (!log.empty() || extra_) MakeExtra().ScriptLog = std::move(log);
-}
-
-void TRenInfo::SetNewNameOverride(std::string name) {
-  if (!name.empty() || extra_) MakeExtra().NewNameOverride = std::move(name);
 }
 
 void TRenInfo::SetErrorCode(TStatus code) {
@@ -429,12 +419,6 @@ std::string TRenInfo::GetPathPart(std::int32_t n) const {
   std::int64_t index = n < 0 ? -static_cast<std::int64_t>(n) - 1 : count - n;
   if (index < 0 || index >= count) index = count - 1;
   return levels[static_cast<std::size_t>(index)];
-}
-
-std::string TRenInfo::GetCsvValue(std::int32_t n) const {
-  const std::optional<std::vector<std::string>>& values = CsvValues();
-  if (!values || n < 1 || static_cast<std::size_t>(n) > values->size()) return "";
-  return (*values)[static_cast<std::size_t>(n) - 1];
 }
 
 std::string TRenInfo::GetMetaValue(const std::string& key) const {

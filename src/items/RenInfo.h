@@ -97,9 +97,7 @@ struct TRenInfoExtra {
   TFileTagCache FileTags;
   TMetaDataDictionary ExifToolValues;  // keys lower-case, first value wins
   bool ExifToolLoaded = false;
-  std::optional<std::vector<std::string>> CsvValues;
   std::string ScriptLog;
-  std::string NewNameOverride;
   std::optional<std::string> FileTypeDescriptionCache;
   std::optional<std::string> Md5Cache, Sha1Cache;
   // The metadata reader tree; shared by copies of the item (it is read-only
@@ -183,12 +181,8 @@ class TRenInfo {
   TMetaDataDictionary& MutableExifToolValues();
   bool ExifToolLoaded() const;
   void SetExifToolLoaded(bool loaded);
-  const std::optional<std::vector<std::string>>& CsvValues() const;
-  void SetCsvValues(std::optional<std::vector<std::string>> values);
   const std::string& ScriptLog() const;
   void SetScriptLog(std::string log);
-  const std::string& NewNameOverride() const;
-  void SetNewNameOverride(std::string name);
 
   std::int64_t FilesInDir = 0;
   std::int64_t DirsInDir = 0;
@@ -254,7 +248,6 @@ class TRenInfo {
 
   // One level of the old folder: see the definition for the numbering.
   std::string GetPathPart(std::int32_t n) const;
-  std::string GetCsvValue(std::int32_t n) const;
   // ---- Metadata ----
   // The item's reader: made when ReadFileInfo loads the metadata (or by
   // EnsureMetadata); nullptr before, and for an item whose metadata file has

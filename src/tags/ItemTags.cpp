@@ -54,11 +54,8 @@ std::string TagDirName(TRunContext&, const TTagParams& params, std::int64_t, TRe
   return GetTagDirName(item, params);
 }
 
-std::string TagCsv(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  std::int32_t n = params.empty() ? 1 : StrToIntDef(params[0], 1);
-  if (n < 1) n = 1;
-  return item.GetCsvValue(n);
-}
+// Items made here carry no list of values: the tag is known, and empty.
+std::string TagCsv(TRunContext&, const TTagParams&, std::int64_t, TRenInfo&) { return std::string(); }
 
 std::string TagNumItems(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
   return FormatTagInteger(run.ItemCount, params);

@@ -97,12 +97,9 @@ TEST_F(ItemTagsTest, DirNameLevelsAreLenient) {
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
 
-TEST_F(ItemTagsTest, CsvValuesAreEmptyWithoutAListAndLenientWithOne) {
-  TRenInfo item("/a/b.txt", true);
-  ExpectAll({{"<csv>", ""}, {"<csv:3>", ""}}, item);
-  item.SetCsvValues(std::vector<std::string>{"one", "two", "three"});
-  ExpectAll({{"<csv>", "one"}, {"<csv:0>", "one"}, {"<csv:x>", "one"}, {"<csv:3>", "three"}, {"<csv:4>", ""}},
-            item);
+TEST_F(ItemTagsTest, CsvValuesAreEmptyWithoutAList) {
+  TRenInfo item = ReadItem("/a/b.txt", true);
+  ExpectAll({{"<csv>", ""}, {"<csv:0>", ""}, {"<csv:x>", ""}, {"<csv:3>", ""}}, item);
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
 }
 
