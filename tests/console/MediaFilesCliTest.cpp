@@ -300,7 +300,7 @@ TEST_P(MediaFilesCli, Renames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByTheirMetadata, MediaFilesCli, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<RenameCase>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<RenameCase>& run) { return run.param.Name; });
 
 // A test run over photos sorted by the date taken: the result lines name the
 // new paths in the items' order.
