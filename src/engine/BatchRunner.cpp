@@ -206,6 +206,7 @@ void TBatchRunner::Run(bool testMode) {
     // stops the run while nothing on disk has changed.
     state.Undo->BatchMode = BatchMode;
     state.Undo->Reserve();
+    state.Undo->Items.reserve(state.OperationsPlanned);
   }
   try {
     PerformOperations(state, checks.FolderOperationOrder());
