@@ -71,7 +71,83 @@ void RememberCounts(std::string_view folder, const std::vector<TDirEntry>& entri
   if (cache.find(folder) == cache.end()) cache.emplace(std::string(folder), CountEntries(entries));
 }
 
+// The names a listing read of one folder, as their hashes in order: a name
+// whose hash is not there was not there.
+struct TListedNames {
+  std::vector<std::uint64_t> Hashes;
+  // The first name with an ASCII letter, its letters' case turned; "" when
+  // there is none, or when that name was listed too (the folder then holds
+  // two names that differ only in case, so it tells them apart).
+  std::string Probe;
+  enum class TCase : std::uint8_t { Unknown, Exact, Folded } Case = TCase::Unknown;
+
+  bool Holds(std::string_view name) const {
+    return std::binary_search(Hashes.begin(), Hashes.end(), NameHash(name));
+  }
+  static std::uint64_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+};
+using TListingMap = std::unordered_map<std::string, TListedNames, TFolderHash, std::equal_to<>>;
+
+TListingMap& Listings() {
+  static TListingMap listings;
+  return listings;
+}
+
+char TurnCase(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c;
+}
+
+// The names of a folder ListFiles read (entries sorted by name); what the
+// first listing of a folder read stays.
+void RememberNames(const std::string& folder, const std::vector<TDirEntry>& entries) {
+  TListingMap& listings = Listings();
+  if (listings.find(folder) != listings.end()) return;
+  TListedNames names;
+  names.Hashes.reserve(entries.size());
+  for (const TDirEntry& entry : entries) names.Hashes.push_back(TListedNames::NameHash(entry.Name));
+  std::sort(names.Hashes.begin(), names.Hashes.end());
+  for (const TDirEntry& entry : entries) {
+    std::string turned = entry.Name;
+    std::transform(turned.begin(), turned.end(), turned.begin(), TurnCase);
+    if (turned == entry.Name) continue;
+    const auto found = std::lower_bound(entries.begin(), entries.end(), turned,
+                                        [](const TDirEntry& e, const std::string& n) { return e.Name < n; });
+    if (found != entries.end() && found->Name == turned)
+      names.Case = TListedNames::TCase::Exact;
+    else
+      names.Probe = std::move(turned);
+    break;
+  }
+  listings.emplace(folder, std::move(names));
+}
+
+// The folder's file system tells names apart by letter case: the probe
+// name, which differs from a listed one only in case, finds nothing.
+bool TellsCaseApart(const std::string& folder, TListedNames& names) {
+  if (names.Case == TListedNames::TCase::Unknown) {
+    const bool exact = !names.Probe.empty() && StateOf(folder + names.Probe) == TPathState::Missing;
+    names.Case = exact ? TListedNames::TCase::Exact : TListedNames::TCase::Folded;
+  }
+  return names.Case == TListedNames::TCase::Exact;
+}
+
 }  // namespace
+
+TPathState ListedStateOf(const std::string& path) {
+  const std::size_t slash = path.rfind(kPathDelim);
+  if (slash != std::string::npos) {
+    const std::string_view name = std::string_view(path).substr(slash + 1);
+    TListingMap& listings = Listings();
+    if (!name.empty() && name != "." && name != ".." && !listings.empty()) {
+      const auto it = listings.find(std::string_view(path).substr(0, slash + 1));
+      if (it != listings.end() && !it->second.Holds(name) && TellsCaseApart(it->first, it->second))
+        return TPathState::Missing;
+    }
+  }
+  return StateOf(path);
+}
 
 void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
                const std::vector<std::string>& masks, const std::string& expression, bool invert) {
@@ -97,6 +173,7 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
     StopWhenInterrupted();
     if (!ReadDirectory(dir, entries)) continue;
     RememberCounts(dir, entries);  // the key a file item asks with: its folder with "/"
+    RememberNames(dir, entries);
     names.clear();
     subFolders.clear();
     for (TDirEntry& entry : entries) {
@@ -180,9 +257,12 @@ void CountFilesAndFolders(const std::string& folder, std::int64_t& files, std::i
   folders = counts.Folders;
 }
 
-void InitItemCountCache() { ItemCountCache().clear(); }
+void InitItemCountCache() { ClearItemCounts(); }
 
-void ClearItemCounts() { ItemCountCache().clear(); }
+void ClearItemCounts() {
+  ItemCountCache().clear();
+  Listings().clear();
+}
 
 TItemCount GetItemCount(std::string_view folder) {
   TItemCountMap& cache = ItemCountCache();

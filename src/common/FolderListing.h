@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/FileQueries.h"
+
 namespace brix {
 
 // Appends the full paths of the folder's files. A file is taken when its name
@@ -48,6 +50,16 @@ void FilterByRegex(std::vector<std::string>& list, const std::string& expression
 // other one as a file (".lnk" files included). 0 and 0 when it is unreadable.
 void CountFilesAndFolders(const std::string& folder, std::int64_t& files, std::int64_t& folders);
 
+// What stands at a path, as StateOf answers, except that a name missing
+// from the listing ListFiles made of its folder this run is Missing without
+// a system call: the folder is the text up to the path's last "/", exactly
+// as ListFiles read it. A folder whose file system does not tell names apart
+// by letter case (asked once, on first use), or whose names hold no ASCII
+// letter to find that out with, is asked as StateOf asks. A name made since
+// the listing is not seen; the rename that would take it never replaces an
+// entry and fails instead. The listings are kept until ClearItemCounts.
+TPathState ListedStateOf(const std::string& path);
+
 struct TItemCount {
   std::int64_t Folders = 0;
   std::int64_t Files = 0;
@@ -55,7 +67,8 @@ struct TItemCount {
 
 // The process-wide count cache, keyed by the folder text exactly as given
 // (for a file item its folder with a trailing "/", for a folder item its own
-// path). Each folder is counted once until the cache is cleared.
+// path). Each folder is counted once until the cache is cleared; clearing it
+// also forgets the listings ListedStateOf answers from.
 void InitItemCountCache();
 void ClearItemCounts();
 // The cached counts of the folder, counting it on first use.

@@ -6,6 +6,7 @@
 
 #include "common/FileNames.h"
 #include "common/FileQueries.h"
+#include "common/FolderListing.h"
 #include "common/Unicode.h"
 #include "engine/FileOperations.h"
 #include "items/RenInfo.h"
@@ -137,7 +138,8 @@ bool TBatchChecks::OnDisk(const std::string& path) {
   // An item asks for its target twice in a row: the disk is asked once.
   if (path != lastAsked_) {
     lastAsked_ = path;
-    lastOnDisk_ = StateOf(path) != TPathState::Missing;
+    // A folder the run listed answers for a name it did not hold.
+    lastOnDisk_ = ListedStateOf(path) != TPathState::Missing;
   }
   return lastOnDisk_;
 }

@@ -4,13 +4,15 @@
 #include <cerrno>
 
 #include "common/FileQueries.h"
+#include "common/FolderListing.h"
 
 namespace brix {
 
 namespace {
 
 TModelEntry EntryOnDisk(const std::string& path) {
-  switch (StateOf(path)) {
+  // A folder the run listed answers for a name it did not hold.
+  switch (ListedStateOf(path)) {
     case TPathState::Missing: return TModelEntry::Missing;
     case TPathState::Folder: return TModelEntry::Folder;
     case TPathState::File: break;
