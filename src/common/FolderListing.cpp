@@ -58,6 +58,14 @@ void RememberCounts(TItemCountCache* counts, std::string_view folder, const std:
   if (counts != nullptr) counts->Remember(folder, CountEntries(entries));
 }
 
+std::uint64_t NameHash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+char TurnCase(char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c;
+}
+
 }  // namespace
 
 void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
@@ -85,6 +93,7 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
     StopWhenInterrupted();
     if (!ReadDirectory(dir, entries)) continue;
     RememberCounts(counts, dir, entries);  // the key a file item asks with: its folder with "/"
+    if (counts != nullptr) counts->RememberNames(dir, entries);
     names.clear();
     subFolders.clear();
     for (TDirEntry& entry : entries) {
@@ -180,6 +189,52 @@ TItemCount TItemCountCache::Get(std::string_view folder) {
 
 void TItemCountCache::Remember(std::string_view folder, TItemCount counts) {
   if (counts_.find(folder) == counts_.end()) counts_.emplace(std::string(folder), counts);
+}
+
+void TItemCountCache::RememberNames(const std::string& folder, const std::vector<TDirEntry>& entries) {
+  if (listings_.find(folder) != listings_.end()) return;
+  TListedNames names;
+  names.Hashes.reserve(entries.size());
+  for (const TDirEntry& entry : entries) names.Hashes.push_back(NameHash(entry.Name));
+  std::sort(names.Hashes.begin(), names.Hashes.end());
+  for (const TDirEntry& entry : entries) {
+    std::string turned = entry.Name;
+    std::transform(turned.begin(), turned.end(), turned.begin(), TurnCase);
+    if (turned == entry.Name) continue;
+    const auto found = std::lower_bound(entries.begin(), entries.end(), turned,
+                                        [](const TDirEntry& e, const std::string& n) { return e.Name < n; });
+    if (found != entries.end() && found->Name == turned)
+      names.Case = TListedNames::TCase::Exact;
+    else
+      names.Probe = std::move(turned);
+    break;
+  }
+  listings_.emplace(folder, std::move(names));
+}
+
+// The folder's file system tells names apart by letter case: the probe
+// name, which differs from a listed one only in case, finds nothing.
+bool TItemCountCache::TellsCaseApart(const std::string& folder, TListedNames& names) {
+  if (names.Case == TListedNames::TCase::Unknown) {
+    const bool exact = !names.Probe.empty() && StateOf(folder + names.Probe) == TPathState::Missing;
+    names.Case = exact ? TListedNames::TCase::Exact : TListedNames::TCase::Folded;
+  }
+  return names.Case == TListedNames::TCase::Exact;
+}
+
+TPathState TItemCountCache::ListedStateOf(const std::string& path) {
+  const std::size_t slash = path.rfind(kPathDelim);
+  if (slash != std::string::npos) {
+    const std::string_view name = std::string_view(path).substr(slash + 1);
+    if (!name.empty() && name != "." && name != ".." && !listings_.empty()) {
+      const auto it = listings_.find(std::string_view(path).substr(0, slash + 1));
+      if (it != listings_.end() &&
+          !std::binary_search(it->second.Hashes.begin(), it->second.Hashes.end(), NameHash(name)) &&
+          TellsCaseApart(it->first, it->second))
+        return TPathState::Missing;
+    }
+  }
+  return StateOf(path);
 }
 
 }  // namespace brix

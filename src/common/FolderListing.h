@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/FileQueries.h"
+
 namespace brix {
 
 class TItemCountCache;
@@ -67,7 +69,22 @@ class TItemCountCache {
   TItemCount Get(std::string_view folder);
   // Counts a listing has read; what the cache holds first stays.
   void Remember(std::string_view folder, TItemCount counts);
-  void Clear() { counts_.clear(); }
+  // The names a listing read of a folder (its text with the trailing "/");
+  // what the first listing of a folder read stays.
+  void RememberNames(const std::string& folder, const std::vector<TDirEntry>& entries);
+  // What stands at a path, as StateOf answers, except that a name missing
+  // from the listing of its folder this run is Missing without a system
+  // call: the folder is the text up to the path's last "/", exactly as
+  // ListFiles read it. A folder whose file system does not tell names apart
+  // by letter case (asked once, on first use), or whose names hold no ASCII
+  // letter to find that out with, is asked as StateOf asks. A name made since
+  // the listing is not seen; the rename that would take it never replaces an
+  // entry and fails instead.
+  TPathState ListedStateOf(const std::string& path);
+  void Clear() {
+    counts_.clear();
+    listings_.clear();
+  }
 
  private:
   // Looked up by views, so that items ask without making a string.
@@ -75,7 +92,20 @@ class TItemCountCache {
     using is_transparent = void;
     std::size_t operator()(std::string_view folder) const { return std::hash<std::string_view>{}(folder); }
   };
+  // The names a listing read of one folder, as their hashes in order: a name
+  // whose hash is not there was not there.
+  struct TListedNames {
+    std::vector<std::uint64_t> Hashes;
+    // The first name with an ASCII letter, its letters' case turned; "" when
+    // there is none, or when that name was listed too (the folder then holds
+    // two names that differ only in case, so it tells them apart).
+    std::string Probe;
+    enum class TCase : std::uint8_t { Unknown, Exact, Folded } Case = TCase::Unknown;
+  };
+  static bool TellsCaseApart(const std::string& folder, TListedNames& names);
+
   std::unordered_map<std::string, TItemCount, TFolderHash, std::equal_to<>> counts_;
+  std::unordered_map<std::string, TListedNames, TFolderHash, std::equal_to<>> listings_;
 };
 
 }  // namespace brix

@@ -107,11 +107,11 @@ void AppendPattern(std::string& out, std::string_view pattern, const TDateTimeFi
       case '%': out += '%'; break;
       case 'n': out += '\n'; break;
       case 't': out += '\t'; break;
-      case 'a': out += s.ShortDayNames[f.DayOfWeek - 1]; break;
-      case 'A': out += s.LongDayNames[f.DayOfWeek - 1]; break;
+      case 'a': out += s.ShortDayNames[static_cast<std::size_t>(f.DayOfWeek - 1)]; break;
+      case 'A': out += s.LongDayNames[static_cast<std::size_t>(f.DayOfWeek - 1)]; break;
       case 'b':
-      case 'h': out += s.ShortMonthNames[f.Month - 1]; break;
-      case 'B': out += s.LongMonthNames[f.Month - 1]; break;
+      case 'h': out += s.ShortMonthNames[static_cast<std::size_t>(f.Month - 1)]; break;
+      case 'B': out += s.LongMonthNames[static_cast<std::size_t>(f.Month - 1)]; break;
       case 'C': AppendNumber(out, f.Year / 100, 2, piece.Flag, '0'); break;
       case 'd': AppendNumber(out, f.Day, 2, piece.Flag, '0'); break;
       case 'e': AppendNumber(out, f.Day, 2, piece.Flag, ' '); break;
@@ -171,11 +171,11 @@ TFormatSettings ReadFormatSettings(const char* localeName) {
   s.TimeSeparator = FormatSeparatorOf(s.LongTimeFormat, s.TimeSeparator);
   s.TimeAMString = TextOf(info.AmText.c_str(), s.TimeAMString);
   s.TimePMString = TextOf(info.PmText.c_str(), s.TimePMString);
-  for (int i = 0; i < 12; ++i) {
+  for (std::size_t i = 0; i < 12; ++i) {
     s.LongMonthNames[i] = TextOf(info.MonthNames[i].c_str(), s.LongMonthNames[i]);
     s.ShortMonthNames[i] = TextOf(info.AbbrMonthNames[i].c_str(), s.ShortMonthNames[i]);
   }
-  for (int i = 0; i < 7; ++i) {
+  for (std::size_t i = 0; i < 7; ++i) {
     s.LongDayNames[i] = TextOf(info.DayNames[i].c_str(), s.LongDayNames[i]);
     s.ShortDayNames[i] = TextOf(info.AbbrDayNames[i].c_str(), s.ShortDayNames[i]);
   }

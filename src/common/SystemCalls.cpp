@@ -477,12 +477,14 @@ class TLinuxSystemCalls final : public TSystemCalls {
     info.PmText = LangText(PM_STR, l);
     info.Codeset = LangText(CODESET, l);
     for (int i = 0; i < 12; ++i) {
-      info.MonthNames[i] = LangText(MON_1 + i, l);
-      info.AbbrMonthNames[i] = LangText(ABMON_1 + i, l);
+      const auto at = static_cast<std::size_t>(i);
+      info.MonthNames[at] = LangText(MON_1 + i, l);
+      info.AbbrMonthNames[at] = LangText(ABMON_1 + i, l);
     }
     for (int i = 0; i < 7; ++i) {
-      info.DayNames[i] = LangText(DAY_1 + i, l);
-      info.AbbrDayNames[i] = LangText(ABDAY_1 + i, l);
+      const auto at = static_cast<std::size_t>(i);
+      info.DayNames[at] = LangText(DAY_1 + i, l);
+      info.AbbrDayNames[at] = LangText(ABDAY_1 + i, l);
     }
     return true;
   }

@@ -153,7 +153,7 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   auto unit = [&](std::size_t i) -> std::uint32_t {
     const auto a = static_cast<unsigned char>(bytes[2 * i]);
     const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
-    return bigEndian ? (a << 8) | b : (b << 8) | a;
+    return static_cast<std::uint32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
   };
   std::string out;
   out.reserve(bytes.size());

@@ -6,9 +6,11 @@
 
 #include "common/FileNames.h"
 #include "common/FileQueries.h"
+#include "common/FolderListing.h"
 #include "common/Unicode.h"
 #include "engine/FileOperations.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/NameCollisionRule.h"
 
 namespace brix {
@@ -101,7 +103,13 @@ std::size_t TBatchChecks::TOldPaths::Find(std::string_view path) const {
 TBatchChecks::TBatchChecks(TRunContext& run, std::vector<TRenInfo*>& items,
                            const std::vector<TFollower>& followers, TNameCollisionRule& rule, TBatchMode mode,
                            bool filesMode)
-    : items_(items), followers_(followers), run_(run), rule_(rule), mode_(mode), filesMode_(filesMode) {
+    : items_(items),
+      followers_(followers),
+      run_(run),
+      rule_(rule),
+      mode_(mode),
+      filesMode_(filesMode),
+      disk_(&run.FolderCounts) {
   // Files are done in list order, which needs no table.
   if (filesMode_) return;
   order_.resize(items.size());
@@ -138,7 +146,8 @@ bool TBatchChecks::OnDisk(const std::string& path) {
   // An item asks for its target twice in a row: the disk is asked once.
   if (path != lastAsked_) {
     lastAsked_ = path;
-    lastOnDisk_ = StateOf(path) != TPathState::Missing;
+    // A folder the run listed answers for a name it did not hold.
+    lastOnDisk_ = run_.FolderCounts.ListedStateOf(path) != TPathState::Missing;
   }
   return lastOnDisk_;
 }

@@ -56,7 +56,7 @@ class TBatchChecks {
  private:
   bool IsMoving(const TRenInfo& item) const;
   // The path holds an entry on disk that no item done before this one moves
-  // away.
+  // away. A folder the run listed answers for the names it did not hold.
   bool OnDisk(const std::string& path);
   bool TargetTaken(const std::string& path, std::size_t position);
   bool IsIndependent(std::size_t position);

@@ -75,8 +75,9 @@ void TBatchRunner::BuildWorkLists(const TRunContext& run, TRunState& state) {
 
 bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item) {
   // Recorded before it is done: a run killed during the operation still
-  // leaves the record of it.
-  undo.Begin(item.Filename(), newFullName);
+  // leaves the record of it. The list keeps the item, not copies of its
+  // paths: neither changes before the list is saved.
+  undo.BeginItem(item, newFullName);
   const int error = ExecuteFileOperation(BatchMode, item.Filename(), newFullName);
   undo.End(error == 0);
   if (error == 0) return true;
@@ -198,6 +199,7 @@ void TBatchRunner::Run(TRunContext& run, bool testMode) {
     // stops the run while nothing on disk has changed.
     state.Undo->BatchMode = BatchMode;
     state.Undo->Reserve();
+    state.Undo->ReserveItemRecords(state.OperationsPlanned);
   }
   try {
     PerformOperations(state, checks.FolderOperationOrder());

@@ -17,6 +17,7 @@
 #include "common/ProgramVersion.h"
 #include "common/SystemCalls.h"
 #include "common/Unicode.h"
+#include "items/RenInfo.h"
 
 namespace brix {
 namespace {
@@ -88,7 +89,7 @@ void AppendName(std::string& out, int level, const std::string& name) {
   out += " : ";
 }
 
-void AppendStringMember(std::string& out, int level, const std::string& name, const std::string& value,
+void AppendStringMember(std::string& out, int level, const std::string& name, std::string_view value,
                         bool last = false) {
   AppendName(out, level, name);
   AppendJSONString(out, value);
@@ -120,7 +121,7 @@ std::string WriteErrorText(const std::string& fileName, int error) {
 std::string JournalNameOf(const std::string& listName) { return RemoveFileExt(listName) + kJournalExtension; }
 
 // One "name" : "value" pair of a journal line.
-void AppendLineMember(std::string& out, const std::string& name, const std::string& value) {
+void AppendLineMember(std::string& out, const std::string& name, std::string_view value) {
   if (out.size() > 1) out += ", ";
   AppendJSONString(out, name);
   out += " : ";
@@ -145,21 +146,40 @@ void TUndoList::AppendToJournal(const std::string& text) {
 void TUndoList::Begin(const std::string& oldFilename, const std::string& newFilename) {
   TUndoItem item(oldFilename, newFilename);
   pending_.reset();
+  pendingItem_ = nullptr;
   if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_ + 1, item));
   ++steps_;
   pending_ = std::move(item);
 }
 
-void TUndoList::End(bool done) {
-  if (!pending_) return;
-  if (done) Items.push_back(std::move(*pending_));
+void TUndoList::BeginItem(const TRenInfo& item, const std::string& newFullName) {
+  // The checks of TUndoItem, without its copies.
+  if (item.Filename().empty()) throw Exception("Old filename cannot be blank");
+  if (newFullName.empty()) throw Exception("New filename cannot be blank");
   pending_.reset();
+  pendingItem_ = nullptr;
+  if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_ + 1, item.Filename(), newFullName));
+  ++steps_;
+  pendingItem_ = &item;
+}
+
+void TUndoList::End(bool done) {
+  if (!pending_ && pendingItem_ == nullptr) return;
+  if (done) {
+    if (pending_)
+      Items.push_back(std::move(*pending_));
+    else
+      itemRecords_.push_back(pendingItem_);
+  }
+  pending_.reset();
+  pendingItem_ = nullptr;
   if (journal_.IsOpen()) AppendToJournal(JournalMark(steps_, done));
 }
 
 void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
   Items.emplace_back(oldFilename, newFilename);
   pending_.reset();
+  pendingItem_ = nullptr;
   ++steps_;
   if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_, Items.back()) + JournalMark(steps_, true));
 }
@@ -167,7 +187,9 @@ void TUndoList::Add(const std::string& oldFilename, const std::string& newFilena
 void TUndoList::Clear() {
   FileName.clear();
   Items.clear();
+  itemRecords_.clear();
   pending_.reset();
+  pendingItem_ = nullptr;
 }
 
 std::string TUndoList::UndoTypeToStr(TUndoType type) {
@@ -201,19 +223,28 @@ void TUndoList::WriteJSONText(TDateTime savedAt, const std::function<void(std::s
   AppendStringMember(out, 1, "undotype", UndoTypeToStr(UndoType));
   AppendStringMember(out, 1, "batchmode", BatchModeName(BatchMode));
   AppendName(out, 1, "files");
-  if (Items.empty()) {
+  const std::size_t count = Count();
+  if (count == 0) {
     out += "[]";
   } else {
     out += "[";
     out += kLineEnd;
-    for (std::size_t i = 0; i < Items.size(); ++i) {
+    std::string newFullName;
+    for (std::size_t i = 0; i < count; ++i) {
       AppendIndent(out, 2);
       out += "{";
       out += kLineEnd;
-      AppendStringMember(out, 3, "oldfilename", Items[i].OldFilename);
-      AppendStringMember(out, 3, "newfilename", Items[i].NewFilename, true);
+      if (i < Items.size()) {
+        AppendStringMember(out, 3, "oldfilename", Items[i].OldFilename);
+        AppendStringMember(out, 3, "newfilename", Items[i].NewFilename, true);
+      } else {
+        const TRenInfo& item = *itemRecords_[i - Items.size()];
+        item.NewFullNameInto(newFullName);
+        AppendStringMember(out, 3, "oldfilename", item.Filename());
+        AppendStringMember(out, 3, "newfilename", newFullName, true);
+      }
       AppendIndent(out, 2);
-      out += i + 1 < Items.size() ? "}," : "}";
+      out += i + 1 < count ? "}," : "}";
       out += kLineEnd;
       if (out.size() >= kPiece) spill(out);
     }
@@ -236,10 +267,15 @@ std::string TUndoList::JournalHeaderLine() const {
 }
 
 std::string TUndoList::JournalRecord(std::int64_t step, const TUndoItem& item) const {
+  return JournalRecord(step, item.OldFilename, item.NewFilename);
+}
+
+std::string TUndoList::JournalRecord(std::int64_t step, std::string_view oldFilename,
+                                     std::string_view newFilename) const {
   std::string line = "{\"step\" : " + std::to_string(step);
   AppendLineMember(line, "operation", BatchModeName(BatchMode));
-  AppendLineMember(line, "oldfilename", item.OldFilename);
-  AppendLineMember(line, "newfilename", item.NewFilename);
+  AppendLineMember(line, "oldfilename", oldFilename);
+  AppendLineMember(line, "newfilename", newFilename);
   return line + "}\n";
 }
 

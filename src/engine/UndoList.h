@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/DateTime.h"
@@ -20,6 +21,8 @@
 #include "items/BatchMode.h"
 
 namespace brix {
+
+class TRenInfo;
 
 enum class TUndoType : std::uint8_t { Files = 0, Folders = 1 };
 
@@ -46,6 +49,13 @@ class TUndoList {
   // written first; when that write fails EFileError is thrown, and the
   // operation must not be done. Blank names throw as TUndoItem does.
   void Begin(const std::string& oldFilename, const std::string& newFilename);
+  // Begin for an item's operation to its new full name, which End records
+  // without copying a path: the list keeps the item, whose path and new full
+  // name must stay as they are until the list is saved or cleared. These
+  // records come after the Items in the list.
+  void BeginItem(const TRenInfo& item, const std::string& newFullName);
+  // Room for that many records of items.
+  void ReserveItemRecords(std::size_t count) { itemRecords_.reserve(count); }
   // The operation begun last is over: when done, it joins the list. With a
   // journal open, its record gets its mark; when that write fails the item
   // stays in the list and EFileError is thrown.
@@ -54,7 +64,8 @@ class TUndoList {
   // journal open its record and mark are written; when that write fails
   // the item stays in the list and EFileError is thrown.
   void Add(const std::string& oldFilename, const std::string& newFilename);
-  std::size_t Count() const { return Items.size(); }
+  std::size_t Count() const { return Items.size() + itemRecords_.size(); }
+  // One of the Items (records of items are not among them).
   const TUndoItem& GetItem(std::size_t index) const { return Items.at(index); }
   // Forgets the items and FileName.
   void Clear();
@@ -130,12 +141,16 @@ class TUndoList {
 
  private:
   void AppendToJournal(const std::string& text);
+  std::string JournalRecord(std::int64_t step, std::string_view oldFilename,
+                            std::string_view newFilename) const;
 
   std::string reservedName_;
   std::string journalName_;
   TFileAppender journal_;
   std::int64_t steps_ = 0;            // operations begun or added
   std::optional<TUndoItem> pending_;  // begun, not yet over
+  const TRenInfo* pendingItem_ = nullptr;
+  std::vector<const TRenInfo*> itemRecords_;
 };
 
 // The name unchanged when no file of that name exists; else the folder, the

@@ -4,13 +4,15 @@
 #include <cerrno>
 
 #include "common/FileQueries.h"
+#include "common/FolderListing.h"
 
 namespace brix {
 
 namespace {
 
-TModelEntry EntryOnDisk(const std::string& path) {
-  switch (StateOf(path)) {
+TModelEntry EntryOnDisk(TItemCountCache* listings, const std::string& path) {
+  // A folder the run listed answers for a name it did not hold.
+  switch (listings != nullptr ? listings->ListedStateOf(path) : StateOf(path)) {
     case TPathState::Missing: return TModelEntry::Missing;
     case TPathState::Folder: return TModelEntry::Folder;
     case TPathState::File: break;
@@ -58,7 +60,8 @@ bool SameFolderText(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TDiskModel::TDiskModel() : root_(NewNode(TModelEntry::Folder, "/")), euid_(EffectiveUid()) {}
+TDiskModel::TDiskModel(TItemCountCache* listings)
+    : listings_(listings), root_(NewNode(TModelEntry::Folder, "/")), euid_(EffectiveUid()) {}
 
 TDiskModel::TNode* TDiskModel::NewNode(TModelEntry entry, std::string diskPath) {
   nodes_.push_back(TNode{entry, std::move(diskPath), {}, nullptr});
@@ -72,7 +75,7 @@ TDiskModel::TNode* TDiskModel::Child(TNode* parent, std::string_view name) {
   TNode* child = nullptr;
   if (!parent->DiskPath.empty()) {
     const std::string path = JoinPath(parent->DiskPath, name);
-    const TModelEntry entry = EntryOnDisk(path);
+    const TModelEntry entry = EntryOnDisk(listings_, path);
     if (entry != TModelEntry::Missing) child = NewNode(entry, path);
   }
   // What the disk said is what the model knew from the start: no change.

@@ -1,13 +1,14 @@
 // A model of the part of the disk a batch touches, read lazily: each entry
 // is asked of the file system the first time a path through it is looked
-// at, and from then on the model answers. Renames, copies and the folders
-// made for them change only the model, the way the kernel would change the
-// disk, so a run can see in advance which of its operations will succeed and
-// why the others fail: what the effective user may do in each folder is
-// asked once per folder (search, change, the sticky bit), what it may read
-// once per copied file. Moving a folder moves what the model knows of its
-// content with it; what it has not asked yet is asked at the folder's old
-// place on disk, where the content still is.
+// at (a name the run's listing of its folder did not hold is known to be
+// missing without asking), and from then on the model answers. Renames,
+// copies and the folders made for them change only the model, the way the
+// kernel would change the disk, so a run can see in advance which of its
+// operations will succeed and why the others fail: what the effective user
+// may do in each folder is asked once per folder (search, change, the sticky
+// bit), what it may read once per copied file. Moving a folder moves what
+// the model knows of its content with it; what it has not asked yet is
+// asked at the folder's old place on disk, where the content still is.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +24,15 @@ namespace brix {
 
 // Other: neither a file nor a folder, links followed (a dangling link; the
 // checks fail FIFOs, sockets and devices before they reach the model).
+class TItemCountCache;
+
 enum class TModelEntry : std::uint8_t { Missing, File, Folder, Other };
 
 class TDiskModel {
  public:
-  TDiskModel();
+  // With the run's listings, a name a listed folder did not hold is missing
+  // without asking the disk.
+  explicit TDiskModel(TItemCountCache* listings = nullptr);
   TDiskModel(const TDiskModel&) = delete;
   TDiskModel& operator=(const TDiskModel&) = delete;
 
@@ -114,6 +119,7 @@ class TDiskModel {
   int MoveAcross(TNode* node, const TFolderFacts& from, const TFolderFacts& to, TNode* sourceParent,
                  const std::string& sourceName, TNode* targetParent, const std::string& targetName);
 
+  TItemCountCache* listings_;
   std::deque<TNode> nodes_;
   TNode* root_;
   std::vector<TChange> changes_;

@@ -244,7 +244,7 @@ void TExif::ReadEntry(TStream& stream, std::uint8_t tableKind, int depth) {
         if (!q)
           finite = false;
         else
-          quotients[i] = *q;
+          quotients[static_cast<std::size_t>(i)] = *q;
       }
       if (!finite) break;
       if (!triple) {

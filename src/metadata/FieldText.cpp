@@ -27,7 +27,8 @@ namespace {
 std::string ReadField(TStream& stream, std::uint32_t n) {
   const std::size_t kept = n < kMaxTextBytes ? n : kMaxTextBytes;
   std::string bytes = stream.ReadBytes(kept);
-  if (kept < n) StreamSkip(stream, std::min<std::int64_t>(n - kept, stream.Remaining()));
+  if (kept < n)
+    StreamSkip(stream, std::min<std::int64_t>(static_cast<std::int64_t>(n - kept), stream.Remaining()));
   return bytes;
 }
 

@@ -233,5 +233,82 @@ TEST(ItemCountCache, ListingsFillIt) {
   EXPECT_EQ(fake.Calls(testing::SysCall::OpenDir), listed);  // nothing read again
 }
 
+// A folder the run has listed answers for the names it did not hold without
+// asking the disk; a name it held, a folder never listed (or listed under
+// another text), "." and ".." are asked. Whether the folder tells names
+// apart by letter case is asked once: a name differing from a listed one
+// only in case that the disk then finds (as a case-folding file system
+// would) keeps every answer with the disk. Clearing the counts forgets the
+// listings.
+TEST(ListedStateOf, AListedFolderAnswersForTheNamesItDidNotHold) {
+  TempTree tree;
+  tree.WriteFile("top/a.jpg");
+  tree.WriteFile("top/.hidden");
+  tree.MakeDir("top/sub");
+  tree.WriteFile("other/x.jpg");
+  tree.WriteFile("digits/123");
+  TItemCountCache listings;
+  Names files;
+  ListFiles(tree.Path("top"), false, files, {"*.*"}, "", false, &listings);
+  ListFiles(tree.Path("digits"), false, files, {"*.*"}, "", false, &listings);
+  const std::string top = tree.Path("top") + "/";
+  // Made after the listing: the listing does not see it.
+  tree.WriteFile("top/late.jpg");
+
+  testing::FakeSystemCalls fake;
+  testing::SystemCallsGuard guard(fake);
+  auto asked = [&fake] { return fake.Calls(testing::SysCall::Lstat) + fake.Calls(testing::SysCall::Stat); };
+  // The first answer from the listing also asks, once, for ".HIDDEN": the
+  // first listed name with a letter, its letters' case turned.
+  EXPECT_EQ(listings.ListedStateOf(top + "b.jpg"), TPathState::Missing);
+  EXPECT_EQ(asked(), 1);
+  struct Case {
+    std::string path;
+    TPathState state;
+    bool asksTheDisk;
+  };
+  const Case cases[] = {
+      {top + "c.jpg", TPathState::Missing, false},
+      {top + "late.jpg", TPathState::Missing, false},  // the listing's answer
+      {top + "a.jpg", TPathState::File, true},
+      {top + ".hidden", TPathState::File, true},
+      {top + "sub", TPathState::Folder, true},
+      {top + ".", TPathState::Folder, true},
+      {top + "..", TPathState::Folder, true},
+      {top + "sub/a.jpg", TPathState::Missing, true},             // sub was not listed
+      {tree.Path("top") + "//c.jpg", TPathState::Missing, true},  // another text of the folder
+      {tree.Path("other/x.jpg"), TPathState::File, true},
+      {tree.Path("other/y.jpg"), TPathState::Missing, true},
+      {tree.Path("digits/456"), TPathState::Missing, true},  // no letter to tell case by
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int before = asked();
+    EXPECT_EQ(listings.ListedStateOf(c.path), c.state);
+    EXPECT_EQ(asked() > before, c.asksTheDisk);
+  }
+
+  // A folder whose ".HIDDEN" the disk finds folds case: the disk is asked.
+  listings.Clear();
+  ListFiles(tree.Path("top"), false, files, {"*.*"}, "", false, &listings);
+  tree.WriteFile("top/.HIDDEN");
+  EXPECT_EQ(listings.ListedStateOf(top + "d.jpg"), TPathState::Missing);
+  const int before = asked();
+  EXPECT_EQ(listings.ListedStateOf(top + "late.jpg"), TPathState::File);
+  EXPECT_GT(asked(), before);
+
+  // ".HIDDEN" and ".hidden" were both listed: the folder tells names apart
+  // by case, and nothing needs to be asked.
+  listings.Clear();
+  ListFiles(tree.Path("top"), false, files, {"*.*"}, "", false, &listings);
+  const int listed = asked();
+  EXPECT_EQ(listings.ListedStateOf(top + "e.jpg"), TPathState::Missing);
+  EXPECT_EQ(asked(), listed);
+
+  listings.Clear();
+  EXPECT_EQ(listings.ListedStateOf(top + "late.jpg"), TPathState::File);
+  listings.Clear();
+}
+
 }  // namespace
 }  // namespace brix

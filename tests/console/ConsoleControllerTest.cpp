@@ -194,7 +194,8 @@ TEST_F(ConsoleControllerTest, ASignalInEachStepEndsTheRunWithItsMessage) {
       {"reading an item's metadata", "x_<name>", SysCall::Open, "p/b.jpg", false, kBefore, 0},
       {"a method reading an item", "<md5>", SysCall::Open, "p/c.txt", false, kBefore, 0},
       {"a method of a test run", "<md5>", SysCall::Open, "p/c.txt", true, kBefore, 0},
-      {"the checks", "x_<name>", SysCall::Lstat, "p/x_c.txt", false, kBefore, 0},
+      // The checks ask once what the user may do in an item's folder.
+      {"the checks", "x_<name>", SysCall::Access, "p", false, kBefore, 0},
       {"the operations", "x_<name>", SysCall::RenameNoReplace, "p/b.jpg", false,
        "Error: Batch interrupted after 2 of 5 operations", 2},
   };

@@ -233,8 +233,8 @@ TEST_P(GuideExample, PrintsWhatTheGuideShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Guide, GuideExample, ::testing::ValuesIn(GuideBlocks("brixc-example")),
-                         [](const ::testing::TestParamInfo<GuideBlock>& info) {
-                           return "Line" + std::to_string(info.param.Line);
+                         [](const ::testing::TestParamInfo<GuideBlock>& block) {
+                           return "Line" + std::to_string(block.param.Line);
                          });
 
 // The tour alone has five jobs; fewer blocks means the marker was lost.
@@ -318,8 +318,8 @@ TEST_P(GuideMethod, ReadsTheSameInBothForms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Guide, GuideMethod, ::testing::ValuesIn(MethodExamples()),
-                         [](const ::testing::TestParamInfo<MethodExample>& info) {
-                           return "Line" + std::to_string(info.param.Json.Line);
+                         [](const ::testing::TestParamInfo<MethodExample>& example) {
+                           return "Line" + std::to_string(example.param.Json.Line);
                          });
 
 // Each of the fourteen methods is shown in both forms, and every INI form
@@ -519,7 +519,9 @@ TEST_P(GuideUndoScript, PutsEveryFileBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Guide, GuideUndoScript, ::testing::ValuesIn(kUndoCases),
-                         [](const ::testing::TestParamInfo<UndoCase>& info) { return info.param.Name; });
+                         [](const ::testing::TestParamInfo<UndoCase>& undoCase) {
+                           return undoCase.param.Name;
+                         });
 
 }  // namespace
 }  // namespace brix::testing

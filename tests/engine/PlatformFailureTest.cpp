@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/FileQueries.h"
+#include "common/FolderListing.h"
 #include "engine/BatchRunner.h"
 #include "items/RunContext.h"
 #include "methods/BatchMethod_OutputFolder.h"
@@ -83,6 +85,16 @@ class Batch {
     list_.AddFile(run_, tree_.Path("d/c.txt"));
     testing::SystemCallsGuard guard(fake);
     runner_.Run(run_, false);
+  }
+  // Runs the batch over the files a listing of d found; between is called
+  // after the listing, before the run.
+  void RunListed(FakeSystemCalls& fake, bool testMode, const std::function<void()>& between) {
+    std::vector<std::string> paths;
+    ListFiles(tree_.Path("d"), false, paths, {"*.*"}, "", false, &run_.FolderCounts);
+    list_.AddFiles(run_, std::move(paths));
+    between();
+    testing::SystemCallsGuard guard(fake);
+    runner_.Run(run_, testMode);
   }
   Names Listing() const {
     Names names;
@@ -192,6 +204,36 @@ TEST(PlatformFailure, AFailedOperationSaysWhy) {
     EXPECT_EQ(batch.Item(1).ErrorMessage, "");
     EXPECT_EQ(batch.Tree().ReadFile("d/a.txt"), "a");
     EXPECT_FALSE(batch.Tree().Exists("d/b.txt"));
+  }
+}
+
+// The checks take a target that the listing of its folder did not hold as
+// free, without asking the disk; a file someone makes there between the
+// listing and the rename is still never replaced: the rename refuses it and
+// the item fails with the system's reason, both files untouched. A test run
+// gives the same answer as the real run's checks.
+TEST(PlatformFailure, ATargetMadeAfterTheListingFailsItsRename) {
+  for (const bool testMode : {true, false}) {
+    SCOPED_TRACE(testMode ? "test run" : "real run");
+    Batch batch;
+    const testing::TempTree& tree = batch.Tree();
+    FakeSystemCalls fake;
+    batch.RunListed(fake, testMode, [&tree] { tree.WriteFile("d/b.txt", "theirs"); });
+    EXPECT_EQ(fake.Calls(SysCall::RenameNoReplace), testMode ? 0 : 2);
+    if (testMode) {
+      EXPECT_EQ(batch.Runner().Results,
+                (Names{"a.txt 100 " + tree.Path("d/b.txt"), "c.txt 100 " + tree.Path("d/e.txt")}));
+      EXPECT_EQ(batch.Listing(), (Names{"a.txt", "b.txt", "c.txt"}));
+      continue;
+    }
+    EXPECT_EQ(batch.Runner().Results,
+              (Names{"a.txt 101 " + tree.Path("d/b.txt"), "c.txt 100 " + tree.Path("d/e.txt")}));
+    EXPECT_EQ(batch.Item(0).GetErrorText(), ": Error: File exists");
+    EXPECT_EQ(batch.Listing(), (Names{"a.txt", "b.txt", "e.txt"}));
+    EXPECT_EQ(tree.ReadFile("d/a.txt"), "a");
+    EXPECT_EQ(tree.ReadFile("d/b.txt"), "theirs");
+    EXPECT_EQ(batch.UndoFolder().size(), 1u);
+    EXPECT_EQ(fake.OpenHandles(), 0u);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "common/FileNames.h"
 #include "common/GlobalSettings.h"
 #include "engine/UndoList.h"
+#include "items/RenInfo.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
@@ -320,6 +321,44 @@ TEST(UndoList, ReservedFileAndJournalUntilTheListIsSaved) {
   EXPECT_FALSE(list.Reserved());
   EXPECT_EQ(tree.ReadFile("UndoLists/1704164645.json"), list.ToJSONText(savedAt));
   EXPECT_EQ(tree.List(), (Names{"UndoLists/", "UndoLists/1704164645.json"}));
+}
+
+// The records of a run's items keep the items, not copies of their paths:
+// the journal and the list come out byte for byte as from copies, the blank
+// checks are the same, and only what was done joins the list, after the
+// records added with their paths.
+TEST(UndoList, RecordsOfItemsWriteWhatCopiesWould) {
+  TempTree tree;
+  const TDateTime at = Encode(2024, 1, 2, 3, 4, 5);
+  TRenInfo a("/p/a.txt", true), c("/p/c\xFF.txt", true), e("/p/e.txt", true);
+  const std::pair<TRenInfo*, const char*> names[] = {{&a, "/q/b\".txt"}, {&c, "/p/d.txt"}, {&e, "/p/f.txt"}};
+  for (const auto& [item, target] : names) {
+    item->SetNewPath(ExtractFilePath(target));
+    item->NewName = ExtractFileName(target);
+  }
+  TUndoList copies, records;
+  for (TUndoList* list : {&copies, &records}) {
+    tree.MakeDir(list == &copies ? "copies" : "records");
+    list->Reserve(tree.Path(list == &copies ? "copies" : "records"), at);
+    list->Add("/x", "/y");
+  }
+  for (const auto& [item, target] : names) {
+    copies.Begin(item->Filename(), item->GetNewFullName());
+    records.BeginItem(*item, item->GetNewFullName());
+    copies.End(item != &c);
+    records.End(item != &c);
+  }
+  EXPECT_EQ(records.Count(), 3u);
+  EXPECT_EQ(tree.ReadFile("records/1704164645.journal"), tree.ReadFile("copies/1704164645.journal"));
+  EXPECT_EQ(records.ToJSONText(at), copies.ToJSONText(at));
+  EXPECT_EQ(testing::UndoEntries(records.ToJSONText(at)),
+            (UndoPairs{{"/x", "/y"}, {"/p/a.txt", "/q/b\".txt"}, {"/p/e.txt", "/p/f.txt"}}));
+
+  TRenInfo blank("", true);
+  EXPECT_THROW_MSG(records.BeginItem(blank, "/p/g.txt"), Exception, "Old filename cannot be blank");
+  EXPECT_THROW_MSG(records.BeginItem(a, ""), Exception, "New filename cannot be blank");
+  records.Clear();
+  EXPECT_EQ(records.Count(), 0u);
 }
 
 TEST(UndoList, ReservePassesOverEveryTakenName) {

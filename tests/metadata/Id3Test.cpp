@@ -51,7 +51,13 @@ std::string Frame4(std::string_view id, const std::string& data) { return Frame(
 // A version 2.2 frame: a three-character id and a 24-bit size.
 std::string Frame2(std::string_view id, const std::string& data) {
   const auto s = static_cast<std::uint32_t>(data.size());
-  return ByteWriter().bytes(id).u8(s >> 16).u8(s >> 8).u8(s).bytes(data).str();
+  return ByteWriter()
+      .bytes(id)
+      .u8(static_cast<std::uint8_t>(s >> 16))
+      .u8(static_cast<std::uint8_t>(s >> 8))
+      .u8(static_cast<std::uint8_t>(s))
+      .bytes(data)
+      .str();
 }
 
 // Text frame data: the encoding byte, then the bytes.

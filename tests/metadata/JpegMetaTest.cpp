@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -515,7 +516,7 @@ TEST(JpegMetaTest, ClassifyMarker) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(TJpegMeta::ClassifyMarker(c.first, c.code), c.kind) << std::hex << int(c.code);
-  for (std::uint8_t first : {0x00, 0x01, 0xD8, 0xFE})
+  for (const std::uint8_t first : std::initializer_list<std::uint8_t>{0x00, 0x01, 0xD8, 0xFE})
     EXPECT_THROW_MSG(TJpegMeta::ClassifyMarker(first, 0xD8), Exception, "Invalid marker");
 }
 

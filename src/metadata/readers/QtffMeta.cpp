@@ -438,7 +438,7 @@ void TQtffMeta::ReadItemList(TStream& stream, std::int64_t n,
     std::string name = ReadType(stream);
     // A first byte of 0 makes the type a 1-based index into the key list.
     if (name[0] == '\0') {
-      const auto byte = [&name](int i) { return std::uint32_t{static_cast<unsigned char>(name[i])}; };
+      const auto byte = [&name](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(name[i])}; };
       name = std::to_string(byte(1) << 16 | byte(2) << 8 | byte(3));
     }
     // Only the first inner atom counts.
