@@ -150,7 +150,11 @@ void TRenInfo::ReadMetadata() {
       RunExifTool();
       return;
     }
-    reader->LoadFromFile(MetaFileName());
+    // A file's size and type are known from its listing: no need to ask again.
+    if (IsFile && DiskEntry == TItemEntry::File)
+      reader->LoadFromFile(MetaFileName(), Size);
+    else
+      reader->LoadFromFile(MetaFileName());
   } catch (...) {
     // Whatever fails, the item keeps the values its reader stored before
     // the failure and simply has less metadata.
@@ -474,8 +478,8 @@ const TMetaDataDictionary& TRenInfo::GetExifToolValues() {
 }
 
 std::string TRenInfo::ExifToolValue(const std::string& name) {
-  const std::string* value = GetExifToolValues().Find(LowerCaseASCII(name));
-  return value != nullptr ? *value : std::string();
+  const TFoundValue value = GetExifToolValues().Find(LowerCaseASCII(name));
+  return value != nullptr ? std::string(*value) : std::string();
 }
 
 void TRenInfo::RunExifTool() {

@@ -205,8 +205,8 @@ std::string TagFilesizeText(const TTagParams&, std::int64_t, TRenInfo& item) {
 std::string TagExiftool(const TTagParams& params, std::int64_t, TRenInfo& item) {
   const std::string name = params.empty() ? std::string() : LowerCaseASCII(params[0]);
   try {
-    const std::string* value = item.GetExifToolValues().Find(name);
-    return value != nullptr ? SanitizeValue(*value) : std::string();
+    const TFoundValue value = item.GetExifToolValues().Find(name);
+    return value != nullptr ? SanitizeValue(std::string(*value)) : std::string();
   } catch (const EExifToolError& e) {
     // The program is missing: the item keeps going, with the reason.
     if (item.ErrorCode == TStatus::Ok) {
