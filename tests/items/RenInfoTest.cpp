@@ -14,12 +14,14 @@
 
 #include "common/Config.h"
 #include "common/DateTime.h"
+#include "common/FileReading.h"
 #include "common/FolderListing.h"
 #include "items/RenInfo.h"
 #include "metadata/ExifToolMeta.h"
 #include "metadata/TiffMeta.h"
 #include "metadata/readers/AllReaders.h"
 #include "support/FakeSystemCalls.h"
+#include "support/MetadataFixtures.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -495,6 +497,28 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
     }
     EXPECT_EQ(fake.Calls(testing::SysCall::Open) > 0, c.opened) << c.name;
     EXPECT_EQ(fake.OpenHandles(), 0U) << c.name;
+  }
+}
+
+// A file's reader opens it without asking again for the size and type its
+// listing gave; a folder's first file, which the folder's own facts do not
+// describe, is looked at as it is opened.
+TEST_F(RenInfoMetadata, ListedFileOpensWithoutAskingAgain) {
+  const std::string photo = ReadFile(testing::MetadataFixturePath("bench_date.jpg"));
+  tree.WriteFile("photo.jpg", photo);
+  tree.WriteFile("album/01.jpg", photo);
+  struct Case {
+    std::string path;
+    bool isFile;
+    int fstats;
+  } cases[] = {{"photo.jpg", true, 0}, {"album", false, 1}};
+  for (const Case& c : cases) {
+    testing::FakeSystemCalls fake;
+    testing::SystemCallsGuard guard(fake);
+    TRenInfo item(tree.Path(c.path), c.isFile);
+    item.ReadFileInfo();
+    EXPECT_EQ(item.GetMetaValue("DateTimeOriginal"), "2000:01:01 00:00:00") << c.path;
+    EXPECT_EQ(fake.Calls(testing::SysCall::Fstat), c.fstats) << c.path;
   }
 }
 
