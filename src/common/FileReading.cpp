@@ -11,9 +11,19 @@
 namespace brix {
 
 TUniqueFd OpenForReadingOrThrow(const std::string& path) {
+  std::int64_t size;
+  return OpenForReadingOrThrow(path, size);
+}
+
+TUniqueFd OpenListedFileOrThrow(const std::string& path) {
   TUniqueFd fd;
   if (const int err = SystemCalls().Open(path, kOpenReadOnly | kOpenNonBlock, 0, fd); err != 0)
     throw EFileError("Unable to open file \"" + path + "\": " + SystemErrorText(err));
+  return fd;
+}
+
+TUniqueFd OpenForReadingOrThrow(const std::string& path, std::int64_t& size) {
+  TUniqueFd fd = OpenListedFileOrThrow(path);
   TStatInfo st;
   if (const int err = SystemCalls().Fstat(fd.Get(), st); err != 0)
     throw EFileError("Unable to open file \"" + path + "\": " + SystemErrorText(err));
@@ -22,6 +32,7 @@ TUniqueFd OpenForReadingOrThrow(const std::string& path) {
         "Unable to open file \"" + path + "\": " +
         (st.Type == TFileType::Directory ? SystemErrorText(EISDIR) : std::string("Not a regular file")));
   }
+  size = st.Size;
   return fd;
 }
 
@@ -41,10 +52,10 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std::int64_t count) {
-  const TUniqueFd file = OpenForReadingOrThrow(fileName);
+  std::int64_t size;
+  const TUniqueFd file = OpenForReadingOrThrow(fileName, size);
   const int fd = file.Get();
   std::string result;
-  const std::int64_t size = FileSizeOf(fd);
   // The count comes from a tag parameter: allocate only what the file holds.
   if (offset >= 0 && count > 0 && size >= 0 && offset <= size && size - offset >= count) {
     result.resize(static_cast<std::size_t>(count));

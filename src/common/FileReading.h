@@ -19,6 +19,13 @@ namespace brix {
 // Opens a regular file for reading without ever blocking on a FIFO or a
 // device.
 TUniqueFd OpenForReadingOrThrow(const std::string& path);
+// The same, giving the file's size from the check of its type.
+TUniqueFd OpenForReadingOrThrow(const std::string& path, std::int64_t& size);
+// Opens for reading, never blocking, a file the caller has found to be a
+// regular file (listing its folder) and checks nothing more: what stands at
+// the path now may differ, and only reads that succeed are to be trusted
+// (pread fails on a folder, a FIFO or a socket).
+TUniqueFd OpenListedFileOrThrow(const std::string& path);
 
 // Reads a whole regular file.
 std::string ReadFile(const std::string& path);

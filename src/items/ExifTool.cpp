@@ -190,8 +190,8 @@ const TMetaDataDictionary& ExifToolValues(TRunContext& run, TRenInfo& item) {
 }
 
 std::string ExifToolValue(TRunContext& run, TRenInfo& item, const std::string& name) {
-  const std::string* value = ExifToolValues(run, item).Find(LowerCaseASCII(name));
-  return value != nullptr ? *value : std::string();
+  const TFoundValue value = ExifToolValues(run, item).Find(LowerCaseASCII(name));
+  return value != nullptr ? std::string(*value) : std::string();
 }
 
 void RunExifTool(const TExifToolState& state, TRenInfo& item) {

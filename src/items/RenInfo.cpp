@@ -151,7 +151,11 @@ void TRenInfo::ReadMetadata(TRunContext& run) {
       RunExifTool(run.ExifTool, *this);
       return;
     }
-    reader->LoadFromFile(MetaFileName());
+    // A file's size and type are known from its listing: no need to ask again.
+    if (IsFile && DiskEntry == TItemEntry::File)
+      reader->LoadFromFile(MetaFileName(), Size);
+    else
+      reader->LoadFromFile(MetaFileName());
   } catch (...) {
     // Whatever fails, the item keeps the values its reader stored before
     // the failure and simply has less metadata.

@@ -74,7 +74,7 @@ std::int32_t FirstSize(const TMetaData& reader, std::initializer_list<std::strin
 std::int32_t PictureSize(const TMetaData& reader, const std::string& headerKey,
                          std::initializer_list<std::string_view> keys) {
   if (reader.StatesPictureSize())
-    if (const std::string* stated = reader.Values.Find(headerKey))
+    if (const TFoundValue stated = reader.Values.Find(headerKey))
       if (const std::int32_t size = StrToIntDef(*stated, 0); size != 0) return size;
   return FirstSize(reader, keys);
 }

@@ -75,9 +75,9 @@ std::string UsAscii(std::string bytes) {
 void AppendReference(TMetaDataDictionary& values, const std::string& key, const std::string& refKey,
                      bool storedBefore) {
   if (storedBefore) return;
-  const std::string* value = values.Find(key);
-  const std::string* ref = values.Find(refKey);
-  if (value && ref) values.Replace(key, *value + " " + *ref);
+  const TFoundValue value = values.Find(key);
+  const TFoundValue ref = values.Find(refKey);
+  if (value && ref) values.Replace(key, std::string(*value) + " " + std::string(*ref));
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ std::optional<std::string> FormatQuotient(double value) {
 // ---- TExif ----
 
 void TExif::LoadFromStream(TStream& stream) {
-  StartLoad();
+  const TLoad load(*this);
   if (!ReadHeader(stream, true)) return;
   ReadIFD(stream, TableKind, 0);
   const std::uint32_t next = ReadDWord(stream);
@@ -141,8 +141,9 @@ std::optional<std::int64_t> TExif::Target(const TStream& stream, std::uint32_t o
 }
 
 void TExif::ReadIFD(TStream& stream, std::uint8_t tableKind, int depth) {
-  if (depth > kMaxIfdDepth || visited_.size() >= kMaxIfdsPerLoad) return;
-  if (!visited_.insert(stream.Position()).second) return;
+  if (visited_ == nullptr || depth > kMaxIfdDepth || visited_->size() >= kMaxIfdsPerLoad) return;
+  if (std::find(visited_->begin(), visited_->end(), stream.Position()) != visited_->end()) return;
+  visited_->push_back(stream.Position());
 
   const bool gps = tableKind == kTagTableGps;
   const bool hadLatitude = Values.Find("gpslatitude") != nullptr;
@@ -303,7 +304,7 @@ void TExif::ReadMakerNote(TStream& stream) {
 // ---- TMakerNote ----
 
 void TMakerNote::LoadFromStream(TStream& stream) {
-  StartLoad();
+  const TLoad load(*this);
   if (!ReadHeader(stream, false)) return;
   ReadIFD(stream, kTagTableNikon, 0);
 }

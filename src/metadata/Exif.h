@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "metadata/MetaData.h"
 
@@ -28,9 +29,9 @@ class TExif : public TMetaData {
   std::uint16_t AcceptedMagic = 0;
   // The tag-name table of the block's directories (kTagTable*).
   std::uint8_t TableKind = 0;
+  bool BigEndian = false;
   // Stream position of the TIFF header; every offset counts from it.
   std::int64_t HeaderBase = 0;
-  bool BigEndian = false;
 
   // The stream is positioned at the TIFF header. Reads IFD0 and IFD1.
   void LoadFromStream(TStream& stream) override;
@@ -50,8 +51,20 @@ class TExif : public TMetaData {
   // At the maker note's data: Nikon maker notes go to a TMakerNote child.
   void ReadMakerNote(TStream& stream);
 
-  // Forgets the directories read by an earlier load.
-  void StartLoad() { visited_.clear(); }
+  // One load: the directories it has read, which the reader keeps no
+  // longer than the load.
+  class TLoad {
+   public:
+    explicit TLoad(TExif& reader) : reader_(reader), outer_(std::exchange(reader.visited_, &visited_)) {}
+    ~TLoad() { reader_.visited_ = outer_; }
+    TLoad(const TLoad&) = delete;
+    TLoad& operator=(const TLoad&) = delete;
+
+   private:
+    std::vector<std::int64_t> visited_;
+    TExif& reader_;
+    std::vector<std::int64_t>* outer_;
+  };
 
   std::uint16_t ReadWord(TStream& stream) const { return stream.ReadU16(BigEndian); }
   std::uint32_t ReadDWord(TStream& stream) const { return stream.ReadU32(BigEndian); }
@@ -67,7 +80,9 @@ class TExif : public TMetaData {
   void FollowPointer(TStream& stream, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
                      std::uint32_t offset, int depth);
 
-  std::unordered_set<std::int64_t> visited_;
+  // The positions of the directories read in the load under way (at most
+  // kMaxIfdsPerLoad); none outside a load.
+  std::vector<std::int64_t>* visited_ = nullptr;
 };
 
 // The maker note of Nikon cameras: its own TIFF header (byte order and

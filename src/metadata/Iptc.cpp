@@ -208,8 +208,8 @@ void TIptc::ReadDataSet(TStream& stream, std::uint16_t size, std::uint8_t datase
   const std::string value = FormatDataSetValue(stream, record, dataset, size);
   if (value.empty()) return;
   const std::string lowerName = LowerCaseASCII(name);
-  if (const std::string* earlier = Values.Find(lowerName); earlier && !earlier->empty()) {
-    Values.Replace(lowerName, *earlier + ", " + value);
+  if (const TFoundValue earlier = Values.Find(lowerName); earlier && !earlier->empty()) {
+    Values.Replace(lowerName, std::string(*earlier) + ", " + value);
   } else {
     SetValue(name, value);
   }

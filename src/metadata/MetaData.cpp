@@ -2,7 +2,11 @@
 #include "metadata/MetaData.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
@@ -25,26 +29,233 @@ void RegisterKey(const std::string& lowerKey, std::string_view key, TMetaKinds k
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// Every lower-cased key text stored in any dictionary, numbered in the order
+// first stored. A number means the same text for as long as the program
+// runs; the table is emptied only with the catalogue (tests), and then only
+// when no dictionary holds a value.
+struct TKeyTable {
+  std::deque<std::string> Texts;
+  std::unordered_map<std::string_view, std::uint32_t> Numbers;
+  // Dictionaries holding a block of values.
+  std::size_t Blocks = 0;
+};
+
+TKeyTable& Keys() {
+  static TKeyTable table;
+  return table;
+}
+
+std::uint32_t KeyNumberOf(std::string_view lowerKey) {
+  TKeyTable& keys = Keys();
+  if (const auto it = keys.Numbers.find(lowerKey); it != keys.Numbers.end()) return it->second;
+  if (keys.Texts.size() >= std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("Too many keys");
+  const auto number = static_cast<std::uint32_t>(keys.Texts.size());
+  keys.Numbers.emplace(keys.Texts.emplace_back(lowerKey), number);
+  return number;
+}
+
+// The block of a dictionary, in 32-bit words: a header, then per entry its
+// key number and the offset of its text, then the texts, each where the one
+// before ends, in the order of the entries (so a text ends where the next
+// begins, the last at the text size).
+enum : std::size_t { kCount, kEntryCapacity, kTextSize, kTextCapacity, kHeaderWords };
+constexpr std::size_t kEntryWords = 2;
+enum : std::size_t { kEntryKey, kEntryOffset };
+// The room a block starts with, doubled as it fills while a reader loads.
+constexpr std::uint32_t kFirstEntries = 4;
+constexpr std::uint32_t kFirstTextBytes = 64;
+constexpr std::uint32_t kMaxRoom = std::numeric_limits<std::uint32_t>::max();
+
+std::size_t BlockWords(std::uint32_t entries, std::uint32_t textBytes) {
+  return kHeaderWords + kEntryWords * std::size_t{entries} + (std::size_t{textBytes} + 3) / 4;
+}
+
+// The room to grow to: twice the present room (at least first), and never
+// less than need.
+std::uint32_t Doubled(std::uint32_t room, std::uint32_t first, std::uint64_t need) {
+  const std::uint64_t doubled = std::max<std::uint64_t>(std::uint64_t{room} * 2, first);
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max(doubled, need), kMaxRoom));
+}
+
 }  // namespace
 
 const std::unordered_map<std::string, TMetaKey>& MetaKeyCatalog() { return Catalog(); }
-void ResetMetaKeyCatalogForTesting() { Catalog().clear(); }
+void ResetMetaKeyCatalogForTesting() {
+  Catalog().clear();
+  TKeyTable& keys = Keys();
+  if (keys.Blocks == 0) {
+    keys.Numbers.clear();
+    keys.Texts.clear();
+  }
+}
 
 // ---- TMetaDataDictionary ----
 
-void TMetaDataDictionary::AddValue(std::string_view key, std::string value) {
-  std::string lower = LowerCaseASCII(key);
-  auto [it, added] = values_.try_emplace(lower, std::move(value));
-  if (added) RegisterKey(it->first, key, Kinds);
+TMetaDataDictionary::TMetaDataDictionary(const TMetaDataDictionary& other)
+    : Kinds(other.Kinds), compact_(other.compact_) {
+  if (!other.block_) return;
+  const std::uint32_t* from = other.block_.get();
+  const std::size_t words = BlockWords(from[kEntryCapacity], from[kTextCapacity]);
+  block_ = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+  std::memcpy(block_.get(), from, words * sizeof(std::uint32_t));
+  ++Keys().Blocks;
 }
 
-const std::string* TMetaDataDictionary::Find(const std::string& lowerKey) const {
-  auto it = values_.find(lowerKey);
-  return it == values_.end() ? nullptr : &it->second;
+TMetaDataDictionary::TMetaDataDictionary(TMetaDataDictionary&& other) noexcept
+    : Kinds(other.Kinds), compact_(other.compact_), block_(std::move(other.block_)) {}
+
+TMetaDataDictionary& TMetaDataDictionary::operator=(const TMetaDataDictionary& other) {
+  if (this != &other) *this = TMetaDataDictionary(other);
+  return *this;
 }
 
-void TMetaDataDictionary::Replace(const std::string& lowerKey, std::string value) {
-  values_[lowerKey] = std::move(value);
+TMetaDataDictionary& TMetaDataDictionary::operator=(TMetaDataDictionary&& other) noexcept {
+  if (this != &other) {
+    if (block_) --Keys().Blocks;
+    Kinds = other.Kinds;
+    compact_ = other.compact_;
+    block_ = std::move(other.block_);
+  }
+  return *this;
+}
+
+TMetaDataDictionary::~TMetaDataDictionary() {
+  if (block_) --Keys().Blocks;
+}
+
+std::size_t TMetaDataDictionary::Count() const { return block_ ? block_[kCount] : 0; }
+
+std::optional<std::uint32_t> TMetaDataDictionary::KeyNumber(std::string_view lowerKey) {
+  const TKeyTable& keys = Keys();
+  if (const auto it = keys.Numbers.find(lowerKey); it != keys.Numbers.end()) return it->second;
+  return std::nullopt;
+}
+
+std::size_t TMetaDataDictionary::IndexOf(std::uint32_t key) const {
+  const std::size_t count = Count();
+  for (std::size_t i = 0; i < count; ++i)
+    if (block_[kHeaderWords + kEntryWords * i + kEntryKey] == key) return i;
+  return kNone;
+}
+
+char* TMetaDataDictionary::Texts() const {
+  return reinterpret_cast<char*>(block_.get() + kHeaderWords + kEntryWords * block_[kEntryCapacity]);
+}
+
+std::uint32_t TMetaDataDictionary::OffsetAt(std::size_t index) const {
+  return index < block_[kCount] ? block_[kHeaderWords + kEntryWords * index + kEntryOffset]
+                                : block_[kTextSize];
+}
+
+std::string_view TMetaDataDictionary::TextAt(std::size_t index) const {
+  const std::uint32_t from = OffsetAt(index);
+  return {Texts() + from, OffsetAt(index + 1) - from};
+}
+
+TFoundValue TMetaDataDictionary::FindNumber(std::uint32_t key) const {
+  const std::size_t index = IndexOf(key);
+  return index == kNone ? TFoundValue() : TFoundValue(TextAt(index));
+}
+
+TFoundValue TMetaDataDictionary::Find(std::string_view lowerKey) const {
+  if (!block_) return TFoundValue();
+  const std::optional<std::uint32_t> key = KeyNumber(lowerKey);
+  return key ? FindNumber(*key) : TFoundValue();
+}
+
+std::pair<const std::string&, std::string_view> TMetaDataDictionary::At(std::size_t index) const {
+  return {Keys().Texts[block_[kHeaderWords + kEntryWords * index + kEntryKey]], TextAt(index)};
+}
+
+void TMetaDataDictionary::AddValue(std::string_view key, std::string_view value) {
+  const std::string lower = LowerCaseASCII(key);
+  const std::uint32_t number = KeyNumberOf(lower);
+  if (IndexOf(number) != kNone) return;
+  Append(number, value);
+  RegisterKey(Keys().Texts[number], key, Kinds);
+}
+
+void TMetaDataDictionary::Replace(std::string_view lowerKey, std::string_view value) {
+  const std::uint32_t number = KeyNumberOf(lowerKey);
+  const std::size_t index = IndexOf(number);
+  if (index == kNone) {
+    Append(number, value);
+    return;
+  }
+  // The value may be a text of this block, which moves.
+  const std::string text(value);
+  const std::uint32_t from = OffsetAt(index), to = OffsetAt(index + 1);
+  const std::uint32_t size = block_[kTextSize];
+  const std::uint64_t newSize = std::uint64_t{size} - (to - from) + text.size();
+  if (newSize > kMaxRoom) throw std::length_error("Values too large");
+  if (newSize > block_[kTextCapacity])
+    Regrow(block_[kEntryCapacity], compact_ ? static_cast<std::uint32_t>(newSize)
+                                            : Doubled(block_[kTextCapacity], kFirstTextBytes, newSize));
+  char* texts = Texts();
+  std::memmove(texts + from + text.size(), texts + to, size - to);
+  if (!text.empty()) std::memcpy(texts + from, text.data(), text.size());
+  const auto moved = static_cast<std::uint32_t>(text.size()) - (to - from);  // modulo 2^32
+  for (std::size_t i = index + 1; i < block_[kCount]; ++i)
+    block_[kHeaderWords + kEntryWords * i + kEntryOffset] += moved;
+  block_[kTextSize] = static_cast<std::uint32_t>(newSize);
+}
+
+void TMetaDataDictionary::Append(std::uint32_t key, std::string_view value) {
+  const std::uint32_t count = block_ ? block_[kCount] : 0;
+  const std::uint32_t entryRoom = block_ ? block_[kEntryCapacity] : 0;
+  const std::uint32_t textSize = block_ ? block_[kTextSize] : 0;
+  const std::uint32_t textRoom = block_ ? block_[kTextCapacity] : 0;
+  if (count == kMaxRoom || value.size() > kMaxRoom - textSize) throw std::length_error("Values too large");
+  // The old block stays until the value is copied: it may be one of its
+  // texts.
+  std::unique_ptr<std::uint32_t[]> old;
+  if (count == entryRoom || value.size() > textRoom - textSize) {
+    const std::uint64_t needEntries = std::uint64_t{count} + 1, needText = textSize + value.size();
+    old = compact_
+              ? Regrow(std::max(entryRoom, static_cast<std::uint32_t>(needEntries)),
+                       std::max(textRoom, static_cast<std::uint32_t>(needText)))
+              : Regrow(count < entryRoom ? entryRoom : Doubled(entryRoom, kFirstEntries, needEntries),
+                       value.size() <= textRoom - textSize ? textRoom
+                                                           : Doubled(textRoom, kFirstTextBytes, needText));
+  }
+  std::uint32_t* entry = block_.get() + kHeaderWords + kEntryWords * count;
+  entry[kEntryKey] = key;
+  entry[kEntryOffset] = textSize;
+  if (!value.empty()) std::memcpy(Texts() + textSize, value.data(), value.size());
+  block_[kTextSize] = textSize + static_cast<std::uint32_t>(value.size());
+  block_[kCount] = count + 1;
+}
+
+std::unique_ptr<std::uint32_t[]> TMetaDataDictionary::Regrow(std::uint32_t entries, std::uint32_t textBytes) {
+  auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(BlockWords(entries, textBytes));
+  std::uint32_t* to = grown.get();
+  to[kEntryCapacity] = entries;
+  to[kTextCapacity] = textBytes;
+  if (block_) {
+    const std::uint32_t count = block_[kCount];
+    to[kCount] = count;
+    to[kTextSize] = block_[kTextSize];
+    std::memcpy(to + kHeaderWords, block_.get() + kHeaderWords, kEntryWords * count * sizeof(std::uint32_t));
+    std::memcpy(to + kHeaderWords + kEntryWords * std::size_t{entries}, Texts(), block_[kTextSize]);
+  } else {
+    to[kCount] = 0;
+    to[kTextSize] = 0;
+    ++Keys().Blocks;
+  }
+  return std::exchange(block_, std::move(grown));
+}
+
+void TMetaDataDictionary::Compact() {
+  compact_ = true;
+  if (!block_) return;
+  const std::uint32_t count = block_[kCount], size = block_[kTextSize];
+  if (count == 0) {
+    block_.reset();
+    --Keys().Blocks;
+  } else if (count != block_[kEntryCapacity] || size != block_[kTextCapacity]) {
+    Regrow(count, size);
+  }
 }
 
 // ---- TMetaDataList ----
@@ -52,10 +263,16 @@ void TMetaDataDictionary::Replace(const std::string& lowerKey, std::string value
 void TMetaDataList::Insert(std::unique_ptr<TMetaData> reader) {
   // Appending and then sorting stably is inserting after the last reader of
   // a smaller or equal priority.
-  auto at =
-      std::upper_bound(readers_.begin(), readers_.end(), reader->Priority,
-                       [](std::int32_t p, const std::unique_ptr<TMetaData>& r) { return p < r->Priority; });
-  readers_.insert(at, std::move(reader));
+  const std::unique_ptr<TMetaData>* begin = readers_.get();
+  const auto at = static_cast<std::size_t>(
+      std::upper_bound(begin, begin + count_, reader->Priority,
+                       [](std::int32_t p, const std::unique_ptr<TMetaData>& r) { return p < r->Priority; }) -
+      begin);
+  auto grown = std::make_unique<std::unique_ptr<TMetaData>[]>(std::size_t{count_} + 1);
+  for (std::size_t i = 0; i < count_; ++i) grown[i < at ? i : i + 1] = std::move(readers_[i]);
+  grown[at] = std::move(reader);
+  readers_ = std::move(grown);
+  ++count_;
 }
 
 // ---- TMetaData ----
@@ -79,7 +296,7 @@ std::string TMetaData::NormalizeKey(std::string_view key) const {
 void TMetaData::SetValue(std::string_view key, std::string_view value) {
   while (!value.empty() && IsBlankOrControl(value.back())) value.remove_suffix(1);
   if (key.empty() || value.empty()) return;
-  Values.AddValue(key, std::string(value));
+  Values.AddValue(key, value);
 }
 
 void TMetaData::SetIntValue(std::string_view key, std::int32_t value) {
@@ -89,21 +306,73 @@ void TMetaData::SetIntValue(std::string_view key, std::int32_t value) {
 
 void TMetaData::LoadFromStream(TStream& /*stream*/) {}
 
-void TMetaData::LoadFromFile(const std::string& fileName) {
-  TFileStream stream(fileName);
-  LoadFromStream(stream);
+namespace {
+
+// The file that LoadFromFile(fileName, knownSize) is loading, handed to the
+// LoadFromFile(fileName) it calls (which a reader may override) for the
+// length of that call; the first stream opened on that very name takes it.
+struct TListedFile {
+  const std::string* Name;
+  std::int64_t Size;
+};
+thread_local const TListedFile* listedFile = nullptr;
+
+}  // namespace
+
+void TMetaData::LoadFromFile(const std::string& fileName, std::int64_t knownSize) {
+  const TListedFile listed{&fileName, knownSize};
+  struct TRestore {
+    const TListedFile* Outer;
+    ~TRestore() { listedFile = Outer; }
+  } restore{std::exchange(listedFile, &listed)};
+  LoadFromFile(fileName);
 }
 
-std::string TMetaData::LookUp(const std::string& lowerKey) const {
-  if (const std::string* own = Values.Find(lowerKey)) return *own;
+void TMetaData::LoadFromFile(const std::string& fileName) {
+  std::int64_t knownSize = -1;
+  if (listedFile != nullptr && listedFile->Name == &fileName) {
+    knownSize = listedFile->Size;
+    listedFile = nullptr;
+  }
+  TFileStream stream(fileName, knownSize);
+  try {
+    LoadFromStream(stream);
+  } catch (...) {
+    Compact();
+    throw;
+  }
+  Compact();
+}
+
+void TMetaData::Compact() {
+  Values.Compact();
+  for (std::size_t i = 0; i < Children.Count(); ++i) Children[i].Compact();
+}
+
+std::string_view TMetaData::LookUp(std::uint32_t key) const {
+  if (const TFoundValue own = Values.FindNumber(key)) return *own;
   for (std::size_t i = 0; i < Children.Count(); ++i) {
-    std::string value = Children[i].LookUp(lowerKey);
+    const std::string_view value = Children[i].LookUp(key);
     if (!value.empty()) return value;
   }
-  return "";
+  return {};
 }
 
-std::string TMetaData::GetValue(std::string_view key) const { return LookUp(LowerCaseASCII(key)); }
+std::string TMetaData::GetValue(std::string_view key) const {
+  // Keys are short: lower-cased on the stack.
+  char lower[64];
+  std::optional<std::uint32_t> number;
+  if (key.size() <= sizeof lower) {
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      const char c = key[i];
+      lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    number = TMetaDataDictionary::KeyNumber(std::string_view(lower, key.size()));
+  } else {
+    number = TMetaDataDictionary::KeyNumber(LowerCaseASCII(key));
+  }
+  return number ? std::string(LookUp(*number)) : std::string();
+}
 
 std::int32_t TMetaData::GetIntValue(std::string_view key) const { return StrToIntDef(GetValue(key), 0); }
 

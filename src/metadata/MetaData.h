@@ -4,12 +4,16 @@
 // a block to a child, and the program-wide catalogue of every key stored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/DateTime.h"
@@ -32,25 +36,110 @@ struct TMetaKey {
 const std::unordered_map<std::string, TMetaKey>& MetaKeyCatalog();
 void ResetMetaKeyCatalogForTesting();
 
+// A value found in a dictionary, or none: tests like a pointer (against
+// nullptr, or as a condition), and *found is the text. The text lives in the
+// dictionary and is valid until the next change to it.
+class TFoundValue {
+ public:
+  TFoundValue() = default;
+  explicit TFoundValue(std::string_view text) : text_(text), found_(true) {}
+  explicit operator bool() const { return found_; }
+  const std::string_view& operator*() const { return text_; }
+  const std::string_view* operator->() const { return &text_; }
+  friend bool operator==(const TFoundValue& value, std::nullptr_t) { return !value.found_; }
+
+ private:
+  std::string_view text_;
+  bool found_ = false;
+};
+
 // Keys are stored lower-cased (ASCII letters only); the first value stored
-// under a key wins.
+// under a key wins. A run keeps the values of every item, so they are held
+// compactly: each key as the number of its text in a program-wide table of
+// key texts, the entries and the value texts together in one block, which a
+// reader's load leaves no larger than it needs (Compact).
 class TMetaDataDictionary {
  public:
   TMetaKinds Kinds = 0;
 
+  TMetaDataDictionary() = default;
+  TMetaDataDictionary(const TMetaDataDictionary& other);
+  TMetaDataDictionary(TMetaDataDictionary&& other) noexcept;
+  TMetaDataDictionary& operator=(const TMetaDataDictionary& other);
+  TMetaDataDictionary& operator=(TMetaDataDictionary&& other) noexcept;
+  ~TMetaDataDictionary();
+
   // Adds (lower-cased key, value) unless the key is present; a new key is
   // recorded in the catalogue under the spelling given.
-  void AddValue(std::string_view key, std::string value);
-  // The value under an already lower-cased key, or nullptr.
-  const std::string* Find(const std::string& lowerKey) const;
+  void AddValue(std::string_view key, std::string_view value);
+  // The value under an already lower-cased key.
+  TFoundValue Find(std::string_view lowerKey) const;
   // For the few places that replace or extend a value in place (GPS
   // references, repeated IPTC datasets); lowerKey must be lower-cased.
-  void Replace(const std::string& lowerKey, std::string value);
-  std::size_t Count() const { return values_.size(); }
-  const std::unordered_map<std::string, std::string>& Items() const { return values_; }
+  void Replace(std::string_view lowerKey, std::string_view value);
+  std::size_t Count() const;
+
+  // The (lower-cased key, value) pairs, in the order they were added.
+  class TIterator {
+   public:
+    using value_type = std::pair<const std::string&, std::string_view>;
+    using reference = value_type;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::input_iterator_tag;
+    TIterator(const TMetaDataDictionary& owner, std::size_t index) : owner_(&owner), index_(index) {}
+    value_type operator*() const { return owner_->At(index_); }
+    TIterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const TIterator& other) const { return index_ == other.index_; }
+
+   private:
+    const TMetaDataDictionary* owner_;
+    std::size_t index_;
+  };
+  class TItems {
+   public:
+    explicit TItems(const TMetaDataDictionary& owner) : owner_(owner) {}
+    TIterator begin() const { return TIterator(owner_, 0); }
+    TIterator end() const { return TIterator(owner_, owner_.Count()); }
+    std::size_t size() const { return owner_.Count(); }
+
+   private:
+    const TMetaDataDictionary& owner_;
+  };
+  TItems Items() const { return TItems(*this); }
+
+  // Frees the room kept for further values; a value added later grows the
+  // block by no more than it needs.
+  void Compact();
+
+  // The number of a lower-cased key text in the program-wide table, when a
+  // value was ever stored under it (GetValue's look-up by number).
+  static std::optional<std::uint32_t> KeyNumber(std::string_view lowerKey);
+  // The value under a key number.
+  TFoundValue FindNumber(std::uint32_t key) const;
 
  private:
-  std::unordered_map<std::string, std::string> values_;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::pair<const std::string&, std::string_view> At(std::size_t index) const;
+  // The index of the entry of a key number, or kNone.
+  std::size_t IndexOf(std::uint32_t key) const;
+  char* Texts() const;
+  // Where the text of an entry starts (for the index past the last, where
+  // the texts end).
+  std::uint32_t OffsetAt(std::size_t index) const;
+  std::string_view TextAt(std::size_t index) const;
+  void Append(std::uint32_t key, std::string_view value);
+  // A block with room for entries entries and textBytes bytes of text,
+  // holding the present ones; gives the block it replaces.
+  std::unique_ptr<std::uint32_t[]> Regrow(std::uint32_t entries, std::uint32_t textBytes);
+
+  // Compact was called: growth is by what is needed, no longer by doubling.
+  // (Next to Kinds, so the two share a word.)
+  bool compact_ = false;
+  // The header, the entries, then the texts; none while empty.
+  std::unique_ptr<std::uint32_t[]> block_;
 };
 
 // Child readers in ascending priority; owns them.
@@ -72,12 +161,15 @@ class TMetaDataList {
     return AddReader<T>(priority);
   }
 
-  std::size_t Count() const { return readers_.size(); }
+  std::size_t Count() const { return count_; }
   TMetaData& operator[](std::size_t i) const { return *readers_[i]; }
 
  private:
   void Insert(std::unique_ptr<TMetaData> reader);
-  std::vector<std::unique_ptr<TMetaData>> readers_;
+  // An array of exactly count_ readers: most readers have a child or two,
+  // added once.
+  std::uint32_t count_ = 0;
+  std::unique_ptr<std::unique_ptr<TMetaData>[]> readers_;
 };
 
 class TMetaData {
@@ -109,8 +201,15 @@ class TMetaData {
   // Reads the reader's data from the stream's position on. Exceptions end
   // the read; the values stored until then stay.
   virtual void LoadFromStream(TStream& stream);
-  // Opens the file as a buffered read-only stream and loads it.
+  // Opens the file as a buffered read-only stream and loads it, then
+  // compacts the values (Compact).
   virtual void LoadFromFile(const std::string& fileName);
+  // The same for a file that listing its folder found to be a regular file
+  // of knownSize bytes: it is opened without a further look at its type or
+  // size (see TFileStream). Calls LoadFromFile(fileName).
+  void LoadFromFile(const std::string& fileName, std::int64_t knownSize);
+  // Frees the room the reader's and its children's values keep for more.
+  void Compact();
 
   // The reader's own value, else the first non-empty answer of its children
   // in priority order (depth first); "" when nobody has it.
@@ -157,7 +256,9 @@ class TMetaData {
   }
 
  private:
-  std::string LookUp(const std::string& lowerKey) const;
+  // The own value under a key number, else the first non-empty one of the
+  // children.
+  std::string_view LookUp(std::uint32_t key) const;
 };
 
 template <class T>
@@ -172,7 +273,8 @@ T& TMetaDataList::AddReader(std::int32_t priority) {
 
 template <class T>
 T* TMetaDataList::FindByClass() const {
-  for (const auto& reader : readers_) {
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    const std::unique_ptr<TMetaData>& reader = readers_[i];
     const TMetaData& r = *reader;
     if (typeid(r) == typeid(T)) return static_cast<T*>(reader.get());
   }

@@ -67,6 +67,7 @@ BRIX_STREAM_READ(ReadU64BE, std::uint64_t, 8, true)
 #undef BRIX_STREAM_READ
 
 std::string TStream::ReadBytes(std::uint64_t count) {
+  if (count > kCheckedReadSize) ConfirmSize();
   const auto remaining = static_cast<std::uint64_t>(Remaining());
   std::string bytes(static_cast<std::size_t>(count < remaining ? count : remaining), '\0');
   bytes.resize(Read(bytes.data(), bytes.size()));
@@ -78,9 +79,65 @@ std::size_t TMemoryStream::ReadAt(std::int64_t position, void* buffer, std::size
   return count;
 }
 
-TFileStream::TFileStream(const std::string& path) : fd_(OpenForReadingOrThrow(path)) {
-  size_ = FileSizeOf(fd_.Get());
-  if (size_ < 0) throw EFileError("Unable to read file \"" + path + "\"");
+namespace {
+
+// The buffer of kBufferSize bytes that the file streams of a thread use one
+// after the other: a run reads thousands of small files in turn, and a new
+// buffer for each cost more than reading the file. It holds nothing from one
+// stream to the next (each starts with nothing buffered); a stream opened
+// while another holds it gets a buffer of its own.
+struct TSharedBuffer {
+  std::unique_ptr<char[]> Bytes;
+  bool Lent = false;
+};
+
+TSharedBuffer& SharedBuffer() {
+  thread_local TSharedBuffer shared;
+  return shared;
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path) : TFileStream(path, -1) {}
+
+TFileStream::TFileStream(const std::string& path, std::int64_t knownSize) {
+  if (knownSize >= 0) {
+    fd_ = OpenListedFileOrThrow(path);
+    size_ = knownSize;
+    sizeConfirmed_ = false;
+  } else {
+    fd_ = OpenForReadingOrThrow(path, size_);
+    if (size_ < 0) throw EFileError("Unable to read file \"" + path + "\"");
+  }
+}
+
+void TFileStream::ConfirmSize() {
+  if (sizeConfirmed_) return;
+  sizeConfirmed_ = true;
+  // Only a file that shrank changes the size: one that grew is still read
+  // up to the size it had.
+  if (const std::int64_t now = FileSizeOf(fd_.Get()); now >= 0 && now < size_) size_ = now;
+}
+
+TFileStream::~TFileStream() {
+  if (borrowed_) SharedBuffer().Lent = false;
+}
+
+char* TFileStream::Buffer() {
+  if (buffer_ != nullptr) return buffer_;
+  TSharedBuffer& shared = SharedBuffer();
+  if (!shared.Lent) {
+    if (!shared.Bytes) shared.Bytes = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    shared.Lent = borrowed_ = true;
+    bufferCapacity_ = kBufferSize;
+    buffer_ = shared.Bytes.get();
+  } else {
+    // Never more than the file holds.
+    bufferCapacity_ = static_cast<std::size_t>(std::min<std::int64_t>(size_, kBufferSize));
+    ownBuffer_ = std::make_unique_for_overwrite<char[]>(bufferCapacity_);
+    buffer_ = ownBuffer_.get();
+  }
+  return buffer_;
 }
 
 std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t count) {
@@ -92,7 +149,7 @@ std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t
         at < bufferStart_ + static_cast<std::int64_t>(bufferLength_)) {
       const auto offset = static_cast<std::size_t>(at - bufferStart_);
       const std::size_t n = std::min(count - done, bufferLength_ - offset);
-      std::memcpy(out + done, buffer_.get() + offset, n);
+      std::memcpy(out + done, buffer_ + offset, n);
       done += n;
       continue;
     }
@@ -103,14 +160,19 @@ std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t
       done += static_cast<std::size_t>(n);
       continue;
     }
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+    char* const into = Buffer();
     if (bufferLength_ > 0) {
       // Sequential: this read goes on where the caller's last one ended.
       const bool sequential = done > 0 || position == lastReadEnd_;
       refillSize_ = sequential ? std::min(refillSize_ * 2, kBufferSize) : kJumpRefillSize;
     }
-    const std::size_t want = std::max(refillSize_, count - done);
-    const long n = ReadBytesAt(fd_.Get(), buffer_.get(), want, at);
+    // Nothing past the size: the stream never serves those bytes. A read
+    // inside the stream (TStream::Read bounds it) leaves at least count -
+    // done of them, and the buffer holds that many.
+    const auto left = static_cast<std::uint64_t>(size_ - at);
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::min(std::max(refillSize_, count - done), bufferCapacity_), left));
+    const long n = ReadBytesAt(fd_.Get(), into, want, at);
     if (n <= 0) {
       bufferLength_ = 0;
       break;
@@ -131,6 +193,13 @@ TStreamWindow::TStreamWindow(TStream& base, std::int64_t offset, std::int64_t le
   if (length_ > room) length_ = room;
 }
 
+void TStreamWindow::ConfirmSize() {
+  base_.ConfirmSize();
+  const std::int64_t baseSize = base_.Size();
+  const std::int64_t room = offset_ >= baseSize ? 0 : baseSize - offset_;
+  if (length_ > room) length_ = room;
+}
+
 std::size_t TStreamWindow::ReadAt(std::int64_t position, void* buffer, std::size_t count) {
   base_.Seek(offset_ + position);
   return base_.Read(buffer, count);
@@ -138,8 +207,8 @@ std::size_t TStreamWindow::ReadAt(std::int64_t position, void* buffer, std::size
 
 std::unique_ptr<TMemoryStream> CopyBlock(TStream& stream, std::int64_t n) {
   if (n < 0 || n > stream.Remaining()) throw EStreamReadError(kStreamReadErrorText);
-  std::string bytes(static_cast<std::size_t>(n), '\0');
-  stream.ReadBuffer(bytes.data(), bytes.size());
+  std::string bytes = stream.ReadBytes(static_cast<std::uint64_t>(n));
+  if (bytes.size() != static_cast<std::size_t>(n)) throw EStreamReadError(kStreamReadErrorText);
   return std::make_unique<TMemoryStream>(std::move(bytes));
 }
 

@@ -55,6 +55,14 @@ class TStream {
   // more than the stream still holds.
   std::string ReadBytes(std::uint64_t count);
 
+  // ReadBytes of more bytes than this first confirms the size before it
+  // allocates room for them (ConfirmSize).
+  static constexpr std::size_t kCheckedReadSize = std::size_t{64} << 10;
+  // Makes sure Size() is no more than the stream holds: a stream whose size
+  // was taken on trust (a listed file, which may have shrunk since) looks
+  // again, once, and may become smaller.
+  virtual void ConfirmSize() {}
+
  protected:
   // Reads up to count bytes at an absolute position inside [0, Size()).
   virtual std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) = 0;
@@ -79,14 +87,23 @@ class TMemoryStream final : public TStream {
 };
 
 // A regular file opened read-only (other processes may read and write it
-// meanwhile). The size is read once at opening; reads go through one buffer,
-// so a seek within the buffer reads nothing from the file, and the file is
-// never read whole.
+// meanwhile). The size is taken once, at opening; reads go through one
+// buffer, so a seek within the buffer reads nothing from the file, and the
+// file is never read whole.
 class TFileStream final : public TStream {
  public:
   // Throws EFileError when the file cannot be opened or is no regular file.
   explicit TFileStream(const std::string& path);
+  // A file the caller found to be a regular file of knownSize bytes when it
+  // listed its folder: opened without a further look at its type or size
+  // (a negative knownSize is unknown and is looked up as above). The size
+  // only bounds what is read: a file that shrank since gives short reads,
+  // one that grew is read up to that size, and something else now standing
+  // at the path gives failed reads.
+  TFileStream(const std::string& path, std::int64_t knownSize);
+  ~TFileStream() override;
   std::int64_t Size() const override { return size_; }
+  void ConfirmSize() override;
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
@@ -97,9 +114,16 @@ class TFileStream final : public TStream {
   // want) reads this much and grows again while reads stay sequential, so a
   // walk over many chunk headers reads little more than the headers.
   static constexpr std::size_t kJumpRefillSize = 64;
+  // The buffer, got on the first buffered read (see Stream.cpp).
+  char* Buffer();
+
   TUniqueFd fd_;
   std::int64_t size_ = 0;
-  std::unique_ptr<char[]> buffer_;
+  char* buffer_ = nullptr;
+  std::unique_ptr<char[]> ownBuffer_;
+  std::size_t bufferCapacity_ = 0;
+  bool borrowed_ = false;
+  bool sizeConfirmed_ = true;
   std::int64_t bufferStart_ = 0;
   std::size_t bufferLength_ = 0;
   std::size_t refillSize_ = kBufferSize;
@@ -113,6 +137,7 @@ class TStreamWindow final : public TStream {
  public:
   TStreamWindow(TStream& base, std::int64_t offset, std::int64_t length);
   std::int64_t Size() const override { return length_; }
+  void ConfirmSize() override;
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;

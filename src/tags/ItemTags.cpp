@@ -205,8 +205,8 @@ std::string TagFilesizeText(TRunContext&, const TTagParams&, std::int64_t, TRenI
 std::string TagExiftool(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
   const std::string name = params.empty() ? std::string() : LowerCaseASCII(params[0]);
   try {
-    const std::string* value = ExifToolValues(run, item).Find(name);
-    return value != nullptr ? SanitizeValue(*value, run.Settings.ReplaceChar) : std::string();
+    const TFoundValue value = ExifToolValues(run, item).Find(name);
+    return value != nullptr ? SanitizeValue(std::string(*value), run.Settings.ReplaceChar) : std::string();
   } catch (const EExifToolError& e) {
     // The program is missing: the item keeps going, with the reason.
     if (item.ErrorCode == TStatus::Ok) {

@@ -103,8 +103,8 @@ class ExifTool : public ::testing::Test {
 
 // A value the item holds, without fetching.
 std::string Stored(const TRenInfo& item, const std::string& name) {
-  const std::string* value = item.StoredExifToolValues().Find(LowerCaseASCII(name));
-  return value != nullptr ? *value : std::string();
+  const TFoundValue value = item.StoredExifToolValues().Find(LowerCaseASCII(name));
+  return value != nullptr ? std::string(*value) : std::string();
 }
 
 std::vector<TRenInfo*> Pointers(std::vector<TRenInfo>& items) {

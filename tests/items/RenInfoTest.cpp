@@ -14,6 +14,7 @@
 
 #include "common/Config.h"
 #include "common/DateTime.h"
+#include "common/FileReading.h"
 #include "common/FolderListing.h"
 #include "items/ExifTool.h"
 #include "items/RenInfo.h"
@@ -23,6 +24,7 @@
 #include "metadata/TiffMeta.h"
 #include "metadata/readers/AllReaders.h"
 #include "support/FakeSystemCalls.h"
+#include "support/MetadataFixtures.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -501,6 +503,29 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
     }
     EXPECT_EQ(fake.Calls(testing::SysCall::Open) > 0, c.opened) << c.name;
     EXPECT_EQ(fake.OpenHandles(), 0U) << c.name;
+  }
+}
+
+// A file's reader opens it without asking again for the size and type its
+// listing gave; a folder's first file, which the folder's own facts do not
+// describe, is looked at as it is opened.
+TEST_F(RenInfoMetadata, ListedFileOpensWithoutAskingAgain) {
+  const std::string photo = ReadFile(testing::MetadataFixturePath("bench_date.jpg"));
+  tree.WriteFile("photo.jpg", photo);
+  tree.WriteFile("album/01.jpg", photo);
+  struct Case {
+    std::string path;
+    bool isFile;
+    int fstats;
+  } cases[] = {{"photo.jpg", true, 0}, {"album", false, 1}};
+  for (const Case& c : cases) {
+    TRunContext run;
+    testing::FakeSystemCalls fake;
+    testing::SystemCallsGuard guard(fake);
+    TRenInfo item(tree.Path(c.path), c.isFile);
+    item.ReadFileInfo(run);
+    EXPECT_EQ(item.GetMetaValue("DateTimeOriginal"), "2000:01:01 00:00:00") << c.path;
+    EXPECT_EQ(fake.Calls(testing::SysCall::Fstat), c.fstats) << c.path;
   }
 }
 

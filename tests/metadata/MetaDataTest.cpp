@@ -276,6 +276,144 @@ TEST_F(MetaDataTest, LoadFromFile) {
   EXPECT_EQ(fake.OpenHandles(), 0U);
 }
 
+// A file whose size its listing gave is opened without asking the system
+// for it again; only what the file holds now is read, up to that size.
+TEST_F(MetaDataTest, LoadFromFileOfAListedFile) {
+  testing::TempTree tree;
+  tree.WriteFile("a.bin", "file bytes");
+  testing::FakeSystemCalls fake;
+  testing::SystemCallsGuard guard(fake);
+  struct Case {
+    const char* Label;
+    std::int64_t Size;
+    const char* Read;
+  } cases[] = {
+      {"as listed", 10, "file bytes"},
+      {"grown since", 4, "file"},
+      {"shrunk since", 50, "file bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TBlockReader reader;
+    reader.LoadFromFile(tree.Path("a.bin"), c.Size);
+    EXPECT_EQ(reader.GetValue("bytes"), c.Read);
+    EXPECT_EQ(reader.loads, 1);
+  }
+  EXPECT_EQ(fake.Calls(testing::SysCall::Fstat), 0);
+
+  // A reader that loads its own way is the one called, and the stream it
+  // opens through the base still takes the listed size.
+  class TOwnLoad final : public TBlockReader {
+   public:
+    void LoadFromFile(const std::string& fileName) override {
+      ++ownLoads;
+      TBlockReader::LoadFromFile(fileName);
+    }
+    int ownLoads = 0;
+  } own;
+  static_cast<TMetaData&>(own).LoadFromFile(tree.Path("a.bin"), 10);
+  EXPECT_EQ(own.ownLoads, 1);
+  EXPECT_EQ(own.GetValue("bytes"), "file bytes");
+  EXPECT_EQ(fake.Calls(testing::SysCall::Fstat), 0);
+
+  TBlockReader absent;
+  EXPECT_THROW(absent.LoadFromFile(tree.Path("missing.bin"), 10), EFileError);
+  EXPECT_EQ(fake.OpenHandles(), 0U);
+}
+
+// The values of a reader through everything that changes them: many keys,
+// the first value winning, replacements longer, shorter and empty at the
+// start, middle and end, values taken from the dictionary itself, a copy, a
+// move, and the block compacted and grown again.
+TEST_F(MetaDataTest, DictionaryKeepsEveryValueThroughChanges) {
+  TMetaDataDictionary values;
+  std::vector<std::pair<std::string, std::string>> expected;  // in the order added
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "Key" + std::to_string(i);
+    const std::string value(static_cast<std::size_t>(i % 40), static_cast<char>('a' + i % 26));
+    values.AddValue(key, value);
+    values.AddValue(key, "later");
+    expected.emplace_back("key" + std::to_string(i), value);
+  }
+  const auto check = [&expected](const TMetaDataDictionary& d, const std::string& label) {
+    SCOPED_TRACE(label);
+    ASSERT_EQ(d.Count(), expected.size());
+    ASSERT_EQ(d.Items().size(), expected.size());
+    std::size_t i = 0;
+    for (const auto& [key, value] : d.Items()) {
+      EXPECT_EQ(key, expected[i].first);
+      EXPECT_EQ(value, expected[i].second) << key;
+      ++i;
+    }
+    for (const auto& [key, value] : expected) {
+      const TFoundValue found = d.Find(key);
+      ASSERT_NE(found, nullptr) << key;
+      EXPECT_EQ(*found, value) << key;
+    }
+    EXPECT_EQ(d.Find("absent"), nullptr);
+    EXPECT_EQ(d.Find("Key1"), nullptr) << "keys are looked up lower-cased";
+  };
+  check(values, "added");
+
+  const struct {
+    std::size_t Index;
+    std::string Value;
+  } replacements[] = {
+      {0, "a longer first value"}, {150, ""}, {299, "z"}, {10, std::string(5000, 'x')}, {151, "short"},
+  };
+  for (const auto& r : replacements) {
+    values.Replace(expected[r.Index].first, r.Value);
+    expected[r.Index].second = r.Value;
+    check(values, "replaced " + std::to_string(r.Index));
+  }
+  // Texts of the dictionary itself, which move as the block grows.
+  values.Replace(expected[1].first, *values.Find(expected[10].first));
+  expected[1].second = expected[10].second;
+  values.AddValue("Self", *values.Find(expected[10].first));
+  expected.emplace_back("self", expected[10].second);
+  values.Replace("new", "n");  // not present: added
+  expected.emplace_back("new", "n");
+  check(values, "own texts");
+
+  TMetaDataDictionary copy(values);
+  check(copy, "copy");
+  values.Compact();
+  check(values, "compacted");
+  values.AddValue("AfterCompact", "v");
+  expected.emplace_back("aftercompact", "v");
+  values.Replace(expected[0].first, "grown after compacting");
+  expected[0].second = "grown after compacting";
+  check(values, "grown after compacting");
+  const TMetaDataDictionary moved(std::move(values));
+  check(moved, "moved");
+  copy = moved;
+  check(copy, "assigned");
+
+  TMetaDataDictionary empty;
+  EXPECT_EQ(empty.Count(), 0U);
+  EXPECT_EQ(empty.Find("key0"), nullptr);
+  empty.Compact();
+  EXPECT_EQ(empty.Count(), 0U);
+  empty.AddValue("K", "v");
+  EXPECT_EQ(*empty.Find("k"), "v");
+}
+
+// Once compacted, a reader's values take their texts and a few words per
+// value, in one piece: what a run of many photos keeps per photo.
+TEST_F(MetaDataTest, CompactedValuesTakeLittleRoom) {
+  TMetaDataDictionary values;
+  std::size_t texts = 0;
+  for (const char* value : {"16", "16", "Baseline DCT, Huffman coding", "8", "3"}) {
+    values.AddValue("Key" + std::to_string(values.Count()), value);
+    texts += std::string_view(value).size();
+  }
+  values.Compact();
+  testing::AllocationProbe probe;
+  const TMetaDataDictionary copy(values);
+  EXPECT_LE(probe.Largest(), 16 + 8 * values.Count() + texts + 3);
+  EXPECT_EQ(*copy.Find("key2"), "Baseline DCT, Huffman coding");
+}
+
 TEST_F(MetaDataTest, KeyCatalogue) {
   TMetaData image, audio, none;
   image.SetKinds(kMetaKindImage);

@@ -200,6 +200,113 @@ TEST(Stream, FileStreamOpensRegularFilesOnly) {
   EXPECT_THROW(TFileStream stream(tree.Path("folder")), EFileError);
 }
 
+// A file whose size the caller knows from listing its folder is opened
+// without asking for its size or type. The size bounds what is read; a file
+// that changed since gives only the bytes it holds now, and something else
+// at the path gives failed reads.
+TEST(Stream, ListedFileStream) {
+  TempTree tree;
+  tree.WriteFile("data.bin", Pattern(1000));
+  tree.MakeDir("folder");
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  struct Case {
+    const char* Label;
+    std::int64_t Listed;
+    std::int64_t Read;
+  } cases[] = {{"as listed", 1000, 1000}, {"grown since", 600, 600}, {"shrunk since", 5000, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::uint64_t before = fake.BytesRead();
+    TFileStream stream(tree.Path("data.bin"), c.Listed);
+    EXPECT_EQ(stream.Size(), c.Listed);
+    EXPECT_EQ(stream.ReadBytes(6000), Pattern(c.Read));
+    EXPECT_EQ(fake.BytesRead() - before, static_cast<std::uint64_t>(c.Read)) << "nothing past the size";
+    stream.Seek(c.Read - 2);
+    EXPECT_THROW(stream.ReadU32LE(), EStreamReadError);
+  }
+  EXPECT_EQ(fake.Calls(SysCall::Fstat), 0);
+
+  TFileStream folder(tree.Path("folder"), 100);
+  EXPECT_THROW(folder.ReadU8(), EStreamReadError);
+  EXPECT_THROW(TFileStream(tree.Path("missing.bin"), 100), EFileError);
+  // A negative size is none: the file is looked at as by the plain open.
+  TFileStream unknown(tree.Path("data.bin"), -1);
+  EXPECT_EQ(unknown.Size(), 1000);
+  EXPECT_THROW(TFileStream(tree.Path("folder"), -1), EFileError);
+}
+
+// A large read from a listed file that shrank since allocates what the file
+// holds, not what the listing said: the size is looked at again first.
+TEST(Stream, LargeReadOfAShrunkListedFile) {
+  TempTree tree;
+  const std::int64_t size = 100000;
+  tree.WriteFile("data.bin", Pattern(size));
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  const std::int64_t listed = std::int64_t{200} << 20;
+
+  TFileStream stream(tree.Path("data.bin"), listed);
+  stream.Seek(10);
+  AllocationProbe probe;
+  EXPECT_EQ(stream.ReadBytes(static_cast<std::uint64_t>(listed)), Pattern(size).substr(10));
+  EXPECT_LT(probe.Largest(), kOneMiB);
+  EXPECT_EQ(stream.Size(), size);
+  EXPECT_EQ(fake.Calls(SysCall::Fstat), 1);
+
+  TFileStream copied(tree.Path("data.bin"), listed);
+  probe.Reset();
+  EXPECT_THROW(CopyBlock(copied, listed), EStreamReadError);
+  EXPECT_LT(probe.Largest(), kOneMiB);
+  // Through a window, too.
+  TFileStream windowed(tree.Path("data.bin"), listed);
+  TStreamWindow window(windowed, 50000, listed);
+  probe.Reset();
+  EXPECT_EQ(window.ReadBytes(static_cast<std::uint64_t>(listed)), Pattern(size).substr(50000));
+  EXPECT_LT(probe.Largest(), kOneMiB);
+
+  // A small read asks nothing more.
+  const int fstats = fake.Calls(SysCall::Fstat);
+  TFileStream small(tree.Path("data.bin"), listed);
+  EXPECT_EQ(small.ReadBytes(100), Pattern(100));
+  EXPECT_EQ(fake.Calls(SysCall::Fstat), fstats);
+}
+
+// File streams read one after another share one buffer: reading a small
+// file allocates nothing of the buffer's size. A stream opened while another
+// reads gets a buffer of its own, no larger than its file, and each reads
+// its own bytes.
+TEST(Stream, FileStreamsShareTheirBuffer) {
+  TempTree tree;
+  const std::string b = Pattern(3000).substr(1000, 200);
+  tree.WriteFile("a.bin", Pattern(300));
+  tree.WriteFile("b.bin", b);
+  {
+    TFileStream first(tree.Path("a.bin"));
+    EXPECT_EQ(first.ReadBytes(4), Pattern(4));
+  }
+  AllocationProbe probe;
+  for (int i = 0; i < 3; ++i) {
+    TFileStream again(tree.Path("a.bin"), 300);
+    again.Seek(100);
+    EXPECT_EQ(again.ReadBytes(10), Pattern(110).substr(100));
+  }
+  EXPECT_LT(probe.Largest(), 1000U);
+
+  TFileStream outer(tree.Path("a.bin"));
+  EXPECT_EQ(outer.ReadU8(), static_cast<unsigned char>(PatternByte(0)));
+  {
+    probe.Reset();
+    TFileStream inner(tree.Path("b.bin"));
+    EXPECT_EQ(inner.ReadBytes(300), b);
+    EXPECT_LT(probe.Largest(), 1000U);
+    outer.Seek(299);
+    EXPECT_EQ(outer.ReadU8(), static_cast<unsigned char>(PatternByte(299)));
+  }
+  outer.Seek(150);
+  EXPECT_EQ(outer.ReadBytes(3), Pattern(153).substr(150));
+}
+
 TEST(Stream, WindowOntoAnotherStream) {
   TMemoryStream base("0123456789");
   struct Case {

@@ -39,8 +39,8 @@ template <class T>
 std::string ChildValue(const TMetaData& reader, const std::string& lowerKey) {
   const T* child = reader.Children.FindByClass<T>();
   if (child == nullptr) return "";
-  const std::string* value = child->Values.Find(lowerKey);
-  return value == nullptr ? "" : *value;
+  const TFoundValue value = child->Values.Find(lowerKey);
+  return value == nullptr ? "" : std::string(*value);
 }
 
 // --- Building XCF files ----------------------------------------------------
@@ -390,8 +390,8 @@ TEST(XcfMetaTest, ImageMetadataTags) {
     for (const auto& [cls, key, value] : c.expect) {
       std::string got;
       if (cls.empty()) {
-        const std::string* own = reader.Values.Find(key);
-        got = own == nullptr ? "" : *own;
+        const TFoundValue own = reader.Values.Find(key);
+        got = own == nullptr ? "" : std::string(*own);
       } else if (cls == "exif") {
         got = ChildValue<TExif>(reader, key);
       } else if (cls == "xmp") {

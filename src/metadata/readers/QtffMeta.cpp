@@ -358,8 +358,8 @@ void TQtffMeta::ReadTrackHeader(TStream& stream, std::int64_t n) {
 }
 
 void TQtffMeta::SetImageSize(std::uint32_t width, std::uint32_t height) {
-  const std::string* storedWidth = Values.Find("imagewidth");
-  const std::string* storedHeight = Values.Find("imageheight");
+  const TFoundValue storedWidth = Values.Find("imagewidth");
+  const TFoundValue storedHeight = Values.Find("imageheight");
   if (storedWidth != nullptr && storedHeight != nullptr) {
     // The largest track or image wins, judged by either side; the only
     // value this reader overwrites.
