@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/Conversions.h"
 #include "common/FileNames.h"
 #include "common/NaturalCompare.h"
 #include "items/RenInfo.h"
@@ -19,11 +20,14 @@ std::string ColumnValue(const TColumn& column, const TRenInfo& item) {
     case TColumnType::NewName: return item.Checked ? item.NewName : std::string();
     case TColumnType::Path: return std::string(item.Path());
     case TColumnType::NewPath: return item.Checked ? std::string(item.NewPath()) : std::string();
-    case TColumnType::Size: return item.SizeText();
-    case TColumnType::CreatedDate: return item.CreatedDateText();
-    case TColumnType::NewCreatedDate: return item.Checked ? item.NewCreatedDateText() : std::string();
-    case TColumnType::ModifiedDate: return item.ModifiedDateText();
-    case TColumnType::NewModifiedDate: return item.Checked ? item.NewModifiedDateText() : std::string();
+    // The size of a file of known size; dates as "yyyy-mm-dd hh:nn:ss".
+    case TColumnType::Size: return item.IsFile && item.Size >= 0 ? FormatFileSize(item.Size) : std::string();
+    case TColumnType::CreatedDate: return FormatDisplayDateTime(item.CreatedDate());
+    case TColumnType::NewCreatedDate:
+      return item.Checked ? FormatDisplayDateTime(item.NewCreatedDate()) : std::string();
+    case TColumnType::ModifiedDate: return FormatDisplayDateTime(item.ModifiedDate());
+    case TColumnType::NewModifiedDate:
+      return item.Checked ? FormatDisplayDateTime(item.NewModifiedDate()) : std::string();
     case TColumnType::Extension: return std::string(item.Extension());
     case TColumnType::Index: return std::to_string(static_cast<std::int64_t>(item.Index) + 1);
     default: return std::string();

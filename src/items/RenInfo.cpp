@@ -336,14 +336,6 @@ bool TRenInfo::StaysInOldFolder() const {
   return old.size() == folder.size() + 1 && old.starts_with(folder);
 }
 
-std::string TRenInfo::SizeText() const {
-  return (IsFile && Size >= 0) ? FormatFileSize(Size) : std::string();
-}
-std::string TRenInfo::CreatedDateText() const { return FormatDisplayDateTime(CreatedDate()); }
-std::string TRenInfo::ModifiedDateText() const { return FormatDisplayDateTime(ModifiedDate()); }
-std::string TRenInfo::NewCreatedDateText() const { return FormatDisplayDateTime(NewCreatedDate()); }
-std::string TRenInfo::NewModifiedDateText() const { return FormatDisplayDateTime(NewModifiedDate()); }
-
 std::string TRenInfo::NewExt() const {
   std::size_t dot = ExtensionDotOf(NewName);
   return dot == std::string::npos ? std::string() : NewName.substr(dot);

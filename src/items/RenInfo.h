@@ -221,14 +221,6 @@ class TRenInfo {
   // last "/" are equal).
   bool StaysInOldFolder() const;
 
-  // Display texts: the size for a file of known size, dates as
-  // "yyyy-mm-dd hh:nn:ss".
-  std::string SizeText() const;
-  std::string CreatedDateText() const;
-  std::string ModifiedDateText() const;
-  std::string NewCreatedDateText() const;
-  std::string NewModifiedDateText() const;
-
   // The extension of NewName with its dot ("" when none), and NewName
   // without it.
   std::string NewExt() const;

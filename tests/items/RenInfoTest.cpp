@@ -17,6 +17,7 @@
 #include "common/FileReading.h"
 #include "common/FolderListing.h"
 #include "items/ExifTool.h"
+#include "items/ItemColumns.h"
 #include "items/RenInfo.h"
 #include "items/ReverseGeocoding.h"
 #include "items/RunContext.h"
@@ -30,6 +31,11 @@
 
 namespace brix {
 namespace {
+
+// What the item's column of that type shows.
+std::string Shown(TColumnType type, const TRenInfo& item) {
+  return ColumnValue(*TColumn::CreateWithType(type), item);
+}
 
 TEST(RenInfo, NameParts) {
   struct Case {
@@ -75,7 +81,7 @@ TEST(RenInfo, FileFactsAndCounts) {
   TRenInfo file(tree.Path("dir/a.txt"), true);
   file.ReadFileInfo(run);
   EXPECT_EQ(file.Size, 10);
-  EXPECT_EQ(file.SizeText(), "10 b");
+  EXPECT_EQ(Shown(TColumnType::Size, file), "10 b");
   EXPECT_GT(file.ModifiedDate(), 40000.0);  // some time this century
   EXPECT_EQ(file.NewModifiedDate(), file.ModifiedDate());
   EXPECT_EQ(file.NewCreatedDate(), file.CreatedDate());
@@ -93,7 +99,7 @@ TEST(RenInfo, FileFactsAndCounts) {
   TRenInfo folder(tree.Path("dir/sub"), false);
   folder.ReadFileInfo(run);
   EXPECT_EQ(folder.Size, -1);
-  EXPECT_EQ(folder.SizeText(), "");
+  EXPECT_EQ(Shown(TColumnType::Size, folder), "");
   EXPECT_EQ(folder.FilesInDir, 1);
   EXPECT_EQ(folder.DirsInDir, 0);
   EXPECT_EQ(folder.MetaFileName(), tree.Path("dir/sub/inner.txt"));
@@ -104,7 +110,7 @@ TEST(RenInfo, FileFactsAndCounts) {
   missing.ReadFileInfo(run);
   EXPECT_EQ(missing.Size, 0);
   EXPECT_EQ(missing.ModifiedDate(), 0);
-  EXPECT_EQ(missing.CreatedDateText(), "1899-12-30 00:00:00");
+  EXPECT_EQ(Shown(TColumnType::CreatedDate, missing), "1899-12-30 00:00:00");
   EXPECT_EQ(missing.FilesInDir, 0);
 }
 
