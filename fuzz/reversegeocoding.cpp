@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<TRenInfo*>& batch = run.Items;
   for (std::size_t i = 0; i < positions; ++i) {
     auto item = std::make_unique<TRenInfo>();
-    TGpsValues& gps = item->MutableGps();
+    TGpsValues& gps = item->MutableMeta().MutableGps();
     gps.GpsExists = true;
     gps.GpsLatitudeDegrees = static_cast<double>(i % 90);
     gps.GpsLatitudeDirection = "N";
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   EnsureGpsLocation(run, *items.front());
   for (const auto& item : items) {
-    const TGpsValues& gps = item->Gps();
+    const TGpsValues& gps = item->MetaSoFar().Gps();
     if (!gps.GpsLocationFetched) std::abort();
     for (const std::string* name :
          {&gps.GpsCity, &gps.GpsState, &gps.GpsStateShort, &gps.GpsCountry, &gps.GpsCountryShort})

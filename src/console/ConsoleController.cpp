@@ -155,7 +155,7 @@ void TConsoleController::Run() {
     outputFolder_->Folder = Options.DestinationFolder;
 
     std::unique_ptr<TColumn> column = FindOrderColumn();
-    SortItemsByColumn(batchList_->Items(), *column, Options.OrderDesc);
+    SortItemsByColumn(*run_, batchList_->Items(), *column, Options.OrderDesc);
 
     runner_->Run(*run_, Options.Verify);
     if (runner_->FailedCount > 0) exitCode_ = 3;

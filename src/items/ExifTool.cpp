@@ -81,12 +81,12 @@ void TExifToolUtil::Execute(const std::vector<TRenInfo*>& items) {
   std::vector<std::string> names;
   std::vector<TRenInfo*> accepted;
   for (TRenInfo* item : items) {
-    if (item->ExifToolLoaded()) continue;
+    if (item->MetaSoFar().ExifToolLoaded()) continue;
     if (Accepts(*item)) {
       names.push_back(NameForExifTool(*item));
       accepted.push_back(item);
     } else {
-      item->SetExifToolLoaded(true);
+      item->MutableMeta().SetExifToolLoaded(true);
     }
   }
   Timeout = kBaseTimeoutMs + kTimeoutPerItemMs * static_cast<std::int64_t>(accepted.size());
@@ -132,8 +132,8 @@ void TExifToolUtil::Run(const std::vector<std::string>& args, const std::vector<
   if (!outFileName.empty() && FileExists(outFileName)) output = ReadFile(outFileName);
   if (!output.empty()) ParseOutput(OutputLines(output), accepted);
   for (TRenInfo* item : accepted) {
-    if (item->ExifToolLoaded()) continue;
-    item->SetExifToolLoaded(true);
+    if (item->MetaSoFar().ExifToolLoaded()) continue;
+    item->MutableMeta().SetExifToolLoaded(true);
     item->SetErrorCode(TStatus::NoExifToolValue);
   }
 }
@@ -148,8 +148,8 @@ void TExifToolUtil::ParseOutput(const std::vector<std::string>& lines,
       current = block < accepted.size() ? accepted[block] : nullptr;
       ++block;
       if (current != nullptr) {
-        current->SetExifToolLoaded(true);
-        current->MutableExifToolValues() = TMetaDataDictionary();
+        current->MutableMeta().SetExifToolLoaded(true);
+        current->MutableMeta().MutableExifToolValues() = TMetaDataDictionary();
       }
       continue;
     }
@@ -160,9 +160,10 @@ void TExifToolUtil::ParseOutput(const std::vector<std::string>& lines,
     if (line.find(kBinaryValueNote) != std::string::npos) continue;
     const std::string_view key = std::string_view(line).substr(1, eq - 1);
     std::string value = line.substr(eq + 1);
-    if (TMetaData* reader = current->Metadata(); reader != nullptr && IsExifToolReader(*reader))
+    TItemMetadata& meta = current->MutableMeta();
+    if (TMetaData* reader = meta.Reader(); reader != nullptr && IsExifToolReader(*reader))
       reader->Values.AddValue(key, value);
-    current->MutableExifToolValues().AddValue(key, std::move(value));
+    meta.MutableExifToolValues().AddValue(key, std::move(value));
   }
 }
 
@@ -172,21 +173,24 @@ std::vector<std::string> TExifToolUtil::OutputLines(const std::string& bytes) {
 }
 
 void LoadExifToolForRun(TRunContext& run, TRenInfo& item) {
+  // Every item reads its own metadata first, as a format that ExifTool
+  // alone reads asks ExifTool for that item by itself.
+  for (TRenInfo* each : run.Items) each->LoadMetadata(run);
   TExifToolUtil util(run.ExifTool);
   util.Execute(run.Items);
   // An item asked outside the run's list still gets its answer.
-  if (!item.ExifToolLoaded()) util.Execute({&item});
+  if (!item.MetaSoFar().ExifToolLoaded()) util.Execute({&item});
 }
 
 const TMetaDataDictionary& ExifToolValues(TRunContext& run, TRenInfo& item) {
-  if (!item.ExifToolLoaded()) {
+  if (!item.Meta(run).ExifToolLoaded()) {
     // A copy: the loader may be replaced while it runs.
     if (const auto loader = run.ExifTool.Loader)
       loader(run, item);
     else
       LoadExifToolForRun(run, item);
   }
-  return item.StoredExifToolValues();
+  return item.MetaSoFar().ExifToolValues();
 }
 
 std::string ExifToolValue(TRunContext& run, TRenInfo& item, const std::string& name) {

@@ -12,9 +12,9 @@
 
 namespace brix {
 
-std::string ColumnValue(const TColumn& column, const TRenInfo& item) {
+std::string ColumnValue(TRunContext& run, const TColumn& column, TRenInfo& item) {
   switch (column.ColumnType) {
-    case TColumnType::Metadata: return item.GetMetaValue(column.Field);
+    case TColumnType::Metadata: return item.Meta(run).Value(column.Field);
     case TColumnType::Error: return item.GetErrorText();
     case TColumnType::Name: return ExtractFileName(item.Filename());
     case TColumnType::NewName: return item.Checked ? item.NewName : std::string();
@@ -34,9 +34,9 @@ std::string ColumnValue(const TColumn& column, const TRenInfo& item) {
   }
 }
 
-std::string ColumnSortValue(const TColumn& column, const TRenInfo& item) {
+std::string ColumnSortValue(TRunContext& run, const TColumn& column, TRenInfo& item) {
   if (column.ColumnType == TColumnType::Size) return std::to_string(item.Size);
-  return ColumnValue(column, item);
+  return ColumnValue(run, column, item);
 }
 
 namespace {
@@ -59,7 +59,8 @@ void SortByKey(std::vector<TRenInfo*>& items, bool descending, KeyOf keyOf) {
 
 }  // namespace
 
-bool SortItemsByColumn(std::vector<TRenInfo*>& items, const TColumn& column, bool descending) {
+bool SortItemsByColumn(TRunContext& run, std::vector<TRenInfo*>& items, const TColumn& column,
+                       bool descending) {
   if (!column.Orderable) return false;
   // The columns that show a part of the old path sort by views into it,
   // which are cheaper to make and to move than texts.
@@ -77,7 +78,7 @@ bool SortItemsByColumn(std::vector<TRenInfo*>& items, const TColumn& column, boo
       return true;
     default:
       SortByKey<std::string>(items, descending,
-                             [&column](const TRenInfo& item) { return ColumnSortValue(column, item); });
+                             [&](TRenInfo& item) { return ColumnSortValue(run, column, item); });
       return true;
   }
 }

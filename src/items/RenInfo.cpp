@@ -1,8 +1,6 @@
 // The batch item; see RenInfo.h.
 #include "items/RenInfo.h"
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,49 +13,12 @@
 #include "common/FileQueries.h"
 #include "common/FolderListing.h"
 #include "common/StrUtils.h"
-#include "items/ExifTool.h"
+#include "items/FileDigest.h"
 #include "items/RunContext.h"
-#include "metadata/ExifToolMeta.h"
 
 namespace brix {
 
 namespace {
-
-std::string HexDigest(const unsigned char* digest, unsigned int length, bool upper) {
-  static const char kLower[] = "0123456789abcdef";
-  static const char kUpper[] = "0123456789ABCDEF";
-  const char* digits = upper ? kUpper : kLower;
-  std::string hex;
-  hex.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += digits[digest[i] >> 4];
-    hex += digits[digest[i] & 15];
-  }
-  return hex;
-}
-
-// The digest of a whole regular file; "" when it cannot be opened or a read
-// fails part-way, so a partial digest is never reported.
-std::string FileDigest(const std::string& path, const EVP_MD* algorithm, bool upper) {
-  const TUniqueFd file = OpenForReading(path);
-  if (!file.IsOpen()) return "";
-  const int fd = file.Get();
-  std::string result;
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> owned(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  EVP_MD_CTX* context = owned.get();
-  if (context != nullptr && EVP_DigestInit_ex(context, algorithm, nullptr) == 1) {
-    unsigned char buffer[65536];
-    long n = 0;
-    bool ok = true;
-    while ((n = ReadBytes(fd, buffer, sizeof buffer)) > 0)
-      ok = ok && EVP_DigestUpdate(context, buffer, static_cast<std::size_t>(n)) == 1;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (ok && n == 0 && EVP_DigestFinal_ex(context, digest, &length) == 1)
-      result = HexDigest(digest, length, upper);
-  }
-  return result;
-}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
@@ -78,7 +39,7 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
   Size = -1;
   if (!IsFile) {
     std::string first = FirstFileIn(filename_);
-    if (!first.empty()) folderMetaFile_.Ensure() = std::move(first);
+    if (!first.empty()) MutableMeta().FolderFirstFile = std::move(first);
   }
   // The kinds of the metadata file's reader; without one (a folder whose
   // first file has none included), those of the item's own extension. The
@@ -130,47 +91,33 @@ void TRenInfo::ReadFileInfo(TRunContext& run, bool found, const TFileInfo& info)
   FilesInDir = counts.Files;
   DirsInDir = counts.Folders;
 
-  ReadMetadata(run);
-  ReadProperties(run.Settings);
+  metaPending_ = true;
 }
 
-void TRenInfo::ReadMetadata(TRunContext& run) {
-  try {
-    const TRenameSettings& config = run.Settings;
-    if ((IsImage && config.DontAnalyzeImage) || (IsAudio && config.DontAnalyzeMusic) ||
-        (IsVideo && config.DontAnalyzeVideo) || (IsDocument && config.DontAnalyzeDocument))
-      return;
-    // An empty or missing file has nothing to read: it is not opened; nor
-    // is a device, FIFO or socket, or a folder that stands for a file.
-    if (IsFile && Size == 0) return;
-    if (!WrongKindReason().empty() || DiskEntry == TItemEntry::DanglingLink) return;
-    TMetaData* reader = EnsureMetadata();
-    if (reader == nullptr) return;
-    // These formats are read by the ExifTool program, not by a reader.
-    if (IsExifToolReader(*reader)) {
-      RunExifTool(run.ExifTool, *this);
-      return;
-    }
-    // A file's size and type are known from its listing: no need to ask again.
-    if (IsFile && DiskEntry == TItemEntry::File)
-      reader->LoadFromFile(MetaFileName(), Size);
-    else
-      reader->LoadFromFile(MetaFileName());
-  } catch (...) {
-    // Whatever fails, the item keeps the values its reader stored before
-    // the failure and simply has less metadata.
-  }
+void TRenInfo::LoadMetadata(TRunContext& run) {
+  if (!metaPending_) return;
+  metaPending_ = false;
+  // A status set while reading (ExifTool that gives nothing) is not the
+  // item's: only what a tag or method asks for marks it.
+  const TStatus code = ErrorCode;
+  std::string message = ErrorMessage;
+  LoadItemMetadata(run, *this);
+  ErrorCode = code;
+  ErrorMessage = std::move(message);
 }
 
-TMetaData* TRenInfo::EnsureMetadata() {
-  if (TMetaData* reader = Metadata()) return reader;
-  std::unique_ptr<TMetaData> made = TMetaFileFactory::CreateForFile(MetaFileView());
-  if (!made) return nullptr;
-  return (MakeExtra().Metadata = std::move(made)).get();
+const TItemMetadata& TRenInfo::Meta(TRunContext& run) {
+  LoadMetadata(run);
+  return MetaSoFar();
+}
+
+const TItemMetadata& TRenInfo::MetaSoFar() const {
+  static const TItemMetadata kNone;
+  return meta_ ? *meta_ : kNone;
 }
 
 void TRenInfo::SetMetadata(std::shared_ptr<TMetaData> reader) {
-  if (reader || extra_) MakeExtra().Metadata = std::move(reader);
+  if (reader || meta_) MutableMeta().SetReader(std::move(reader));
 }
 
 std::string_view TRenInfo::Name() const {
@@ -180,11 +127,9 @@ std::string_view TRenInfo::Name() const {
 
 std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension()); }
 
-std::string TRenInfo::MetaFileName() const { return std::string(MetaFileView()); }
-
 std::string_view TRenInfo::MetaFileView() const {
   if (IsFile) return filename_;
-  return folderMetaFile_ ? std::string_view(*folderMetaFile_) : std::string_view();
+  return meta_ ? std::string_view(meta_->FolderFirstFile) : std::string_view();
 }
 
 TDateTime TRenInfo::Date(TDateSlot slot) const {
@@ -237,39 +182,14 @@ const TRenInfoExtra& TRenInfo::Extra() const {
   return extra_ ? *extra_ : kNone;
 }
 
-TRenInfoExtra& TRenInfo::MakeExtra() {
-  if (!extra_) {
-    extra_.Ensure();
-    if (emptyImageDpi_) extra_->Media.DPI = kEmptyImageDpi;
-  }
-  return *extra_;
-}
+TRenInfoExtra& TRenInfo::MakeExtra() { return extra_.Ensure(); }
 
-const TMediaValues& TRenInfo::Media() const {
-  static const TMediaValues kEmptyImage = [] {
-    TMediaValues values;
-    values.DPI = kEmptyImageDpi;
-    return values;
-  }();
-  if (!extra_ && emptyImageDpi_) return kEmptyImage;
-  return Extra().Media;
-}
-TMediaValues& TRenInfo::MutableMedia() { return MakeExtra().Media; }
-const TGpsValues& TRenInfo::Gps() const { return Extra().Gps; }
-TGpsValues& TRenInfo::MutableGps() { return MakeExtra().Gps; }
 const TFileTagCache& TRenInfo::FileTagCache() const { return Extra().FileTags; }
 TFileTagCache& TRenInfo::MutableFileTagCache() { return MakeExtra().FileTags; }
-TMetaDataDictionary& TRenInfo::MutableExifToolValues() { return MakeExtra().ExifToolValues; }
-bool TRenInfo::ExifToolLoaded() const { return Extra().ExifToolLoaded; }
 const std::string& TRenInfo::ScriptLog() const { return Extra().ScriptLog; }
-const TMetaDataDictionary& TRenInfo::StoredExifToolValues() const { return Extra().ExifToolValues; }
 
 // Writing a default value to an item without the side structure changes
 // nothing, so clearing a value never makes one.
-void TRenInfo::SetExifToolLoaded(bool loaded) {
-  if (loaded || extra_) MakeExtra().ExifToolLoaded = loaded;
-}
-
 void TRenInfo::SetScriptLog(std::string log) {
   if (!log.empty() || extra_) MakeExtra().ScriptLog = std::move(log);
 }
@@ -375,35 +295,15 @@ std::string_view TRenInfo::WrongKindReason() const {
 std::string TRenInfo::Md5() {
   if (Size <= 0 || !WrongKindReason().empty()) return "";
   std::optional<std::string>& cache = MakeExtra().Md5Cache;
-  if (!cache) cache = FileDigest(filename_, EVP_md5(), false);
+  if (!cache) cache = FileDigest(filename_, TDigest::Md5);
   return *cache;
 }
 
 std::string TRenInfo::Sha1() {
   if (Size <= 0 || !WrongKindReason().empty()) return "";
   std::optional<std::string>& cache = MakeExtra().Sha1Cache;
-  if (!cache) cache = FileDigest(filename_, EVP_sha1(), true);
+  if (!cache) cache = FileDigest(filename_, TDigest::Sha1);
   return *cache;
-}
-
-namespace {
-std::string FormatDegrees(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.4f", value);
-  return buffer;
-}
-}  // namespace
-
-std::string TRenInfo::LatitudeStr() const {
-  const TGpsValues& gps = Gps();
-  return FormatDegrees(DmsToDecimal(gps.GpsLatitudeDegrees, gps.GpsLatitudeMinutes, gps.GpsLatitudeSeconds,
-                                    gps.GpsLatitudeDirection));
-}
-
-std::string TRenInfo::LongitudeStr() const {
-  const TGpsValues& gps = Gps();
-  return FormatDegrees(DmsToDecimal(gps.GpsLongitudeDegrees, gps.GpsLongitudeMinutes, gps.GpsLongitudeSeconds,
-                                    gps.GpsLongitudeDirection));
 }
 
 std::string TRenInfo::GetPathPart(std::int32_t n) const {
@@ -415,16 +315,6 @@ std::string TRenInfo::GetPathPart(std::int32_t n) const {
   std::int64_t index = n < 0 ? -static_cast<std::int64_t>(n) - 1 : count - n;
   if (index < 0 || index >= count) index = count - 1;
   return levels[static_cast<std::size_t>(index)];
-}
-
-std::string TRenInfo::GetMetaValue(const std::string& key) const {
-  const TMetaData* reader = Metadata();
-  return reader != nullptr ? reader->GetValue(key) : std::string();
-}
-
-std::int32_t TRenInfo::GetMetaIntValue(const std::string& key) const {
-  const TMetaData* reader = Metadata();
-  return reader != nullptr ? reader->GetIntValue(key) : 0;
 }
 
 }  // namespace brix

@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/CopiedPtr.h"
 #include "common/DateTime.h"
-#include "common/GpsText.h"
+#include "items/ItemMetadata.h"
 #include "items/ItemStatus.h"
 #include "metadata/MetaFileFactory.h"
 
@@ -29,31 +30,6 @@ class TRunContext;
 // a dangling link counts as itself, a FIFO, socket or device as Other.
 enum class TItemEntry : std::uint8_t { Unknown, Missing, File, Folder, DanglingLink, Other };
 
-// Values the media readers fill; 0 and "" until they do.
-struct TMediaValues {
-  std::int32_t Width = 0;
-  std::int32_t Height = 0;
-  std::int32_t DPI = 0;
-  TDateTime MediaDate = 0;
-  std::int32_t Subsecond = 0;
-  std::int32_t Track = 0, TrackCount = 0, Disc = 0, DiscCount = 0;
-  std::string Id3Year;
-  std::string VideoFrameRate;
-};
-
-// The GPS position and its place names. Call EnsureGpsLocation
-// (ReverseGeocoding.h) before reading a place name.
-struct TGpsValues {
-  std::string GpsCity, GpsState, GpsStateShort, GpsCountry, GpsCountryShort;
-  double GpsLatitudeDegrees = 0, GpsLatitudeMinutes = 0, GpsLatitudeSeconds = 0;
-  double GpsLongitudeDegrees = 0, GpsLongitudeMinutes = 0, GpsLongitudeSeconds = 0;
-  double GpsAltitude = 0;
-  bool GpsExists = false;
-  bool GpsLocationFetched = false;
-  bool GpsParsed = false;
-  std::string GpsLatitudeDirection, GpsLongitudeDirection;
-};
-
 // The last value of the file-content and file-line tags and the parameter
 // text each was computed for.
 struct TFileTagCache {
@@ -61,48 +37,12 @@ struct TFileTagCache {
   std::string FileLineCache, FileLineParam;
 };
 
-// An owning pointer that copies what it points to, so that items stay
-// copyable values.
-template <class T>
-class TCopiedPtr {
- public:
-  TCopiedPtr() = default;
-  TCopiedPtr(const TCopiedPtr& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
-  TCopiedPtr(TCopiedPtr&&) noexcept = default;
-  TCopiedPtr& operator=(const TCopiedPtr& other) {
-    if (this != &other) p_ = other.p_ ? std::make_unique<T>(*other.p_) : nullptr;
-    return *this;
-  }
-  TCopiedPtr& operator=(TCopiedPtr&&) noexcept = default;
-
-  T* get() const { return p_.get(); }
-  explicit operator bool() const { return p_ != nullptr; }
-  T* operator->() const { return p_.get(); }
-  T& operator*() const { return *p_; }
-  // The object, made on first use.
-  T& Ensure() {
-    if (!p_) p_ = std::make_unique<T>();
-    return *p_;
-  }
-  void reset() { p_.reset(); }
-
- private:
-  std::unique_ptr<T> p_;
-};
-
 // What few items use, made on the first write (TRenInfo's accessors).
 struct TRenInfoExtra {
-  TMediaValues Media;
-  TGpsValues Gps;
   TFileTagCache FileTags;
-  TMetaDataDictionary ExifToolValues;  // keys lower-case, first value wins
-  bool ExifToolLoaded = false;
   std::string ScriptLog;
   std::optional<std::string> FileTypeDescriptionCache;
   std::optional<std::string> Md5Cache, Sha1Cache;
-  // The metadata reader tree; shared by copies of the item (it is read-only
-  // once loaded).
-  std::shared_ptr<TMetaData> Metadata;
 };
 
 class TRenInfo {
@@ -133,9 +73,6 @@ class TRenInfo {
   std::string LowerCaseExt() const;
   // On Linux a path is its own short form.
   const std::string& ShortFilename() const { return filename_; }
-  // The file metadata comes from: a file's own path; for a folder the first
-  // file inside it, found at creation ("" when it has none).
-  std::string MetaFileName() const;
 
   // ---- The old dates, local time, converted on first use ----
   TDateTime CreatedDate() const { return Date(kCreated); }
@@ -169,18 +106,8 @@ class TRenInfo {
   }
 
   // ---- Rarely used values; reading them never allocates ----
-  const TMediaValues& Media() const;
-  TMediaValues& MutableMedia();
-  const TGpsValues& Gps() const;
-  TGpsValues& MutableGps();
   const TFileTagCache& FileTagCache() const;
   TFileTagCache& MutableFileTagCache();
-  // ExifTool tag values, keys lower-case, as fetched so far (ExifToolValues
-  // in ExifTool.h fetches them first).
-  const TMetaDataDictionary& StoredExifToolValues() const;
-  TMetaDataDictionary& MutableExifToolValues();
-  bool ExifToolLoaded() const;
-  void SetExifToolLoaded(bool loaded);
   const std::string& ScriptLog() const;
   void SetScriptLog(std::string log);
 
@@ -234,37 +161,25 @@ class TRenInfo {
   // file that cannot be read whole.
   std::string Md5();
   std::string Sha1();
-  // Decimal degrees with four decimals ("%.4f").
-  std::string LatitudeStr() const;
-  std::string LongitudeStr() const;
-
   // One level of the old folder: see the definition for the numbering.
   std::string GetPathPart(std::int32_t n) const;
-  // ---- Metadata ----
-  // The item's reader: made when ReadFileInfo loads the metadata (or by
-  // EnsureMetadata); nullptr before, and for an item whose metadata file has
-  // no reader or whose loading was skipped.
-  TMetaData* Metadata() const { return extra_ ? extra_->Metadata.get() : nullptr; }
-  // The reader, made now from the registry by the metadata file's extension
-  // when the item has none yet; nullptr when there is no reader for it.
-  TMetaData* EnsureMetadata();
-  // Gives the item a reader of the caller's, which ReadFileInfo then loads
-  // in place of the registry's (tests).
+  // ---- Metadata: read when first asked for ----
+  // The metadata side, read first when ReadFileInfo left it to be read.
+  // Reading it never changes the item's status.
+  const TItemMetadata& Meta(TRunContext& run);
+  // Reads the metadata now when it is still to be read.
+  void LoadMetadata(TRunContext& run);
+  // The metadata side as it stands, without reading (an empty one when the
+  // item has none).
+  const TItemMetadata& MetaSoFar() const;
+  // The metadata side, made when the item has none.
+  TItemMetadata& MutableMeta() { return meta_.Ensure(); }
+  // Gives the item a reader of the caller's, which the metadata read then
+  // loads in place of the registry's (tests).
   void SetMetadata(std::shared_ptr<TMetaData> reader);
-  // Values of the reader tree; empty (0) while the item has no reader.
-  std::string GetMetaValue(const std::string& key) const;
-  std::int32_t GetMetaIntValue(const std::string& key) const;
-
-  // ---- Media properties: the reader's format-specific keys made the item's
-  // media values, a few stored back into the reader under one name. Each
-  // does nothing while the item has no reader. The media date of an image
-  // comes from the key the settings choose. ----
-  void ReadImageProperties(const TRenameSettings& settings);
-  void ReadVideoProperties();
-  void ReadAudioProperties();
-  void ReadDocumentProperties();
-  // The GPS position, read once per item.
-  void ReadGps();
+  // The file metadata comes from: a file's own path; for a folder the first
+  // file inside it, found when the item is made ("" when it has none).
+  std::string_view MetaFileView() const;
 
  private:
   enum TDateSlot : std::uint8_t { kCreated, kModified, kAccessed, kDateSlots };
@@ -285,36 +200,14 @@ class TRenInfo {
   const TRenInfoExtra& Extra() const;
   // The side structure, made on first use.
   TRenInfoExtra& MakeExtra();
-  // Path of the file the metadata comes from ("" for a folder without files).
-  std::string_view MetaFileView() const;
-  // Loads the metadata unless the settings skip the item's kind; keeps
-  // whatever a reader stored before it failed.
-  void ReadMetadata(TRunContext& run);
-  // The property readers of the item's kinds, after the loading. An item
-  // whose loading was skipped has made no reader; when the registry has one
-  // for it, its properties are those of a reader that read nothing.
-  void ReadProperties(const TRenameSettings& settings);
-  // The resolution of an image without one.
-  static constexpr std::int32_t kEmptyImageDpi = 72;
-  void ReadImageProperties(TMetaData& reader, const TRenameSettings& settings);
-  void ReadVideoProperties(TMetaData& reader);
-  void ReadAudioProperties(TMetaData& reader);
-  void ReadDocumentProperties(TMetaData& reader);
-  void ReadGps(const TMetaData& reader);
-  template <class T>
-  void SetMedia(T TMediaValues::*field, T value);
-  // The media date of a date key; 0 for a date text that does not convert.
-  static TDateTime MediaDateOf(const TMetaData& reader, std::string_view key);
 
   // The small members first, so that they share the room the public flags
   // leave before the next 8-byte member (every byte counts a million times).
   mutable std::uint8_t datesMade_ = 0xFF;  // bit per slot: times_ holds the local date
   std::uint8_t newDatesSet_ = 0;           // bit per slot: newDates_ holds the new date
   bool newPathIsOld_ : 1 = false;
-  // An image whose reader read nothing has 72 dpi and no other value; while
-  // the side structure is not made, this bit stands for it (MakeExtra then
-  // carries it over), so such an item costs no more than one without media.
-  bool emptyImageDpi_ : 1 = false;
+  // ReadFileInfo left the metadata to be read when first asked for.
+  bool metaPending_ : 1 = false;
   std::uint32_t nameStart_ = 0;  // where the last component begins
   std::uint32_t extStart_ = 0;   // where the extension's "." is (the end when none)
   // The file times as read (Unix seconds and nanoseconds); each is made a
@@ -322,10 +215,10 @@ class TRenInfo {
   std::uint32_t timeNsec_[kDateSlots] = {};
   std::string filename_;
   mutable TTimeSlot times_[kDateSlots];
-  TCopiedPtr<TNewDates> newDates_;          // made when a new date is set
-  TCopiedPtr<std::string> newPath_;         // the new folder when it is not the old one
-  TCopiedPtr<std::string> folderMetaFile_;  // a folder item's first file, when it has one
+  TCopiedPtr<TNewDates> newDates_;   // made when a new date is set
+  TCopiedPtr<std::string> newPath_;  // the new folder when it is not the old one
   TCopiedPtr<TRenInfoExtra> extra_;
+  TCopiedPtr<TItemMetadata> meta_;
 };
 
 }  // namespace brix

@@ -21,12 +21,16 @@ bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 }  // namespace
 
 void FetchGpsLocations(TRunContext& run) {
+  // One lookup asks for every position of the run, so each item reads its
+  // metadata first.
+  for (TRenInfo* item : run.Items) item->LoadMetadata(run);
   TGPSCacher cacher(run.Items, run.Settings, run.Geocoding);
   cacher.Lookup();
 }
 
-void EnsureGpsLocation(TRunContext& run, const TRenInfo& item) {
-  if (item.Gps().GpsExists && !item.Gps().GpsLocationFetched) FetchGpsLocations(run);
+void EnsureGpsLocation(TRunContext& run, TRenInfo& item) {
+  const TGpsValues& gps = item.Meta(run).Gps();
+  if (gps.GpsExists && !gps.GpsLocationFetched) FetchGpsLocations(run);
 }
 
 std::string TGPSCacher::CleanPlaceName(std::string name) {
@@ -77,9 +81,9 @@ std::string TGPSCacher::RequestAddress(const std::string& base, std::int32_t pop
   address += "xy=";
   for (std::size_t i = 0; i < chunk.size(); ++i) {
     if (i > 0) address += ';';
-    address += chunk[i]->LatitudeStr();
+    address += chunk[i]->MetaSoFar().LatitudeStr();
     address += ',';
-    address += chunk[i]->LongitudeStr();
+    address += chunk[i]->MetaSoFar().LongitudeStr();
   }
   return address;
 }
@@ -113,7 +117,7 @@ void TGPSCacher::Lookup() {
 std::vector<TRenInfo*> TGPSCacher::CollectCoordinates() {
   std::vector<TRenInfo*> pairs;
   for (TRenInfo* item : Items) {
-    const TGpsValues& gps = item->Gps();
+    const TGpsValues& gps = item->MetaSoFar().Gps();
     if (!gps.GpsExists || gps.GpsLocationFetched) continue;
     if (BreakerOpen())
       FailItem(*item, TStatus::GeocodingFailed);
@@ -164,7 +168,7 @@ void TGPSCacher::ApplyLocation(TRenInfo& item, const json& place) {
     return member != place.end() && member->is_string() ? CleanPlaceName(member->get<std::string>())
                                                         : std::string();
   };
-  TGpsValues& gps = item.MutableGps();
+  TGpsValues& gps = item.MutableMeta().MutableGps();
   gps.GpsLocationFetched = true;
   gps.GpsCity = name("city");
   gps.GpsState = name("state");
@@ -174,7 +178,7 @@ void TGPSCacher::ApplyLocation(TRenInfo& item, const json& place) {
 }
 
 void TGPSCacher::FailItem(TRenInfo& item, TStatus code) {
-  item.MutableGps().GpsLocationFetched = true;
+  item.MutableMeta().MutableGps().GpsLocationFetched = true;
   item.SetErrorCode(code);
 }
 

@@ -51,7 +51,7 @@ inline constexpr const char* kNoGeocodingServiceMessage = "No reverse-geocoding 
 void FetchGpsLocations(TRunContext& run);
 // Before a place name of the item is read: the lookup, when the item has a
 // position whose place names were not looked up yet.
-void EnsureGpsLocation(TRunContext& run, const TRenInfo& item);
+void EnsureGpsLocation(TRunContext& run, TRenInfo& item);
 
 // One lookup over a list of items.
 class TGPSCacher {

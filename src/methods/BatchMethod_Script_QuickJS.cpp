@@ -156,30 +156,32 @@ JSValue DateValue(JSContext* ctx, TDateTime date) {
 // the item's metadata value.
 struct TScriptProperty {
   std::string_view Name;
-  JSValue (*Get)(JSContext* ctx, TRenInfo& item);
+  JSValue (*Get)(JSContext* ctx, TRunContext& run, TRenInfo& item);
 };
 
 constexpr TScriptProperty kProperties[] = {
-    {"name", [](JSContext* c, TRenInfo& i) { return NewText(c, i.Name()); }},
-    {"newname", [](JSContext* c, TRenInfo& i) { return NewText(c, i.NewName); }},
-    {"path", [](JSContext* c, TRenInfo& i) { return NewText(c, i.Path()); }},
-    {"newpath", [](JSContext* c, TRenInfo& i) { return NewText(c, i.NewPath()); }},
-    {"ext", [](JSContext* c, TRenInfo& i) { return NewText(c, i.Extension()); }},
-    {"extension", [](JSContext* c, TRenInfo& i) { return NewText(c, i.Extension()); }},
-    {"newext", [](JSContext* c, TRenInfo& i) { return NewText(c, i.NewExt()); }},
-    {"newbasename", [](JSContext* c, TRenInfo& i) { return NewText(c, i.NewBasename()); }},
-    {"filename", [](JSContext* c, TRenInfo& i) { return NewText(c, i.Filename()); }},
-    {"errormessage", [](JSContext* c, TRenInfo& i) { return NewText(c, i.ErrorMessage); }},
-    {"errorcode", [](JSContext* c, TRenInfo& i) { return JS_NewInt32(c, StatusNumber(i.ErrorCode)); }},
-    {"size", [](JSContext* c, TRenInfo& i) { return JS_NewInt64(c, i.Size); }},
-    {"isimage", [](JSContext* c, TRenInfo& i) { return JS_NewBool(c, i.IsImage); }},
-    {"isvideo", [](JSContext* c, TRenInfo& i) { return JS_NewBool(c, i.IsVideo); }},
-    {"isaudio", [](JSContext* c, TRenInfo& i) { return JS_NewBool(c, i.IsAudio); }},
-    {"isdocument", [](JSContext* c, TRenInfo& i) { return JS_NewBool(c, i.IsDocument); }},
-    {"mediatype", [](JSContext* c, TRenInfo& i) { return NewText(c, i.MediaType()); }},
-    {"mediadate", [](JSContext* c, TRenInfo& i) { return DateValue(c, i.Media().MediaDate); }},
-    {"modifieddate", [](JSContext* c, TRenInfo& i) { return DateValue(c, i.ModifiedDate()); }},
-    {"createddate", [](JSContext* c, TRenInfo& i) { return DateValue(c, i.CreatedDate()); }},
+    {"name", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.Name()); }},
+    {"newname", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.NewName); }},
+    {"path", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.Path()); }},
+    {"newpath", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.NewPath()); }},
+    {"ext", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.Extension()); }},
+    {"extension", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.Extension()); }},
+    {"newext", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.NewExt()); }},
+    {"newbasename", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.NewBasename()); }},
+    {"filename", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.Filename()); }},
+    {"errormessage", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.ErrorMessage); }},
+    {"errorcode",
+     [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewInt32(c, StatusNumber(i.ErrorCode)); }},
+    {"size", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewInt64(c, i.Size); }},
+    {"isimage", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewBool(c, i.IsImage); }},
+    {"isvideo", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewBool(c, i.IsVideo); }},
+    {"isaudio", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewBool(c, i.IsAudio); }},
+    {"isdocument", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewBool(c, i.IsDocument); }},
+    {"mediatype", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.MediaType()); }},
+    {"mediadate",
+     [](JSContext* c, TRunContext& r, TRenInfo& i) { return DateValue(c, i.Meta(r).Media().MediaDate); }},
+    {"modifieddate", [](JSContext* c, TRunContext&, TRenInfo& i) { return DateValue(c, i.ModifiedDate()); }},
+    {"createddate", [](JSContext* c, TRunContext&, TRenInfo& i) { return DateValue(c, i.CreatedDate()); }},
 };
 
 // A folder a script gives: relative to the item's old folder with "." and
@@ -364,7 +366,7 @@ struct TScriptCallbacks {
     if (!ItemArg(run, ctx, argv[0], item, index)) return JS_EXCEPTION;
     if (item == nullptr) return JS_UNDEFINED;
     if (!ToText(run, ctx, argv[1], field)) return JS_EXCEPTION;
-    return NewText(ctx, item->GetMetaValue(field));
+    return NewText(ctx, item->Meta(run.Context()).Value(field));
   }
 
   static JSValue RenInfoProperty(TRun& run, JSContext* ctx, int argc, JSValueConst* argv) {
@@ -377,8 +379,8 @@ struct TScriptCallbacks {
     if (!ToText(run, ctx, argv[1], name)) return JS_EXCEPTION;
     name = LowerCaseASCII(name);
     for (const TScriptProperty& property : kProperties)
-      if (property.Name == name) return property.Get(ctx, *item);
-    return NewText(ctx, item->GetMetaValue(name));
+      if (property.Name == name) return property.Get(ctx, run.Context(), *item);
+    return NewText(ctx, item->Meta(run.Context()).Value(name));
   }
 
   static JSValue SetRenInfoProperty(TRun& run, JSContext* ctx, int argc, JSValueConst* argv) {

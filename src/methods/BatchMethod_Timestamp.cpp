@@ -86,7 +86,10 @@ class TDateSource {
       case TTimestampChange::Created: return item.CreatedDate();
       case TTimestampChange::Accessed: return item.AccessedDate();
       case TTimestampChange::Modified: return item.ModifiedDate();
-      case TTimestampChange::Image: return item.Media().MediaDate > 0 ? item.Media().MediaDate : d;
+      case TTimestampChange::Image: {
+        const TDateTime media = item.Meta(run_).Media().MediaDate;
+        return media > 0 ? media : d;
+      }
       case TTimestampChange::Absolute: return absolute_;
       case TTimestampChange::Relative: return Moved(item, d);
       case TTimestampChange::FileNamePattern: return ReadFromText(std::string(item.Name()), item, index, d);
@@ -94,7 +97,7 @@ class TDateSource {
       case TTimestampChange::Now: return run_.StartTime;
       case TTimestampChange::Metadata:
         if (method_.MetadataField.empty()) return d;
-        return TBatchMethodTimestamp::MetadataDate(item.GetMetaValue(method_.MetadataField), d);
+        return TBatchMethodTimestamp::MetadataDate(item.Meta(run_).Value(method_.MetadataField), d);
     }
     return d;
   }

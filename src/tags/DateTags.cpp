@@ -91,9 +91,10 @@ std::string FormatUnixSeconds(TDateTime date, const TTagParams& params) {
 }
 
 // Parts of the media date; empty when the item has none.
-std::string FormatMediaPart(const TRenInfo& item, const TTagParams& params, char unit) {
-  if (item.Media().MediaDate < 1) return "";
-  return FormatDatePart(item.Media().MediaDate, params, unit);
+std::string FormatMediaPart(TRunContext& run, TRenInfo& item, const TTagParams& params, char unit) {
+  const TDateTime date = item.Meta(run).Media().MediaDate;
+  if (date < 1) return "";
+  return FormatDatePart(date, params, unit);
 }
 
 // Parts of the modified date; a folder's is not shown.
@@ -102,7 +103,7 @@ std::string FormatModifiedPart(const TRenInfo& item, const TTagParams& params, c
   return FormatDatePart(item.NewModifiedDate(), params, unit);
 }
 
-std::int64_t DurationSeconds(const TRenInfo& item) { return item.GetMetaIntValue("duration"); }
+std::int64_t DurationSeconds(TRunContext& run, TRenInfo& item) { return item.Meta(run).IntValue("duration"); }
 
 }  // namespace
 
@@ -237,48 +238,48 @@ std::string TagUnixtimestamp(TRunContext& run, const TTagParams& params, std::in
   return FormatUnixSeconds(run.StartTime, params);
 }
 
-std::string TagId3Year(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagYear(StrToIntDef(item.Media().Id3Year, 0), params);
+std::string TagId3Year(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagYear(StrToIntDef(item.Meta(run).Media().Id3Year, 0), params);
 }
 
 // The media date.
-std::string TagImgHour(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatMediaPart(item, params, 'h');
+std::string TagImgHour(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(run, item, params, 'h');
 }
-std::string TagImgMin(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatMediaPart(item, params, 'n');
+std::string TagImgMin(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(run, item, params, 'n');
 }
-std::string TagImgSec(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatMediaPart(item, params, 's');
+std::string TagImgSec(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(run, item, params, 's');
 }
-std::string TagImgYear(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatMediaPart(item, params, 'y');
+std::string TagImgYear(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(run, item, params, 'y');
 }
-std::string TagImgMonth(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatMediaPart(item, params, 'm');
+std::string TagImgMonth(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(run, item, params, 'm');
 }
-std::string TagImgDay(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatMediaPart(item, params, 'd');
+std::string TagImgDay(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatMediaPart(run, item, params, 'd');
 }
-std::string TagVideoDate(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDate(params, item.Media().MediaDate, kDateFormat);
+std::string TagVideoDate(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDate(params, item.Meta(run).Media().MediaDate, kDateFormat);
 }
-std::string TagVideoTime(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDate(params, item.Media().MediaDate, kTimeFormat);
+std::string TagVideoTime(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDate(params, item.Meta(run).Media().MediaDate, kTimeFormat);
 }
 
 // Metadata dates.
-std::string TagImgDateoriginal(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagMetadataDate(params, item.GetMetaValue("datetimeoriginal"), kDateFormat);
+std::string TagImgDateoriginal(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagMetadataDate(params, item.Meta(run).Value("datetimeoriginal"), kDateFormat);
 }
-std::string TagImgDatecreate(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagMetadataDate(params, item.GetMetaValue("datetimedigitized"), kDateFormat);
+std::string TagImgDatecreate(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagMetadataDate(params, item.Meta(run).Value("datetimedigitized"), kDateFormat);
 }
-std::string TagImgTimeoriginal(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagMetadataDate(params, item.GetMetaValue("datetimeoriginal"), kTimeFormat);
+std::string TagImgTimeoriginal(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagMetadataDate(params, item.Meta(run).Value("datetimeoriginal"), kTimeFormat);
 }
-std::string TagImgTimecreate(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagMetadataDate(params, item.GetMetaValue("datetimedigitized"), kTimeFormat);
+std::string TagImgTimecreate(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagMetadataDate(params, item.Meta(run).Value("datetimedigitized"), kTimeFormat);
 }
 
 // The item's new created date.
@@ -340,17 +341,17 @@ std::string TagUnixtimestampModified(TRunContext&, const TTagParams& params, std
 }
 
 // The metadata duration.
-std::string TagVideoDuration(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  return FormatTagDuration(DurationSeconds(item));
+std::string TagVideoDuration(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  return FormatTagDuration(DurationSeconds(run, item));
 }
-std::string TagVideoHour(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDurationPart(DurationSeconds(item), 'h', params);
+std::string TagVideoHour(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDurationPart(DurationSeconds(run, item), 'h', params);
 }
-std::string TagVideoMin(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDurationPart(DurationSeconds(item), 'n', params);
+std::string TagVideoMin(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDurationPart(DurationSeconds(run, item), 'n', params);
 }
-std::string TagVideoSec(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDurationPart(DurationSeconds(item), 's', params);
+std::string TagVideoSec(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDurationPart(DurationSeconds(run, item), 's', params);
 }
 
 }  // namespace brix

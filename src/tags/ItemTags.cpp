@@ -27,8 +27,8 @@ std::string FormatFloat(const char* format, double value) {
 
 // Every GPS tag marks an OK item that has no GPS data; the value is still
 // produced from the (zero) fields.
-void MarkMissingGps(TRenInfo& item) {
-  if (!item.Gps().GpsExists && item.ErrorCode == TStatus::Ok) item.SetErrorCode(TStatus::NoGpsData);
+void MarkMissingGps(TRunContext& run, TRenInfo& item) {
+  if (!item.Meta(run).Gps().GpsExists && item.ErrorCode == TStatus::Ok) item.SetErrorCode(TStatus::NoGpsData);
 }
 
 }  // namespace
@@ -62,120 +62,120 @@ std::string TagNumItems(TRunContext& run, const TTagParams& params, std::int64_t
 }
 
 std::string TagId3Track(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTrackNumber(run, item.Media().Track, params, item.Media().TrackCount);
+  return FormatTrackNumber(run, item.Meta(run).Media().Track, params, item.Meta(run).Media().TrackCount);
 }
 
-std::string TagId3Trackcount(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  return std::to_string(item.Media().TrackCount);
+std::string TagId3Trackcount(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  return std::to_string(item.Meta(run).Media().TrackCount);
 }
 
 std::string TagId3Disc(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTrackNumber(run, item.Media().Disc, params, item.Media().DiscCount);
+  return FormatTrackNumber(run, item.Meta(run).Media().Disc, params, item.Meta(run).Media().DiscCount);
 }
 
-std::string TagId3Disccount(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  return std::to_string(item.Media().DiscCount);
+std::string TagId3Disccount(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  return std::to_string(item.Meta(run).Media().DiscCount);
 }
 
-std::string TagWidth(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDimension(item.Media().Width, item, params);
+std::string TagWidth(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDimension(item.Meta(run).Media().Width, item.Meta(run).Media().DPI, params);
 }
 
-std::string TagHeight(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagDimension(item.Media().Height, item, params);
+std::string TagHeight(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagDimension(item.Meta(run).Media().Height, item.Meta(run).Media().DPI, params);
 }
 
-std::string TagImgDpi(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagInteger(item.Media().DPI, params);
+std::string TagImgDpi(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagInteger(item.Meta(run).Media().DPI, params);
 }
 
-std::string TagImgSubsec(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  return FormatTagInteger(item.Media().Subsecond, {"00"});
+std::string TagImgSubsec(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  return FormatTagInteger(item.Meta(run).Media().Subsecond, {"00"});
 }
 
-std::string TagGpsLat(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return item.LatitudeStr();
+std::string TagGpsLat(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return item.Meta(run).LatitudeStr();
 }
 
-std::string TagGpsLatDeg(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return FormatFloat("%.0f", item.Gps().GpsLatitudeDegrees);
+std::string TagGpsLatDeg(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return FormatFloat("%.0f", item.Meta(run).Gps().GpsLatitudeDegrees);
 }
 
-std::string TagGpsLatMin(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return FormatFloat("%.0f", item.Gps().GpsLatitudeMinutes);
+std::string TagGpsLatMin(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return FormatFloat("%.0f", item.Meta(run).Gps().GpsLatitudeMinutes);
 }
 
-std::string TagGpsLatSec(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return FormatFloat("%.2f", item.Gps().GpsLatitudeSeconds);
+std::string TagGpsLatSec(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return FormatFloat("%.2f", item.Meta(run).Gps().GpsLatitudeSeconds);
 }
 
-std::string TagGpsLatDir(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return item.Gps().GpsLatitudeDirection;
+std::string TagGpsLatDir(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return item.Meta(run).Gps().GpsLatitudeDirection;
 }
 
-std::string TagGpsLng(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return item.LongitudeStr();
+std::string TagGpsLng(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return item.Meta(run).LongitudeStr();
 }
 
-std::string TagGpsLngDeg(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return FormatFloat("%.0f", item.Gps().GpsLongitudeDegrees);
+std::string TagGpsLngDeg(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return FormatFloat("%.0f", item.Meta(run).Gps().GpsLongitudeDegrees);
 }
 
-std::string TagGpsLngMin(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return FormatFloat("%.0f", item.Gps().GpsLongitudeMinutes);
+std::string TagGpsLngMin(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return FormatFloat("%.0f", item.Meta(run).Gps().GpsLongitudeMinutes);
 }
 
-std::string TagGpsLngSec(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return FormatFloat("%.2f", item.Gps().GpsLongitudeSeconds);
+std::string TagGpsLngSec(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return FormatFloat("%.2f", item.Meta(run).Gps().GpsLongitudeSeconds);
 }
 
-std::string TagGpsLngDir(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return item.Gps().GpsLongitudeDirection;
+std::string TagGpsLngDir(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return item.Meta(run).Gps().GpsLongitudeDirection;
 }
 
-std::string TagGpsAlt(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
-  return FormatFloat("%.0f", item.Gps().GpsAltitude);
+std::string TagGpsAlt(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
+  MarkMissingGps(run, item);
+  return FormatFloat("%.0f", item.Meta(run).Gps().GpsAltitude);
 }
 
 std::string TagGpsCity(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
+  MarkMissingGps(run, item);
   EnsureGpsLocation(run, item);
-  return item.Gps().GpsCity;
+  return item.Meta(run).Gps().GpsCity;
 }
 
 std::string TagGpsState(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
+  MarkMissingGps(run, item);
   EnsureGpsLocation(run, item);
-  return item.Gps().GpsState;
+  return item.Meta(run).Gps().GpsState;
 }
 
 std::string TagGpsStateShort(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
+  MarkMissingGps(run, item);
   EnsureGpsLocation(run, item);
-  return item.Gps().GpsStateShort;
+  return item.Meta(run).Gps().GpsStateShort;
 }
 
 std::string TagGpsCountry(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
+  MarkMissingGps(run, item);
   EnsureGpsLocation(run, item);
-  return item.Gps().GpsCountry;
+  return item.Meta(run).Gps().GpsCountry;
 }
 
 std::string TagGpsCountryShort(TRunContext& run, const TTagParams&, std::int64_t, TRenInfo& item) {
-  MarkMissingGps(item);
+  MarkMissingGps(run, item);
   EnsureGpsLocation(run, item);
-  return item.Gps().GpsCountryShort;
+  return item.Meta(run).Gps().GpsCountryShort;
 }
 
 std::string TagFilesize(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {

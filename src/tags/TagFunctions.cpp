@@ -49,11 +49,11 @@ std::string FormatTrackNumber(const TRunContext& run, std::int64_t number, const
   return ZeroPaddedDecimal(number, width);
 }
 
-std::string FormatTagDimension(std::int64_t pixels, const TRenInfo& item, const TTagParams& params) {
+std::string FormatTagDimension(std::int64_t pixels, std::int32_t dpi, const TTagParams& params) {
   if (pixels < 1) return "";
-  if (params.size() >= 2 && item.Media().DPI > 0) {
+  if (params.size() >= 2 && dpi > 0) {
     const std::string unit = LowerCaseASCII(params[1]);
-    const double inches = static_cast<double>(pixels) / item.Media().DPI;
+    const double inches = static_cast<double>(pixels) / dpi;
     double value = 0;
     if (unit == "inch")
       value = inches;

@@ -24,7 +24,7 @@ std::string FormatTrackNumber(const TRunContext& run, std::int64_t number, const
 // "" below 1 pixel. A second parameter "inch", "cm" or "mm" (any case) on an
 // item with a DPI gives the size in that unit with one decimal; otherwise
 // FormatTagInteger of the pixels.
-std::string FormatTagDimension(std::int64_t pixels, const TRenInfo& item, const TTagParams& params);
+std::string FormatTagDimension(std::int64_t pixels, std::int32_t dpi, const TTagParams& params);
 // The size in the unit (0 bytes, 1 kilobytes ... 4 terabytes, as
 // SizeToUnit), rounded up to a whole number, then FormatTagInteger.
 std::string FormatTagFileSize(std::int64_t size, int unit, const TTagParams& params);

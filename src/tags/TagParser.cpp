@@ -167,11 +167,11 @@ std::string TTagParser::Evaluate(TRunContext& run, const TCompiledTag& tag, std:
     if (tag.HasBlank) {
       method = tag.RestMethod;
       if (method == nullptr) {
-        value = MetadataTagValue(tag.Name, tag.Params, item);
-        if (value.empty()) value = MetadataTagValue(tag.Rest, tag.Params, item);
+        value = MetadataTagValue(run, tag.Name, tag.Params, item);
+        if (value.empty()) value = MetadataTagValue(run, tag.Rest, tag.Params, item);
       }
     } else {
-      value = MetadataTagValue(tag.Name, tag.Params, item);
+      value = MetadataTagValue(run, tag.Name, tag.Params, item);
     }
   }
   if (method != nullptr) value = method->Handler(run, tag.Params, index, item);
@@ -181,8 +181,9 @@ std::string TTagParser::Evaluate(TRunContext& run, const TCompiledTag& tag, std:
   return SanitizeValue(value, run.Settings.ReplaceChar);
 }
 
-std::string MetadataTagValue(const std::string& name, const TTagParams& params, const TRenInfo& item) {
-  return FormatMetadataDate(name, item.GetMetaValue(name), params);
+std::string MetadataTagValue(TRunContext& run, const std::string& name, const TTagParams& params,
+                             TRenInfo& item) {
+  return FormatMetadataDate(name, item.Meta(run).Value(name), params);
 }
 
 std::string FormatMetadataDate(const std::string& name, const std::string& value, const TTagParams& params) {

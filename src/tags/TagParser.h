@@ -111,7 +111,8 @@ std::string SanitizeValue(const std::string& value, const std::string& replaceme
 // The value of a tag name that no registered tag serves: the item's metadata
 // value under that name, read as a date when the tag has parameters and the
 // name holds "date" or "time" (see FormatMetadataDate).
-std::string MetadataTagValue(const std::string& name, const TTagParams& params, const TRenInfo& item);
+std::string MetadataTagValue(TRunContext& run, const std::string& name, const TTagParams& params,
+                             TRenInfo& item);
 // With parameters and "date" (default format "yyyy-mm-dd") or else "time"
 // ("hh-nn-ss") in the name, a value that reads as a date-time is formatted
 // by the parameters; any other value is returned as it is.

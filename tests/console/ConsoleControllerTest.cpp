@@ -12,10 +12,12 @@
 
 #include "common/Column.h"
 #include "common/Config.h"
+#include "common/FileReading.h"
 #include "common/GlobalSettings.h"
 #include "common/Regex.h"
 #include "console/ConsoleController.h"
 #include "support/FakeSystemCalls.h"
+#include "support/MetadataFixtures.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 #include "support/UndoReading.h"
@@ -177,6 +179,50 @@ TEST_F(ConsoleControllerTest, FindOrderColumn) {
 // SIGINT in each step of a run, through the fake system calls at the call
 // that the step makes for one item: the run ends with one line and exit code
 // 1, and nothing on disk has changed but what the undo list records.
+// An item's file is opened for its metadata only when something asks for it:
+// a run whose names need none opens no item, in a test run and a real run
+// alike; one whose names need it opens each item once.
+TEST_F(ConsoleControllerTest, AnItemIsOpenedOnlyWhenItsNameAsksForItsMetadata) {
+  const std::string photo = ReadFile(testing::MetadataFixturePath("bench_date.jpg"));
+  struct Case {
+    const char* mask;
+    bool test;
+    int opensEach;
+    const char* firstNewName;
+  };
+  const Case cases[] = {
+      {"<name>_x", true, 0, "a_x.jpg"},
+      {"<name>_x", false, 0, "a_x.jpg"},
+      {"<img dateoriginal:yyyymmdd>_<name>", true, 1, "20000101_a.jpg"},
+      {"<img dateoriginal:yyyymmdd>_<name>", false, 1, "20000101_a.jpg"},
+  };
+  const Paths items = {"p/a.jpg", "p/b.jpg", "p/c.mp3"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + (c.test ? " (test run)" : ""));
+    std::filesystem::remove_all(P("p"));
+    for (const std::string& item : items) tree_.WriteFile(item, photo);
+    tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + std::string(c.mask) +
+                                  R"(", "applyto": "name"}]})");
+    testing::ResetProgramState();
+    std::ostringstream out;
+    TConsoleController controller(out);
+    controller.Options.MethodListFile = "m.brix";
+    controller.Options.FolderPath = P("p");
+    controller.Options.Verify = c.test;
+    testing::FakeSystemCalls fake;
+    {
+      testing::SystemCallsGuard guard(fake);
+      controller.Run();
+    }
+    EXPECT_EQ(controller.ExitCode(), 0) << out.str();
+    EXPECT_NE(out.str().find("-> \"" + P(std::string("p/") + c.firstNewName) + "\""), std::string::npos)
+        << out.str();
+    for (const std::string& item : items)
+      EXPECT_EQ(std::count(fake.OpenedPaths().begin(), fake.OpenedPaths().end(), P(item)), c.opensEach)
+          << item;
+  }
+}
+
 TEST_F(ConsoleControllerTest, ASignalInEachStepEndsTheRunWithItsMessage) {
   using testing::SysCall;
   struct Case {
@@ -191,7 +237,7 @@ TEST_F(ConsoleControllerTest, ASignalInEachStepEndsTheRunWithItsMessage) {
   const char* kBefore = "Error: Batch interrupted before any change";
   const Case cases[] = {
       {"listing the folders", "x_<name>", SysCall::OpenDir, "p/s1", false, kBefore, 0},
-      {"reading an item's metadata", "x_<name>", SysCall::Open, "p/b.jpg", false, kBefore, 0},
+      {"reading an item's metadata", "<width>x_<name>", SysCall::Open, "p/b.jpg", false, kBefore, 0},
       {"a method reading an item", "<md5>", SysCall::Open, "p/c.txt", false, kBefore, 0},
       {"a method of a test run", "<md5>", SysCall::Open, "p/c.txt", true, kBefore, 0},
       // The checks ask once what the user may do in an item's folder.

@@ -185,7 +185,7 @@ Lines RunOnce(const TempTree& tree, const TScenario& s, bool testMode) {
     else
       list.AddFile(run, path);
   }
-  SortItemsByColumn(list.Items(), *TColumn::CreateWithType(TColumnType::Name), s.Descending);
+  SortItemsByColumn(run, list.Items(), *TColumn::CreateWithType(TColumnType::Name), s.Descending);
 
   TBatchMethodList methods;
   auto method = std::make_unique<MapMethod>();

@@ -103,7 +103,7 @@ class ExifTool : public ::testing::Test {
 
 // A value the item holds, without fetching.
 std::string Stored(const TRenInfo& item, const std::string& name) {
-  const TFoundValue value = item.StoredExifToolValues().Find(LowerCaseASCII(name));
+  const TFoundValue value = item.MetaSoFar().ExifToolValues().Find(LowerCaseASCII(name));
   return value != nullptr ? std::string(*value) : std::string();
 }
 
@@ -125,7 +125,7 @@ TEST_F(ExifTool, MissingProgramRaisesAndMarksNothing) {
     std::vector<TRenInfo> items = {Item("/p/a.jpg"), Item("/p/b.pdf"), TRenInfo("/p/c", false)};
     EXPECT_THROW_MSG(util.Execute(Pointers(items)), EExifToolError,
                      "ExifTool not found (" + tree.Path("bin/exiftool") + ")");
-    for (const TRenInfo& item : items) EXPECT_FALSE(item.ExifToolLoaded()) << item.Filename();
+    for (const TRenInfo& item : items) EXPECT_FALSE(item.MetaSoFar().ExifToolLoaded()) << item.Filename();
   }
 }
 
@@ -134,7 +134,7 @@ TEST_F(ExifTool, NothingAcceptedStartsNothing) {
   std::vector<TRenInfo> items = {Item("/p/a.jpg"), Item("/p/b.pdf"), TRenInfo("/p/c", false)};
   util.Execute(Pointers(items));
   for (const TRenInfo& item : items) {
-    EXPECT_TRUE(item.ExifToolLoaded()) << item.Filename();
+    EXPECT_TRUE(item.MetaSoFar().ExifToolLoaded()) << item.Filename();
     EXPECT_EQ(item.ErrorCode, TStatus::Ok) << item.Filename();
   }
   EXPECT_EQ(util.Timeout, 7000);
@@ -177,9 +177,9 @@ TEST_F(ExifTool, CommandLineRoute) {
   EXPECT_EQ(Stored(items[2], "make"), "Nikon");
   // Not accepted: marked, never sent. No block for it: 125, without a
   // message.
-  EXPECT_TRUE(items[1].ExifToolLoaded());
+  EXPECT_TRUE(items[1].MetaSoFar().ExifToolLoaded());
   EXPECT_EQ(items[1].ErrorCode, TStatus::Ok);
-  EXPECT_TRUE(items[3].ExifToolLoaded());
+  EXPECT_TRUE(items[3].MetaSoFar().ExifToolLoaded());
   EXPECT_EQ(items[3].ErrorCode, TStatus::NoExifToolValue);
   EXPECT_EQ(items[3].ErrorMessage, "");
   EXPECT_EQ(items[0].ErrorCode, TStatus::Ok);
@@ -263,7 +263,7 @@ TEST_F(ExifTool, FailedRunRaisesAndCleansUp) {
       items.push_back(Item("/p/" + std::string(200, 'a') + std::to_string(i) + ".jpg"));
     EXPECT_THROW_MSG(util.Execute(Pointers(items)), EFileLauncherException,
                      "Failed to open: " + util.ExePath);
-    EXPECT_FALSE(items[0].ExifToolLoaded());
+    EXPECT_FALSE(items[0].MetaSoFar().ExifToolLoaded());
     EXPECT_TRUE(ListTmp().empty()) << count;
   }
 }
@@ -296,16 +296,16 @@ TEST_F(ExifTool, ParseOutput) {
   };
   for (const Case& c : cases) {
     std::vector<TRenInfo> items = {Item("/p/a.jpg"), Item("/p/b.jpg")};
-    items[0].MutableExifToolValues().AddValue("stale", "x");
+    items[0].MutableMeta().MutableExifToolValues().AddValue("stale", "x");
     TExifToolUtil::ParseOutput(c.lines, Pointers(items));
     for (std::size_t i = 0; i < 2; ++i) {
       const auto& expected = i == 0 ? c.first : c.second;
-      const auto& values = items[i].MutableExifToolValues().Items();
+      const auto& values = items[i].MutableMeta().MutableExifToolValues().Items();
       EXPECT_EQ(values.size(), expected.size()) << c.name << " item " << i;
       for (const auto& [key, value] : expected)
         EXPECT_EQ(Stored(items[i], key), value) << c.name << " " << key;
     }
-    EXPECT_TRUE(items[0].ExifToolLoaded()) << c.name;
+    EXPECT_TRUE(items[0].MetaSoFar().ExifToolLoaded()) << c.name;
   }
 }
 
@@ -317,9 +317,9 @@ TEST_F(ExifTool, ValuesGoIntoAnExifToolReaderToo) {
   items[1].SetMetadata(tiffReader);
   TExifToolUtil::ParseOutput({"-ExifToolVersion=1", "-Make=Fuji", "-ExifToolVersion=1", "-Make=Sony"},
                              Pointers(items));
-  EXPECT_EQ(items[0].GetMetaValue("make"), "Fuji");
+  EXPECT_EQ(items[0].MetaSoFar().Value("make"), "Fuji");
   EXPECT_EQ(Stored(items[1], "make"), "Sony");
-  EXPECT_EQ(items[1].GetMetaValue("make"), "");
+  EXPECT_EQ(items[1].MetaSoFar().Value("make"), "");
 }
 
 TEST_F(ExifTool, OutputLines) {
@@ -360,9 +360,9 @@ TEST_F(ExifTool, RunHandlerReportsTheMissingProgram) {
   const std::string expected = "ExifTool not found (" + TExifToolUtil(run.ExifTool).ExePath + ")";
   ASSERT_FALSE(FileExists(TExifToolUtil(run.ExifTool).ExePath));
   EXPECT_THROW_MSG(ExifToolValue(run, item, "make"), EExifToolError, expected);
-  EXPECT_FALSE(item.ExifToolLoaded());
+  EXPECT_FALSE(item.MetaSoFar().ExifToolLoaded());
   // A loader of the run's own replaces it.
-  run.ExifTool.Loader = [](TRunContext&, TRenInfo& i) { i.SetExifToolLoaded(true); };
+  run.ExifTool.Loader = [](TRunContext&, TRenInfo& i) { i.MutableMeta().SetExifToolLoaded(true); };
   EXPECT_EQ(ExifToolValue(run, item, "make"), "");
 }
 
@@ -390,8 +390,8 @@ TEST_F(ExifTool, RealProgram) {
     util.Execute(Pointers(items));
     for (TRenInfo& item : items) {
       EXPECT_EQ(Stored(item, "make"), "Canon") << count;
-      EXPECT_EQ(item.MutableExifToolValues().Find("usercomment"), nullptr) << count;
-      EXPECT_EQ(item.MutableExifToolValues().Find("thumbnailimage"), nullptr) << count;
+      EXPECT_EQ(item.MutableMeta().MutableExifToolValues().Find("usercomment"), nullptr) << count;
+      EXPECT_EQ(item.MutableMeta().MutableExifToolValues().Find("thumbnailimage"), nullptr) << count;
       EXPECT_EQ(item.ErrorCode, TStatus::Ok) << count;
     }
   }

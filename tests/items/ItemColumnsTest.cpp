@@ -7,11 +7,13 @@
 
 #include "items/ItemColumns.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 
 namespace brix {
 namespace {
 
 TEST(ItemColumns, ValuesOfAnItem) {
+  TRunContext run;
   TRenInfo file("/pics/photo.jpg", true);
   file.NewName = "new.jpg";
   file.SetNewPath("/out/");
@@ -47,24 +49,24 @@ TEST(ItemColumns, ValuesOfAnItem) {
       {TColumnType::Index, "5"},
   };
   for (const auto& [type, value] : cases)
-    EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(type), file), value) << static_cast<int>(type);
+    EXPECT_EQ(ColumnValue(run, *TColumn::CreateWithType(type), file), value) << static_cast<int>(type);
 
   // The size sorts by its bytes; every other column by its value.
-  EXPECT_EQ(ColumnSortValue(*TColumn::CreateWithType(TColumnType::Size), file), "2048");
-  EXPECT_EQ(ColumnSortValue(*TColumn::CreateWithType(TColumnType::Name), file), "photo.jpg");
+  EXPECT_EQ(ColumnSortValue(run, *TColumn::CreateWithType(TColumnType::Size), file), "2048");
+  EXPECT_EQ(ColumnSortValue(run, *TColumn::CreateWithType(TColumnType::Name), file), "photo.jpg");
   file.Size = -1;
-  EXPECT_EQ(ColumnSortValue(*TColumn::CreateWithType(TColumnType::Size), file), "-1");
+  EXPECT_EQ(ColumnSortValue(run, *TColumn::CreateWithType(TColumnType::Size), file), "-1");
 
   // An unchecked item shows none of its new values.
   file.Checked = false;
   for (TColumnType type : {TColumnType::NewName, TColumnType::NewPath, TColumnType::NewCreatedDate,
                            TColumnType::NewModifiedDate})
-    EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(type), file), "") << static_cast<int>(type);
+    EXPECT_EQ(ColumnValue(run, *TColumn::CreateWithType(type), file), "") << static_cast<int>(type);
 
   TRenInfo folder("/pics/album.2024", false);
-  EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(TColumnType::Name), folder), "album.2024");
+  EXPECT_EQ(ColumnValue(run, *TColumn::CreateWithType(TColumnType::Name), folder), "album.2024");
   folder.Index = 2147483647;
-  EXPECT_EQ(ColumnValue(*TColumn::CreateWithType(TColumnType::Index), folder), "2147483648");
+  EXPECT_EQ(ColumnValue(run, *TColumn::CreateWithType(TColumnType::Index), folder), "2147483648");
 }
 
 // Items named by their index in a fixture table, so orders read as lists.
@@ -87,6 +89,7 @@ class SortItems : public ::testing::Test {
   }
   std::vector<std::unique_ptr<TRenInfo>> items_;
   std::vector<TRenInfo*> list_;
+  TRunContext run_;
 };
 
 TEST_F(SortItems, BySizeInBytes) {
@@ -95,9 +98,9 @@ TEST_F(SortItems, BySizeInBytes) {
   Add("big", 123456789012);
   Add("unknown", -1);
   std::unique_ptr<TColumn> size = TColumn::CreateWithType(TColumnType::Size);
-  EXPECT_TRUE(SortItemsByColumn(list_, *size, false));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *size, false));
   EXPECT_EQ(Names(), (std::vector<std::string>{"unknown", "nine", "ten", "big"}));
-  EXPECT_TRUE(SortItemsByColumn(list_, *size, true));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *size, true));
   EXPECT_EQ(Names(), (std::vector<std::string>{"big", "ten", "nine", "unknown"}));
 }
 
@@ -105,9 +108,9 @@ TEST_F(SortItems, ByNameInNaturalOrder) {
   Add("file10", 1);
   Add("file2", 1);
   Add("File1", 1);
-  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Name), false));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *TColumn::CreateWithType(TColumnType::Name), false));
   EXPECT_EQ(Names(), (std::vector<std::string>{"File1", "file2", "file10"}));
-  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Name), true));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *TColumn::CreateWithType(TColumnType::Name), true));
   EXPECT_EQ(Names(), (std::vector<std::string>{"file10", "file2", "File1"}));
 }
 
@@ -118,11 +121,11 @@ TEST_F(SortItems, ByPartsOfThePath) {
   AddPath("/p2/a.TXT");
   AddPath("/p2/c.jpg");
   AddPath("/p1/d");
-  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Path), false));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *TColumn::CreateWithType(TColumnType::Path), false));
   EXPECT_EQ(Names(), (std::vector<std::string>{"d", "a", "c", "b"}));
-  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Extension), false));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *TColumn::CreateWithType(TColumnType::Extension), false));
   EXPECT_EQ(Names(), (std::vector<std::string>{"d", "c", "b", "a"}));
-  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Path), true));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *TColumn::CreateWithType(TColumnType::Path), true));
   EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "a", "d"}));
 
   items_.clear();
@@ -130,7 +133,7 @@ TEST_F(SortItems, ByPartsOfThePath) {
   AddPath("/x/album.10", false);
   AddPath("/x/album.9", false);
   AddPath("/x/album.9.b", false);
-  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Name), false));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *TColumn::CreateWithType(TColumnType::Name), false));
   EXPECT_EQ(Names(), (std::vector<std::string>{"album.9", "album.9.b", "album.10"}));
 }
 
@@ -139,12 +142,13 @@ TEST_F(SortItems, EqualValuesKeepTheirOrder) {
   for (const char* name : {"c", "a", "b", "a2", "a1"}) Add(name, 5);
   const std::vector<std::string> gathered = Names();
   std::unique_ptr<TColumn> index = TColumn::CreateWithType(TColumnType::Index);
-  EXPECT_TRUE(SortItemsByColumn(list_, *index, false));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *index, false));
   EXPECT_EQ(Names(), gathered);
-  EXPECT_TRUE(SortItemsByColumn(list_, *index, true));
+  EXPECT_TRUE(SortItemsByColumn(run_, list_, *index, true));
   EXPECT_EQ(Names(), gathered);
   // Metadata columns are orderable; items without the field all compare equal.
-  EXPECT_TRUE(SortItemsByColumn(list_, *TColumn::CreateWithType(TColumnType::Metadata, "artist"), false));
+  EXPECT_TRUE(
+      SortItemsByColumn(run_, list_, *TColumn::CreateWithType(TColumnType::Metadata, "artist"), false));
   EXPECT_EQ(Names(), gathered);
 }
 
@@ -153,11 +157,12 @@ TEST_F(SortItems, NonOrderableColumnLeavesTheListUntouched) {
   Add("a", 1);
   for (TColumnType type :
        {TColumnType::NewName, TColumnType::Error, TColumnType::NewPath, TColumnType::Unused1}) {
-    EXPECT_FALSE(SortItemsByColumn(list_, *TColumn::CreateWithType(type), false)) << static_cast<int>(type);
+    EXPECT_FALSE(SortItemsByColumn(run_, list_, *TColumn::CreateWithType(type), false))
+        << static_cast<int>(type);
     EXPECT_EQ(Names(), (std::vector<std::string>{"b", "a"}));
   }
   std::vector<TRenInfo*> none;
-  EXPECT_TRUE(SortItemsByColumn(none, *TColumn::CreateWithType(TColumnType::Name), false));
+  EXPECT_TRUE(SortItemsByColumn(run_, none, *TColumn::CreateWithType(TColumnType::Name), false));
 }
 
 }  // namespace

@@ -180,12 +180,12 @@ TEST_F(MediaProperties, ImageValuesAndWhatIsStoredBack) {
   };
   for (const Case& c : cases) {
     TRenInfo item = c.headerSize ? ItemWith<THeaderSizeReader>(c.values) : ItemWith(c.values);
-    item.ReadImageProperties(TRenameSettings());
-    EXPECT_EQ(item.Media().Width, c.width) << c.name;
-    EXPECT_EQ(item.Media().Height, c.height) << c.name;
-    EXPECT_EQ(item.Media().DPI, c.dpi) << c.name;
+    item.MutableMeta().ReadImageProperties(TRenameSettings());
+    EXPECT_EQ(item.MetaSoFar().Media().Width, c.width) << c.name;
+    EXPECT_EQ(item.MetaSoFar().Media().Height, c.height) << c.name;
+    EXPECT_EQ(item.MetaSoFar().Media().DPI, c.dpi) << c.name;
     for (const auto& [key, value] : c.stored)
-      EXPECT_EQ(item.GetMetaValue(key), value) << c.name << ": " << key;
+      EXPECT_EQ(item.MetaSoFar().Value(key), value) << c.name << ": " << key;
   }
 }
 
@@ -231,13 +231,13 @@ TEST_F(MediaProperties, MediaDateOfImagesBySetting) {
     TRenameSettings settings;
     settings.DateField = c.setting;
     TRenInfo a = ItemWith(every);
-    a.ReadImageProperties(settings);
-    EXPECT_DOUBLE_EQ(a.Media().MediaDate, c.everyDate) << c.setting;
-    EXPECT_EQ(a.Media().Subsecond, c.everySub) << c.setting;
+    a.MutableMeta().ReadImageProperties(settings);
+    EXPECT_DOUBLE_EQ(a.MetaSoFar().Media().MediaDate, c.everyDate) << c.setting;
+    EXPECT_EQ(a.MetaSoFar().Media().Subsecond, c.everySub) << c.setting;
     TRenInfo b = ItemWith(photo);
-    b.ReadImageProperties(settings);
-    EXPECT_DOUBLE_EQ(b.Media().MediaDate, c.photoDate) << c.setting;
-    EXPECT_EQ(b.Media().Subsecond, c.photoSub) << c.setting;
+    b.MutableMeta().ReadImageProperties(settings);
+    EXPECT_DOUBLE_EQ(b.MetaSoFar().Media().MediaDate, c.photoDate) << c.setting;
+    EXPECT_EQ(b.MetaSoFar().Media().Subsecond, c.photoSub) << c.setting;
   }
 }
 
@@ -251,21 +251,21 @@ TEST_F(MediaProperties, AnInvalidShortDateLeavesTheRestOfTheStep) {
                           {"GPSLongitude", "0 deg 7' 30\" W"},
                           {"GPSAltitude", "12 m"}};
   TRenInfo image = ItemWith(values);
-  image.ReadImageProperties(TRenameSettings());
-  EXPECT_EQ(image.Media().MediaDate, 0);
-  EXPECT_EQ(image.Media().Subsecond, 5);
-  EXPECT_EQ(image.GetMetaValue("DateTaken"), "0000-00-00");
-  EXPECT_TRUE(image.Gps().GpsExists);
-  EXPECT_EQ(image.LatitudeStr(), "51.5000");
-  EXPECT_EQ(image.LongitudeStr(), "-0.1250");
-  EXPECT_DOUBLE_EQ(image.Gps().GpsAltitude, 12);
+  image.MutableMeta().ReadImageProperties(TRenameSettings());
+  EXPECT_EQ(image.MetaSoFar().Media().MediaDate, 0);
+  EXPECT_EQ(image.MetaSoFar().Media().Subsecond, 5);
+  EXPECT_EQ(image.MetaSoFar().Value("DateTaken"), "0000-00-00");
+  EXPECT_TRUE(image.MetaSoFar().Gps().GpsExists);
+  EXPECT_EQ(image.MetaSoFar().LatitudeStr(), "51.5000");
+  EXPECT_EQ(image.MetaSoFar().LongitudeStr(), "-0.1250");
+  EXPECT_DOUBLE_EQ(image.MetaSoFar().Gps().GpsAltitude, 12);
 
   TRenInfo video =
       ItemWith({{"CreateDate", "2021-02-30"}, {"GPSLatitude", "51,30.5N"}, {"GPSLongitude", "0,7.5W"}});
-  video.ReadVideoProperties();
-  EXPECT_EQ(video.Media().MediaDate, 0);
-  EXPECT_TRUE(video.Gps().GpsExists);
-  EXPECT_EQ(video.LatitudeStr(), "51.5083");
+  video.MutableMeta().ReadVideoProperties();
+  EXPECT_EQ(video.MetaSoFar().Media().MediaDate, 0);
+  EXPECT_TRUE(video.MetaSoFar().Gps().GpsExists);
+  EXPECT_EQ(video.MetaSoFar().LatitudeStr(), "51.5083");
   // The date conversion itself still refuses such a text.
   EXPECT_THROW(TMetaData::ParseMetaDate("0000-00-00"), EConvertError);
 }
@@ -350,23 +350,23 @@ TEST_F(MediaProperties, GpsPosition) {
   };
   for (const Case& c : cases) {
     TRenInfo item = ItemWith(c.values);
-    item.ReadGps();
-    EXPECT_TRUE(item.Gps().GpsParsed) << c.name;
-    EXPECT_EQ(item.Gps().GpsExists, c.exists) << c.name;
-    EXPECT_EQ(item.LatitudeStr(), c.lat) << c.name;
-    EXPECT_EQ(item.LongitudeStr(), c.lng) << c.name;
-    EXPECT_DOUBLE_EQ(item.Gps().GpsAltitude, c.altitude) << c.name;
+    item.MutableMeta().ReadGps();
+    EXPECT_TRUE(item.MetaSoFar().GpsParsed()) << c.name;
+    EXPECT_EQ(item.MetaSoFar().Gps().GpsExists, c.exists) << c.name;
+    EXPECT_EQ(item.MetaSoFar().LatitudeStr(), c.lat) << c.name;
+    EXPECT_EQ(item.MetaSoFar().LongitudeStr(), c.lng) << c.name;
+    EXPECT_DOUBLE_EQ(item.MetaSoFar().Gps().GpsAltitude, c.altitude) << c.name;
   }
   // Read once: values stored later change nothing.
   TRenInfo item = ItemWith({{"GPSLatitude", "1,1.5N"}});
-  item.ReadGps();
-  item.Metadata()->SetValue("GPSLongitude", "1,1.5E");
-  item.ReadGps();
-  EXPECT_FALSE(item.Gps().GpsExists);
+  item.MutableMeta().ReadGps();
+  item.MetaSoFar().Reader()->SetValue("GPSLongitude", "1,1.5E");
+  item.MutableMeta().ReadGps();
+  EXPECT_FALSE(item.MetaSoFar().Gps().GpsExists);
   // Without a reader nothing happens, not even the mark.
   TRenInfo bare;
-  bare.ReadGps();
-  EXPECT_FALSE(bare.Gps().GpsParsed);
+  bare.MutableMeta().ReadGps();
+  EXPECT_FALSE(bare.MetaSoFar().GpsParsed());
 }
 
 TEST_F(MediaProperties, VideoValues) {
@@ -380,31 +380,31 @@ TEST_F(MediaProperties, VideoValues) {
                             {"MediaCreateDate", "2022:08:09 10:11:12"},
                             {"GPSLatitude", "1,1.5N"},
                             {"GPSLongitude", "1,1.5E"}});
-  item.ReadVideoProperties();
-  EXPECT_EQ(item.Media().Width, 1920);
-  EXPECT_EQ(item.Media().Height, 1080);
-  EXPECT_EQ(item.Media().VideoFrameRate, "29.97");
-  EXPECT_DOUBLE_EQ(item.Media().MediaDate, Date(2022, 8, 9, 10, 11, 12));
-  EXPECT_EQ(item.Media().DPI, 0);
-  EXPECT_TRUE(item.Gps().GpsExists);
-  EXPECT_EQ(item.GetMetaValue("DateTaken"), "2022:08:09 10:11:12");
+  item.MutableMeta().ReadVideoProperties();
+  EXPECT_EQ(item.MetaSoFar().Media().Width, 1920);
+  EXPECT_EQ(item.MetaSoFar().Media().Height, 1080);
+  EXPECT_EQ(item.MetaSoFar().Media().VideoFrameRate, "29.97");
+  EXPECT_DOUBLE_EQ(item.MetaSoFar().Media().MediaDate, Date(2022, 8, 9, 10, 11, 12));
+  EXPECT_EQ(item.MetaSoFar().Media().DPI, 0);
+  EXPECT_TRUE(item.MetaSoFar().Gps().GpsExists);
+  EXPECT_EQ(item.MetaSoFar().Value("DateTaken"), "2022:08:09 10:11:12");
   // Stored back under one name when the reader has none of its own.
   TRenInfo plain =
       ItemWith({{"SourceImageWidth", "1920"}, {"SourceImageHeight", "1080"}, {"VideoFrameRate", "29.97"}});
-  plain.ReadVideoProperties();
+  plain.MutableMeta().ReadVideoProperties();
   const TValues stored = {{"Width", "1920"}, {"Height", "1080"}, {"FrameRate", "29.97"}};
-  for (const auto& [key, value] : stored) EXPECT_EQ(plain.GetMetaValue(key), value) << key;
+  for (const auto& [key, value] : stored) EXPECT_EQ(plain.MetaSoFar().Value(key), value) << key;
 
   // A size of 0 counts as none.
   TRenInfo zero =
       ItemWith({{"ImageWidth", "0"}, {"SourceImageWidth", "1920"}, {"ImageHeight", "0"}, {"Height", "1080"}});
-  zero.ReadVideoProperties();
-  EXPECT_EQ(zero.Media().Width, 1920);
-  EXPECT_EQ(zero.Media().Height, 1080);
+  zero.MutableMeta().ReadVideoProperties();
+  EXPECT_EQ(zero.MetaSoFar().Media().Width, 1920);
+  EXPECT_EQ(zero.MetaSoFar().Media().Height, 1080);
 
   TRenInfo late = ItemWith({{"ModifyTime", "2001:01:01 00:00:00"}, {"CreationTime", "2002:02:02 00:00:00"}});
-  late.ReadVideoProperties();
-  EXPECT_DOUBLE_EQ(late.Media().MediaDate, Date(2002, 2, 2));
+  late.MutableMeta().ReadVideoProperties();
+  EXPECT_DOUBLE_EQ(late.MetaSoFar().Media().MediaDate, Date(2002, 2, 2));
 }
 
 TEST_F(MediaProperties, AudioTrackAndDiscSplits) {
@@ -421,25 +421,25 @@ TEST_F(MediaProperties, AudioTrackAndDiscSplits) {
     // Both fields start at values of the test's, so "unchanged" shows.
     for (const char* key : {"Track", "TrackNumber", "Track Number"}) {
       TRenInfo item = ItemWith({{key, c.text}});
-      item.MutableMedia().Track = 5;
-      item.MutableMedia().TrackCount = 9;
-      item.ReadAudioProperties();
-      EXPECT_EQ(item.Media().Track, c.number) << key << " '" << c.text << "'";
-      EXPECT_EQ(item.Media().TrackCount, c.count) << key << " '" << c.text << "'";
+      item.MutableMeta().MutableMedia().Track = 5;
+      item.MutableMeta().MutableMedia().TrackCount = 9;
+      item.MutableMeta().ReadAudioProperties();
+      EXPECT_EQ(item.MetaSoFar().Media().Track, c.number) << key << " '" << c.text << "'";
+      EXPECT_EQ(item.MetaSoFar().Media().TrackCount, c.count) << key << " '" << c.text << "'";
       // Stored back, unless the key read holds a value already.
       if (std::string(key) != "Track") {
-        EXPECT_EQ(item.GetMetaIntValue("Track"), c.number) << c.text;
+        EXPECT_EQ(item.MetaSoFar().IntValue("Track"), c.number) << c.text;
       }
-      EXPECT_EQ(item.GetMetaIntValue("TrackCount"), c.count) << c.text;
+      EXPECT_EQ(item.MetaSoFar().IntValue("TrackCount"), c.count) << c.text;
     }
     for (const char* key : {"Disc", "DiskNumber"}) {
       TRenInfo item = ItemWith({{key, c.text}});
-      item.MutableMedia().Disc = 5;
-      item.MutableMedia().DiscCount = 9;
-      item.ReadAudioProperties();
-      EXPECT_EQ(item.Media().Disc, c.number) << key << " '" << c.text << "'";
-      EXPECT_EQ(item.Media().DiscCount, c.count) << key << " '" << c.text << "'";
-      EXPECT_EQ(item.GetMetaIntValue("DiscCount"), c.count) << c.text;
+      item.MutableMeta().MutableMedia().Disc = 5;
+      item.MutableMeta().MutableMedia().DiscCount = 9;
+      item.MutableMeta().ReadAudioProperties();
+      EXPECT_EQ(item.MetaSoFar().Media().Disc, c.number) << key << " '" << c.text << "'";
+      EXPECT_EQ(item.MetaSoFar().Media().DiscCount, c.count) << key << " '" << c.text << "'";
+      EXPECT_EQ(item.MetaSoFar().IntValue("DiscCount"), c.count) << c.text;
     }
   }
   TRenInfo item = ItemWith({{"Year", "1999"},
@@ -447,13 +447,13 @@ TEST_F(MediaProperties, AudioTrackAndDiscSplits) {
                             {"Author", "Writer"},
                             {"AlbumTitle", "Live"},
                             {"TrackNumber", "0/0"}});
-  item.ReadAudioProperties();
-  EXPECT_EQ(item.Media().Id3Year, "1999");
-  EXPECT_EQ(item.GetMetaValue("Artist"), "Band");
-  EXPECT_EQ(item.GetMetaValue("Album"), "Live");
-  EXPECT_EQ(item.GetMetaValue("Track"), "");  // 0 is never stored
-  EXPECT_EQ(item.Media().DPI, 0);
-  EXPECT_FALSE(item.Gps().GpsParsed);  // audio reads no position
+  item.MutableMeta().ReadAudioProperties();
+  EXPECT_EQ(item.MetaSoFar().Media().Id3Year, "1999");
+  EXPECT_EQ(item.MetaSoFar().Value("Artist"), "Band");
+  EXPECT_EQ(item.MetaSoFar().Value("Album"), "Live");
+  EXPECT_EQ(item.MetaSoFar().Value("Track"), "");  // 0 is never stored
+  EXPECT_EQ(item.MetaSoFar().Media().DPI, 0);
+  EXPECT_FALSE(item.MetaSoFar().GpsParsed());  // audio reads no position
 }
 
 TEST_F(MediaProperties, DocumentPages) {
@@ -466,12 +466,12 @@ TEST_F(MediaProperties, DocumentPages) {
   };
   for (const auto& [values, pages] : cases) {
     TRenInfo item = ItemWith(values);
-    item.ReadDocumentProperties();
-    EXPECT_EQ(item.GetMetaValue("Pages"), pages) << (values.empty() ? "" : values[0].second);
+    item.MutableMeta().ReadDocumentProperties();
+    EXPECT_EQ(item.MetaSoFar().Value("Pages"), pages) << (values.empty() ? "" : values[0].second);
   }
 }
 
-// ---- The property step of ReadFileInfo ----
+// ---- The property step of the metadata read ----
 
 class PropertyStep : public MediaProperties {
  protected:
@@ -497,20 +497,20 @@ TEST_F(PropertyStep, RunsForTheItemsKindsAfterTheLoading) {
   TRenInfo image(tree.Path("cut.jpg"), true);
   image.SetMetadata(std::make_shared<TFailingReader>());
   image.ReadFileInfo(run);
-  EXPECT_EQ(image.Media().Width, 800);
-  EXPECT_EQ(image.Media().DPI, 72);
-  EXPECT_TRUE(image.Gps().GpsExists);
+  EXPECT_EQ(image.Meta(run).Media().Width, 800);
+  EXPECT_EQ(image.Meta(run).Media().DPI, 72);
+  EXPECT_TRUE(image.Meta(run).Gps().GpsExists);
 
   // A clip is video and audio: both readers run.
   TRenInfo clip(tree.Path("clip.mp4"), true);
   clip.SetMetadata(
       ReaderWith({{"ImageWidth", "1920"}, {"Track", "2/7"}, {"CreateDate", "2021:07:04 13:45:10"}}));
   clip.ReadFileInfo(run);
-  EXPECT_EQ(clip.Media().Width, 1920);
-  EXPECT_EQ(clip.Media().Track, 2);
-  EXPECT_EQ(clip.Media().TrackCount, 7);
-  EXPECT_DOUBLE_EQ(clip.Media().MediaDate, Date(2021, 7, 4, 13, 45, 10));
-  EXPECT_EQ(clip.Media().DPI, 0);  // not an image
+  EXPECT_EQ(clip.Meta(run).Media().Width, 1920);
+  EXPECT_EQ(clip.Meta(run).Media().Track, 2);
+  EXPECT_EQ(clip.Meta(run).Media().TrackCount, 7);
+  EXPECT_DOUBLE_EQ(clip.Meta(run).Media().MediaDate, Date(2021, 7, 4, 13, 45, 10));
+  EXPECT_EQ(clip.Meta(run).Media().DPI, 0);  // not an image
 }
 
 // Files through their readers: the size a file's own header states beats an
@@ -541,16 +541,16 @@ TEST_F(PropertyStep, PictureSizeOfFiles) {
   for (const Case& c : cases) {
     TRenInfo item(testing::MetadataFixturePath(c.fixture), true);
     item.ReadFileInfo(run);
-    EXPECT_EQ(item.Media().Width, c.width) << c.fixture;
-    EXPECT_EQ(item.Media().Height, c.height) << c.fixture;
-    EXPECT_EQ(item.GetMetaValue("Width"), std::to_string(c.width)) << c.fixture;
-    EXPECT_EQ(item.GetMetaValue("Height"), std::to_string(c.height)) << c.fixture;
+    EXPECT_EQ(item.Meta(run).Media().Width, c.width) << c.fixture;
+    EXPECT_EQ(item.Meta(run).Media().Height, c.height) << c.fixture;
+    EXPECT_EQ(item.Meta(run).Value("Width"), std::to_string(c.width)) << c.fixture;
+    EXPECT_EQ(item.Meta(run).Value("Height"), std::to_string(c.height)) << c.fixture;
   }
 }
 
 // Items whose loading was skipped make no reader; when the registry has one
 // for them, the properties are those of a reader that read nothing (an
-// image's 72 dpi), at no cost per item. Items without a reader get nothing.
+// image's 72 dpi). Items without a reader get nothing.
 TEST_F(PropertyStep, SkippedLoadingReadsAsAnEmptyReader) {
   tree.WriteFile("photo.jpg", "x");
   tree.WriteFile("empty.jpg", "");
@@ -571,18 +571,22 @@ TEST_F(PropertyStep, SkippedLoadingReadsAsAnEmptyReader) {
     run.Settings.DontAnalyzeImage = c.skipImages;
     TRenInfo item(tree.Path(c.name), true);
     item.ReadFileInfo(run);
-    EXPECT_EQ(item.Metadata(), nullptr) << c.name;
-    EXPECT_EQ(item.Media().DPI, c.dpi) << c.name;
-    EXPECT_EQ(item.Media().Width, 0) << c.name;
-    EXPECT_FALSE(item.Gps().GpsExists) << c.name;
-    // Such an item carries no side structure: a copy allocates its path only.
-    testing::AllocationProbe probe;
+    {
+      // Until something asks for its metadata, the item carries no side
+      // structure: a copy allocates its path only.
+      testing::AllocationProbe probe;
+      TRenInfo copy = item;
+      EXPECT_LT(probe.Largest(), sizeof(TItemMetadata)) << c.name;
+    }
+    EXPECT_EQ(item.Meta(run).Reader(), nullptr) << c.name;
+    EXPECT_EQ(item.Meta(run).Media().DPI, c.dpi) << c.name;
+    EXPECT_EQ(item.Meta(run).Media().Width, 0) << c.name;
+    EXPECT_FALSE(item.Meta(run).Gps().GpsExists) << c.name;
     TRenInfo copy = item;
-    EXPECT_LT(probe.Largest(), sizeof(TRenInfoExtra)) << c.name;
-    EXPECT_EQ(copy.Media().DPI, c.dpi) << c.name;
-    // Made later for another value, it keeps the resolution.
+    EXPECT_EQ(copy.MetaSoFar().Media().DPI, c.dpi) << c.name;
+    // Another side structure made later leaves the resolution as it is.
     copy.SetScriptLog("log");
-    EXPECT_EQ(copy.Media().DPI, c.dpi) << c.name;
+    EXPECT_EQ(copy.MetaSoFar().Media().DPI, c.dpi) << c.name;
   }
 }
 

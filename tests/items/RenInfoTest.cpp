@@ -33,8 +33,9 @@ namespace brix {
 namespace {
 
 // What the item's column of that type shows.
-std::string Shown(TColumnType type, const TRenInfo& item) {
-  return ColumnValue(*TColumn::CreateWithType(type), item);
+std::string Shown(TColumnType type, TRenInfo& item) {
+  TRunContext run;
+  return ColumnValue(run, *TColumn::CreateWithType(type), item);
 }
 
 TEST(RenInfo, NameParts) {
@@ -102,7 +103,7 @@ TEST(RenInfo, FileFactsAndCounts) {
   EXPECT_EQ(Shown(TColumnType::Size, folder), "");
   EXPECT_EQ(folder.FilesInDir, 1);
   EXPECT_EQ(folder.DirsInDir, 0);
-  EXPECT_EQ(folder.MetaFileName(), tree.Path("dir/sub/inner.txt"));
+  EXPECT_EQ(folder.MetaFileView(), tree.Path("dir/sub/inner.txt"));
   EXPECT_EQ(folder.FileTypeDescription(), "Folder");
 
   // A missing path is still an item: size 0, null dates.
@@ -202,9 +203,9 @@ TEST(RenInfo, FirstFileOfAFolderIsTheNaturalMinimum) {
   tree.WriteFile("f/file9.jpg");
   tree.WriteFile("f/.a.jpg");
   tree.MakeDir("f/aaa");
-  EXPECT_EQ(TRenInfo(tree.Path("f"), false).MetaFileName(), tree.Path("f/file9.jpg"));
+  EXPECT_EQ(TRenInfo(tree.Path("f"), false).MetaFileView(), tree.Path("f/file9.jpg"));
   tree.MakeDir("empty/sub");
-  EXPECT_EQ(TRenInfo(tree.Path("empty"), false).MetaFileName(), "");
+  EXPECT_EQ(TRenInfo(tree.Path("empty"), false).MetaFileView(), "");
 }
 
 TEST(RenInfo, StatusCodesAndTexts) {
@@ -341,19 +342,19 @@ TEST(RenInfo, DatesAreMadeLocalWhenFirstRead) {
 // Side values come with a copy, and a copy has its own.
 TEST(RenInfo, CopiesKeepTheirOwnSideValues) {
   TRenInfo item("/a/b.jpg", true);
-  EXPECT_EQ(item.Media().Width, 0);  // read without being written
+  EXPECT_EQ(item.MetaSoFar().Media().Width, 0);  // read without being written
   EXPECT_EQ(item.ScriptLog(), "");
-  item.MutableMedia().Width = 640;
+  item.MutableMeta().MutableMedia().Width = 640;
   item.SetScriptLog("log");
   item.SetNewPath("/out/");
   TRenInfo copy = item;
-  copy.MutableMedia().Width = 320;
+  copy.MutableMeta().MutableMedia().Width = 320;
   copy.SetScriptLog("");
   copy.SetNewPath("/a/");
-  EXPECT_EQ(item.Media().Width, 640);
+  EXPECT_EQ(item.MetaSoFar().Media().Width, 640);
   EXPECT_EQ(item.ScriptLog(), "log");
   EXPECT_EQ(item.NewPath(), "/out/");
-  EXPECT_EQ(copy.Media().Width, 320);
+  EXPECT_EQ(copy.MetaSoFar().Media().Width, 320);
   EXPECT_EQ(copy.Filename(), "/a/b.jpg");
   EXPECT_EQ(copy.Name(), "b");
 }
@@ -398,7 +399,7 @@ TEST(RenInfo, Digests) {
 
 TEST(RenInfo, GpsTextsAndCallbacks) {
   TRenInfo item;
-  TGpsValues& gps = item.MutableGps();
+  TGpsValues& gps = item.MutableMeta().MutableGps();
   gps.GpsLatitudeDegrees = 52;
   gps.GpsLatitudeMinutes = 30;
   gps.GpsLatitudeSeconds = 36;
@@ -406,8 +407,8 @@ TEST(RenInfo, GpsTextsAndCallbacks) {
   gps.GpsLongitudeDegrees = 13;
   gps.GpsLongitudeMinutes = 15;
   gps.GpsLongitudeDirection = "W";
-  EXPECT_EQ(item.LatitudeStr(), "52.5100");
-  EXPECT_EQ(item.LongitudeStr(), "-13.2500");
+  EXPECT_EQ(item.MetaSoFar().LatitudeStr(), "52.5100");
+  EXPECT_EQ(item.MetaSoFar().LongitudeStr(), "-13.2500");
 
   int calls = 0;
   TRunContext run;
@@ -425,8 +426,8 @@ TEST(RenInfo, GpsTextsAndCallbacks) {
   EXPECT_EQ(calls, 1);
 
   run.ExifTool.Loader = [](TRunContext&, TRenInfo& i) {
-    i.MutableExifToolValues().AddValue("make", "Acme");
-    i.SetExifToolLoaded(true);
+    i.MutableMeta().MutableExifToolValues().AddValue("make", "Acme");
+    i.MutableMeta().SetExifToolLoaded(true);
   };
   EXPECT_EQ(ExifToolValue(run, item, "Make"), "Acme");
   EXPECT_EQ(ExifToolValue(run, item, "model"), "");
@@ -499,9 +500,9 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
     EXPECT_EQ(item.IsVideo, (c.kinds & kMetaKindVideo) != 0) << c.name;
     EXPECT_EQ(item.IsAudio, (c.kinds & kMetaKindAudio) != 0) << c.name;
     EXPECT_EQ(item.IsDocument, (c.kinds & kMetaKindDocument) != 0) << c.name;
-    EXPECT_EQ(item.Metadata(), nullptr) << c.name;  // made when the metadata is read
+    EXPECT_EQ(item.MetaSoFar().Reader(), nullptr) << c.name;  // made when the metadata is read
     item.ReadFileInfo(run);
-    const TMetaData* reader = item.Metadata();
+    const TMetaData* reader = item.Meta(run).Reader();
     ASSERT_EQ(reader != nullptr, c.reader != nullptr) << c.name;
     if (reader) {
       EXPECT_TRUE(typeid(*reader) == *c.reader) << c.name;
@@ -530,7 +531,7 @@ TEST_F(RenInfoMetadata, ListedFileOpensWithoutAskingAgain) {
     testing::SystemCallsGuard guard(fake);
     TRenInfo item(tree.Path(c.path), c.isFile);
     item.ReadFileInfo(run);
-    EXPECT_EQ(item.GetMetaValue("DateTimeOriginal"), "2000:01:01 00:00:00") << c.path;
+    EXPECT_EQ(item.Meta(run).Value("DateTimeOriginal"), "2000:01:01 00:00:00") << c.path;
     EXPECT_EQ(fake.Calls(testing::SysCall::Fstat), c.fstats) << c.path;
   }
 }
@@ -559,7 +560,7 @@ TEST_F(RenInfoMetadata, FolderTakesItsFirstFilesReader) {
     TRenInfo folder(tree.Path(c.folder), false);
     EXPECT_EQ(folder.Kinds, c.kinds) << c.folder;
     folder.ReadFileInfo(run);
-    const TMetaData* reader = folder.Metadata();
+    const TMetaData* reader = folder.Meta(run).Reader();
     ASSERT_EQ(reader != nullptr, c.reader != nullptr) << c.folder;
     if (reader) {
       EXPECT_TRUE(typeid(*reader) == *c.reader) << c.folder;
@@ -603,19 +604,22 @@ TEST_F(RenInfoMetadata, WhenTheReaderLoads) {
     auto reader = std::make_shared<TScriptedReader>();
     item.SetMetadata(reader);
     item.ReadFileInfo(run);
+    EXPECT_EQ(reader->loads, 0) << c.name;  // read when first asked for
+    EXPECT_EQ(item.Meta(run).Reader(), reader.get()) << c.name;
     EXPECT_EQ(reader->loads, c.loads ? 1 : 0) << c.name;
     if (c.loads) {
       EXPECT_EQ(reader->loadedFrom, tree.Path(c.name)) << c.name;
     }
-    EXPECT_EQ(item.Metadata(), reader.get()) << c.name;
+    item.Meta(run);
+    EXPECT_EQ(reader->loads, c.loads ? 1 : 0) << c.name;  // and only once
   }
   // Without a reader of the test's, a skipped item makes none.
   TRunContext skipping;
   skipping.Settings.DontAnalyzeImage = true;
   TRenInfo skipped(tree.Path("full.jpg"), true);
   skipped.ReadFileInfo(skipping);
-  EXPECT_EQ(skipped.Metadata(), nullptr);
-  EXPECT_EQ(skipped.GetMetaValue("make"), "");
+  EXPECT_EQ(skipped.Meta(skipping).Reader(), nullptr);
+  EXPECT_EQ(skipped.Meta(skipping).Value("make"), "");
 }
 
 // A reader that fails part-way leaves the item with the values it stored;
@@ -638,22 +642,22 @@ TEST_F(RenInfoMetadata, AFailingReaderKeepsItsValues) {
     };
     item.SetMetadata(reader);
     EXPECT_NO_THROW(item.ReadFileInfo(run));
-    EXPECT_EQ(item.GetMetaValue("MAKE"), "Canon") << static_cast<int>(raise);
+    EXPECT_EQ(item.Meta(run).Value("MAKE"), "Canon") << static_cast<int>(raise);
     EXPECT_EQ(item.Size, 6);
   }
   // The same through a real file read that runs past the end.
   TRenInfo item(tree.Path("cut.jpg"), true);
   item.SetMetadata(std::make_shared<TCutReader>());
   EXPECT_NO_THROW(item.ReadFileInfo(run));
-  EXPECT_EQ(item.GetMetaValue("head"), "ABCD");
-  EXPECT_EQ(item.GetMetaIntValue("count"), 7);
-  EXPECT_EQ(item.GetMetaValue("never"), "");
+  EXPECT_EQ(item.Meta(run).Value("head"), "ABCD");
+  EXPECT_EQ(item.Meta(run).IntValue("count"), 7);
+  EXPECT_EQ(item.Meta(run).Value("never"), "");
 }
 
 TEST_F(RenInfoMetadata, MetaValuesThroughTheReaderTree) {
   TRenInfo none("/a/b.zip", true);
-  EXPECT_EQ(none.GetMetaValue("make"), "");
-  EXPECT_EQ(none.GetMetaIntValue("width"), 0);
+  EXPECT_EQ(none.MetaSoFar().Value("make"), "");
+  EXPECT_EQ(none.MetaSoFar().IntValue("width"), 0);
 
   TRenInfo item("/a/b.jpg", true);
   auto reader = std::make_shared<TScriptedReader>();
@@ -664,13 +668,13 @@ TEST_F(RenInfoMetadata, MetaValuesThroughTheReaderTree) {
   exif.SetValue("Count", "0x10");
   xmp.SetValue("Make", "from xmp");
   item.SetMetadata(reader);
-  EXPECT_EQ(item.GetMetaValue("width"), "640");
-  EXPECT_EQ(item.GetMetaValue("MAKE"), "from xmp");
-  EXPECT_EQ(item.GetMetaIntValue("count"), 16);
-  EXPECT_EQ(item.GetMetaIntValue("make"), 0);
+  EXPECT_EQ(item.MetaSoFar().Value("width"), "640");
+  EXPECT_EQ(item.MetaSoFar().Value("MAKE"), "from xmp");
+  EXPECT_EQ(item.MetaSoFar().IntValue("count"), 16);
+  EXPECT_EQ(item.MetaSoFar().IntValue("make"), 0);
   // A copy of the item reads the same reader.
   const TRenInfo copy = item;
-  EXPECT_EQ(copy.GetMetaValue("make"), "from xmp");
+  EXPECT_EQ(copy.MetaSoFar().Value("make"), "from xmp");
 }
 
 }  // namespace

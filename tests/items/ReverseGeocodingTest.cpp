@@ -57,7 +57,7 @@ class ReverseGeocodingTest : public ::testing::Test {
     batch.clear();
     for (const Position& p : positions) {
       auto item = std::make_unique<TRenInfo>();
-      TGpsValues& gps = item->MutableGps();
+      TGpsValues& gps = item->MutableMeta().MutableGps();
       gps.GpsExists = true;
       gps.GpsLatitudeDegrees = std::fabs(p.lat);
       gps.GpsLatitudeDirection = p.lat < 0 ? "S" : "N";
@@ -124,8 +124,8 @@ TEST_F(ReverseGeocodingTest, RequestAddresses) {
     ASSERT_EQ(addresses.size(), 1u) << c.address;
     EXPECT_EQ(addresses[0], c.address);
     for (const auto& item : items) {
-      EXPECT_EQ(item->Gps().GpsCity, "Somewhere") << c.address;
-      EXPECT_TRUE(item->Gps().GpsLocationFetched) << c.address;
+      EXPECT_EQ(item->MetaSoFar().Gps().GpsCity, "Somewhere") << c.address;
+      EXPECT_TRUE(item->MetaSoFar().Gps().GpsLocationFetched) << c.address;
     }
   }
 }
@@ -185,11 +185,12 @@ TEST_F(ReverseGeocodingTest, AnswersAndFailures) {
     EXPECT_EQ(addresses.size(), 1u);
     EXPECT_EQ(items[0]->ErrorCode, c.status);
     EXPECT_EQ(items[1]->ErrorCode, c.status == TStatus::Ok ? TStatus::NoGpsData : c.status);
-    EXPECT_EQ(items[0]->Gps().GpsCity, c.firstCity);
-    EXPECT_EQ(items[1]->Gps().GpsCity, c.secondCity);
+    EXPECT_EQ(items[0]->MetaSoFar().Gps().GpsCity, c.firstCity);
+    EXPECT_EQ(items[1]->MetaSoFar().Gps().GpsCity, c.secondCity);
     EXPECT_EQ(run->Geocoding.Failures, c.failures);
     // Every item was served: no later read asks again.
-    EXPECT_TRUE(items[0]->Gps().GpsLocationFetched && items[1]->Gps().GpsLocationFetched);
+    EXPECT_TRUE(items[0]->MetaSoFar().Gps().GpsLocationFetched &&
+                items[1]->MetaSoFar().Gps().GpsLocationFetched);
     EnsureGpsLocation(*run, *items[1]);
     EXPECT_EQ(addresses.size(), 1u);
   }
@@ -201,7 +202,7 @@ TEST_F(ReverseGeocodingTest, AnswersAndFailures) {
                    "country_short": "NL", "postcode": "1012"}])"}};
   MakeBatch(1);
   ReadFirstPlaceName();
-  const TGpsValues& all = items[0]->Gps();
+  const TGpsValues& all = items[0]->MetaSoFar().Gps();
   EXPECT_EQ(all.GpsCity, "Amsterdam");
   EXPECT_EQ(all.GpsState, "North Holland");
   EXPECT_EQ(all.GpsStateShort, "NH");
@@ -220,21 +221,21 @@ TEST_F(ReverseGeocodingTest, ChunksOfSeventy) {
     MakeBatch(c.items);
     ReadFirstPlaceName();
     EXPECT_EQ(PairsPerRequest(), c.pairs) << c.items;
-    for (const auto& item : items) EXPECT_EQ(item->Gps().GpsCity, "Somewhere");
+    for (const auto& item : items) EXPECT_EQ(item->MetaSoFar().Gps().GpsCity, "Somewhere");
   }
 }
 
 TEST_F(ReverseGeocodingTest, AsksOnlyItemsWithPositionAndNoNames) {
   MakeBatch({{1, 2}, {3, 4}, {5, 6}});
-  items[1]->MutableGps().GpsExists = false;
-  items[2]->MutableGps().GpsLocationFetched = true;
-  items[2]->MutableGps().GpsCity = "Kept";
+  items[1]->MutableMeta().MutableGps().GpsExists = false;
+  items[2]->MutableMeta().MutableGps().GpsLocationFetched = true;
+  items[2]->MutableMeta().MutableGps().GpsCity = "Kept";
   ReadFirstPlaceName();
   ASSERT_EQ(addresses.size(), 1u);
   EXPECT_EQ(addresses[0], "https://geo.test/geo?xy=1.0000,2.0000");
-  EXPECT_EQ(items[1]->Gps().GpsCity, "");
-  EXPECT_FALSE(items[1]->Gps().GpsLocationFetched);
-  EXPECT_EQ(items[2]->Gps().GpsCity, "Kept");
+  EXPECT_EQ(items[1]->MetaSoFar().Gps().GpsCity, "");
+  EXPECT_FALSE(items[1]->MetaSoFar().Gps().GpsLocationFetched);
+  EXPECT_EQ(items[2]->MetaSoFar().Gps().GpsCity, "Kept");
   // Nothing is left to ask.
   for (const auto& item : items) EnsureGpsLocation(*run, *item);
   EXPECT_EQ(addresses.size(), 1u);
@@ -250,7 +251,7 @@ TEST_F(ReverseGeocodingTest, TenFailedRequestsStopTheAsking) {
   EXPECT_EQ(run->Geocoding.Failures, 10);
   for (const auto& item : items) {
     EXPECT_EQ(item->ErrorCode, TStatus::GeocodingFailed);
-    EXPECT_TRUE(item->Gps().GpsLocationFetched);
+    EXPECT_TRUE(item->MetaSoFar().Gps().GpsLocationFetched);
   }
 
   // Across lookups: a mismatch, which does not count, ten failed answers,
@@ -289,7 +290,7 @@ TEST_F(ReverseGeocodingTest, OtherErrorsPassOnToTheReader) {
   MakeBatch(2);
   EXPECT_THROW(ReadFirstPlaceName(), std::runtime_error);
   EXPECT_EQ(run->Geocoding.Failures, 0);
-  EXPECT_FALSE(items[0]->Gps().GpsLocationFetched);
+  EXPECT_FALSE(items[0]->MetaSoFar().Gps().GpsLocationFetched);
 }
 
 TEST(ReverseGeocodingNames, Cleaning) {
@@ -336,10 +337,10 @@ TEST_F(ReverseGeocodingTest, AnswerNamesAreCleaned) {
   MakeBatch(1);
   ReadFirstPlaceName();
   EXPECT_EQ(items[0]->ErrorCode, TStatus::Ok);
-  EXPECT_EQ(items[0]->Gps().GpsCity, "");
-  EXPECT_EQ(items[0]->Gps().GpsState, "Utrecht");
-  EXPECT_EQ(items[0]->Gps().GpsCountry, "abc");
-  EXPECT_EQ(items[0]->Gps().GpsStateShort, "UT");
+  EXPECT_EQ(items[0]->MetaSoFar().Gps().GpsCity, "");
+  EXPECT_EQ(items[0]->MetaSoFar().Gps().GpsState, "Utrecht");
+  EXPECT_EQ(items[0]->MetaSoFar().Gps().GpsCountry, "abc");
+  EXPECT_EQ(items[0]->MetaSoFar().Gps().GpsStateShort, "UT");
 }
 
 }  // namespace

@@ -385,8 +385,8 @@ TEST_F(Script, TimeLimitHoldsInsideNatives) {
 
 TEST_F(Script, ExifToolValues) {
   TItems items({"a.jpg", "b.jpg", "c.jpg"});
-  items[0].MutableExifToolValues().AddValue("make", "Canon/EOS");
-  items[0].SetExifToolLoaded(true);
+  items[0].MutableMeta().MutableExifToolValues().AddValue("make", "Canon/EOS");
+  items[0].MutableMeta().SetExifToolLoaded(true);
   // A missing ExifTool program: as the tag does, the item gets 125 with the
   // reason (unless it had failed before) and the value is "".
   items.Run.ExifTool.Loader = [](TRunContext&, TRenInfo&) {

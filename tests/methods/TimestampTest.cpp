@@ -86,7 +86,7 @@ void ExpectItems(TBatchMethod& method, const std::vector<TStampItem>& cases, con
     item->SetModifiedDate(Date(c.Old[2]));
     item->ErrorCode = static_cast<TStatus>(c.StatusBefore);
     item->Checked = c.Checked;
-    if (!c.MediaDate.empty()) item->MutableMedia().MediaDate = Date(c.MediaDate);
+    if (!c.MediaDate.empty()) item->MutableMeta().MutableMedia().MediaDate = Date(c.MediaDate);
     list.push_back(item.get());
     items.push_back(std::move(item));
   }

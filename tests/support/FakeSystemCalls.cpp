@@ -83,6 +83,7 @@ int FakeSystemCalls::StatxAt(int folderFd, const std::string& name, bool followL
 }
 
 int FakeSystemCalls::Open(const std::string& path, unsigned flags, std::uint32_t mode, TUniqueFd& fd) {
+  opened_.push_back(path);
   if (int err = Check(SysCall::Open, {path})) return err;
   const int err = real_.Open(path, flags, mode, fd);
   if (err == 0) fdPaths_[fd.Get()] = path;

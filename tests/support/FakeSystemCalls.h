@@ -95,6 +95,8 @@ class FakeSystemCalls : public TSystemCalls {
 
   // How often the call was made, failed calls included.
   int Calls(SysCall call) const { return calls_[static_cast<std::size_t>(call)]; }
+  // The paths Open was called with, in order, failed calls included.
+  const std::vector<std::string>& OpenedPaths() const { return opened_; }
   // Bytes that Read and Pread delivered.
   std::uint64_t BytesRead() const { return bytesRead_; }
   // Files and folders opened through this object and not closed yet.
@@ -179,6 +181,7 @@ class FakeSystemCalls : public TSystemCalls {
   std::vector<Failure> failures_;
   std::vector<Signal> signals_;
   std::array<int, kSysCallCount> calls_{};
+  std::vector<std::string> opened_;
   std::uint64_t bytesRead_ = 0;
   std::map<int, std::string> fdPaths_;
   std::map<TDirStream*, std::string> dirPaths_;

@@ -37,7 +37,7 @@ class DateTagsTest : public ::testing::Test {
     run.StartTime = Encode(2024, 3, 9, 14, 5, 7);
     item_.SetNewCreatedDate(Encode(2023, 11, 5, 8, 9, 10));
     item_.SetNewModifiedDate(Encode(2022, 1, 2, 3, 4, 5));
-    item_.MutableMedia().MediaDate = Encode(2021, 12, 31, 23, 59, 58);
+    item_.MutableMeta().MutableMedia().MediaDate = Encode(2021, 12, 31, 23, 59, 58);
   }
   TRunContext run;
   TRenInfo item_;
@@ -329,12 +329,12 @@ TEST_F(DateTagsTest, MediaDateParts) {
 TEST_F(DateTagsTest, MissingMediaDateGivesEmptyValues) {
   const std::vector<TTagHandler> parts = {TagImgYear, TagImgMonth, TagImgDay,
                                           TagImgHour, TagImgMin,   TagImgSec};
-  item_.MutableMedia().MediaDate = 0;
+  item_.MutableMeta().MutableMedia().MediaDate = 0;
   for (TTagHandler handler : parts) EXPECT_EQ(handler(run, {"+1d"}, 0, item_), "");
   EXPECT_EQ(TagVideoDate(run, {}, 0, item_), "");
   EXPECT_EQ(TagVideoTime(run, {}, 0, item_), "");
   // Below one day the parts are empty while the date tags still show it.
-  item_.MutableMedia().MediaDate = 0.5;
+  item_.MutableMeta().MutableMedia().MediaDate = 0.5;
   for (TTagHandler handler : parts) EXPECT_EQ(handler(run, {}, 0, item_), "");
   EXPECT_EQ(TagVideoTime(run, {}, 0, item_), "12-00-00");
 }
@@ -355,17 +355,17 @@ TEST_F(DateTagsTest, MetadataDates) {
 }
 
 TEST_F(DateTagsTest, Id3Year) {
-  item_.MutableMedia().Id3Year = "1999";
+  item_.MutableMeta().MutableMedia().Id3Year = "1999";
   EXPECT_EQ(TagId3Year(run, {}, 0, item_), "1999");
   EXPECT_EQ(TagId3Year(run, {"yy"}, 0, item_), "99");
   EXPECT_EQ(TagId3Year(run, {"+1"}, 0, item_), "1999");
   EXPECT_EQ(TagId3Year(run, {"yyy"}, 0, item_), "1999");
-  item_.MutableMedia().Id3Year = "1999-05";
+  item_.MutableMeta().MutableMedia().Id3Year = "1999-05";
   EXPECT_EQ(TagId3Year(run, {}, 0, item_), "0");
-  item_.MutableMedia().Id3Year = "";
+  item_.MutableMeta().MutableMedia().Id3Year = "";
   EXPECT_EQ(TagId3Year(run, {}, 0, item_), "0");
   // Not cut to 16 bits.
-  item_.MutableMedia().Id3Year = "70000";
+  item_.MutableMeta().MutableMedia().Id3Year = "70000";
   EXPECT_EQ(TagId3Year(run, {}, 0, item_), "70000");
 }
 

@@ -113,10 +113,10 @@ TEST_F(ItemTagsTest, BatchItemCountIsSixtyFourBit) {
 
 TEST_F(ItemTagsTest, TrackAndDiscNumbers) {
   TRenInfo item;
-  item.MutableMedia().Track = 3;
-  item.MutableMedia().TrackCount = 12;
-  item.MutableMedia().Disc = 2;
-  item.MutableMedia().DiscCount = 0;
+  item.MutableMeta().MutableMedia().Track = 3;
+  item.MutableMeta().MutableMedia().TrackCount = 12;
+  item.MutableMeta().MutableMedia().Disc = 2;
+  item.MutableMeta().MutableMedia().DiscCount = 0;
   run.ItemCount = 150;
   ExpectAll({{"<id3 track>", "03"},
              {"<audio track:0>", "03"},
@@ -128,15 +128,15 @@ TEST_F(ItemTagsTest, TrackAndDiscNumbers) {
             item);
   run.Settings.IncNrZeroPadding = false;
   ExpectAll({{"<id3 track>", "3"}, {"<id3 disc>", "2"}, {"<id3 disc:00>", "02"}}, item);
-  item.MutableMedia().Track = 0;
+  item.MutableMeta().MutableMedia().Track = 0;
   EXPECT_EQ(Expand("<id3 track:5>", item), "");  // an empty value is never padded
 }
 
 TEST_F(ItemTagsTest, PixelSizesAndUnits) {
   TRenInfo item;
-  item.MutableMedia().Width = 3000;
-  item.MutableMedia().Height = 2000;
-  item.MutableMedia().DPI = 300;
+  item.MutableMeta().MutableMedia().Width = 3000;
+  item.MutableMeta().MutableMedia().Height = 2000;
+  item.MutableMeta().MutableMedia().DPI = 300;
   ExpectAll({{"<width>", "3000"},
              {"<img width:0:inch>", "10.0"},
              {"<video width:0:cm>", "25.4"},
@@ -147,18 +147,18 @@ TEST_F(ItemTagsTest, PixelSizesAndUnits) {
              {"<dpi>", "300"},
              {"<img dpi:0000>", "0300"}},
             item);
-  item.MutableMedia().DPI = 0;
+  item.MutableMeta().MutableMedia().DPI = 0;
   EXPECT_EQ(Expand("<width:0:cm>", item), "3000");
-  item.MutableMedia().Width = 0;
+  item.MutableMeta().MutableMedia().Width = 0;
   EXPECT_EQ(Expand("<width:5>", item), "");
-  EXPECT_EQ(FormatTagDimension(-4, item, {}), "");
+  EXPECT_EQ(FormatTagDimension(-4, 300, {}), "");
 }
 
 TEST_F(ItemTagsTest, SubsecondHasTwoDigits) {
   TRenInfo item;
-  item.MutableMedia().Subsecond = 5;
+  item.MutableMeta().MutableMedia().Subsecond = 5;
   EXPECT_EQ(Expand("<img subsec>", item), "05");
-  item.MutableMedia().Subsecond = 123;
+  item.MutableMeta().MutableMedia().Subsecond = 123;
   EXPECT_EQ(Expand("<img subsec>", item), "123");
   // Not a registered name: the (absent) metadata value.
   EXPECT_EQ(Expand("<imgsubsec>", item), "");
@@ -166,16 +166,16 @@ TEST_F(ItemTagsTest, SubsecondHasTwoDigits) {
 
 TEST_F(ItemTagsTest, GpsValuesOfAnItemWithAPosition) {
   TRenInfo item;
-  item.MutableGps().GpsExists = true;
-  item.MutableGps().GpsLatitudeDegrees = 52;
-  item.MutableGps().GpsLatitudeMinutes = 22;
-  item.MutableGps().GpsLatitudeSeconds = 12.72;
-  item.MutableGps().GpsLatitudeDirection = "N";
-  item.MutableGps().GpsLongitudeDegrees = 4;
-  item.MutableGps().GpsLongitudeMinutes = 53;
-  item.MutableGps().GpsLongitudeSeconds = 42.72;
-  item.MutableGps().GpsLongitudeDirection = "W";
-  item.MutableGps().GpsAltitude = 123.6;
+  item.MutableMeta().MutableGps().GpsExists = true;
+  item.MutableMeta().MutableGps().GpsLatitudeDegrees = 52;
+  item.MutableMeta().MutableGps().GpsLatitudeMinutes = 22;
+  item.MutableMeta().MutableGps().GpsLatitudeSeconds = 12.72;
+  item.MutableMeta().MutableGps().GpsLatitudeDirection = "N";
+  item.MutableMeta().MutableGps().GpsLongitudeDegrees = 4;
+  item.MutableMeta().MutableGps().GpsLongitudeMinutes = 53;
+  item.MutableMeta().MutableGps().GpsLongitudeSeconds = 42.72;
+  item.MutableMeta().MutableGps().GpsLongitudeDirection = "W";
+  item.MutableMeta().MutableGps().GpsAltitude = 123.6;
   ExpectAll({{"<gps lat>", "52.3702"},
              {"<gps lat:9>", "0052.3702"},
              {"<gps lng>", "-4.8952"},
@@ -262,8 +262,8 @@ TEST_F(ItemTagsTest, FileSizesOfRealFilesAndFolders) {
 TEST_F(ItemTagsTest, ExifToolValues) {
   run.ExifTool.Loader = [](TRunContext&, TRenInfo&) {};
   TRenInfo item;
-  item.MutableExifToolValues().AddValue("make", "Canon/EOS");
-  item.MutableExifToolValues().AddValue("model", "R5");
+  item.MutableMeta().MutableExifToolValues().AddValue("make", "Canon/EOS");
+  item.MutableMeta().MutableExifToolValues().AddValue("model", "R5");
   ExpectAll({{"<exiftool:Make>", "Canon-EOS"},
              {"<exiftool:model>", "R5"},
              {"<exiftool:lens>", ""},

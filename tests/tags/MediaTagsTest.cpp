@@ -29,7 +29,7 @@ class MediaTags : public ::testing::Test {
     for (const auto& [key, value] : values) reader->SetValue(key, value);
     TRenInfo item("/photos/p.jpg", true);
     item.SetMetadata(reader);
-    item.ReadImageProperties(run.Settings);
+    item.MutableMeta().ReadImageProperties(run.Settings);
     return item;
   }
   std::string Expand(const std::string& pattern, TRenInfo& item) {

@@ -1,8 +1,12 @@
-// The item's media properties: the reader's format-specific keys made the
-// item's width, height, resolution, media date, frame rate, track and disc
-// numbers and GPS position, and a few values stored back into the reader
-// under one name whatever the format. Part of TRenInfo (RenInfo.h).
+// The metadata side of an item; see ItemMetadata.h. The property readers
+// make the reader's format-specific keys the item's width, height,
+// resolution, media date, frame rate, track and disc numbers and GPS
+// position, and store a few values back into the reader under one name
+// whatever the format.
+#include "items/ItemMetadata.h"
+
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -10,9 +14,14 @@
 #include <vector>
 
 #include "common/Config.h"
+#include "common/Conversions.h"
 #include "common/GpsText.h"
 #include "common/IntegerText.h"
+#include "items/ExifTool.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
+#include "metadata/ExifToolMeta.h"
+#include "metadata/MetaFileFactory.h"
 
 namespace brix {
 
@@ -79,51 +88,104 @@ std::int32_t PictureSize(const TMetaData& reader, const std::string& headerKey,
   return FirstSize(reader, keys);
 }
 
+std::string FormatDegrees(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.4f", value);
+  return buffer;
+}
+
+// Loads the reader of the item's metadata file, unless the run's settings
+// skip its kind or there is nothing to read.
+void LoadReader(TRunContext& run, TRenInfo& item) {
+  const TRenameSettings& config = run.Settings;
+  if ((item.IsImage && config.DontAnalyzeImage) || (item.IsAudio && config.DontAnalyzeMusic) ||
+      (item.IsVideo && config.DontAnalyzeVideo) || (item.IsDocument && config.DontAnalyzeDocument))
+    return;
+  // An empty or missing file has nothing to read: it is not opened; nor is
+  // a device, FIFO or socket, or a folder that stands for a file.
+  if (item.IsFile && item.Size == 0) return;
+  if (!item.WrongKindReason().empty() || item.DiskEntry == TItemEntry::DanglingLink) return;
+  TMetaData* reader = item.MetaSoFar().Reader();
+  if (reader == nullptr) {
+    std::unique_ptr<TMetaData> made = TMetaFileFactory::CreateForFile(item.MetaFileView());
+    if (!made) return;
+    reader = made.get();
+    item.MutableMeta().SetReader(std::move(made));
+  }
+  // These formats are read by the ExifTool program, not by a reader.
+  if (IsExifToolReader(*reader)) {
+    RunExifTool(run.ExifTool, item);
+    return;
+  }
+  // A file's size and type are known from its listing: no need to ask again.
+  const std::string name(item.MetaFileView());
+  if (item.IsFile && item.DiskEntry == TItemEntry::File)
+    reader->LoadFromFile(name, item.Size);
+  else
+    reader->LoadFromFile(name);
+}
+
 }  // namespace
 
-void TRenInfo::ReadProperties(const TRenameSettings& settings) {
+void LoadItemMetadata(TRunContext& run, TRenInfo& item) {
   try {
-    TMetaData* reader = Metadata();
-    if (reader == nullptr) {
+    LoadReader(run, item);
+  } catch (...) {
+    // Whatever fails, the item keeps the values its reader stored before
+    // the failure and simply has less metadata.
+  }
+  try {
+    if (item.MetaSoFar().Reader() == nullptr) {
       // Loading was skipped (a kind turned off, an empty or missing file)
       // before the reader was made. Over a reader that read nothing every
       // value is 0 or empty and nothing is stored back, except an image's
       // resolution.
-      const TMetaFileFactoryEntry* entry = TMetaFileFactory::FindForFile(MetaFileView());
-      if (IsImage && entry != nullptr && entry->ReaderClass != nullptr) {
-        if (extra_)
-          extra_->Media.DPI = kEmptyImageDpi;
-        else
-          emptyImageDpi_ = true;
-      }
+      const TMetaFileFactoryEntry* entry = TMetaFileFactory::FindForFile(item.MetaFileView());
+      if (item.IsImage && entry != nullptr && entry->ReaderClass != nullptr)
+        item.MutableMeta().MutableMedia().DPI = TItemMetadata::kEmptyImageDpi;
       return;
     }
-    if (IsImage) ReadImageProperties(*reader, settings);
-    if (IsAudio) ReadAudioProperties(*reader);
-    if (IsVideo) ReadVideoProperties(*reader);
-    if (IsDocument) ReadDocumentProperties(*reader);
+    TItemMetadata& meta = item.MutableMeta();
+    if (item.IsImage) meta.ReadImageProperties(run.Settings);
+    if (item.IsAudio) meta.ReadAudioProperties();
+    if (item.IsVideo) meta.ReadVideoProperties();
+    if (item.IsDocument) meta.ReadDocumentProperties();
   } catch (...) {
     // As with the loading: the item keeps what was filled until then.
   }
 }
 
-void TRenInfo::ReadImageProperties(const TRenameSettings& settings) {
-  if (TMetaData* reader = Metadata()) ReadImageProperties(*reader, settings);
-}
-void TRenInfo::ReadVideoProperties() {
-  if (TMetaData* reader = Metadata()) ReadVideoProperties(*reader);
-}
-void TRenInfo::ReadAudioProperties() {
-  if (TMetaData* reader = Metadata()) ReadAudioProperties(*reader);
-}
-void TRenInfo::ReadDocumentProperties() {
-  if (TMetaData* reader = Metadata()) ReadDocumentProperties(*reader);
-}
-void TRenInfo::ReadGps() {
-  if (const TMetaData* reader = Metadata()) ReadGps(*reader);
+std::string TItemMetadata::Value(const std::string& key) const {
+  return reader_ ? reader_->GetValue(key) : std::string();
 }
 
-TDateTime TRenInfo::MediaDateOf(const TMetaData& reader, std::string_view key) {
+std::int32_t TItemMetadata::IntValue(const std::string& key) const {
+  return reader_ ? reader_->GetIntValue(key) : 0;
+}
+
+const TGpsValues& TItemMetadata::Gps() const {
+  static const TGpsValues kNone;
+  return gps_ ? *gps_ : kNone;
+}
+
+const TMetaDataDictionary& TItemMetadata::ExifToolValues() const {
+  static const TMetaDataDictionary kNone;
+  return exifToolValues_ ? *exifToolValues_ : kNone;
+}
+
+std::string TItemMetadata::LatitudeStr() const {
+  const TGpsValues& gps = Gps();
+  return FormatDegrees(DmsToDecimal(gps.GpsLatitudeDegrees, gps.GpsLatitudeMinutes, gps.GpsLatitudeSeconds,
+                                    gps.GpsLatitudeDirection));
+}
+
+std::string TItemMetadata::LongitudeStr() const {
+  const TGpsValues& gps = Gps();
+  return FormatDegrees(DmsToDecimal(gps.GpsLongitudeDegrees, gps.GpsLongitudeMinutes, gps.GpsLongitudeSeconds,
+                                    gps.GpsLongitudeDirection));
+}
+
+TDateTime TItemMetadata::MediaDateOf(const TMetaData& reader, std::string_view key) {
   // A 10-character date that does not exist (an IPTC "00000000" becomes
   // "0000-00-00") throws; it only means there is no media date, and the
   // sub-second and the GPS position are still read.
@@ -134,30 +196,24 @@ TDateTime TRenInfo::MediaDateOf(const TMetaData& reader, std::string_view key) {
   }
 }
 
-// Media values are written only when they are not the default or the side
-// structure exists, so an item whose reader has nothing costs nothing.
-template <class T>
-void TRenInfo::SetMedia(T TMediaValues::*field, T value) {
-  if (value != T{} || extra_) MutableMedia().*field = std::move(value);
-}
-
-void TRenInfo::ReadImageProperties(TMetaData& reader, const TRenameSettings& settings) {
+void TItemMetadata::ReadImageProperties(const TRenameSettings& settings) {
+  if (!reader_) return;
+  TMetaData& reader = *reader_;
   // A size the file's header states beats an EXIF size, which editors copy
   // unchanged when they resize or crop. A TIFF (or a raw file) states none
   // of its own: its first directory may describe a preview while EXIF
   // names the full picture. A TIFF names its height "ImageLength".
-  SetMedia(&TMediaValues::Width,
-           PictureSize(reader, "imagewidth", {"width", "pixelxdimension", "imagewidth"}));
-  reader.SetIntValue("Width", Media().Width);
-  SetMedia(&TMediaValues::Height,
-           PictureSize(reader, "imageheight", {"height", "pixelydimension", "imageheight", "imagelength"}));
-  reader.SetIntValue("Height", Media().Height);
+  media_.Width = PictureSize(reader, "imagewidth", {"width", "pixelxdimension", "imagewidth"});
+  reader.SetIntValue("Width", media_.Width);
+  media_.Height =
+      PictureSize(reader, "imageheight", {"height", "pixelydimension", "imageheight", "imagelength"});
+  reader.SetIntValue("Height", media_.Height);
   reader.SetValue("Author", reader.GetFirstValue({"artist", "author", "creator"}));
   reader.SetValue("Copyright", reader.GetFirstValue({"copyright", "copyrightnotice", "rights"}));
   reader.SetValue("Subject", reader.GetFirstValue({"subject", "imagedescription"}));
   reader.SetValue("Title", reader.GetFirstValue({"title", "imagedescription", "description"}));
   const std::int32_t dpi = reader.GetIntValue("xresolution");
-  SetMedia(&TMediaValues::DPI, dpi == 0 ? kEmptyImageDpi : dpi);
+  media_.DPI = dpi == 0 ? kEmptyImageDpi : dpi;
   reader.SetValue("DateTaken", reader.GetFirstValue({"createdate", "datetimeoriginal", "datecreated",
                                                      "creationdate", "datetime"}));
   reader.SetValue("DateTakenSubSecond", reader.GetFirstValue({"subseccreatedate", "subsectimeoriginal"}));
@@ -166,53 +222,57 @@ void TRenInfo::ReadImageProperties(TMetaData& reader, const TRenameSettings& set
   const TImageDateKeys& keys =
       kImageDateKeys[setting >= 0 && setting < static_cast<std::int32_t>(std::size(kImageDateKeys)) ? setting
                                                                                                     : 0];
-  SetMedia(&TMediaValues::MediaDate, MediaDateOf(reader, keys.Date));
-  SetMedia(&TMediaValues::Subsecond, keys.Subsecond.empty() ? 0 : reader.GetIntValue(keys.Subsecond));
-  ReadGps(reader);
+  media_.MediaDate = MediaDateOf(reader, keys.Date);
+  media_.Subsecond = keys.Subsecond.empty() ? 0 : reader.GetIntValue(keys.Subsecond);
+  ReadGps();
 }
 
-void TRenInfo::ReadVideoProperties(TMetaData& reader) {
-  SetMedia(&TMediaValues::Width, FirstSize(reader, {"imagewidth", "sourceimagewidth", "width"}));
-  reader.SetIntValue("Width", Media().Width);
-  SetMedia(&TMediaValues::Height, FirstSize(reader, {"imageheight", "sourceimageheight", "height"}));
-  reader.SetIntValue("Height", Media().Height);
-  SetMedia(&TMediaValues::VideoFrameRate, reader.GetFirstValue({"videoframerate", "framerate"}));
-  reader.SetValue("FrameRate", Media().VideoFrameRate);
+void TItemMetadata::ReadVideoProperties() {
+  if (!reader_) return;
+  TMetaData& reader = *reader_;
+  media_.Width = FirstSize(reader, {"imagewidth", "sourceimagewidth", "width"});
+  reader.SetIntValue("Width", media_.Width);
+  media_.Height = FirstSize(reader, {"imageheight", "sourceimageheight", "height"});
+  reader.SetIntValue("Height", media_.Height);
+  media_.VideoFrameRate = reader.GetFirstValue({"videoframerate", "framerate"});
+  reader.SetValue("FrameRate", media_.VideoFrameRate);
   reader.SetValue("DateTaken", reader.GetFirstValue({"mediacreatedate", "createdate", "datetimeoriginal",
                                                      "creationtime", "modifytime"}));
-  SetMedia(&TMediaValues::MediaDate, MediaDateOf(reader, "DateTaken"));
-  ReadGps(reader);
+  media_.MediaDate = MediaDateOf(reader, "DateTaken");
+  ReadGps();
 }
 
-void TRenInfo::ReadAudioProperties(TMetaData& reader) {
-  SetMedia(&TMediaValues::Id3Year, reader.GetValue("Year"));
+void TItemMetadata::ReadAudioProperties() {
+  if (!reader_) return;
+  TMetaData& reader = *reader_;
+  media_.Id3Year = reader.GetValue("Year");
   // A number with its total: "3/12", "3 of 12"; the total only when there
   // are exactly two pieces. An empty text leaves both as they are.
-  auto split = [&](std::string_view text, std::int32_t TMediaValues::*number,
-                   std::int32_t TMediaValues::*count) {
+  auto split = [&](std::string_view text, std::int32_t& number, std::int32_t& count) {
     if (text.empty()) return;
     const std::vector<std::string_view> pieces = SplitNumberText(text);
-    SetMedia(number, StrToIntDef(pieces[0], 0));
-    if (pieces.size() == 2) SetMedia(count, StrToIntDef(pieces[1], 0));
+    number = StrToIntDef(pieces[0], 0);
+    if (pieces.size() == 2) count = StrToIntDef(pieces[1], 0);
   };
-  split(reader.GetFirstValue({"track", "tracknumber", "track number"}), &TMediaValues::Track,
-        &TMediaValues::TrackCount);
-  reader.SetIntValue("Track", Media().Track);
-  reader.SetIntValue("TrackCount", Media().TrackCount);
-  split(reader.GetFirstValue({"disc", "disknumber"}), &TMediaValues::Disc, &TMediaValues::DiscCount);
-  reader.SetIntValue("Disc", Media().Disc);
-  reader.SetIntValue("DiscCount", Media().DiscCount);
+  split(reader.GetFirstValue({"track", "tracknumber", "track number"}), media_.Track, media_.TrackCount);
+  reader.SetIntValue("Track", media_.Track);
+  reader.SetIntValue("TrackCount", media_.TrackCount);
+  split(reader.GetFirstValue({"disc", "disknumber"}), media_.Disc, media_.DiscCount);
+  reader.SetIntValue("Disc", media_.Disc);
+  reader.SetIntValue("DiscCount", media_.DiscCount);
   reader.SetValue("Artist", reader.GetFirstValue({"artist", "lead performer", "author"}));
   reader.SetValue("Album", reader.GetFirstValue({"album", "albumtitle"}));
 }
 
-void TRenInfo::ReadDocumentProperties(TMetaData& reader) {
-  reader.SetIntValue("Pages", reader.GetFirstIntValue({"pages", "pagecount", "slides"}));
+void TItemMetadata::ReadDocumentProperties() {
+  if (!reader_) return;
+  reader_->SetIntValue("Pages", reader_->GetFirstIntValue({"pages", "pagecount", "slides"}));
 }
 
-void TRenInfo::ReadGps(const TMetaData& reader) {
-  if (Gps().GpsParsed) return;
-  MutableGps().GpsParsed = true;
+void TItemMetadata::ReadGps() {
+  if (!reader_ || gpsParsed_) return;
+  const TMetaData& reader = *reader_;
+  gpsParsed_ = true;
   const std::string latitude = reader.GetValue("GPSLatitude");
   const std::string longitude = reader.GetValue("GPSLongitude");
   if (latitude.empty() || longitude.empty()) return;
