@@ -107,7 +107,7 @@ void LoadReader(TRunContext& run, TRenInfo& item) {
   if (!item.WrongKindReason().empty() || item.DiskEntry == TItemEntry::DanglingLink) return;
   TMetaData* reader = item.MetaSoFar().Reader();
   if (reader == nullptr) {
-    std::unique_ptr<TMetaData> made = TMetaFileFactory::CreateForFile(item.MetaFileView());
+    std::shared_ptr<TMetaData> made = TMetaFileFactory::CreateSharedForFile(item.MetaFileView());
     if (!made) return;
     reader = made.get();
     item.MutableMeta().SetReader(std::move(made));
@@ -150,6 +150,9 @@ void LoadItemMetadata(TRunContext& run, TRenInfo& item) {
     if (item.IsAudio) meta.ReadAudioProperties();
     if (item.IsVideo) meta.ReadVideoProperties();
     if (item.IsDocument) meta.ReadDocumentProperties();
+    // Nothing writes to the reader any more but ExifTool: its values are
+    // kept in one block for the rest of the run.
+    if (TMetaData* reader = meta.Reader(); !IsExifToolReader(*reader)) reader->Flatten();
   } catch (...) {
     // As with the loading: the item keeps what was filled until then.
   }
@@ -234,8 +237,7 @@ void TItemMetadata::ReadVideoProperties() {
   reader.SetIntValue("Width", media_.Width);
   media_.Height = FirstSize(reader, {"imageheight", "sourceimageheight", "height"});
   reader.SetIntValue("Height", media_.Height);
-  media_.VideoFrameRate = reader.GetFirstValue({"videoframerate", "framerate"});
-  reader.SetValue("FrameRate", media_.VideoFrameRate);
+  reader.SetValue("FrameRate", reader.GetFirstValue({"videoframerate", "framerate"}));
   reader.SetValue("DateTaken", reader.GetFirstValue({"mediacreatedate", "createdate", "datetimeoriginal",
                                                      "creationtime", "modifytime"}));
   media_.MediaDate = MediaDateOf(reader, "DateTaken");
@@ -245,7 +247,7 @@ void TItemMetadata::ReadVideoProperties() {
 void TItemMetadata::ReadAudioProperties() {
   if (!reader_) return;
   TMetaData& reader = *reader_;
-  media_.Id3Year = reader.GetValue("Year");
+  media_.Id3Year = reader.GetIntValue("Year");
   // A number with its total: "3/12", "3 of 12"; the total only when there
   // are exactly two pieces. An empty text leaves both as they are.
   auto split = [&](std::string_view text, std::int32_t& number, std::int32_t& count) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/CopiedPtr.h"
 #include "common/DateTime.h"
@@ -27,8 +28,7 @@ struct TMediaValues {
   TDateTime MediaDate = 0;
   std::int32_t Subsecond = 0;
   std::int32_t Track = 0, TrackCount = 0, Disc = 0, DiscCount = 0;
-  std::string Id3Year;
-  std::string VideoFrameRate;
+  std::int32_t Id3Year = 0;  // the whole-number reading of the year text
 };
 
 // The GPS position and its place names. Call EnsureGpsLocation
@@ -47,7 +47,10 @@ class TItemMetadata {
  public:
   // A folder item's metadata comes from the first file inside it, found
   // when the item is made ("" when it has none).
-  std::string FolderFirstFile;
+  std::string_view FolderFirstFile() const {
+    return folderFirstFile_ ? std::string_view(*folderFirstFile_) : std::string_view();
+  }
+  void SetFolderFirstFile(std::string path) { folderFirstFile_.Ensure() = std::move(path); }
 
   // The reader tree; nullptr when the metadata file has no reader or its
   // loading was skipped. Shared by copies of the item (read-only once
@@ -96,6 +99,7 @@ class TItemMetadata {
   TMediaValues media_;
   TCopiedPtr<TGpsValues> gps_;
   TCopiedPtr<TMetaDataDictionary> exifToolValues_;
+  TCopiedPtr<std::string> folderFirstFile_;
   bool gpsParsed_ = false;
   bool exifToolLoaded_ = false;
 };

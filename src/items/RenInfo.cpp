@@ -39,7 +39,7 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
   Size = -1;
   if (!IsFile) {
     std::string first = FirstFileIn(filename_);
-    if (!first.empty()) MutableMeta().FolderFirstFile = std::move(first);
+    if (!first.empty()) MutableMeta().SetFolderFirstFile(std::move(first));
   }
   // The kinds of the metadata file's reader; without one (a folder whose
   // first file has none included), those of the item's own extension. The
@@ -129,7 +129,7 @@ std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension());
 
 std::string_view TRenInfo::MetaFileView() const {
   if (IsFile) return filename_;
-  return meta_ ? std::string_view(meta_->FolderFirstFile) : std::string_view();
+  return meta_ ? meta_->FolderFirstFile() : std::string_view();
 }
 
 TDateTime TRenInfo::Date(TDateSlot slot) const {

@@ -349,6 +349,33 @@ void TMetaData::Compact() {
   for (std::size_t i = 0; i < Children.Count(); ++i) Children[i].Compact();
 }
 
+void TMetaData::Flatten() {
+  if (Children.Count() == 0) return;
+  TMetaDataDictionary flat;
+  for (const auto& [key, value] : Values.Items()) flat.AddValue(key, value);
+  // Every key below, in the order met, with the answer GetValue gives.
+  std::vector<const TMetaData*> pending;
+  for (std::size_t i = Children.Count(); i-- > 0;) pending.push_back(&Children[i]);
+  while (!pending.empty()) {
+    const TMetaData& reader = *pending.back();
+    pending.pop_back();
+    for (const auto& [key, value] : reader.Values.Items()) {
+      if (flat.Find(key) != nullptr) continue;
+      const std::optional<std::uint32_t> number = TMetaDataDictionary::KeyNumber(key);
+      if (!number) continue;
+      const std::string_view found = LookUp(*number);
+      if (!found.empty()) flat.AddValue(key, found);
+    }
+    for (std::size_t i = reader.Children.Count(); i-- > 0;) pending.push_back(&reader.Children[i]);
+  }
+  flat.Kinds = Values.Kinds;
+  flat.Compact();
+  Values = std::move(flat);
+  TMetaDataList none;
+  none.Kinds = Children.Kinds;
+  Children = std::move(none);
+}
+
 std::string_view TMetaData::LookUp(std::uint32_t key) const {
   if (const TFoundValue own = Values.FindNumber(key)) return *own;
   for (std::size_t i = 0; i < Children.Count(); ++i) {

@@ -210,6 +210,10 @@ class TMetaData {
   void LoadFromFile(const std::string& fileName, std::int64_t knownSize);
   // Frees the room the reader's and its children's values keep for more.
   void Compact();
+  // Makes the children's values the reader's own, each as GetValue finds
+  // it, and drops the children: every GetValue answers as before, from one
+  // block of values. For a reader that is done loading.
+  void Flatten();
 
   // The reader's own value, else the first non-empty answer of its children
   // in priority order (depth first); "" when nobody has it.

@@ -197,6 +197,14 @@ std::unique_ptr<TMetaData> TMetaFileFactory::CreateForFile(std::string_view file
   return CreateFor(FindForFile(fileName));
 }
 
+std::shared_ptr<TMetaData> TMetaFileFactory::CreateSharedForFile(std::string_view fileName) {
+  const TMetaFileFactoryEntry* entry = FindForFile(fileName);
+  if (entry == nullptr || entry->ReaderClass == nullptr) return nullptr;
+  std::shared_ptr<TMetaData> reader = entry->ReaderClass->CreateShared();
+  reader->SetKinds(entry->Kinds);
+  return reader;
+}
+
 TMetaKinds TMetaFileFactory::KindsOf(std::string_view extension) {
   const TMetaFileFactoryEntry* entry = Find(extension);
   return entry == nullptr ? kMetaKindUnregistered : entry->Kinds;

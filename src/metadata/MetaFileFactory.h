@@ -23,12 +23,15 @@ namespace brix {
 struct TMetaReaderClass {
   std::string_view Name;
   std::unique_ptr<TMetaData> (*Create)();
+  // The same with its owner count in one allocation with the reader.
+  std::shared_ptr<TMetaData> (*CreateShared)();
   const std::type_info* Type;
 };
 
 template <class T>
 constexpr TMetaReaderClass MetaReaderClassOf(std::string_view name) {
-  return {name, []() -> std::unique_ptr<TMetaData> { return std::make_unique<T>(); }, &typeid(T)};
+  return {name, []() -> std::unique_ptr<TMetaData> { return std::make_unique<T>(); },
+          []() -> std::shared_ptr<TMetaData> { return std::make_shared<T>(); }, &typeid(T)};
 }
 
 // One registration: the class (none for extensions that only carry kinds),
@@ -78,6 +81,8 @@ class TMetaFileFactory {
   static std::unique_ptr<TMetaData> CreateForExt(std::string_view extension);
   // CreateForExt of the file name's extension (see FindForFile).
   static std::unique_ptr<TMetaData> CreateForFile(std::string_view fileName);
+  // The same, shared (one allocation for the reader and its owner count).
+  static std::shared_ptr<TMetaData> CreateSharedForFile(std::string_view fileName);
   // The kinds of an extension (any letter case); 1 when it is not
   // registered.
   static TMetaKinds KindsOf(std::string_view extension);

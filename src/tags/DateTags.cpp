@@ -239,7 +239,7 @@ std::string TagUnixtimestamp(TRunContext& run, const TTagParams& params, std::in
 }
 
 std::string TagId3Year(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagYear(StrToIntDef(item.Meta(run).Media().Id3Year, 0), params);
+  return FormatTagYear(item.Meta(run).Media().Id3Year, params);
 }
 
 // The media date.

@@ -383,7 +383,7 @@ TEST_F(MediaProperties, VideoValues) {
   item.MutableMeta().ReadVideoProperties();
   EXPECT_EQ(item.MetaSoFar().Media().Width, 1920);
   EXPECT_EQ(item.MetaSoFar().Media().Height, 1080);
-  EXPECT_EQ(item.MetaSoFar().Media().VideoFrameRate, "29.97");
+  EXPECT_EQ(item.MetaSoFar().Value("FrameRate"), "25");  // the reader's own value stays
   EXPECT_DOUBLE_EQ(item.MetaSoFar().Media().MediaDate, Date(2022, 8, 9, 10, 11, 12));
   EXPECT_EQ(item.MetaSoFar().Media().DPI, 0);
   EXPECT_TRUE(item.MetaSoFar().Gps().GpsExists);
@@ -448,7 +448,13 @@ TEST_F(MediaProperties, AudioTrackAndDiscSplits) {
                             {"AlbumTitle", "Live"},
                             {"TrackNumber", "0/0"}});
   item.MutableMeta().ReadAudioProperties();
-  EXPECT_EQ(item.MetaSoFar().Media().Id3Year, "1999");
+  EXPECT_EQ(item.MetaSoFar().Media().Id3Year, 1999);
+  // A year that is no whole number is none.
+  for (const char* year : {"1999-05", ""}) {
+    TRenInfo other = ItemWith({{"Year", year}});
+    other.MutableMeta().ReadAudioProperties();
+    EXPECT_EQ(other.MetaSoFar().Media().Id3Year, 0) << year;
+  }
   EXPECT_EQ(item.MetaSoFar().Value("Artist"), "Band");
   EXPECT_EQ(item.MetaSoFar().Value("Album"), "Live");
   EXPECT_EQ(item.MetaSoFar().Value("Track"), "");  // 0 is never stored

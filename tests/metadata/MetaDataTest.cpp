@@ -150,13 +150,26 @@ TEST_F(MetaDataTest, LookupThroughChildren) {
   deep.SetValue("Shared", "deep");
   exif.SetValue("Shared", "shallow");
 
-  EXPECT_EQ(root.GetValue("DATETIMEORIGINAL"), "from xmp");
-  EXPECT_EQ(root.GetValue("own"), "root");  // the reader's own value: children not asked
-  EXPECT_EQ(root.GetValue("onlyexif"), "exif");
-  EXPECT_EQ(root.GetValue("emptyinxmp"), "exif fills in");
-  EXPECT_EQ(root.GetValue("shared"), "deep");
-  EXPECT_EQ(root.GetValue("missing"), "");
+  // An empty value of a child hides its own children's.
+  xmp.Values.AddValue("HiddenBelow", "");
+  deep.SetValue("HiddenBelow", "hidden");
+
   EXPECT_EQ(xmp.GetValue("onlyexif"), "");  // never upwards or sideways
+  const std::pair<const char*, const char*> answers[] = {
+      {"DATETIMEORIGINAL", "from xmp"},
+      {"own", "root"},  // the reader's own value: children not asked
+      {"onlyexif", "exif"},
+      {"emptyinxmp", "exif fills in"},
+      {"shared", "deep"},
+      {"hiddenbelow", ""},
+      {"missing", ""},
+  };
+  for (const auto& [key, value] : answers) EXPECT_EQ(root.GetValue(key), value) << key;
+  // Flattened, the reader answers every key as its tree did, on its own.
+  root.Flatten();
+  EXPECT_EQ(root.Children.Count(), 0U);
+  for (const auto& [key, value] : answers) EXPECT_EQ(root.GetValue(key), value) << key << " flattened";
+  EXPECT_EQ(root.Values.Count(), 5U);  // own, datetimeoriginal, onlyexif, emptyinxmp, shared
 }
 
 TEST_F(MetaDataTest, ChildListOrderClassesAndKinds) {

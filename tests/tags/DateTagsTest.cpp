@@ -355,17 +355,15 @@ TEST_F(DateTagsTest, MetadataDates) {
 }
 
 TEST_F(DateTagsTest, Id3Year) {
-  item_.MutableMeta().MutableMedia().Id3Year = "1999";
+  item_.MutableMeta().MutableMedia().Id3Year = 1999;
   EXPECT_EQ(TagId3Year(run, {}, 0, item_), "1999");
   EXPECT_EQ(TagId3Year(run, {"yy"}, 0, item_), "99");
   EXPECT_EQ(TagId3Year(run, {"+1"}, 0, item_), "1999");
   EXPECT_EQ(TagId3Year(run, {"yyy"}, 0, item_), "1999");
-  item_.MutableMeta().MutableMedia().Id3Year = "1999-05";
-  EXPECT_EQ(TagId3Year(run, {}, 0, item_), "0");
-  item_.MutableMeta().MutableMedia().Id3Year = "";
+  item_.MutableMeta().MutableMedia().Id3Year = 0;
   EXPECT_EQ(TagId3Year(run, {}, 0, item_), "0");
   // Not cut to 16 bits.
-  item_.MutableMeta().MutableMedia().Id3Year = "70000";
+  item_.MutableMeta().MutableMedia().Id3Year = 70000;
   EXPECT_EQ(TagId3Year(run, {}, 0, item_), "70000");
 }
 
