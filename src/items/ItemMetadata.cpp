@@ -146,6 +146,8 @@ void LoadItemMetadata(TRunContext& run, TRenInfo& item) {
       return;
     }
     TItemMetadata& meta = item.MutableMeta();
+    // The property readers store a few values back: room for them at once.
+    if (!IsExifToolReader(*meta.Reader())) meta.Reader()->Values.GrowFreely();
     if (item.IsImage) meta.ReadImageProperties(run.Settings);
     if (item.IsAudio) meta.ReadAudioProperties();
     if (item.IsVideo) meta.ReadVideoProperties();

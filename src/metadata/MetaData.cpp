@@ -153,6 +153,10 @@ std::string_view TMetaDataDictionary::TextAt(std::size_t index) const {
   return {Texts() + from, OffsetAt(index + 1) - from};
 }
 
+std::uint32_t TMetaDataDictionary::KeyNumberAt(std::size_t index) const {
+  return block_[kHeaderWords + kEntryWords * index + kEntryKey];
+}
+
 TFoundValue TMetaDataDictionary::FindNumber(std::uint32_t key) const {
   const std::size_t index = IndexOf(key);
   return index == kNone ? TFoundValue() : TFoundValue(TextAt(index));
@@ -350,25 +354,25 @@ void TMetaData::Compact() {
 }
 
 void TMetaData::Flatten() {
-  if (Children.Count() == 0) return;
-  TMetaDataDictionary flat;
-  for (const auto& [key, value] : Values.Items()) flat.AddValue(key, value);
+  if (Children.Count() == 0) {
+    Values.Compact();
+    return;
+  }
+  TMetaDataDictionary flat(Values);
+  flat.GrowFreely();
   // Every key below, in the order met, with the answer GetValue gives.
   std::vector<const TMetaData*> pending;
   for (std::size_t i = Children.Count(); i-- > 0;) pending.push_back(&Children[i]);
   while (!pending.empty()) {
     const TMetaData& reader = *pending.back();
     pending.pop_back();
-    for (const auto& [key, value] : reader.Values.Items()) {
-      if (flat.Find(key) != nullptr) continue;
-      const std::optional<std::uint32_t> number = TMetaDataDictionary::KeyNumber(key);
-      if (!number) continue;
-      const std::string_view found = LookUp(*number);
-      if (!found.empty()) flat.AddValue(key, found);
+    for (std::size_t i = 0; i < reader.Values.Count(); ++i) {
+      const std::uint32_t key = reader.Values.KeyNumberAt(i);
+      if (flat.FindNumber(key)) continue;
+      if (const std::string_view found = LookUp(key); !found.empty()) flat.AddNumbered(key, found);
     }
     for (std::size_t i = reader.Children.Count(); i-- > 0;) pending.push_back(&reader.Children[i]);
   }
-  flat.Kinds = Values.Kinds;
   flat.Compact();
   Values = std::move(flat);
   TMetaDataList none;

@@ -113,12 +113,22 @@ class TMetaDataDictionary {
   // Frees the room kept for further values; a value added later grows the
   // block by no more than it needs.
   void Compact();
+  // Until the next Compact, the block grows with room to spare again (for a
+  // writer of several values).
+  void GrowFreely() { compact_ = false; }
 
   // The number of a lower-cased key text in the program-wide table, when a
   // value was ever stored under it (GetValue's look-up by number).
   static std::optional<std::uint32_t> KeyNumber(std::string_view lowerKey);
   // The value under a key number.
   TFoundValue FindNumber(std::uint32_t key) const;
+  // Adds a value under the number of a key stored before, unless the key is
+  // present (the key catalogue knows it already).
+  void AddNumbered(std::uint32_t key, std::string_view value) {
+    if (IndexOf(key) == kNone) Append(key, value);
+  }
+  // The key number of an entry (index below Count()).
+  std::uint32_t KeyNumberAt(std::size_t index) const;
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -211,8 +221,8 @@ class TMetaData {
   // Frees the room the reader's and its children's values keep for more.
   void Compact();
   // Makes the children's values the reader's own, each as GetValue finds
-  // it, and drops the children: every GetValue answers as before, from one
-  // block of values. For a reader that is done loading.
+  // it, drops the children and compacts the values: every GetValue answers
+  // as before, from one block. For a reader that is done loading.
   void Flatten();
 
   // The reader's own value, else the first non-empty answer of its children
