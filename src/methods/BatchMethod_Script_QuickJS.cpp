@@ -171,7 +171,7 @@ constexpr TScriptProperty kProperties[] = {
     {"filename", [](JSContext* c, TRenInfo& i) { return NewText(c, i.Filename()); }},
     {"errormessage", [](JSContext* c, TRenInfo& i) { return NewText(c, i.ErrorMessage); }},
     {"errorcode", [](JSContext* c, TRenInfo& i) { return JS_NewInt32(c, StatusNumber(i.ErrorCode)); }},
-    {"size", [](JSContext* c, TRenInfo& i) { return JS_NewInt64(c, i.Size); }},
+    {"size", [](JSContext* c, TRenInfo& i) { return JS_NewInt64(c, i.Size()); }},
     {"isimage", [](JSContext* c, TRenInfo& i) { return JS_NewBool(c, i.IsImage); }},
     {"isvideo", [](JSContext* c, TRenInfo& i) { return JS_NewBool(c, i.IsVideo); }},
     {"isaudio", [](JSContext* c, TRenInfo& i) { return JS_NewBool(c, i.IsAudio); }},
