@@ -235,17 +235,20 @@ std::string GetTagFileContent(const TRenInfo& item, const TTagParams& params) {
   // when the file holds that many bytes.
   std::int64_t offset = !params.empty() ? StrToInt64Strict(params[0]) : 0;
   std::int64_t count = params.size() >= 2 ? StrToInt64Strict(params[1]) : 0;
-  // A device, FIFO or socket item is never opened (the checks fail it).
+  // The item's facts are read before its file (whose accessed time the
+  // reading may move); a device, FIFO or socket item is never opened (the
+  // checks fail it).
+  if (params.size() < 3) item.EnsureFacts();
   if (params.size() < 3 && !item.WrongKindReason().empty()) return std::string();
-  if (params.size() < 3) item.EnsureFacts();  // read before the file's accessed time changes
   const std::string& file = params.size() >= 3 ? params[2] : item.Filename();
   return ReadFileChunk(file, offset, count);
 }
 
 std::string GetTagFileLine(const TRenInfo& item, const TTagParams& params) {
   std::int64_t line = !params.empty() ? static_cast<std::int64_t>(StrToIntStrict(params[0])) - 1 : -1;
-  if (line < 0 || (params.size() < 3 && !item.WrongKindReason().empty())) return std::string();
-  if (params.size() < 3) item.EnsureFacts();  // read before the file's accessed time changes
+  if (line < 0) return std::string();
+  if (params.size() < 3) item.EnsureFacts();  // as GetTagFileContent
+  if (params.size() < 3 && !item.WrongKindReason().empty()) return std::string();
   const std::string& file = params.size() >= 3 ? params[2] : item.Filename();
   return ReadLineN(file, line);
 }
