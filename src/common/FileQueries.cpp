@@ -40,6 +40,7 @@ bool ReadDirectory(const std::string& folder, std::vector<TDirEntry>& entries) {
     if (raw.Name == "." || raw.Name == "..") continue;
     TDirEntry entry;
     TFileType type = raw.Type;
+    entry.KindFromEntry = type == TFileType::Regular || type == TFileType::Directory;
     if (type == TFileType::Link || type == TFileType::Unknown) {
       TStatInfo st;
       if (type == TFileType::Link) entry.IsLink = true;

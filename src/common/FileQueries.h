@@ -28,6 +28,9 @@ struct TDirEntry {
   std::string Name;
   TEntryKind Kind = TEntryKind::File;
   bool IsLink = false;  // the entry itself is a symbolic link
+  // The folder entry's own type said a regular file or a folder: no link,
+  // and nothing had to be asked to know the kind.
+  bool KindFromEntry = false;
 };
 
 // What the file system says about one entry. Times are Unix seconds and

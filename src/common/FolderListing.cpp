@@ -70,7 +70,7 @@ char TurnCase(char c) {
 
 void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
                const std::vector<std::string>& masks, const std::string& expression, bool invert,
-               TItemCountCache* counts) {
+               TItemCountCache* counts, std::vector<bool>* kindFromEntry) {
   std::vector<TFileMask> parsedMasks;
   parsedMasks.reserve(masks.size());
   for (const std::string& mask : masks) parsedMasks.emplace_back(mask);
@@ -84,7 +84,7 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
   // is the next one, so sub-folders are pushed in reverse.
   std::vector<std::string> pending{IncludeTrailingPathDelimiter(folder)};
   std::vector<TDirEntry> entries;
-  std::vector<std::string> names;
+  std::vector<TDirEntry> taken;
   std::vector<std::string> subFolders;
   while (!pending.empty()) {
     const std::string dir = std::move(pending.back());
@@ -94,7 +94,7 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
     if (!ReadDirectory(dir, entries)) continue;
     RememberCounts(counts, dir, entries);  // the key a file item asks with: its folder with "/"
     if (counts != nullptr) counts->RememberNames(dir, entries);
-    names.clear();
+    taken.clear();
     subFolders.clear();
     for (TDirEntry& entry : entries) {
       if (!IsListable(entry)) continue;
@@ -105,13 +105,17 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
       if (IsShortcutFile(entry.Name)) continue;
       if (!MatchesFirstMask(entry.Name, parsedMasks)) continue;
       if (regex && regex->Exec(entry.Name) == invert) continue;
-      names.push_back(std::move(entry.Name));
+      taken.push_back(std::move(entry));
     }
     // NaturalCompare is not a strict weak order; a stable sort of the
     // byte-ordered names keeps the result well defined.
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return NaturalCompare(a, b) < 0; });
-    for (const std::string& name : names) output.push_back(dir + name);
+    std::stable_sort(taken.begin(), taken.end(), [](const TDirEntry& a, const TDirEntry& b) {
+      return NaturalCompare(a.Name, b.Name) < 0;
+    });
+    for (const TDirEntry& entry : taken) {
+      output.push_back(dir + entry.Name);
+      if (kindFromEntry != nullptr) kindFromEntry->push_back(entry.KindFromEntry);
+    }
     for (auto it = subFolders.rbegin(); it != subFolders.rend(); ++it) pending.push_back(std::move(*it));
   }
 }
@@ -166,6 +170,23 @@ void FilterByRegex(std::vector<std::string>& list, const std::string& expression
   TRegex regex(expression);
   regex.Compile();
   std::erase_if(list, [&regex](const std::string& entry) { return !regex.Exec(entry); });
+}
+
+void FilterByRegex(std::vector<std::string>& list, const std::string& expression, std::vector<bool>& flags) {
+  TRegex regex(expression);
+  regex.Compile();
+  const bool flagged = !flags.empty();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!regex.Exec(list[i])) continue;
+    if (kept != i) {
+      list[kept] = std::move(list[i]);
+      if (flagged) flags[kept] = flags[i];
+    }
+    ++kept;
+  }
+  list.resize(kept);
+  if (flagged) flags.resize(kept);
 }
 
 void CountFilesAndFolders(const std::string& folder, std::int64_t& files, std::int64_t& folders) {

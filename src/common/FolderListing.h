@@ -27,9 +27,11 @@ class TItemCountCache;
 // and EInterrupted before the next folder once a signal came.
 // With a count cache (below), every folder it reads has its counts put there,
 // under the key its file items ask with, unless the cache holds them already.
+// With kindFromEntry, one flag is appended for each path: its folder entry
+// told by its own type that it is a regular file (TDirEntry::KindFromEntry).
 void ListFiles(const std::string& folder, bool recursive, std::vector<std::string>& output,
                const std::vector<std::string>& masks, const std::string& expression, bool invert,
-               TItemCountCache* counts = nullptr);
+               TItemCountCache* counts = nullptr, std::vector<bool>* kindFromEntry = nullptr);
 
 // Appends the full paths of the folder's sub-folders in byte order; with
 // recursive, each one is followed by its own sub-folders. A linked folder is
@@ -49,6 +51,9 @@ bool IsShortcutFile(const std::string& name);
 // Removes every entry in which the expression (case-sensitive) finds no match.
 // Throws ERegexError for an invalid expression, before touching the list.
 void FilterByRegex(std::vector<std::string>& list, const std::string& expression);
+// The same for a list with one flag per entry (or none): an entry's flag is
+// removed along with it.
+void FilterByRegex(std::vector<std::string>& list, const std::string& expression, std::vector<bool>& flags);
 
 // Counts the entries directly inside the folder: every non-hidden, non-system
 // entry that is a folder (a link to one included) counts as a folder, every

@@ -69,7 +69,7 @@ void TConsoleController::Validate() const {
     throw EInvalidInputParam("Destination folder needed when using the copy or move batch mode");
 }
 
-std::vector<std::string> TConsoleController::GatherItems() const {
+std::vector<std::string> TConsoleController::GatherItems(std::vector<bool>* kindFromEntry) const {
   const TConsoleOptions& o = Options;
   std::vector<std::string> paths;
   if (!o.ItemsFile.empty()) {
@@ -91,9 +91,14 @@ std::vector<std::string> TConsoleController::GatherItems() const {
     ListFolders(o.FolderPath, paths, o.Subs, &run_->FolderCounts);
   } else {
     std::vector<std::string> masks = SplitStrict(o.Mask.empty() ? std::string("*.*") : o.Mask, ';');
-    ListFiles(o.FolderPath, o.Subs, paths, masks, "", false, &run_->FolderCounts);
+    ListFiles(o.FolderPath, o.Subs, paths, masks, "", false, &run_->FolderCounts, kindFromEntry);
   }
-  if (!o.Regex.empty()) FilterByRegex(paths, o.Regex);
+  if (!o.Regex.empty()) {
+    if (kindFromEntry != nullptr)
+      FilterByRegex(paths, o.Regex, *kindFromEntry);
+    else
+      FilterByRegex(paths, o.Regex);
+  }
   return paths;
 }
 
@@ -107,11 +112,12 @@ std::unique_ptr<TColumn> TConsoleController::FindOrderColumn() const {
   return TColumn::CreateWithType(TColumnType::Metadata, Options.OrderColumn);
 }
 
-void TConsoleController::AddItemsToBatch(std::vector<std::string> paths) {
+void TConsoleController::AddItemsToBatch(std::vector<std::string> paths,
+                                         const std::vector<bool>& kindFromEntry) {
   if (Options.Folders)
     batchList_->AddFolders(*run_, std::move(paths));
   else
-    batchList_->AddFiles(*run_, std::move(paths));
+    batchList_->AddFiles(*run_, std::move(paths), kindFromEntry);
 }
 
 void TConsoleController::Run() {
@@ -149,7 +155,9 @@ void TConsoleController::Run() {
     runner_->Methods = &methods;
     runner_->CollisionRule = rule.get();
 
-    AddItemsToBatch(GatherItems());
+    std::vector<bool> kindFromEntry;
+    std::vector<std::string> paths = GatherItems(&kindFromEntry);
+    AddItemsToBatch(std::move(paths), kindFromEntry);
     runner_->FilesMode = !Options.Folders;
     runner_->BatchMode = Options.BatchMode;
     outputFolder_->Folder = Options.DestinationFolder;

@@ -65,10 +65,13 @@ class TConsoleController {
   // Throws EInvalidInputParam for the first input that fails.
   void Validate() const;
   // The item paths of the run, from the items file, the file list or the
-  // folder, filtered by the regular expression.
-  std::vector<std::string> GatherItems() const;
-  // Adds the paths to the batch list as folders or files.
-  void AddItemsToBatch(std::vector<std::string> paths);
+  // folder, filtered by the regular expression. With kindFromEntry, the
+  // files a folder listing gave have a flag each: the listing knew it for a
+  // regular file (no link), so the item need not ask (none for other paths).
+  std::vector<std::string> GatherItems(std::vector<bool>* kindFromEntry = nullptr) const;
+  // Adds the paths to the batch list as folders or files (with the flags of
+  // GatherItems).
+  void AddItemsToBatch(std::vector<std::string> paths, const std::vector<bool>& kindFromEntry = {});
   // The column to sort by.
   std::unique_ptr<TColumn> FindOrderColumn() const;
   // Writes one line to standard output and, when open, to the log file.

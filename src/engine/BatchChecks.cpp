@@ -163,7 +163,7 @@ bool TBatchChecks::TargetTaken(const std::string& path, std::size_t position) {
 // succeeds exactly when its source is there; the model need not see it.
 bool TBatchChecks::IsIndependent(std::size_t position) {
   const TRenInfo& item = *items_[position];
-  if (item.DiskEntry == TItemEntry::Unknown || item.DiskEntry == TItemEntry::Folder) return false;
+  if (item.DiskEntry() == TItemEntry::Unknown || item.DiskEntry() == TItemEntry::Folder) return false;
   if (item.KeepsOldFullName()) return true;
   if (!item.StaysInOldFolder() || index_.HasOtherWanting(position)) return false;
   item.NewFullNameInto(target_);
@@ -309,12 +309,12 @@ bool TBatchChecks::TryOperations() {
     if (!IsOkStatus(item.ErrorCode) || item.ErrorCode == TStatus::Ignored) continue;
     int error = 0;
     if (independent_ && IsIndependent(position)) {
-      error = disk_.InPlace(mode_ == TBatchMode::Copy, item.Filename(), ModelEntryOf(item.DiskEntry),
+      error = disk_.InPlace(mode_ == TBatchMode::Copy, item.Filename(), ModelEntryOf(item.DiskEntry()),
                             item.KeepsOldFullName());
     } else {
       // What the item read of itself stands in for its entry on disk.
-      if (item.DiskEntry != TItemEntry::Unknown && !item.Filename().empty() && item.Filename()[0] == '/')
-        disk_.Seed(item.Filename(), ModelEntryOf(item.DiskEntry));
+      if (item.DiskEntry() != TItemEntry::Unknown && !item.Filename().empty() && item.Filename()[0] == '/')
+        disk_.Seed(item.Filename(), ModelEntryOf(item.DiskEntry()));
       item.NewFullNameInto(target_);
       error = mode_ == TBatchMode::Copy ? disk_.Copy(item.Filename(), target_)
                                         : disk_.Rename(item.Filename(), target_);
@@ -358,7 +358,7 @@ void TBatchChecks::Run() {
   // (a folder moves what lies inside it).
   independent_ = filesMode_;
   for (const TRenInfo* item : items_)
-    if (item->DiskEntry == TItemEntry::Folder) independent_ = false;
+    if (item->DiskEntry() == TItemEntry::Folder) independent_ = false;
 
   // Pass 1: clean the names and file every item under its new full name;
   // items that share one are marked as colliding.

@@ -144,6 +144,7 @@ void TBatchRunner::Run(TRunContext& run, bool testMode) {
   state.Undo = std::make_unique<TUndoList>(FilesMode ? TUndoType::Files : TUndoType::Folders);
 
   run.Items = items;
+  run.AllFactsRead = false;
   run.ItemCount = static_cast<std::int64_t>(state.MainList.size());
   run.StartTime = Now();
 

@@ -233,15 +233,17 @@ void TBatchList::AddItem(TRunContext& run, std::string name, bool isFolder) {
   Add(std::move(item));
 }
 
-void TBatchList::AddFiles(TRunContext& run, std::vector<std::string> names) {
-  AddItems(run, std::move(names), false);
+void TBatchList::AddFiles(TRunContext& run, std::vector<std::string> names,
+                          const std::vector<bool>& kindFromEntry) {
+  AddItems(run, std::move(names), false, kindFromEntry);
 }
 
 void TBatchList::AddFolders(TRunContext& run, std::vector<std::string> names) {
-  AddItems(run, std::move(names), true);
+  AddItems(run, std::move(names), true, {});
 }
 
-void TBatchList::AddItems(TRunContext& run, std::vector<std::string> names, bool isFolder) {
+void TBatchList::AddItems(TRunContext& run, std::vector<std::string> names, bool isFolder,
+                          const std::vector<bool>& kindFromEntry) {
   // Room for all of them at once; a list that grows in many small steps
   // still doubles.
   const std::size_t count = items_.size() + names.size();
@@ -251,12 +253,15 @@ void TBatchList::AddItems(TRunContext& run, std::vector<std::string> names, bool
     owned_.reserve(room);
   }
   TFactReader reader(run);
-  for (std::string& name : names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     // Reading an item's facts and metadata may take long; a signal stops
     // the run before the next one.
     StopWhenInterrupted();
-    auto item = std::make_unique<TRenInfo>(std::move(name), !isFolder);
-    reader.Read(*item);
+    auto item = std::make_unique<TRenInfo>(std::move(names[i]), !isFolder);
+    if (!isFolder && i < kindFromEntry.size() && kindFromEntry[i])
+      item->ReadListedFileInfo(run, TItemEntry::File);
+    else
+      reader.Read(*item);
     Add(std::move(item));
   }
 }

@@ -58,8 +58,12 @@ class TBatchList {
   void AddFolder(TRunContext& run, std::string name) { AddItem(run, std::move(name), true); }
   // Every path in order, empty ones included; the first exception ends the
   // loop and keeps the items added so far (EInterrupted before the next item
-  // once a signal came). The items take the paths over.
-  void AddFiles(TRunContext& run, std::vector<std::string> names);
+  // once a signal came). The items take the paths over. A file whose flag
+  // in kindFromEntry is set is one that a folder listing found a regular
+  // file by its entry's own type: it is taken for one, and its size and
+  // dates are read when first asked for (TRenInfo::ReadListedFileInfo).
+  void AddFiles(TRunContext& run, std::vector<std::string> names,
+                const std::vector<bool>& kindFromEntry = {});
   void AddFolders(TRunContext& run, std::vector<std::string> names);
 
   // The groups of items that have a partner (two members or more), sorted by
@@ -103,7 +107,8 @@ class TBatchList {
 
   // Calls found(member, group) for every item of the key whose name equals
   // the item's ignoring ASCII case (the item itself, when it is there).
-  void AddItems(TRunContext& run, std::vector<std::string> names, bool isFolder);
+  void AddItems(TRunContext& run, std::vector<std::string> names, bool isFolder,
+                const std::vector<bool>& kindFromEntry);
   template <class F>
   static void ForEachSameName(const TSharedKey& shared, const TRenInfo& item, F found);
   void AddToShared(TSharedKey& shared, TRenInfo* item);

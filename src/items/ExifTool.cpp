@@ -66,7 +66,7 @@ TExifToolUtil::TExifToolUtil(const TExifToolState& state) : extensions_(state.Ex
 }
 
 bool TExifToolUtil::Accepts(const TRenInfo& item) const {
-  if (!item.IsFile || item.Size <= 0) return false;
+  if (!item.IsFile || item.Size() <= 0) return false;
   const std::string ext = item.LowerCaseExt();
   if (ext.empty() || !std::binary_search(extensions_.begin(), extensions_.end(), ext)) return false;
   const std::string name = ExtractFileName(item.Filename());

@@ -21,7 +21,8 @@ std::string ColumnValue(TRunContext& run, const TColumn& column, TRenInfo& item)
     case TColumnType::Path: return std::string(item.Path());
     case TColumnType::NewPath: return item.Checked ? std::string(item.NewPath()) : std::string();
     // The size of a file of known size; dates as "yyyy-mm-dd hh:nn:ss".
-    case TColumnType::Size: return item.IsFile && item.Size >= 0 ? FormatFileSize(item.Size) : std::string();
+    case TColumnType::Size:
+      return item.IsFile && item.Size() >= 0 ? FormatFileSize(item.Size()) : std::string();
     case TColumnType::CreatedDate: return FormatDisplayDateTime(item.CreatedDate());
     case TColumnType::NewCreatedDate:
       return item.Checked ? FormatDisplayDateTime(item.NewCreatedDate()) : std::string();
@@ -35,7 +36,7 @@ std::string ColumnValue(TRunContext& run, const TColumn& column, TRenInfo& item)
 }
 
 std::string ColumnSortValue(TRunContext& run, const TColumn& column, TRenInfo& item) {
-  if (column.ColumnType == TColumnType::Size) return std::to_string(item.Size);
+  if (column.ColumnType == TColumnType::Size) return std::to_string(item.Size());
   return ColumnValue(run, column, item);
 }
 

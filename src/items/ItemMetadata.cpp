@@ -101,11 +101,16 @@ void LoadReader(TRunContext& run, TRenInfo& item) {
   if ((item.IsImage && config.DontAnalyzeImage) || (item.IsAudio && config.DontAnalyzeMusic) ||
       (item.IsVideo && config.DontAnalyzeVideo) || (item.IsDocument && config.DontAnalyzeDocument))
     return;
+  TMetaData* reader = item.MetaSoFar().Reader();
+  // A file that no reader reads is never opened: its size is not needed.
+  if (reader == nullptr) {
+    const TMetaFileFactoryEntry* entry = TMetaFileFactory::FindForFile(item.MetaFileView());
+    if (entry == nullptr || entry->ReaderClass == nullptr) return;
+  }
   // An empty or missing file has nothing to read: it is not opened; nor is
   // a device, FIFO or socket, or a folder that stands for a file.
-  if (item.IsFile && item.Size == 0) return;
-  if (!item.WrongKindReason().empty() || item.DiskEntry == TItemEntry::DanglingLink) return;
-  TMetaData* reader = item.MetaSoFar().Reader();
+  if (item.IsFile && item.Size() == 0) return;
+  if (!item.WrongKindReason().empty() || item.DiskEntry() == TItemEntry::DanglingLink) return;
   if (reader == nullptr) {
     std::shared_ptr<TMetaData> made = TMetaFileFactory::CreateSharedForFile(item.MetaFileView());
     if (!made) return;
@@ -119,8 +124,8 @@ void LoadReader(TRunContext& run, TRenInfo& item) {
   }
   // A file's size and type are known from its listing: no need to ask again.
   const std::string name(item.MetaFileView());
-  if (item.IsFile && item.DiskEntry == TItemEntry::File)
-    reader->LoadFromFile(name, item.Size);
+  if (item.IsFile && item.DiskEntry() == TItemEntry::File)
+    reader->LoadFromFile(name, item.Size());
   else
     reader->LoadFromFile(name);
 }

@@ -36,7 +36,6 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
   extStart_ = static_cast<std::uint32_t>(dot == std::string::npos ? filename_.size() : dot);
   IsFile = isFileItem;
   Checked = true;
-  Size = -1;
   if (!IsFile) {
     std::string first = FirstFileIn(filename_);
     if (!first.empty()) MutableMeta().SetFolderFirstFile(std::move(first));
@@ -64,27 +63,60 @@ void TRenInfo::ReadFileInfo(TRunContext& run) {
 }
 
 void TRenInfo::ReadFileInfo(TRunContext& run, bool found, const TFileInfo& info) {
+  factsPending_ = false;
+  TakeFacts(found, info);
+  ReadCountsAndMetadata(run);
+}
+
+void TRenInfo::ReadListedFileInfo(TRunContext& run, TItemEntry listed) {
+  factsPending_ = true;
+  diskEntry_ = listed;
+  ReadCountsAndMetadata(run);
+}
+
+void TRenInfo::TakeFacts(bool found, const TFileInfo& info) const {
   if (found) {
-    if (IsFile) Size = info.Size;
-    DiskEntry = info.IsDirectory      ? TItemEntry::Folder
-                : info.IsRegular      ? TItemEntry::File
-                : info.IsDanglingLink ? TItemEntry::DanglingLink
-                                      : TItemEntry::Other;
+    if (IsFile) size_ = info.Size;
+    diskEntry_ = info.IsDirectory      ? TItemEntry::Folder
+                 : info.IsRegular      ? TItemEntry::File
+                 : info.IsDanglingLink ? TItemEntry::DanglingLink
+                                       : TItemEntry::Other;
     const std::int64_t sec[kDateSlots] = {info.CreatedSec, info.ModifiedSec, info.AccessedSec};
     const std::int64_t nsec[kDateSlots] = {info.CreatedNsec, info.ModifiedNsec, info.AccessedNsec};
     for (int slot = 0; slot < kDateSlots; ++slot) {
       // The system gives 0 to 999,999,999 nanoseconds; anything else is
       // carried into the seconds, as the conversion would.
-      times_[slot].Sec = sec[slot] + FloorDiv(nsec[slot], 1000000000);
+      timeSec_[slot] = sec[slot] + FloorDiv(nsec[slot], 1000000000);
       timeNsec_[slot] = static_cast<std::uint32_t>(FloorMod(nsec[slot], 1000000000));
     }
     datesMade_ = 0;
   } else {
-    Size = 0;
-    for (TTimeSlot& time : times_) time.Date = 0;
+    size_ = 0;
+    for (int slot = 0; slot < kDateSlots; ++slot) {
+      timeSec_[slot] = 0;
+      timeNsec_[slot] = 0;
+    }
+    if (dates_)
+      for (TDateTime& date : dates_->Local) date = 0;
     datesMade_ = 0xFF;
-    DiskEntry = TItemEntry::Missing;
+    diskEntry_ = TItemEntry::Missing;
   }
+}
+
+void TRenInfo::ReadPendingFacts() const {
+  factsPending_ = false;
+  TFileInfo info;
+  const bool absolute = !filename_.empty() && filename_[0] == kPathDelim;
+  const bool found = GetFileInfo(absolute ? filename_ : ExpandFileName(filename_), info);
+  TakeFacts(found, info);
+}
+
+void TRenInfo::SetSize(std::int64_t size) {
+  EnsureFacts();
+  size_ = size;
+}
+
+void TRenInfo::ReadCountsAndMetadata(TRunContext& run) {
   ResetNewDates();
 
   TItemCount counts = run.FolderCounts.Get(IsFile ? Path() : std::string_view(filename_));
@@ -133,30 +165,35 @@ std::string_view TRenInfo::MetaFileView() const {
 }
 
 TDateTime TRenInfo::Date(TDateSlot slot) const {
+  EnsureFacts();
   const auto bit = static_cast<std::uint8_t>(1U << slot);
   if ((datesMade_ & bit) == 0) {
-    times_[slot].Date = UnixToLocalDateTime(times_[slot].Sec, timeNsec_[slot]);
+    dates_.Ensure().Local[slot] = UnixToLocalDateTime(timeSec_[slot], timeNsec_[slot]);
     datesMade_ |= bit;
   }
-  return times_[slot].Date;
+  return dates_ ? dates_->Local[slot] : 0;
 }
 
 void TRenInfo::SetDate(TDateSlot slot, TDateTime date) {
-  times_[slot].Date = date;
+  EnsureFacts();
+  dates_.Ensure().Local[slot] = date;
   datesMade_ |= static_cast<std::uint8_t>(1U << slot);
 }
 
 TDateTime TRenInfo::NewDate(TDateSlot slot) const {
-  return (newDatesSet_ & (1U << slot)) != 0 ? newDates_->Date[slot] : Date(slot);
+  return (newDatesSet_ & (1U << slot)) != 0 ? dates_->New[slot] : Date(slot);
 }
 
 void TRenInfo::SetNewDate(TDateSlot slot, TDateTime date) {
-  newDates_.Ensure().Date[slot] = date;
+  // The old date it is compared with must be read from where the file is
+  // now, before any operation moves it.
+  EnsureFacts();
+  dates_.Ensure().New[slot] = date;
   newDatesSet_ |= static_cast<std::uint8_t>(1U << slot);
 }
 
 bool TRenInfo::NewDateChanged(TDateSlot slot) const {
-  return (newDatesSet_ & (1U << slot)) != 0 && newDates_->Date[slot] != Date(slot);
+  return (newDatesSet_ & (1U << slot)) != 0 && dates_->New[slot] != Date(slot);
 }
 
 std::string_view TRenInfo::NewPath() const {
@@ -281,7 +318,7 @@ std::string TRenInfo::FileTypeDescription() {
 }
 
 std::string_view TRenInfo::WrongKindReason() const {
-  switch (DiskEntry) {
+  switch (diskEntry_) {
     case TItemEntry::Unknown:
     case TItemEntry::Missing: return "";
     case TItemEntry::File:
@@ -293,14 +330,14 @@ std::string_view TRenInfo::WrongKindReason() const {
 }
 
 std::string TRenInfo::Md5() {
-  if (Size <= 0 || !WrongKindReason().empty()) return "";
+  if (Size() <= 0 || !WrongKindReason().empty()) return "";
   std::optional<std::string>& cache = MakeExtra().Md5Cache;
   if (!cache) cache = FileDigest(filename_, TDigest::Md5);
   return *cache;
 }
 
 std::string TRenInfo::Sha1() {
-  if (Size <= 0 || !WrongKindReason().empty()) return "";
+  if (Size() <= 0 || !WrongKindReason().empty()) return "";
   std::optional<std::string>& cache = MakeExtra().Sha1Cache;
   if (!cache) cache = FileDigest(filename_, TDigest::Sha1);
   return *cache;

@@ -2,7 +2,8 @@
 // name, new folder and new dates, the facts read from the file system, its
 // media kind, its metadata and GPS values, and its status. An item holds its
 // path once; the name parts are views into it, and what few items use lives
-// in a side structure made on first write.
+// in a side structure made on first write. A file that a folder listing
+// found reads its size and dates only when something first asks for them.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,20 @@ class TRenInfo {
   // The same with the entry's facts already read (found false: the path
   // does not exist).
   void ReadFileInfo(TRunContext& run, bool found, const TFileInfo& info);
+  // The same for an entry that a folder listing found as a regular file or
+  // a folder by its own type (no link): the item is what the listing saw,
+  // and its size and dates are read from the path when first asked for, as
+  // ReadFileInfo would have read them. Reading them may find the entry gone
+  // or of another kind, which the item then holds as ReadFileInfo would.
+  void ReadListedFileInfo(TRunContext& run, TItemEntry listed);
+  // Reads the size and dates now when they were left for first use.
+  // Whatever opens the item's file calls this first (the accessed time is
+  // then the one from before the reading), and setting a new date does, so
+  // that the old dates of an item whose times change are read before its
+  // file moves.
+  void EnsureFacts() const {
+    if (factsPending_) ReadPendingFacts();
+  }
 
   // ---- The old path and its parts (views into Filename) ----
   // Full old path, unchanged from creation.
@@ -73,6 +88,17 @@ class TRenInfo {
   std::string LowerCaseExt() const;
   // On Linux a path is its own short form.
   const std::string& ShortFilename() const { return filename_; }
+
+  // ---- The file facts: read on first use (EnsureFacts) ----
+  // Bytes; -1 until read and for a folder, 0 when the item was not found.
+  std::int64_t Size() const {
+    EnsureFacts();
+    return size_;
+  }
+  void SetSize(std::int64_t size);
+  // What stood at the path: from the folder listing, or as the facts read
+  // it (asking does not read them).
+  TItemEntry DiskEntry() const { return diskEntry_; }
 
   // ---- The old dates, local time, converted on first use ----
   TDateTime CreatedDate() const { return Date(kCreated); }
@@ -100,10 +126,7 @@ class TRenInfo {
   bool NewModifiedDateChanged() const { return NewDateChanged(kModified); }
   bool NewAccessedDateChanged() const { return NewDateChanged(kAccessed); }
   // Every new date is the old one again.
-  void ResetNewDates() {
-    newDatesSet_ = 0;
-    newDates_.reset();
-  }
+  void ResetNewDates() { newDatesSet_ = 0; }
 
   // ---- Rarely used values; reading them never allocates ----
   const TFileTagCache& FileTagCache() const;
@@ -113,8 +136,7 @@ class TRenInfo {
 
   std::int64_t FilesInDir = 0;
   std::int64_t DirsInDir = 0;
-  std::int64_t Size = -1;  // -1 until read; 0 when the item was not found
-  std::string NewName;     // new name, extension included
+  std::string NewName;  // new name, extension included
   std::string ErrorMessage;
   TStatus ErrorCode = TStatus::Ok;
   std::int32_t Index = 0;
@@ -123,7 +145,6 @@ class TRenInfo {
   bool InCollision = false;
   bool IsImage = false, IsAudio = false, IsVideo = false, IsDocument = false;
   TMetaKinds Kinds = kMetaKindUnregistered;
-  TItemEntry DiskEntry = TItemEntry::Unknown;
 
   // Why the entry on disk is no item of its batch: "Not a regular file" for
   // a files batch (a folder, FIFO, socket or device), "Not a folder" for a
@@ -183,15 +204,19 @@ class TRenInfo {
 
  private:
   enum TDateSlot : std::uint8_t { kCreated, kModified, kAccessed, kDateSlots };
-  // A file time as read (Unix seconds), until it is made a local date.
-  union TTimeSlot {
-    TDateTime Date = 0;
-    std::int64_t Sec;
-  };
-  struct TNewDates {
-    TDateTime Date[kDateSlots] = {};
+  // The dates as local times: the old ones once converted (or set), the
+  // new ones once set. Made on the first of these, so an item whose dates
+  // nothing asks for holds none.
+  struct TItemDates {
+    TDateTime Local[kDateSlots] = {};
+    TDateTime New[kDateSlots] = {};
   };
 
+  // Keeps the facts as ReadFileInfo reads them (found false: nothing there).
+  void TakeFacts(bool found, const TFileInfo& info) const;
+  void ReadPendingFacts() const;
+  // The second half of ReadFileInfo: new dates reset, counts and metadata.
+  void ReadCountsAndMetadata(TRunContext& run);
   TDateTime Date(TDateSlot slot) const;
   void SetDate(TDateSlot slot, TDateTime date);
   TDateTime NewDate(TDateSlot slot) const;
@@ -203,19 +228,24 @@ class TRenInfo {
 
   // The small members first, so that they share the room the public flags
   // leave before the next 8-byte member (every byte counts a million times).
-  mutable std::uint8_t datesMade_ = 0xFF;  // bit per slot: times_ holds the local date
-  std::uint8_t newDatesSet_ = 0;           // bit per slot: newDates_ holds the new date
+  mutable TItemEntry diskEntry_ = TItemEntry::Unknown;
+  // Bit per slot: the old date is made (dates_->Local, 0 without dates_).
+  mutable std::uint8_t datesMade_ = 0xFF;
+  std::uint8_t newDatesSet_ = 0;  // bit per slot: dates_->New holds the new date
+  // The size and dates are still to be read from the path.
+  mutable bool factsPending_ : 1 = false;
   bool newPathIsOld_ : 1 = false;
   // ReadFileInfo left the metadata to be read when first asked for.
   bool metaPending_ : 1 = false;
   std::uint32_t nameStart_ = 0;  // where the last component begins
   std::uint32_t extStart_ = 0;   // where the extension's "." is (the end when none)
   // The file times as read (Unix seconds and nanoseconds); each is made a
-  // local date when first asked for, which then takes the seconds' place.
-  std::uint32_t timeNsec_[kDateSlots] = {};
+  // local date in dates_ when first asked for.
+  mutable std::uint32_t timeNsec_[kDateSlots] = {};
+  mutable std::int64_t size_ = -1;
   std::string filename_;
-  mutable TTimeSlot times_[kDateSlots];
-  TCopiedPtr<TNewDates> newDates_;   // made when a new date is set
+  mutable std::int64_t timeSec_[kDateSlots] = {};
+  mutable TCopiedPtr<TItemDates> dates_;
   TCopiedPtr<std::string> newPath_;  // the new folder when it is not the old one
   TCopiedPtr<TRenInfoExtra> extra_;
   TCopiedPtr<TItemMetadata> meta_;

@@ -59,7 +59,10 @@ class TRunContext {
 
   // Set by the runner when the run starts.
   std::vector<TRenInfo*> Items;  // every item, in batch-list order (not owned)
-  std::int64_t ItemCount = 0;    // the items that are not pair followers
+  // Every item of Items has read its file facts (a tag that reads a file by
+  // its path has asked them to).
+  bool AllFactsRead = false;
+  std::int64_t ItemCount = 0;  // the items that are not pair followers
   TDateTime StartTime = 0;
 
   // Filled by the folder listings and the items as they are made.

@@ -172,7 +172,7 @@ constexpr TScriptProperty kProperties[] = {
     {"errormessage", [](JSContext* c, TRunContext&, TRenInfo& i) { return NewText(c, i.ErrorMessage); }},
     {"errorcode",
      [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewInt32(c, StatusNumber(i.ErrorCode)); }},
-    {"size", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewInt64(c, i.Size); }},
+    {"size", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewInt64(c, i.Size()); }},
     {"isimage", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewBool(c, i.IsImage); }},
     {"isvideo", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewBool(c, i.IsVideo); }},
     {"isaudio", [](JSContext* c, TRunContext&, TRenInfo& i) { return JS_NewBool(c, i.IsAudio); }},

@@ -235,7 +235,10 @@ std::string GetTagFileContent(const TRenInfo& item, const TTagParams& params) {
   // when the file holds that many bytes.
   std::int64_t offset = !params.empty() ? StrToInt64Strict(params[0]) : 0;
   std::int64_t count = params.size() >= 2 ? StrToInt64Strict(params[1]) : 0;
-  // A device, FIFO or socket item is never opened (the checks fail it).
+  // The item's facts are read before its file (whose accessed time the
+  // reading may move); a device, FIFO or socket item is never opened (the
+  // checks fail it).
+  if (params.size() < 3) item.EnsureFacts();
   if (params.size() < 3 && !item.WrongKindReason().empty()) return std::string();
   const std::string& file = params.size() >= 3 ? params[2] : item.Filename();
   return ReadFileChunk(file, offset, count);
@@ -243,7 +246,9 @@ std::string GetTagFileContent(const TRenInfo& item, const TTagParams& params) {
 
 std::string GetTagFileLine(const TRenInfo& item, const TTagParams& params) {
   std::int64_t line = !params.empty() ? static_cast<std::int64_t>(StrToIntStrict(params[0])) - 1 : -1;
-  if (line < 0 || (params.size() < 3 && !item.WrongKindReason().empty())) return std::string();
+  if (line < 0) return std::string();
+  if (params.size() < 3) item.EnsureFacts();  // as GetTagFileContent
+  if (params.size() < 3 && !item.WrongKindReason().empty()) return std::string();
   const std::string& file = params.size() >= 3 ? params[2] : item.Filename();
   return ReadLineN(file, line);
 }
@@ -277,9 +282,23 @@ std::string TagIncNrdir(TRunContext& run, const TTagParams& params, std::int64_t
   return PaddedCounter(run, number, 10, CounterWidth(counter, count, 10));
 }
 
-std::string TagFileContent(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
+namespace {
+
+// A file named by its path may be any item's own: before the first such
+// file is read, every item of the run reads the facts it left for first use
+// (their accessed times are then the ones from before).
+void ReadFactsBeforeNamedFile(TRunContext& run, const TTagParams& params) {
+  if (params.size() < 3 || run.AllFactsRead) return;
+  for (const TRenInfo* each : run.Items) each->EnsureFacts();
+  run.AllFactsRead = true;
+}
+
+}  // namespace
+
+std::string TagFileContent(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
   std::string key = ParamKey(params);
   if (key == item.FileTagCache().FileContentParam) return item.FileTagCache().FileContentCache;
+  ReadFactsBeforeNamedFile(run, params);
   std::string value = GetTagFileContent(item, params);
   TFileTagCache& cache = item.MutableFileTagCache();
   cache.FileContentCache = value;
@@ -287,9 +306,10 @@ std::string TagFileContent(TRunContext&, const TTagParams& params, std::int64_t,
   return value;
 }
 
-std::string TagFileLine(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
+std::string TagFileLine(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
   std::string key = ParamKey(params);
   if (key == item.FileTagCache().FileLineParam) return item.FileTagCache().FileLineCache;
+  ReadFactsBeforeNamedFile(run, params);
   std::string value = GetTagFileLine(item, params);
   TFileTagCache& cache = item.MutableFileTagCache();
   cache.FileLineCache = value;

@@ -179,27 +179,27 @@ std::string TagGpsCountryShort(TRunContext& run, const TTagParams&, std::int64_t
 }
 
 std::string TagFilesize(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagFileSize(item.Size, 0, params);
+  return FormatTagFileSize(item.Size(), 0, params);
 }
 
 std::string TagFilesizeKb(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagFileSize(item.Size, 1, params);
+  return FormatTagFileSize(item.Size(), 1, params);
 }
 
 std::string TagFilesizeMb(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagFileSize(item.Size, 2, params);
+  return FormatTagFileSize(item.Size(), 2, params);
 }
 
 std::string TagFilesizeGb(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagFileSize(item.Size, 3, params);
+  return FormatTagFileSize(item.Size(), 3, params);
 }
 
 std::string TagFilesizeTb(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagFileSize(item.Size, 4, params);
+  return FormatTagFileSize(item.Size(), 4, params);
 }
 
 std::string TagFilesizeText(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& item) {
-  return FormatFileSize(item.Size);
+  return FormatFileSize(item.Size());
 }
 
 std::string TagExiftool(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
@@ -222,7 +222,7 @@ namespace {
 // The item's digests are "" both for nothing to digest and for a file that
 // cannot be read; only the second is an error.
 std::string CheckedDigest(const std::string& digest, const TRenInfo& item) {
-  if (digest.empty() && item.Size > 0) throw EFileError("Unable to read file \"" + item.Filename() + "\"");
+  if (digest.empty() && item.Size() > 0) throw EFileError("Unable to read file \"" + item.Filename() + "\"");
   return digest;
 }
 

@@ -114,6 +114,24 @@ TEST_F(FolderListing, SkipsHiddenSystemShortcutsAndNeverEntersLinkedFolders) {
   EXPECT_EQ(folders, 2);  // linkdir, sub
 }
 
+// Each file comes with whether its folder entry told it is a regular file:
+// a link, to a file or to nowhere, did not.
+TEST_F(FolderListing, FilesComeWithWhetherTheirEntryToldTheirKind) {
+  tree.WriteFile("b.txt");
+  tree.WriteFile("sub/c.txt");
+  Link(tree.Path("b.txt"), "a-link.txt");
+  Link("/nonexistent/x", "dangling.txt");
+  Names out;
+  std::vector<bool> told;
+  ListFiles(tree.Root(), true, out, {"*.*"}, "", false, nullptr, &told);
+  EXPECT_EQ(Relative(out), (Names{"a-link.txt", "b.txt", "dangling.txt", "sub/c.txt"}));
+  EXPECT_EQ(told, (std::vector<bool>{false, true, false, true}));
+  // The regular-expression filter keeps each flag with its path.
+  FilterByRegex(out, "(link|c)\\.txt$", told);
+  EXPECT_EQ(Relative(out), (Names{"a-link.txt", "sub/c.txt"}));
+  EXPECT_EQ(told, (std::vector<bool>{false, true}));
+}
+
 TEST_F(FolderListing, NamesThatAreNotUtf8) {
   const std::string bad = "bad\xFF\xC3.txt";
   tree.WriteFile(bad);

@@ -333,6 +333,67 @@ TEST(BatchRunCli, ItemsThatAreNoFilesOrFoldersFail) {
   EXPECT_TRUE(tree.Exists("p/good-x.txt"));
 }
 
+// Files a folder listing found read their sizes and dates when a tag first
+// asks, and name themselves exactly as the same files named on the command
+// line, which read them at once: the dates as they were before a digest
+// read the content (a read moves the accessed time of a file not read since
+// it was written), and the old dates of a file whose dates change read
+// before it is renamed.
+TEST(BatchRunCli, ListedFilesNameThemselvesByTheirFactsAsNamedOnes) {
+  TempTree tree;
+  tree.WriteFile("m.brix", R"({"methods": [
+      {"methodname": "newname", "applyto": "name",
+       "mask": "<md5>_<filesize>_<date modified> <time modified>_<unixtimestamp modified>"},
+      {"methodname": "timestamp", "applyto": "modified", "change": "accessed"},
+      {"methodname": "add", "position": "0", "backwards": true, "applyto": "name",
+       "add": "_<date modified> <time modified>"}]})");
+  const std::vector<std::string> names = {"a.txt", "b", "c.dat", "link.txt"};
+  // The digest, the size and the modified date as they were, then the
+  // accessed date, now the modified one.
+  const std::string dates = "2004-11-09 11-33-20_1100000000_2001-09-09 01-46-40";
+  const std::vector<std::string> renamed = {"0cc175b9c0f1b6a831c399e269772661_1_" + dates + ".txt",
+                                            "21ad0bd836b90d08f4cf640b4c298e7c_2_" + dates,
+                                            "9df62e693988eb4e1e1444ece0578579_3_" + dates + ".dat",
+                                            "11ddbaf3386aea1f2974eee984542152_4_" + dates + ".txt"};
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    expected.push_back(ResultLine(tree, "", "p/" + names[i], renamed[i]));
+  for (const bool test : {true, false}) {
+    for (const bool listed : {true, false}) {
+      SCOPED_TRACE(std::string(listed ? "listed" : "named") + (test ? ", test run" : ""));
+      std::filesystem::remove_all(tree.Path("p"));
+      tree.WriteFile("p/a.txt", "a");
+      tree.WriteFile("p/b", "bb");
+      tree.WriteFile("p/c.dat", "ccc");
+      tree.WriteFile("outside.txt", "dddd");
+      ASSERT_EQ(symlink("../outside.txt", tree.Path("p/link.txt").c_str()), 0);
+      for (const char* name : {"p/a.txt", "p/b", "p/c.dat", "outside.txt"}) {
+        const struct timespec times[2] = {{1000000000, 250000000}, {1100000000, 500000000}};
+        ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(name).c_str(), times, 0), 0) << name;
+      }
+      std::vector<std::string> args = {"-e", "m.brix"};
+      if (listed) {
+        args.insert(args.end(), {"-p", "p"});
+      } else {
+        std::string list;
+        for (const std::string& name : names) list += (list.empty() ? "p/" : ";p/") + name;
+        args.insert(args.end(), {"-f", list});
+      }
+      if (test) args.push_back("-v");
+      CliResult r = RunBrixc(tree, args);
+      EXPECT_EQ(r.ExitCode, 0) << r.Output;
+      EXPECT_EQ(ResultLines(r), expected);
+      if (!test) {
+        // The new times are on the renamed files.
+        struct stat st {};
+        ASSERT_EQ(stat(tree.Path("p/" + renamed[0]).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 250000000);
+      }
+    }
+  }
+}
+
 // A failed operation says why, on the screen and in the log file.
 TEST(BatchRunCli, AMissingItemSaysWhy) {
   TempTree tree;

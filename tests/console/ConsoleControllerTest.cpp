@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -296,6 +297,108 @@ TEST_F(ConsoleControllerTest, ASignalInEachStepEndsTheRunWithItsMessage) {
       EXPECT_TRUE(undoFiles[0].ends_with(".json"));
       EXPECT_EQ(testing::UndoEntries(tree_.ReadFile(undoFiles[0])).size(), c.renamed);
     }
+  }
+}
+
+namespace {
+
+int StatCalls(const testing::FakeSystemCalls& fake) {
+  using testing::SysCall;
+  int calls = 0;
+  for (const SysCall call :
+       {SysCall::Stat, SysCall::Lstat, SysCall::Statx, SysCall::StatxAt, SysCall::StatAt, SysCall::Fstat})
+    calls += fake.Calls(call);
+  return calls;
+}
+
+}  // namespace
+
+// A rename of the files a folder listing found asks nothing about them: the
+// stat calls of a run do not grow with the files, while a tag that wants a
+// size reads one per file. A link is still followed when it is loaded.
+TEST_F(ConsoleControllerTest, APlainRenameOfAListedFolderStatsNoFile) {
+  struct Case {
+    const char* mask;
+    int perFile;
+  };
+  for (const Case& c : {Case{"<name>_x", 0}, Case{"<name>_<filesize>", 1}}) {
+    SCOPED_TRACE(c.mask);
+    int calls[2] = {};
+    const int counts[2] = {4, 24};
+    for (int i = 0; i < 2; ++i) {
+      std::filesystem::remove_all(P("p"));
+      std::filesystem::remove_all(P("home"));
+      for (int n = 0; n < counts[i]; ++n) tree_.WriteFile("p/f" + std::to_string(n) + ".txt", "x");
+      ASSERT_EQ(symlink(P("p/f0.txt").c_str(), P("p/link.txt").c_str()), 0);
+      tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + std::string(c.mask) +
+                                    R"(", "applyto": "name"}]})");
+      testing::ResetProgramState();
+      std::ostringstream out;
+      TConsoleController controller(out);
+      controller.Options.MethodListFile = "m.brix";
+      controller.Options.FolderPath = P("p");
+      testing::FakeSystemCalls fake;
+      {
+        testing::SystemCallsGuard guard(fake);
+        controller.Run();
+      }
+      EXPECT_EQ(controller.ExitCode(), 0) << out.str();
+      EXPECT_NE(out.str().find("OK: " + std::to_string(counts[i] + 1)), std::string::npos) << out.str();
+      calls[i] = StatCalls(fake);
+    }
+    EXPECT_EQ(calls[1] - calls[0], c.perFile * (counts[1] - counts[0]));
+  }
+}
+
+// A file gone between the listing and the run. When a tag asks for its
+// size, the run sees it gone then and fails it as it fails a missing file
+// named on the command line, in a test run and a real run alike; when
+// nothing asks, the real run finds it gone at its operation, with the same
+// result, and only the test run, which makes no operation, cannot tell.
+TEST_F(ConsoleControllerTest, AFileGoneSinceItsListingFailsAsAMissingOne) {
+  struct Case {
+    const char* mask;
+    bool listed;
+    bool test;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"<name>-<filesize>", true, true, true},  {"<name>-<filesize>", true, false, true},
+      {"<name>-<filesize>", false, true, true}, {"<name>-<filesize>", false, false, true},
+      {"<name>-x", false, true, true},          {"<name>-x", false, false, true},
+      {"<name>-x", true, false, true},          {"<name>-x", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + (c.listed ? " listed" : " named") + (c.test ? ", test run" : ""));
+    std::filesystem::remove_all(P("p"));
+    std::filesystem::remove_all(P("home"));
+    for (const char* name : {"p/a.txt", "p/b.txt", "p/c.txt"}) tree_.WriteFile(name, "abc");
+    tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + std::string(c.mask) +
+                                  R"(", "applyto": "name"}]})");
+    testing::ResetProgramState();
+    std::ostringstream out;
+    TConsoleController controller(out);
+    controller.Options.MethodListFile = "m.brix";
+    if (c.listed)
+      controller.Options.FolderPath = P("p");
+    else
+      controller.Options.FilesList = P("p/a.txt") + ";" + P("p/b.txt") + ";" + P("p/c.txt");
+    controller.Options.Verify = c.test;
+    // Whatever asks finds nothing at the path.
+    testing::FakeSystemCalls fake;
+    for (const testing::SysCall call : {testing::SysCall::Statx, testing::SysCall::StatxAt,
+                                        testing::SysCall::Open, testing::SysCall::RenameNoReplace})
+      fake.Fail(call, ENOENT, P("p/b.txt"));
+    {
+      testing::SystemCallsGuard guard(fake);
+      controller.Run();
+    }
+    const std::string newName = c.mask == std::string("<name>-x") ? "b-x.txt" : "b-0.txt";
+    const std::string result = std::string(c.fails ? ": Error: No such file or directory" : "") + ", \"" +
+                               P("p/b.txt") + "\" -> \"" + P("p/" + newName) + "\"";
+    EXPECT_NE(out.str().find("\nResult: " + result + "\n"), std::string::npos) << out.str();
+    EXPECT_EQ(controller.ExitCode(), c.fails ? 3 : 0) << out.str();
+    EXPECT_NE(out.str().find(c.fails ? "OK: 2" : "OK: 3"), std::string::npos) << out.str();
   }
 }
 

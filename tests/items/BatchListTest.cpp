@@ -144,7 +144,7 @@ TEST(BatchList, AddFilesStopsAtTheFirstError) {
   EXPECT_THROW(list.AddFiles(run, {"/nowhere/a", "/nowhere/b", "/nowhere/a", "/nowhere/c"}),
                EAlreadyInListException);
   EXPECT_EQ(list.Count(), 2u);
-  EXPECT_EQ(list.GetItem(1).Size, 0);  // read: the path does not exist
+  EXPECT_EQ(list.GetItem(1).Size(), 0);  // read: the path does not exist
 }
 
 // Items of one folder that come one after the other read their facts
@@ -169,8 +169,8 @@ TEST(BatchList, ItemsOfOneFolderReadTheirFactsThroughOneHandle) {
       TRenInfo alone(paths[i], true);
       alone.ReadFileInfo(run);
       const TRenInfo& item = list.GetItem(i);
-      EXPECT_EQ(item.Size, alone.Size) << paths[i];
-      EXPECT_EQ(item.DiskEntry, alone.DiskEntry) << paths[i];
+      EXPECT_EQ(item.Size(), alone.Size()) << paths[i];
+      EXPECT_EQ(item.DiskEntry(), alone.DiskEntry()) << paths[i];
       EXPECT_EQ(item.ModifiedDate(), alone.ModifiedDate()) << paths[i];
       EXPECT_EQ(item.FilesInDir, alone.FilesInDir) << paths[i];
     }

@@ -76,7 +76,7 @@ class ExifTool : public ::testing::Test {
   // A file item that Accepts looks at; nothing needs to exist on disk.
   static TRenInfo Item(const std::string& path, std::int64_t size = 10) {
     TRenInfo item(path, true);
-    item.Size = size;
+    item.SetSize(size);
     return item;
   }
 

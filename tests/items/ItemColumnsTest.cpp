@@ -17,7 +17,7 @@ TEST(ItemColumns, ValuesOfAnItem) {
   TRenInfo file("/pics/photo.jpg", true);
   file.NewName = "new.jpg";
   file.SetNewPath("/out/");
-  file.Size = 2048;
+  file.SetSize(2048);
   TDateTime created = 0, newCreated = 0, modified = 0, newModified = 0;
   ASSERT_TRUE(TryEncodeDateTime(2024, 1, 2, 3, 4, 5, 0, created));
   ASSERT_TRUE(TryEncodeDateTime(2025, 1, 2, 3, 4, 5, 0, newCreated));
@@ -54,7 +54,7 @@ TEST(ItemColumns, ValuesOfAnItem) {
   // The size sorts by its bytes; every other column by its value.
   EXPECT_EQ(ColumnSortValue(run, *TColumn::CreateWithType(TColumnType::Size), file), "2048");
   EXPECT_EQ(ColumnSortValue(run, *TColumn::CreateWithType(TColumnType::Name), file), "photo.jpg");
-  file.Size = -1;
+  file.SetSize(-1);
   EXPECT_EQ(ColumnSortValue(run, *TColumn::CreateWithType(TColumnType::Size), file), "-1");
 
   // An unchecked item shows none of its new values.
@@ -74,7 +74,7 @@ class SortItems : public ::testing::Test {
  protected:
   void Add(const std::string& name, std::int64_t size) {
     auto item = std::make_unique<TRenInfo>("/p/" + name + ".txt", true);
-    item->Size = size;
+    item->SetSize(size);
     items_.push_back(std::move(item));
     list_.push_back(items_.back().get());
   }

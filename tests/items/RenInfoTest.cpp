@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "common/Config.h"
 #include "common/DateTime.h"
@@ -24,6 +26,7 @@
 #include "metadata/ExifToolMeta.h"
 #include "metadata/TiffMeta.h"
 #include "metadata/readers/AllReaders.h"
+#include "support/AllocProbe.h"
 #include "support/FakeSystemCalls.h"
 #include "support/MetadataFixtures.h"
 #include "support/TempTree.h"
@@ -63,7 +66,7 @@ TEST(RenInfo, NameParts) {
     EXPECT_EQ(item.Extension(), c.ext) << c.path;
     EXPECT_EQ(item.LowerCaseExt(), c.lowerExt) << c.path;
     EXPECT_EQ(item.Path(), c.folder) << c.path;
-    EXPECT_EQ(item.Size, -1);
+    EXPECT_EQ(item.Size(), -1);
     EXPECT_TRUE(item.Checked);
     EXPECT_EQ(item.MediaType(), c.mediaType) << c.path;
     EXPECT_EQ(item.IsMedia(), c.mediaType != "other") << c.path;
@@ -81,7 +84,7 @@ TEST(RenInfo, FileFactsAndCounts) {
 
   TRenInfo file(tree.Path("dir/a.txt"), true);
   file.ReadFileInfo(run);
-  EXPECT_EQ(file.Size, 10);
+  EXPECT_EQ(file.Size(), 10);
   EXPECT_EQ(Shown(TColumnType::Size, file), "10 b");
   EXPECT_GT(file.ModifiedDate(), 40000.0);  // some time this century
   EXPECT_EQ(file.NewModifiedDate(), file.ModifiedDate());
@@ -99,7 +102,7 @@ TEST(RenInfo, FileFactsAndCounts) {
   // A folder item counts its own contents; it has no size.
   TRenInfo folder(tree.Path("dir/sub"), false);
   folder.ReadFileInfo(run);
-  EXPECT_EQ(folder.Size, -1);
+  EXPECT_EQ(folder.Size(), -1);
   EXPECT_EQ(Shown(TColumnType::Size, folder), "");
   EXPECT_EQ(folder.FilesInDir, 1);
   EXPECT_EQ(folder.DirsInDir, 0);
@@ -109,7 +112,7 @@ TEST(RenInfo, FileFactsAndCounts) {
   // A missing path is still an item: size 0, null dates.
   TRenInfo missing(tree.Path("nowhere/x.txt"), true);
   missing.ReadFileInfo(run);
-  EXPECT_EQ(missing.Size, 0);
+  EXPECT_EQ(missing.Size(), 0);
   EXPECT_EQ(missing.ModifiedDate(), 0);
   EXPECT_EQ(Shown(TColumnType::CreatedDate, missing), "1899-12-30 00:00:00");
   EXPECT_EQ(missing.FilesInDir, 0);
@@ -155,7 +158,7 @@ TEST(RenInfo, EntriesThatAreNoItemsOfTheirBatchAreNeverOpened) {
     testing::SystemCallsGuard guard(fake);
     TRenInfo item(tree.Path(c.name), c.isFile);
     item.ReadFileInfo(run);
-    EXPECT_EQ(item.DiskEntry, c.entry);
+    EXPECT_EQ(item.DiskEntry(), c.entry);
     EXPECT_EQ(item.WrongKindReason(), c.reason);
     const int opened = fake.Calls(testing::SysCall::Open);
     EXPECT_EQ(item.Md5().empty(), *c.reason != '\0' || !c.isFile || c.entry != TItemEntry::File);
@@ -195,6 +198,170 @@ TEST(RenInfo, FileTimesDropWhatIsBelowAMillisecond) {
     EXPECT_EQ(LocalDateTimeToUnix(file.ModifiedDate()), c.seconds);
     EXPECT_EQ(LocalDateTimeToUnix(file.AccessedDate()), c.seconds);
   }
+}
+
+namespace {
+
+void SetFileTimes(const std::string& path, std::int64_t accessedSec, std::int64_t modifiedSec) {
+  const struct timespec times[2] = {{static_cast<time_t>(accessedSec), 123456789},
+                                    {static_cast<time_t>(modifiedSec), 987654321}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+int StatCalls(const testing::FakeSystemCalls& fake) {
+  using testing::SysCall;
+  return fake.Calls(SysCall::Statx) + fake.Calls(SysCall::StatxAt) + fake.Calls(SysCall::Stat) +
+         fake.Calls(SysCall::Lstat) + fake.Calls(SysCall::StatAt) + fake.Calls(SysCall::Fstat);
+}
+
+// The item holds what an item that read its facts at once holds.
+void ExpectSameFacts(const TRenInfo& item, const TRenInfo& read) {
+  EXPECT_EQ(item.Size(), read.Size());
+  EXPECT_EQ(item.CreatedDate(), read.CreatedDate());
+  EXPECT_EQ(item.ModifiedDate(), read.ModifiedDate());
+  EXPECT_EQ(item.AccessedDate(), read.AccessedDate());
+  EXPECT_EQ(item.DiskEntry(), read.DiskEntry());
+  EXPECT_EQ(item.WrongKindReason(), read.WrongKindReason());
+}
+
+}  // namespace
+
+// A file that a listing found reads its facts once, when something first
+// asks for one of them, and then holds exactly what reading them at once
+// gives.
+TEST(RenInfo, AListedFileReadsItsFactsWhenFirstAsked) {
+  testing::TempTree tree;
+  tree.WriteFile("a.txt", "0123456789");
+  TRunContext run;
+  const std::pair<const char*, std::function<void(TRenInfo&)>> asks[] = {
+      {"size", [](TRenInfo& i) { i.Size(); }},
+      {"created date", [](TRenInfo& i) { i.CreatedDate(); }},
+      {"modified date", [](TRenInfo& i) { i.NewModifiedDate(); }},
+      {"accessed date", [](TRenInfo& i) { i.AccessedDate(); }},
+      {"size column", [](TRenInfo& i) { Shown(TColumnType::Size, i); }},
+      {"digest", [](TRenInfo& i) { i.Md5(); }},
+      {"a new date", [](TRenInfo& i) { i.SetNewAccessedDate(1); }},
+      {"facts", [](TRenInfo& i) { i.EnsureFacts(); }},
+  };
+  for (const auto& [what, ask] : asks) {
+    SCOPED_TRACE(what);
+    // Reading the content moves the accessed time of a file not read since
+    // it was written: the facts are read before.
+    SetFileTimes(tree.Path("a.txt"), 1000000000, 1100000000);
+    TRenInfo read(tree.Path("a.txt"), true);
+    read.ReadFileInfo(run);
+    ASSERT_EQ(read.Size(), 10);
+    testing::FakeSystemCalls fake;
+    testing::SystemCallsGuard guard(fake);
+    TRenInfo item(tree.Path("a.txt"), true);
+    item.ReadListedFileInfo(run, TItemEntry::File);
+    EXPECT_EQ(StatCalls(fake), 0);
+    EXPECT_EQ(item.DiskEntry(), TItemEntry::File);
+    EXPECT_EQ(item.WrongKindReason(), "");
+    EXPECT_FALSE(item.NewModifiedDateChanged());  // no new date: nothing to compare
+    EXPECT_EQ(StatCalls(fake), 0);
+    ask(item);
+    EXPECT_EQ(fake.Calls(testing::SysCall::Statx), 1);
+    ExpectSameFacts(item, read);
+    EXPECT_EQ(fake.Calls(testing::SysCall::Statx), 1);
+  }
+}
+
+// An entry that vanished or became something else after its listing is
+// seen when the facts are read, and is then held as reading it at once at
+// that moment gives: a missing item with size 0 and null dates, or an entry
+// that is no file of its batch.
+TEST(RenInfo, AListedFileChangedSinceItsListingIsReadAsItIsNow) {
+  testing::TempTree tree;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    TItemEntry entry;
+  };
+  const Case cases[] = {
+      {"removed", [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); }, TItemEntry::Missing},
+      {"a folder now",
+       [](const std::string& path) {
+         ASSERT_EQ(unlink(path.c_str()), 0);
+         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+       },
+       TItemEntry::Folder},
+      {"a FIFO now",
+       [](const std::string& path) {
+         ASSERT_EQ(unlink(path.c_str()), 0);
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+       },
+       TItemEntry::Other},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = tree.Path("f" + std::to_string(++n) + ".txt");
+    tree.WriteFile("f" + std::to_string(n) + ".txt", "0123456789");
+    TRunContext run;
+    TRenInfo item(path, true);
+    item.ReadListedFileInfo(run, TItemEntry::File);
+    c.change(path);
+    EXPECT_EQ(item.DiskEntry(), TItemEntry::File);  // not read yet
+    TRenInfo read(path, true);
+    read.ReadFileInfo(run);
+    ASSERT_EQ(read.DiskEntry(), c.entry);
+    EXPECT_EQ(item.Md5(), "");
+    ExpectSameFacts(item, read);
+    if (c.entry == TItemEntry::Missing) {
+      EXPECT_EQ(item.Size(), 0);
+      EXPECT_EQ(item.ModifiedDate(), 0);
+    }
+  }
+}
+
+// Setting a new date reads the old facts first: once the file has moved,
+// the new date is still compared with the one the file had.
+TEST(RenInfo, ANewDateReadsTheOldFactsBeforeTheFileMoves) {
+  testing::TempTree tree;
+  tree.WriteFile("a.txt", "0123456789");
+  SetFileTimes(tree.Path("a.txt"), 1000000000, 1100000000);
+  TRunContext run;
+  TRenInfo read(tree.Path("a.txt"), true);
+  read.ReadFileInfo(run);
+  TRenInfo item(tree.Path("a.txt"), true);
+  item.ReadListedFileInfo(run, TItemEntry::File);
+  item.SetNewModifiedDate(read.ModifiedDate());
+  item.SetNewAccessedDate(read.AccessedDate() + 1);
+  ASSERT_EQ(rename(tree.Path("a.txt").c_str(), tree.Path("b.txt").c_str()), 0);
+  EXPECT_FALSE(item.NewModifiedDateChanged());
+  EXPECT_TRUE(item.NewAccessedDateChanged());
+  ExpectSameFacts(item, read);
+}
+
+// Every byte of an item counts a hundred thousand times: the dates take no
+// room of their own until one is read or set, and a run that never reads
+// one makes none.
+TEST(RenInfo, DatesTakeRoomOnlyOnceRead) {
+  if constexpr (sizeof(void*) == 8 && sizeof(std::string) == 32) {
+    EXPECT_LE(sizeof(TRenInfo), 216u);
+  }
+  testing::TempTree tree;
+  tree.WriteFile("a.txt", "x");
+  TRunContext run;
+  TRenInfo item(tree.Path("a.txt"), true);
+  item.ReadFileInfo(run);
+  testing::AllocationProbe probe;
+  item.ResetNewDates();
+  EXPECT_FALSE(item.NewModifiedDateChanged());
+  EXPECT_EQ(item.Size(), 1);
+  EXPECT_EQ(probe.Largest(), 0u);
+  EXPECT_GT(item.ModifiedDate(), 40000.0);
+  EXPECT_GT(probe.Largest(), 0u);
+  // A blank item's dates are null, and set ones are kept.
+  TRenInfo blank;
+  EXPECT_EQ(blank.CreatedDate(), 0);
+  blank.SetCreatedDate(45000.25);
+  blank.SetNewCreatedDate(45001);
+  blank.ResetNewDates();
+  EXPECT_EQ(blank.CreatedDate(), 45000.25);
+  EXPECT_EQ(blank.NewCreatedDate(), 45000.25);
+  EXPECT_EQ(blank.ModifiedDate(), 0);
 }
 
 TEST(RenInfo, FirstFileOfAFolderIsTheNaturalMinimum) {
@@ -393,7 +560,7 @@ TEST(RenInfo, Digests) {
   // A FIFO named like a file never blocks and has no digest.
   ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);
   TRenInfo pipe(tree.Path("pipe.txt"), true);
-  pipe.Size = 1;
+  pipe.SetSize(1);
   EXPECT_EQ(pipe.Md5(), "");
 }
 
@@ -643,7 +810,7 @@ TEST_F(RenInfoMetadata, AFailingReaderKeepsItsValues) {
     item.SetMetadata(reader);
     EXPECT_NO_THROW(item.ReadFileInfo(run));
     EXPECT_EQ(item.Meta(run).Value("MAKE"), "Canon") << static_cast<int>(raise);
-    EXPECT_EQ(item.Size, 6);
+    EXPECT_EQ(item.Size(), 6);
   }
   // The same through a real file read that runs past the end.
   TRenInfo item(tree.Path("cut.jpg"), true);

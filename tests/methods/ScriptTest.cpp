@@ -159,7 +159,7 @@ TEST_F(Script, TableInBothStoredForms) {
 TEST_F(Script, PropertiesOfAnItem) {
   TItems items({"Holiday.JPG"});
   TRenInfo& item = items[0];
-  item.Size = 3221225472;
+  item.SetSize(3221225472);
   item.IsImage = true;
   item.ErrorMessage = "note";
   item.SetModifiedDate(45000.5);  // 2023-03-15 12:00:00
@@ -251,7 +251,7 @@ TEST_F(Script, SetRenInfoPropertySetsOnlyNameAndFolder) {
   TItems items({"a.jpg", "b.jpg"});
   ApplyScript(items, "SetRenInfoProperty(1, 'NewName', 42); SetRenInfoProperty(1, 'size', 1);");
   EXPECT_EQ(items[1].NewName, "42");
-  EXPECT_EQ(items[1].Size, -1);
+  EXPECT_EQ(items[1].Size(), -1);
   EXPECT_EQ(items[0].NewName, "a.jpg");
 }
 

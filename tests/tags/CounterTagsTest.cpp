@@ -1,6 +1,7 @@
 // The counter, text, file and random tags: counters with padding and steps,
 // per-folder counters, words and parts of UTF-8 names, file chunks and lines
 // with their caches, random values with their uniqueness, strict parameters.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/Config.h"
+#include "common/DateTime.h"
 #include "common/Exceptions.h"
 #include "common/IntegerText.h"
 #include "items/RenInfo.h"
@@ -380,6 +382,42 @@ TEST_F(CounterTags, FileLine) {
   ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);
   TRenInfo pipe(tree.Path("pipe.txt"), true);
   EXPECT_THROW(TagFileLine(run, {"1"}, 0, pipe), EFileError);
+}
+
+// A listed file's facts are read before its content, whether its own tag
+// reads it or a tag names its path: its accessed date is the one from
+// before (a read moves it, the file not having been read since it was
+// written).
+TEST_F(CounterTags, FilesAreReadAfterTheFactsOfTheirItems) {
+  testing::TempTree tree;
+  struct Case {
+    const char* what;
+    TTagHandler tag;
+    const char* first;  // the offset, or the line
+    bool named;
+  };
+  const Case cases[] = {{"own content", TagFileContent, "0", false},
+                        {"own line", TagFileLine, "1", false},
+                        {"content by path", TagFileContent, "0", true},
+                        {"line by path", TagFileLine, "1", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"a.txt", "b.txt"}) {
+      tree.WriteFile(name, "line\n");
+      const struct timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, tree.Path(name).c_str(), times, 0), 0);
+    }
+    TRenInfo a(tree.Path("a.txt"), true), b(tree.Path("b.txt"), true);
+    a.ReadListedFileInfo(run, TItemEntry::File);
+    b.ReadListedFileInfo(run, TItemEntry::File);
+    run.Items = {&a, &b};
+    run.AllFactsRead = false;
+    TTagParams params = {c.first, "4"};
+    if (c.named) params.push_back(tree.Path("b.txt"));
+    EXPECT_EQ(c.tag(run, params, 0, c.named ? a : b), "line");
+    EXPECT_EQ(LocalDateTimeToUnix(b.AccessedDate()), 1000000000);
+    EXPECT_EQ(LocalDateTimeToUnix(a.AccessedDate()), 1000000000);
+  }
 }
 
 TEST_F(CounterTags, RandStaysWithinItsBounds) {

@@ -255,7 +255,7 @@ TEST_F(ItemTagsTest, FileSizesOfRealFilesAndFolders) {
 
   // Sizes past the 32-bit range stay exact.
   TRenInfo huge;
-  huge.Size = 5000000000;
+  huge.SetSize(5000000000);
   ExpectAll({{"<filesize>", "5000000000"}, {"<filesize gb>", "5"}, {"<filesize mb>", "4769"}}, huge);
 }
 
