@@ -354,13 +354,9 @@ void TMetaData::Compact() {
 }
 
 void TMetaData::Flatten() {
-  if (Children.Count() == 0) {
-    Values.Compact();
-    return;
-  }
-  TMetaDataDictionary flat(Values);
-  flat.GrowFreely();
-  // Every key below, in the order met, with the answer GetValue gives.
+  // A key taken into the reader's own values is answered from there first,
+  // as before; the others still come from the children.
+  Values.GrowFreely();
   std::vector<const TMetaData*> pending;
   for (std::size_t i = Children.Count(); i-- > 0;) pending.push_back(&Children[i]);
   while (!pending.empty()) {
@@ -368,13 +364,12 @@ void TMetaData::Flatten() {
     pending.pop_back();
     for (std::size_t i = 0; i < reader.Values.Count(); ++i) {
       const std::uint32_t key = reader.Values.KeyNumberAt(i);
-      if (flat.FindNumber(key)) continue;
-      if (const std::string_view found = LookUp(key); !found.empty()) flat.AddNumbered(key, found);
+      if (Values.FindNumber(key)) continue;
+      if (const std::string_view found = LookUp(key); !found.empty()) Values.AddNumbered(key, found);
     }
     for (std::size_t i = reader.Children.Count(); i-- > 0;) pending.push_back(&reader.Children[i]);
   }
-  flat.Compact();
-  Values = std::move(flat);
+  Values.Compact();
   TMetaDataList none;
   none.Kinds = Children.Kinds;
   Children = std::move(none);
