@@ -74,7 +74,7 @@ void BM_AddItemsAndSort(benchmark::State& state) {
     TRunContext run;
     TBatchList list;
     list.AddFiles(run, Folder().Paths());
-    SortItemsByColumn(list.Items(), *TColumn::CreateWithType(TColumnType::Name), false);
+    SortItemsByColumn(run, list.Items(), *TColumn::CreateWithType(TColumnType::Name), false);
     benchmark::DoNotOptimize(list.Count());
   }
   state.SetItemsProcessed(state.iterations() * kItems);

@@ -32,12 +32,12 @@ BENCHMARK(BM_RandFillsItsRange)->Unit(benchmark::kMillisecond);
 
 void BM_IncNrdirOverFolders(benchmark::State& state) {
   std::vector<TRenInfo> items(kItems);
+  TRunContext run;
   for (int i = 0; i < kItems; ++i) {
     items[i] =
         TRenInfo("/photos/Trip " + std::to_string(i % kFolders) + "/IMG_" + std::to_string(i) + ".jpg", true);
-    items[i].FilesInDir = kItems / kFolders;
+    run.FolderCounts.Remember(items[i].Path(), {0, kItems / kFolders});
   }
-  TRunContext run;
   const TTagParams params;
   for (auto _ : state) {
     ClearIncNrDirCounters(run);

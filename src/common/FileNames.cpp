@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/Process.h"
+#include "common/StrUtils.h"
 
 namespace brix {
 
@@ -63,5 +64,38 @@ std::string ExtractFileExt(std::string_view path) {
 }
 
 std::string RemoveFileExt(std::string_view path) { return std::string(path.substr(0, ExtensionDotOf(path))); }
+
+void JoinFolderAndName(std::string_view folder, std::string_view name, std::string& out) {
+  out.clear();
+  if (!folder.empty()) {
+    out.reserve(folder.size() + 1 + name.size());
+    out.append(folder);
+    if (folder.back() != kPathDelim) out += kPathDelim;
+  }
+  out += name;
+}
+
+bool IsFolderAndName(std::string_view path, std::string_view folder, std::string_view name) {
+  if (!folder.empty()) {
+    if (!path.starts_with(folder)) return false;
+    path.remove_prefix(folder.size());
+    if (folder.back() != kPathDelim) {
+      if (path.empty() || path.front() != kPathDelim) return false;
+      path.remove_prefix(1);
+    }
+  }
+  return path == name;
+}
+
+std::string FolderLevel(std::string_view folder, std::int32_t n) {
+  std::string path(folder);
+  if (!path.empty()) path.pop_back();
+  std::vector<std::string> levels = SplitStrict(path, '/');
+  if (levels.empty()) return "";
+  const auto count = static_cast<std::int64_t>(levels.size());
+  std::int64_t index = n < 0 ? -static_cast<std::int64_t>(n) - 1 : count - n;
+  if (index < 0 || index >= count) index = count - 1;
+  return levels[static_cast<std::size_t>(index)];
+}
 
 }  // namespace brix

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,15 @@ std::size_t StemExtensionDotOf(std::string_view path);
 // without it.
 std::string ExtractFileExt(std::string_view path);
 std::string RemoveFileExt(std::string_view path);
+
+// The path of name in folder: folder, a "/" unless it ends with one, name;
+// name alone when folder is "". Written into out, whose room is reused.
+void JoinFolderAndName(std::string_view folder, std::string_view name, std::string& out);
+// JoinFolderAndName(folder, name) == path, without making the path.
+bool IsFolderAndName(std::string_view path, std::string_view folder, std::string_view name);
+// One level of a folder path ending with "/": 1 the last, 2 the one above
+// it, and so on; -1 the first, -2 the second; 0 or a level past either end
+// gives the last. "" for a folder without levels.
+std::string FolderLevel(std::string_view folder, std::int32_t n);
 
 }  // namespace brix

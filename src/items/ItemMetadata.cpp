@@ -132,6 +132,13 @@ void LoadReader(TRunContext& run, TRenInfo& item) {
 
 }  // namespace
 
+TMetaKinds ItemKinds(std::string_view metaFile, bool isFile, std::string_view extension) {
+  const TMetaFileFactoryEntry* entry = TMetaFileFactory::FindForFile(metaFile);
+  if (entry != nullptr && entry->ReaderClass != nullptr) return entry->Kinds;
+  if (isFile) return entry != nullptr ? entry->Kinds : kMetaKindUnregistered;
+  return TMetaFileFactory::KindsOf(extension);
+}
+
 void LoadItemMetadata(TRunContext& run, TRenInfo& item) {
   try {
     LoadReader(run, item);

@@ -13,6 +13,7 @@
 #include "common/CopiedPtr.h"
 #include "common/DateTime.h"
 #include "metadata/MetaData.h"
+#include "metadata/MetaKinds.h"
 
 namespace brix {
 
@@ -103,6 +104,11 @@ class TItemMetadata {
   bool gpsParsed_ = false;
   bool exifToolLoaded_ = false;
 };
+
+// The kinds of an item: those of its metadata file's reader; without one (a
+// folder whose first file has none included), those of the item's own
+// extension. The reader itself is made only when the metadata is read.
+TMetaKinds ItemKinds(std::string_view metaFile, bool isFile, std::string_view extension);
 
 // Reads the item's metadata: loads the reader of its metadata file (unless
 // the run's settings skip the item's kind, or the file is empty, missing or

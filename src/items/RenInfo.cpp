@@ -2,30 +2,14 @@
 #include "items/RenInfo.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <utility>
 
-#include "common/Config.h"
-#include "common/Conversions.h"
 #include "common/Exceptions.h"
-#include "common/FileNames.h"
 #include "common/FileQueries.h"
 #include "common/FolderListing.h"
-#include "common/StrUtils.h"
-#include "items/FileDigest.h"
 #include "items/RunContext.h"
 
 namespace brix {
-
-namespace {
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b) * b; }
-
-}  // namespace
 
 TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(fileName)) {
   // Offsets are 32-bit: no real path comes anywhere near that length.
@@ -40,89 +24,47 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
     std::string first = FirstFileIn(filename_);
     if (!first.empty()) MutableMeta().SetFolderFirstFile(std::move(first));
   }
-  // The kinds of the metadata file's reader; without one (a folder whose
-  // first file has none included), those of the item's own extension. The
-  // reader itself is made only when the metadata is read.
-  const TMetaFileFactoryEntry* entry = TMetaFileFactory::FindForFile(MetaFileView());
-  if (entry != nullptr && entry->ReaderClass != nullptr)
-    Kinds = entry->Kinds;
-  else
-    Kinds = IsFile ? (entry != nullptr ? entry->Kinds : kMetaKindUnregistered)
-                   : TMetaFileFactory::KindsOf(Extension());
+  Kinds = ItemKinds(MetaFileView(), IsFile, Extension());
   IsImage = (Kinds & kMetaKindImage) != 0;
   IsVideo = (Kinds & kMetaKindVideo) != 0;
   IsAudio = (Kinds & kMetaKindAudio) != 0;
   IsDocument = (Kinds & kMetaKindDocument) != 0;
 }
 
+bool TRenInfo::StatPath(TFileInfo& info) const {
+  const bool absolute = !filename_.empty() && filename_[0] == kPathDelim;
+  return GetFileInfo(absolute ? filename_ : ExpandFileName(filename_), info);
+}
+
 void TRenInfo::ReadFileInfo(TRunContext& run) {
   TFileInfo info;
-  const bool absolute = !filename_.empty() && filename_[0] == kPathDelim;
-  const bool found = GetFileInfo(absolute ? filename_ : ExpandFileName(filename_), info);
-  ReadFileInfo(run, found, info);
+  ReadFileInfo(run, StatPath(info), info);
 }
 
-void TRenInfo::ReadFileInfo(TRunContext& run, bool found, const TFileInfo& info) {
+void TRenInfo::ReadFileInfo(TRunContext&, bool found, const TFileInfo& info) {
   factsPending_ = false;
-  TakeFacts(found, info);
-  ReadCountsAndMetadata(run);
+  facts_.Take(found, IsFile, info);
+  LeaveMetadataToRead();
 }
 
-void TRenInfo::ReadListedFileInfo(TRunContext& run, TItemEntry listed) {
+void TRenInfo::ReadListedFileInfo(TRunContext&, TItemEntry listed) {
   factsPending_ = true;
-  diskEntry_ = listed;
-  ReadCountsAndMetadata(run);
-}
-
-void TRenInfo::TakeFacts(bool found, const TFileInfo& info) const {
-  if (found) {
-    if (IsFile) size_ = info.Size;
-    diskEntry_ = info.IsDirectory      ? TItemEntry::Folder
-                 : info.IsRegular      ? TItemEntry::File
-                 : info.IsDanglingLink ? TItemEntry::DanglingLink
-                                       : TItemEntry::Other;
-    const std::int64_t sec[kDateSlots] = {info.CreatedSec, info.ModifiedSec, info.AccessedSec};
-    const std::int64_t nsec[kDateSlots] = {info.CreatedNsec, info.ModifiedNsec, info.AccessedNsec};
-    for (int slot = 0; slot < kDateSlots; ++slot) {
-      // The system gives 0 to 999,999,999 nanoseconds; anything else is
-      // carried into the seconds, as the conversion would.
-      timeSec_[slot] = sec[slot] + FloorDiv(nsec[slot], 1000000000);
-      timeNsec_[slot] = static_cast<std::uint32_t>(FloorMod(nsec[slot], 1000000000));
-    }
-    datesMade_ = 0;
-  } else {
-    size_ = 0;
-    for (int slot = 0; slot < kDateSlots; ++slot) {
-      timeSec_[slot] = 0;
-      timeNsec_[slot] = 0;
-    }
-    if (dates_)
-      for (TDateTime& date : dates_->Local) date = 0;
-    datesMade_ = 0xFF;
-    diskEntry_ = TItemEntry::Missing;
-  }
+  facts_.SetEntry(listed);
+  LeaveMetadataToRead();
 }
 
 void TRenInfo::ReadPendingFacts() const {
   factsPending_ = false;
   TFileInfo info;
-  const bool absolute = !filename_.empty() && filename_[0] == kPathDelim;
-  const bool found = GetFileInfo(absolute ? filename_ : ExpandFileName(filename_), info);
-  TakeFacts(found, info);
+  facts_.Take(StatPath(info), IsFile, info);
 }
 
-void TRenInfo::SetSize(std::int64_t size) {
-  EnsureFacts();
-  size_ = size;
+TItemCount TRenInfo::FolderCounts(TRunContext& run) const {
+  return run.FolderCounts.Get(IsFile ? Path() : std::string_view(filename_));
 }
 
-void TRenInfo::ReadCountsAndMetadata(TRunContext& run) {
+void TRenInfo::LeaveMetadataToRead() {
   ResetNewDates();
-
-  TItemCount counts = run.FolderCounts.Get(IsFile ? Path() : std::string_view(filename_));
-  FilesInDir = counts.Files;
-  DirsInDir = counts.Folders;
-
   metaPending_ = true;
 }
 
@@ -136,11 +78,6 @@ void TRenInfo::LoadMetadata(TRunContext& run) {
   LoadItemMetadata(run, *this);
   ErrorCode = code;
   ErrorMessage = std::move(message);
-}
-
-const TItemMetadata& TRenInfo::Meta(TRunContext& run) {
-  LoadMetadata(run);
-  return MetaSoFar();
 }
 
 const TItemMetadata& TRenInfo::MetaSoFar() const {
@@ -157,58 +94,14 @@ std::string_view TRenInfo::Name() const {
   return IsFile ? name.substr(0, extStart_ - nameStart_) : name;
 }
 
-std::string TRenInfo::LowerCaseExt() const { return LowerCaseASCII(Extension()); }
-
 std::string_view TRenInfo::MetaFileView() const {
   if (IsFile) return filename_;
   return meta_ ? meta_->FolderFirstFile() : std::string_view();
 }
 
-TDateTime TRenInfo::Date(TDateSlot slot) const {
-  EnsureFacts();
-  const auto bit = static_cast<std::uint8_t>(1U << slot);
-  if ((datesMade_ & bit) == 0) {
-    dates_.Ensure().Local[slot] = UnixToLocalDateTime(timeSec_[slot], timeNsec_[slot]);
-    datesMade_ |= bit;
-  }
-  return dates_ ? dates_->Local[slot] : 0;
-}
-
-void TRenInfo::SetDate(TDateSlot slot, TDateTime date) {
-  EnsureFacts();
-  dates_.Ensure().Local[slot] = date;
-  datesMade_ |= static_cast<std::uint8_t>(1U << slot);
-}
-
-TDateTime TRenInfo::NewDate(TDateSlot slot) const {
-  return (newDatesSet_ & (1U << slot)) != 0 ? dates_->New[slot] : Date(slot);
-}
-
-void TRenInfo::SetNewDate(TDateSlot slot, TDateTime date) {
-  // The old date it is compared with must be read from where the file is
-  // now, before any operation moves it.
-  EnsureFacts();
-  dates_.Ensure().New[slot] = date;
-  newDatesSet_ |= static_cast<std::uint8_t>(1U << slot);
-}
-
-bool TRenInfo::NewDateChanged(TDateSlot slot) const {
-  return (newDatesSet_ & (1U << slot)) != 0 && dates_->New[slot] != Date(slot);
-}
-
-std::string_view TRenInfo::NewPath() const {
-  if (newPathIsOld_) return Path();
-  return newPath_ ? std::string_view(*newPath_) : std::string_view();
-}
-
 void TRenInfo::SetNewPath(std::string_view folder) {
-  if (folder == Path()) {
-    newPathIsOld_ = true;
-    newPath_.reset();
-    return;
-  }
-  newPathIsOld_ = false;
-  if (folder.empty())
+  newPathIsOld_ = folder == Path();
+  if (newPathIsOld_ || folder.empty())
     newPath_.reset();
   else
     newPath_.Ensure().assign(folder);
@@ -219,14 +112,7 @@ const TRenInfoExtra& TRenInfo::Extra() const {
   return extra_ ? *extra_ : kNone;
 }
 
-TRenInfoExtra& TRenInfo::MakeExtra() { return extra_.Ensure(); }
-
-const TFileTagCache& TRenInfo::FileTagCache() const { return Extra().FileTags; }
-TFileTagCache& TRenInfo::MutableFileTagCache() { return MakeExtra().FileTags; }
-const std::string& TRenInfo::ScriptLog() const { return Extra().ScriptLog; }
-
-// Writing a default value to an item without the side structure changes
-// nothing, so clearing a value never makes one.
+// Clearing the log never makes the side structure.
 void TRenInfo::SetScriptLog(std::string log) {
   if (!log.empty() || extra_) MakeExtra().ScriptLog = std::move(log);
 }
@@ -243,49 +129,9 @@ std::string TRenInfo::GetErrorText() const {
   return text.empty() ? std::string() : ": " + std::string(text);
 }
 
-std::string TRenInfo::GetNewFullName() const {
-  std::string full;
-  NewFullNameInto(full);
-  return full;
-}
-
-void TRenInfo::NewFullNameInto(std::string& out) const {
-  const std::string_view folder = NewPath();
-  out.clear();
-  if (!folder.empty()) {
-    out.reserve(folder.size() + 1 + NewName.size());
-    out.append(folder);
-    if (folder.back() != kPathDelim) out += kPathDelim;
-  }
-  out += NewName;
-}
-
-bool TRenInfo::NewFullNameEquals(std::string_view path) const {
-  const std::string_view folder = NewPath();
-  if (!folder.empty()) {
-    if (!path.starts_with(folder)) return false;
-    path.remove_prefix(folder.size());
-    if (folder.back() != kPathDelim) {
-      if (path.empty() || path.front() != kPathDelim) return false;
-      path.remove_prefix(1);
-    }
-  }
-  return path == NewName;
-}
-
-namespace {
-
-// The part of a path up to and with its last "/" ("" when it has none).
-std::string_view FolderPart(std::string_view path) {
-  const std::size_t slash = path.rfind(kPathDelim);
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
-}
-
-}  // namespace
-
 bool TRenInfo::StaysInOldFolder() const {
-  const std::string_view old = FolderPart(filename_);
-  if (NewName.find(kPathDelim) != std::string::npos) return FolderPart(GetNewFullName()) == old;
+  const std::string_view old = Path();
+  if (NewName.find(kPathDelim) != std::string::npos) return ExtractFilePath(GetNewFullName()) == old;
   // The new full name's folder part is then NewPath with its "/".
   const std::string_view folder = NewPath();
   if (folder.empty()) return old.empty();
@@ -293,22 +139,8 @@ bool TRenInfo::StaysInOldFolder() const {
   return old.size() == folder.size() + 1 && old.starts_with(folder);
 }
 
-std::string TRenInfo::NewExt() const {
-  std::size_t dot = ExtensionDotOf(NewName);
-  return dot == std::string::npos ? std::string() : NewName.substr(dot);
-}
-
-std::string TRenInfo::NewBasename() const {
-  std::size_t dot = ExtensionDotOf(NewName);
-  return dot == std::string::npos ? NewName : NewName.substr(0, dot);
-}
-
 std::string TRenInfo::MediaType() const {
-  if (IsVideo) return "video";
-  if (IsImage) return "image";
-  if (IsAudio) return "audio";
-  if (IsDocument) return "document";
-  return "other";
+  return IsVideo ? "video" : IsImage ? "image" : IsAudio ? "audio" : IsDocument ? "document" : "other";
 }
 
 std::string TRenInfo::FileTypeDescription() {
@@ -318,7 +150,7 @@ std::string TRenInfo::FileTypeDescription() {
 }
 
 std::string_view TRenInfo::WrongKindReason() const {
-  switch (diskEntry_) {
+  switch (facts_.Entry()) {
     case TItemEntry::Unknown:
     case TItemEntry::Missing: return "";
     case TItemEntry::File:
@@ -329,29 +161,11 @@ std::string_view TRenInfo::WrongKindReason() const {
   return IsFile ? "Not a regular file" : "Not a folder";
 }
 
-std::string TRenInfo::Md5() {
+std::string TRenInfo::Digest(TDigest kind, std::optional<std::string> TRenInfoExtra::*cache) {
   if (Size() <= 0 || !WrongKindReason().empty()) return "";
-  std::optional<std::string>& cache = MakeExtra().Md5Cache;
-  if (!cache) cache = FileDigest(filename_, TDigest::Md5);
-  return *cache;
-}
-
-std::string TRenInfo::Sha1() {
-  if (Size() <= 0 || !WrongKindReason().empty()) return "";
-  std::optional<std::string>& cache = MakeExtra().Sha1Cache;
-  if (!cache) cache = FileDigest(filename_, TDigest::Sha1);
-  return *cache;
-}
-
-std::string TRenInfo::GetPathPart(std::int32_t n) const {
-  std::string folder(Path());
-  if (!folder.empty()) folder.pop_back();
-  std::vector<std::string> levels = SplitStrict(folder, '/');
-  if (levels.empty()) return "";
-  std::int64_t count = static_cast<std::int64_t>(levels.size());
-  std::int64_t index = n < 0 ? -static_cast<std::int64_t>(n) - 1 : count - n;
-  if (index < 0 || index >= count) index = count - 1;
-  return levels[static_cast<std::size_t>(index)];
+  std::optional<std::string>& value = MakeExtra().*cache;
+  if (!value) value = FileDigest(filename_, kind);
+  return *value;
 }
 
 }  // namespace brix

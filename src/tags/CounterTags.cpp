@@ -278,7 +278,8 @@ std::string TagIncNrdir(TRunContext& run, const TTagParams& params, std::int64_t
     if (!added) it->second = CounterValue(it->second, counter.Step, 1);
     number = it->second;
   }
-  std::int64_t count = item.IsFile ? item.FilesInDir : item.DirsInDir;
+  const TItemCount counts = item.FolderCounts(run);
+  const std::int64_t count = item.IsFile ? counts.Files : counts.Folders;
   return PaddedCounter(run, number, 10, CounterWidth(counter, count, 10));
 }
 

@@ -42,12 +42,12 @@ std::string TagName(TRunContext&, const TTagParams&, std::int64_t, TRenInfo& ite
   return std::string(item.Name());
 }
 
-std::string TagNumFiles(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagInteger(item.FilesInDir, params);
+std::string TagNumFiles(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagInteger(item.FolderCounts(run).Files, params);
 }
 
-std::string TagNumDirs(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {
-  return FormatTagInteger(item.DirsInDir, params);
+std::string TagNumDirs(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo& item) {
+  return FormatTagInteger(item.FolderCounts(run).Folders, params);
 }
 
 std::string TagDirName(TRunContext&, const TTagParams& params, std::int64_t, TRenInfo& item) {

@@ -172,7 +172,7 @@ TEST(BatchList, ItemsOfOneFolderReadTheirFactsThroughOneHandle) {
       EXPECT_EQ(item.Size(), alone.Size()) << paths[i];
       EXPECT_EQ(item.DiskEntry(), alone.DiskEntry()) << paths[i];
       EXPECT_EQ(item.ModifiedDate(), alone.ModifiedDate()) << paths[i];
-      EXPECT_EQ(item.FilesInDir, alone.FilesInDir) << paths[i];
+      EXPECT_EQ(item.FolderCounts(run).Files, alone.FolderCounts(run).Files) << paths[i];
     }
   }
   EXPECT_EQ(fake.Calls(testing::SysCall::StatxAt), 5);  // gone.txt is asked twice

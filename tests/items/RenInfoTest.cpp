@@ -90,22 +90,22 @@ TEST(RenInfo, FileFactsAndCounts) {
   EXPECT_EQ(file.NewModifiedDate(), file.ModifiedDate());
   EXPECT_EQ(file.NewCreatedDate(), file.CreatedDate());
   EXPECT_EQ(file.NewAccessedDate(), file.AccessedDate());
-  EXPECT_EQ(file.FilesInDir, 2);
-  EXPECT_EQ(file.DirsInDir, 1);
+  EXPECT_EQ(file.FolderCounts(run).Files, 2);
+  EXPECT_EQ(file.FolderCounts(run).Folders, 1);
 
   // Counts are taken once per folder: a file added later is not seen.
   tree.WriteFile("dir/c.txt", "x");
   TRenInfo second(tree.Path("dir/b.txt"), true);
   second.ReadFileInfo(run);
-  EXPECT_EQ(second.FilesInDir, 2);
+  EXPECT_EQ(second.FolderCounts(run).Files, 2);
 
   // A folder item counts its own contents; it has no size.
   TRenInfo folder(tree.Path("dir/sub"), false);
   folder.ReadFileInfo(run);
   EXPECT_EQ(folder.Size(), -1);
   EXPECT_EQ(Shown(TColumnType::Size, folder), "");
-  EXPECT_EQ(folder.FilesInDir, 1);
-  EXPECT_EQ(folder.DirsInDir, 0);
+  EXPECT_EQ(folder.FolderCounts(run).Files, 1);
+  EXPECT_EQ(folder.FolderCounts(run).Folders, 0);
   EXPECT_EQ(folder.MetaFileView(), tree.Path("dir/sub/inner.txt"));
   EXPECT_EQ(folder.FileTypeDescription(), "Folder");
 
@@ -115,7 +115,7 @@ TEST(RenInfo, FileFactsAndCounts) {
   EXPECT_EQ(missing.Size(), 0);
   EXPECT_EQ(missing.ModifiedDate(), 0);
   EXPECT_EQ(Shown(TColumnType::CreatedDate, missing), "1899-12-30 00:00:00");
-  EXPECT_EQ(missing.FilesInDir, 0);
+  EXPECT_EQ(missing.FolderCounts(run).Files, 0);
 }
 
 // What stands at an item's path, links followed, and whether it is one of

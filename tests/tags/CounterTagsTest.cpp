@@ -155,10 +155,9 @@ TEST_F(CounterTags, SkipUncheckedCountsCheckedItemsOfTheRun) {
 }
 
 TEST_F(CounterTags, IncNrdirCountsPerFolder) {
-  auto make = [](const std::string& path, bool isFile, std::int64_t files, std::int64_t dirs) {
+  auto make = [this](const std::string& path, bool isFile, std::int64_t files, std::int64_t dirs) {
     TRenInfo item(path, isFile);
-    item.FilesInDir = files;
-    item.DirsInDir = dirs;
+    run.FolderCounts.Remember(isFile ? item.Path() : std::string_view(item.Filename()), {dirs, files});
     return item;
   };
   TRenInfo a = make("/data/X/a.txt", true, 2, 0);

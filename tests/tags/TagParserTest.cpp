@@ -20,7 +20,7 @@ class TagParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     item = TRenInfo("/photos/trip/photo.JPG", true);
-    item.FilesInDir = 7;
+    run.FolderCounts.Remember(item.Path(), {0, 7});
   }
   std::string Expand(const std::string& pattern) {
     return ReplaceTags(run, NormalizeTags(run, pattern), 0, item);
