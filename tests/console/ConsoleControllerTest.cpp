@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "common/Column.h"
@@ -42,6 +43,26 @@ class ConsoleControllerTest : public ::testing::Test {
     std::filesystem::current_path(oldDir_);
   }
   std::string P(const std::string& relative) const { return tree_.Path(relative); }
+
+  // A program of its own (its state reset) run through the fake on a
+  // one-method list that names every item by the mask; set gives the
+  // sources and options. Returns the output.
+  std::string RunMask(const std::string& mask, testing::FakeSystemCalls& fake,
+                      const std::function<void(TConsoleOptions&)>& set, int& exitCode) {
+    tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + mask +
+                                  R"(", "applyto": "name"}]})");
+    testing::ResetProgramState();
+    std::ostringstream out;
+    TConsoleController controller(out);
+    controller.Options.MethodListFile = "m.brix";
+    set(controller.Options);
+    {
+      testing::SystemCallsGuard guard(fake);
+      controller.Run();
+    }
+    exitCode = controller.ExitCode();
+    return out.str();
+  }
 
   testing::TempTree tree_;
   std::ostringstream out_;
@@ -202,22 +223,17 @@ TEST_F(ConsoleControllerTest, AnItemIsOpenedOnlyWhenItsNameAsksForItsMetadata) {
     SCOPED_TRACE(std::string(c.mask) + (c.test ? " (test run)" : ""));
     std::filesystem::remove_all(P("p"));
     for (const std::string& item : items) tree_.WriteFile(item, photo);
-    tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + std::string(c.mask) +
-                                  R"(", "applyto": "name"}]})");
-    testing::ResetProgramState();
-    std::ostringstream out;
-    TConsoleController controller(out);
-    controller.Options.MethodListFile = "m.brix";
-    controller.Options.FolderPath = P("p");
-    controller.Options.Verify = c.test;
     testing::FakeSystemCalls fake;
-    {
-      testing::SystemCallsGuard guard(fake);
-      controller.Run();
-    }
-    EXPECT_EQ(controller.ExitCode(), 0) << out.str();
-    EXPECT_NE(out.str().find("-> \"" + P(std::string("p/") + c.firstNewName) + "\""), std::string::npos)
-        << out.str();
+    int exitCode = -1;
+    const std::string out = RunMask(
+        c.mask, fake,
+        [&](TConsoleOptions& o) {
+          o.FolderPath = P("p");
+          o.Verify = c.test;
+        },
+        exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_NE(out.find("-> \"" + P(std::string("p/") + c.firstNewName) + "\""), std::string::npos) << out;
     for (const std::string& item : items)
       EXPECT_EQ(std::count(fake.OpenedPaths().begin(), fake.OpenedPaths().end(), P(item)), c.opensEach)
           << item;
@@ -252,25 +268,20 @@ TEST_F(ConsoleControllerTest, ASignalInEachStepEndsTheRunWithItsMessage) {
     std::filesystem::remove_all(P("p"));
     std::filesystem::remove_all(P("home"));
     for (const std::string& item : items) tree_.WriteFile(item, "bytes of " + item);
-    tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + std::string(c.mask) +
-                                  R"(", "applyto": "name"}]})");
     // Each step is a program of its own, its data folder made anew.
-    testing::ResetProgramState();
-    std::ostringstream out;
-    TConsoleController controller(out);
-    controller.Options.MethodListFile = "m.brix";
-    controller.Options.FolderPath = P("p");
-    controller.Options.Subs = true;
-    controller.Options.Verify = c.test;
     testing::FakeSystemCalls fake;
     fake.RaiseSignalOnCall(c.call, 1, SIGINT, testing::FakeSystemCalls::When::Before, P(c.path));
-    {
-      testing::SystemCallsGuard guard(fake);
-      controller.Run();
-    }
+    int exitCode = -1;
+    const std::string output = RunMask(
+        c.mask, fake,
+        [&](TConsoleOptions& o) {
+          o.FolderPath = P("p");
+          o.Subs = true;
+          o.Verify = c.test;
+        },
+        exitCode);
     EXPECT_EQ(fake.Calls(SysCall::CatchInterrupts), 1);
-    EXPECT_EQ(controller.ExitCode(), 1);
-    const std::string output = out.str();
+    EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(output.ends_with(std::string(c.message) + "\n")) << output;
     // The handlers found before are back.
     struct sigaction current {};
@@ -330,20 +341,12 @@ TEST_F(ConsoleControllerTest, APlainRenameOfAListedFolderStatsNoFile) {
       std::filesystem::remove_all(P("home"));
       for (int n = 0; n < counts[i]; ++n) tree_.WriteFile("p/f" + std::to_string(n) + ".txt", "x");
       ASSERT_EQ(symlink(P("p/f0.txt").c_str(), P("p/link.txt").c_str()), 0);
-      tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + std::string(c.mask) +
-                                    R"(", "applyto": "name"}]})");
-      testing::ResetProgramState();
-      std::ostringstream out;
-      TConsoleController controller(out);
-      controller.Options.MethodListFile = "m.brix";
-      controller.Options.FolderPath = P("p");
       testing::FakeSystemCalls fake;
-      {
-        testing::SystemCallsGuard guard(fake);
-        controller.Run();
-      }
-      EXPECT_EQ(controller.ExitCode(), 0) << out.str();
-      EXPECT_NE(out.str().find("OK: " + std::to_string(counts[i] + 1)), std::string::npos) << out.str();
+      int exitCode = -1;
+      const std::string out = RunMask(
+          c.mask, fake, [&](TConsoleOptions& o) { o.FolderPath = P("p"); }, exitCode);
+      EXPECT_EQ(exitCode, 0) << out;
+      EXPECT_NE(out.find("OK: " + std::to_string(counts[i] + 1)), std::string::npos) << out;
       calls[i] = StatCalls(fake);
     }
     EXPECT_EQ(calls[1] - calls[0], c.perFile * (counts[1] - counts[0]));
@@ -373,32 +376,28 @@ TEST_F(ConsoleControllerTest, AFileGoneSinceItsListingFailsAsAMissingOne) {
     std::filesystem::remove_all(P("p"));
     std::filesystem::remove_all(P("home"));
     for (const char* name : {"p/a.txt", "p/b.txt", "p/c.txt"}) tree_.WriteFile(name, "abc");
-    tree_.WriteFile("m.brix", R"({"methods": [{"methodname": "newname", "mask": ")" + std::string(c.mask) +
-                                  R"(", "applyto": "name"}]})");
-    testing::ResetProgramState();
-    std::ostringstream out;
-    TConsoleController controller(out);
-    controller.Options.MethodListFile = "m.brix";
-    if (c.listed)
-      controller.Options.FolderPath = P("p");
-    else
-      controller.Options.FilesList = P("p/a.txt") + ";" + P("p/b.txt") + ";" + P("p/c.txt");
-    controller.Options.Verify = c.test;
     // Whatever asks finds nothing at the path.
     testing::FakeSystemCalls fake;
     for (const testing::SysCall call : {testing::SysCall::Statx, testing::SysCall::StatxAt,
                                         testing::SysCall::Open, testing::SysCall::RenameNoReplace})
       fake.Fail(call, ENOENT, P("p/b.txt"));
-    {
-      testing::SystemCallsGuard guard(fake);
-      controller.Run();
-    }
+    int exitCode = -1;
+    const std::string out = RunMask(
+        c.mask, fake,
+        [&](TConsoleOptions& o) {
+          if (c.listed)
+            o.FolderPath = P("p");
+          else
+            o.FilesList = P("p/a.txt") + ";" + P("p/b.txt") + ";" + P("p/c.txt");
+          o.Verify = c.test;
+        },
+        exitCode);
     const std::string newName = c.mask == std::string("<name>-x") ? "b-x.txt" : "b-0.txt";
     const std::string result = std::string(c.fails ? ": Error: No such file or directory" : "") + ", \"" +
                                P("p/b.txt") + "\" -> \"" + P("p/" + newName) + "\"";
-    EXPECT_NE(out.str().find("\nResult: " + result + "\n"), std::string::npos) << out.str();
-    EXPECT_EQ(controller.ExitCode(), c.fails ? 3 : 0) << out.str();
-    EXPECT_NE(out.str().find(c.fails ? "OK: 2" : "OK: 3"), std::string::npos) << out.str();
+    EXPECT_NE(out.find("\nResult: " + result + "\n"), std::string::npos) << out;
+    EXPECT_EQ(exitCode, c.fails ? 3 : 0) << out;
+    EXPECT_NE(out.find(c.fails ? "OK: 2" : "OK: 3"), std::string::npos) << out;
   }
 }
 
