@@ -15,6 +15,7 @@ std::int64_t FloorMod(std::int64_t a, std::int64_t b) { return a - FloorDiv(a, b
 }  // namespace
 
 void TItemFacts::Take(bool found, bool isFile, const TFileInfo& info) {
+  pending_ = false;
   if (found) {
     if (isFile) size_ = info.Size;
     entry_ = info.IsDirectory      ? TItemEntry::Folder

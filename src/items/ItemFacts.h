@@ -22,8 +22,11 @@ class TItemFacts {
   enum TSlot : std::uint8_t { kCreated, kModified, kAccessed, kSlots };
 
   // Keeps the facts as read (found false: nothing there; a folder keeps no
-  // size).
+  // size); they are no longer pending.
   void Take(bool found, bool isFile, const TFileInfo& info);
+  // The facts are still to be read from the path.
+  bool Pending() const { return pending_; }
+  void SetPending(bool pending) { pending_ = pending; }
 
   // Bytes; -1 until read and for a folder, 0 when the item was not found.
   std::int64_t Size() const { return size_; }
@@ -56,6 +59,7 @@ class TItemFacts {
   // Bit per slot: the old date is made (dates_->Local, 0 without dates_).
   mutable std::uint8_t datesMade_ = 0xFF;
   std::uint8_t newDatesSet_ = 0;  // bit per slot: dates_->New holds the new date
+  bool pending_ = false;
   // The file times as read (Unix seconds and nanoseconds); each is made a
   // local date in dates_ when first asked for.
   std::uint32_t timeNsec_[kSlots] = {};

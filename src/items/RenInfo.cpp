@@ -24,11 +24,11 @@ TRenInfo::TRenInfo(std::string fileName, bool isFileItem) : filename_(std::move(
     std::string first = FirstFileIn(filename_);
     if (!first.empty()) MutableMeta().SetFolderFirstFile(std::move(first));
   }
-  Kinds = ItemKinds(MetaFileView(), IsFile, Extension());
-  IsImage = (Kinds & kMetaKindImage) != 0;
-  IsVideo = (Kinds & kMetaKindVideo) != 0;
-  IsAudio = (Kinds & kMetaKindAudio) != 0;
-  IsDocument = (Kinds & kMetaKindDocument) != 0;
+  const TMetaKinds kinds = Kinds();
+  IsImage = (kinds & kMetaKindImage) != 0;
+  IsVideo = (kinds & kMetaKindVideo) != 0;
+  IsAudio = (kinds & kMetaKindAudio) != 0;
+  IsDocument = (kinds & kMetaKindDocument) != 0;
 }
 
 bool TRenInfo::StatPath(TFileInfo& info) const {
@@ -42,19 +42,17 @@ void TRenInfo::ReadFileInfo(TRunContext& run) {
 }
 
 void TRenInfo::ReadFileInfo(TRunContext&, bool found, const TFileInfo& info) {
-  factsPending_ = false;
   facts_.Take(found, IsFile, info);
   LeaveMetadataToRead();
 }
 
 void TRenInfo::ReadListedFileInfo(TRunContext&, TItemEntry listed) {
-  factsPending_ = true;
   facts_.SetEntry(listed);
+  facts_.SetPending(true);
   LeaveMetadataToRead();
 }
 
 void TRenInfo::ReadPendingFacts() const {
-  factsPending_ = false;
   TFileInfo info;
   facts_.Take(StatPath(info), IsFile, info);
 }

@@ -64,7 +64,7 @@ class TRenInfo {
   // before), and so does setting a new date (so the old one is read before
   // the file moves).
   void EnsureFacts() const {
-    if (factsPending_) ReadPendingFacts();
+    if (facts_.Pending()) ReadPendingFacts();
   }
 
   // ---- The old path, unchanged from creation, and its parts ----
@@ -133,7 +133,8 @@ class TRenInfo {
   bool Checked = true;
   bool InCollision = false;
   bool IsImage = false, IsAudio = false, IsVideo = false, IsDocument = false;
-  TMetaKinds Kinds = kMetaKindUnregistered;
+  // The kinds of the metadata file's reader, else of the extension.
+  TMetaKinds Kinds() const { return ItemKinds(MetaFileView(), IsFile, Extension()); }
 
   // Why the entry is no item of its batch, "" when it is one (or missing):
   // "Not a regular file" (a folder, FIFO, socket or device in a files
@@ -210,7 +211,6 @@ class TRenInfo {
 
   // The small members first, sharing the room the public flags leave before
   // the next 8-byte member (every byte counts a million times).
-  mutable bool factsPending_ : 1 = false;  // facts to be read when asked
   bool newPathIsOld_ : 1 = false;
   bool metaPending_ : 1 = false;  // metadata to be read when asked
   std::uint32_t nameStart_ = 0;   // where the last component begins

@@ -339,7 +339,7 @@ TEST(RenInfo, ANewDateReadsTheOldFactsBeforeTheFileMoves) {
 // one makes none.
 TEST(RenInfo, DatesTakeRoomOnlyOnceRead) {
   if constexpr (sizeof(void*) == 8 && sizeof(std::string) == 32) {
-    EXPECT_LE(sizeof(TRenInfo), 216u);
+    EXPECT_LE(sizeof(TRenInfo), 200u);
   }
   testing::TempTree tree;
   tree.WriteFile("a.txt", "x");
@@ -661,7 +661,7 @@ TEST_F(RenInfoMetadata, ReaderAndKindsByExtension) {
     testing::FakeSystemCalls fake;
     testing::SystemCallsGuard guard(fake);
     TRenInfo item(tree.Path(c.name), true);
-    EXPECT_EQ(item.Kinds, c.kinds) << c.name;
+    EXPECT_EQ(item.Kinds(), c.kinds) << c.name;
     EXPECT_EQ(item.MediaType(), c.mediaType) << c.name;
     EXPECT_EQ(item.IsImage, (c.kinds & kMetaKindImage) != 0) << c.name;
     EXPECT_EQ(item.IsVideo, (c.kinds & kMetaKindVideo) != 0) << c.name;
@@ -725,7 +725,7 @@ TEST_F(RenInfoMetadata, FolderTakesItsFirstFilesReader) {
   };
   for (const Case& c : cases) {
     TRenInfo folder(tree.Path(c.folder), false);
-    EXPECT_EQ(folder.Kinds, c.kinds) << c.folder;
+    EXPECT_EQ(folder.Kinds(), c.kinds) << c.folder;
     folder.ReadFileInfo(run);
     const TMetaData* reader = folder.Meta(run).Reader();
     ASSERT_EQ(reader != nullptr, c.reader != nullptr) << c.folder;
