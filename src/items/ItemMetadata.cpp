@@ -182,12 +182,12 @@ std::int32_t TItemMetadata::IntValue(const std::string& key) const {
 
 const TGpsValues& TItemMetadata::Gps() const {
   static const TGpsValues kNone;
-  return gps_ ? *gps_ : kNone;
+  return rare_ ? rare_->Gps : kNone;
 }
 
 const TMetaDataDictionary& TItemMetadata::ExifToolValues() const {
   static const TMetaDataDictionary kNone;
-  return exifToolValues_ ? *exifToolValues_ : kNone;
+  return rare_ ? rare_->ExifToolValues : kNone;
 }
 
 std::string TItemMetadata::LatitudeStr() const {

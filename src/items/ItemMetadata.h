@@ -49,9 +49,9 @@ class TItemMetadata {
   // A folder item's metadata comes from the first file inside it, found
   // when the item is made ("" when it has none).
   std::string_view FolderFirstFile() const {
-    return folderFirstFile_ ? std::string_view(*folderFirstFile_) : std::string_view();
+    return rare_ ? std::string_view(rare_->FolderFirstFile) : std::string_view();
   }
-  void SetFolderFirstFile(std::string path) { folderFirstFile_.Ensure() = std::move(path); }
+  void SetFolderFirstFile(std::string path) { rare_.Ensure().FolderFirstFile = std::move(path); }
 
   // The reader tree; nullptr when the metadata file has no reader or its
   // loading was skipped. Shared by copies of the item (read-only once
@@ -66,7 +66,7 @@ class TItemMetadata {
   TMediaValues& MutableMedia() { return media_; }
   // Most files have no position: its values are made on the first write.
   const TGpsValues& Gps() const;
-  TGpsValues& MutableGps() { return gps_.Ensure(); }
+  TGpsValues& MutableGps() { return rare_.Ensure().Gps; }
   // Decimal degrees with four decimals ("%.4f").
   std::string LatitudeStr() const;
   std::string LongitudeStr() const;
@@ -74,7 +74,7 @@ class TItemMetadata {
   // ExifTool tag values, keys lower-case, as fetched so far (ExifToolValues
   // in ExifTool.h fetches them first).
   const TMetaDataDictionary& ExifToolValues() const;
-  TMetaDataDictionary& MutableExifToolValues() { return exifToolValues_.Ensure(); }
+  TMetaDataDictionary& MutableExifToolValues() { return rare_.Ensure().ExifToolValues; }
   bool ExifToolLoaded() const { return exifToolLoaded_; }
   void SetExifToolLoaded(bool loaded) { exifToolLoaded_ = loaded; }
 
@@ -98,9 +98,13 @@ class TItemMetadata {
 
   std::shared_ptr<TMetaData> reader_;
   TMediaValues media_;
-  TCopiedPtr<TGpsValues> gps_;
-  TCopiedPtr<TMetaDataDictionary> exifToolValues_;
-  TCopiedPtr<std::string> folderFirstFile_;
+  // What few items have, made on the first write.
+  struct TRare {
+    TGpsValues Gps;
+    TMetaDataDictionary ExifToolValues;
+    std::string FolderFirstFile;
+  };
+  TCopiedPtr<TRare> rare_;
   bool gpsParsed_ = false;
   bool exifToolLoaded_ = false;
 };
