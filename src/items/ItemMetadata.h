@@ -64,7 +64,8 @@ class TItemMetadata {
 
   const TMediaValues& Media() const { return media_; }
   TMediaValues& MutableMedia() { return media_; }
-  // Most files have no position: its values are made on the first write.
+  // Most files have no position: its values are made on the first write
+  // (with the other rare values).
   const TGpsValues& Gps() const;
   TGpsValues& MutableGps() { return rare_.Ensure().Gps; }
   // Decimal degrees with four decimals ("%.4f").

@@ -21,8 +21,8 @@ std::string FormatTagInteger(std::int64_t number, const TTagParams& params);
 // count has, whichever is more.
 std::string FormatTrackNumber(const TRunContext& run, std::int64_t number, const TTagParams& params,
                               std::int64_t total);
-// "" below 1 pixel. A second parameter "inch", "cm" or "mm" (any case) on an
-// item with a DPI gives the size in that unit with one decimal; otherwise
+// "" below 1 pixel. A second parameter "inch", "cm" or "mm" (any case) with
+// a dpi above 0 gives the size in that unit with one decimal; otherwise
 // FormatTagInteger of the pixels.
 std::string FormatTagDimension(std::int64_t pixels, std::int32_t dpi, const TTagParams& params);
 // The size in the unit (0 bytes, 1 kilobytes ... 4 terabytes, as
