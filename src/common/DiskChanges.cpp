@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <utility>
 
@@ -90,14 +91,15 @@ TTimeSpec LocalToTimeSpec(TDateTime local) {
 
 }  // namespace
 
-int RenameNoReplace(const std::string& source, const std::string& target) {
-  if (source.empty() || target.empty()) return ENOENT;
-  TSystemCalls& sys = SystemCalls();
-  TStatInfo st;
-  if (source == target) return sys.Lstat(source, st);
-  const int renameError = sys.RenameNoReplace(source, target);
+namespace {
+
+// What follows a no-replace rename that failed with renameError: where the
+// file system lacks such renames, a file is linked and unlinked instead.
+int AfterNoReplaceRename(int renameError, const std::string& source, const std::string& target) {
   if (renameError == 0) return 0;
   if (renameError != EINVAL && renameError != ENOSYS) return renameError;
+  TSystemCalls& sys = SystemCalls();
+  TStatInfo st;
   if (const int err = sys.Lstat(source, st); err != 0) return err;
   // A folder cannot be hard-linked, and a plain rename could replace a target.
   if (st.Type == TFileType::Directory) return renameError;
@@ -107,6 +109,54 @@ int RenameNoReplace(const std::string& source, const std::string& target) {
     return err;
   }
   return 0;
+}
+
+}  // namespace
+
+int RenameNoReplace(const std::string& source, const std::string& target) {
+  if (source.empty() || target.empty()) return ENOENT;
+  TSystemCalls& sys = SystemCalls();
+  if (source == target) {
+    TStatInfo st;
+    return sys.Lstat(source, st);
+  }
+  return AfterNoReplaceRename(sys.RenameNoReplace(source, target), source, target);
+}
+
+int TFolderRenamer::Rename(const std::string& source, const std::string& target) {
+  // Both paths must name an entry of the same folder, written the same way,
+  // and fit the kernel's limit (else the rename by paths fails, and so must
+  // this one). "." and ".." are left to the rename by paths.
+  const std::size_t cut = source.rfind('/');
+  const std::size_t nameStart = cut + 1;
+  const auto plainName = [](std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+  };
+  if (cut == std::string::npos || source == target || source.size() >= PATH_MAX ||
+      target.size() >= PATH_MAX || target.size() <= nameStart ||
+      target.compare(0, nameStart, source, 0, nameStart) != 0 ||
+      !plainName(std::string_view(source).substr(nameStart)) ||
+      !plainName(std::string_view(target).substr(nameStart))) {
+    Forget();
+    return RenameNoReplace(source, target);
+  }
+  const std::string_view folder = std::string_view(source).substr(0, nameStart);
+  if (folder != folder_ || folder_.empty()) {
+    handle_.Close();
+    folder_.assign(folder);
+    // A folder that cannot be opened is renamed in by paths, which fail as
+    // they always did.
+    SystemCalls().Open(folder_, kOpenFolderHandle, 0, handle_);
+  }
+  if (!handle_.IsOpen()) return RenameNoReplace(source, target);
+  const int renameError = SystemCalls().RenameNoReplaceAt(handle_.Get(), source.c_str() + nameStart,
+                                                          handle_.Get(), target.c_str() + nameStart);
+  return AfterNoReplaceRename(renameError, source, target);
+}
+
+void TFolderRenamer::Forget() {
+  handle_.Close();
+  folder_.clear();
 }
 
 int MoveFileAcrossFileSystems(const std::string& source, const std::string& target) {

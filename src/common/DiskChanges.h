@@ -19,6 +19,25 @@ namespace brix {
 // then unlinked (the new link is removed again when the unlink fails); a
 // folder then fails. EXDEV when the target lies on another file system.
 int RenameNoReplace(const std::string& source, const std::string& target);
+
+// RenameNoReplace for a batch of renames that mostly stay in their folder:
+// a rename whose source and target lie in one folder (as written) goes
+// through a handle of that folder, kept open while the renames stay in it,
+// so the kernel looks up the two names rather than every folder of both
+// paths. Answers exactly as RenameNoReplace for the same paths: a folder
+// that cannot be opened, or a path too long for the kernel, is renamed by
+// its paths. The caller calls Forget before anything else changes on disk
+// (any operation not made through Rename): what the handle holds must be
+// the folder that the paths name.
+class TFolderRenamer {
+ public:
+  int Rename(const std::string& source, const std::string& target);
+  void Forget();
+
+ private:
+  std::string folder_;  // as written, with its trailing "/"
+  TUniqueFd handle_;    // closed when folder_ could not be opened
+};
 // Moves a regular file (not a link, not a folder: EXDEV) to another file
 // system: an exclusive copy with the source's times, then the source is
 // removed, only once the copy has its name. On any failure the source stays

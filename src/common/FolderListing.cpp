@@ -95,6 +95,7 @@ void ListFiles(const std::string& folder, bool recursive, std::vector<std::strin
     RememberCounts(counts, dir, entries);  // the key a file item asks with: its folder with "/"
     if (counts != nullptr) counts->RememberNames(dir, entries);
     taken.clear();
+    taken.reserve(entries.size());
     subFolders.clear();
     for (TDirEntry& entry : entries) {
       if (!IsListable(entry)) continue;

@@ -248,6 +248,10 @@ class TLinuxSystemCalls final : public TSystemCalls {
     return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
   }
 
+  int RenameNoReplaceAt(int fromFolderFd, const char* fromName, int toFolderFd, const char* toName) override {
+    return renameat2(fromFolderFd, fromName, toFolderFd, toName, RENAME_NOREPLACE) == 0 ? 0 : errno;
+  }
+
   int Link(const std::string& existing, const std::string& newPath) override {
     return link(existing.c_str(), newPath.c_str()) == 0 ? 0 : errno;
   }

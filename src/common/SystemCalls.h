@@ -130,6 +130,9 @@ class TSystemCalls {
 
   // Changing the disk.
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;  // renameat2
+  // The same for names relative to open folders (kOpenFolderHandle).
+  virtual int RenameNoReplaceAt(int fromFolderFd, const char* fromName, int toFolderFd,
+                                const char* toName) = 0;
   virtual int Link(const std::string& existing, const std::string& newPath) = 0;
   virtual int Unlink(const std::string& path) = 0;
   virtual int MakeDir(const std::string& path, std::uint32_t mode) = 0;

@@ -39,8 +39,16 @@ void TBatchRunnerConsole::BatchStarted() {
 
 void TBatchRunnerConsole::ItemDone(TRenInfo& item) {
   TBatchRunner::ItemDone(item);
-  Emit("Result: " + item.GetErrorText() + ", \"" + item.Filename() + "\" -> \"" + item.GetNewFullName() +
-       "\"");
+  // One line an item: its room is reused.
+  line_ = "Result: ";
+  item.AppendErrorText(line_);
+  line_ += ", \"";
+  line_ += item.Filename();
+  line_ += "\" -> \"";
+  item.NewFullNameInto(newFullName_);
+  line_ += newFullName_;
+  line_ += '"';
+  Emit(line_);
 }
 
 void TBatchRunnerConsole::BatchEnded() {

@@ -26,6 +26,8 @@ class TBatchRunnerConsole : public TBatchRunner {
 
  private:
   void Emit(const std::string& line) const;
+
+  std::string line_, newFullName_;
 };
 
 // The first line of the batch header: the program version and the current

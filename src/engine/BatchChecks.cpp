@@ -66,14 +66,11 @@ void FollowLeader(TRenInfo& follower, const TRenInfo& leader) {
   if (leader.NewModifiedDateChanged()) follower.SetNewModifiedDate(leader.NewModifiedDate());
 }
 
-std::string RemoveTrailingDotsAndControlChars(const std::string& text) {
+void RemoveTrailingDotsAndControlChars(std::string& text) {
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == '.') --end;
-  std::string result;
-  result.reserve(end);
-  for (std::size_t i = 0; i < end; ++i)
-    if (static_cast<unsigned char>(text[i]) >= 32) result += text[i];
-  return result;
+  text.resize(end);
+  std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 32; });
 }
 
 void TBatchChecks::TOldPaths::Build(const std::vector<TRenInfo*>& items) {
@@ -364,7 +361,7 @@ void TBatchChecks::Run() {
   // items that share one are marked as colliding.
   for (TRenInfo* item : items_) {
     item->InCollision = false;
-    if (IsOkStatus(item->ErrorCode)) item->NewName = RemoveTrailingDotsAndControlChars(item->NewName);
+    if (IsOkStatus(item->ErrorCode)) RemoveTrailingDotsAndControlChars(item->NewName);
   }
   index_.Build(items_);
   rule_.SetTargetIndex(&index_);

@@ -34,7 +34,7 @@ struct TFollower {
 void FollowLeader(TRenInfo& follower, const TRenInfo& leader);
 
 // Removes every trailing "." (repeatedly), then every character below 32.
-std::string RemoveTrailingDotsAndControlChars(const std::string& text);
+void RemoveTrailingDotsAndControlChars(std::string& text);
 
 // The longest new name in bytes (the folder part does not count).
 inline constexpr std::size_t kMaxNameLength = 255;

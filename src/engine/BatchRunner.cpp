@@ -24,6 +24,9 @@ struct TBatchRunner::TRunState {
   std::unique_ptr<TUndoList> Undo;
   std::size_t OperationsPlanned = 0;
   std::size_t OperationsTried = 0;
+  // The folder of the last renames, held open for the next.
+  TFolderRenamer Renamer;
+  std::string Target;  // the new full path of the item being done
 };
 
 namespace {
@@ -73,12 +76,14 @@ void TBatchRunner::BuildWorkLists(const TRunContext& run, TRunState& state) {
     if (following[static_cast<std::size_t>(item->Index)] == 0) state.MainList.push_back(item);
 }
 
-bool TBatchRunner::PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item) {
+bool TBatchRunner::PerformFileOperation(TRunState& state, const std::string& newFullName, TRenInfo& item) {
   // Recorded before it is done: a run killed during the operation still
   // leaves the record of it. The list keeps the item, not copies of its
   // paths: neither changes before the list is saved.
+  TUndoList& undo = *state.Undo;
   undo.BeginItem(item, newFullName);
-  const int error = ExecuteFileOperation(BatchMode, item.Filename(), newFullName);
+  const int error = ExecuteFileOperation(BatchMode, item.Filename(), newFullName,
+                                         item.DiskEntry() == TItemEntry::File, state.Renamer);
   undo.End(error == 0);
   if (error == 0) return true;
   item.SetErrorCode(TStatus::FileOperationFailed);
@@ -108,8 +113,8 @@ void TBatchRunner::PerformOperation(TRunState& state, TRenInfo& item) {
   // A signal that came during the last operation stops the batch here.
   StopWhenInterrupted(state.OperationsTried, state.OperationsPlanned);
   ++state.OperationsTried;
-  const std::string target = item.GetNewFullName();
-  if (PerformFileOperation(*state.Undo, target, item)) ApplyNewTimestamps(item, target);
+  item.NewFullNameInto(state.Target);
+  if (PerformFileOperation(state, state.Target, item)) ApplyNewTimestamps(item, state.Target);
 }
 
 void TBatchRunner::PerformOperations(TRunState& state, const std::vector<std::size_t>& order) {

@@ -58,7 +58,7 @@ class TBatchRunner {
   struct TRunState;
 
   void BuildWorkLists(const TRunContext& run, TRunState& state);
-  bool PerformFileOperation(TUndoList& undo, const std::string& newFullName, TRenInfo& item);
+  bool PerformFileOperation(TRunState& state, const std::string& newFullName, TRenInfo& item);
   void ApplyNewTimestamps(TRenInfo& item, const std::string& newFullName);
   void PerformOperation(TRunState& state, TRenInfo& item);
   void PerformOperations(TRunState& state, const std::vector<std::size_t>& order);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/DiskChanges.h"
 #include "items/BatchMode.h"
 
 namespace brix {
@@ -17,6 +18,11 @@ namespace brix {
 // made included). Throws Exception("Unknown batch mode (%d)") for another
 // mode, before anything is created.
 int ExecuteFileOperation(TBatchMode mode, const std::string& source, const std::string& target);
+// The same for one operation of a batch done in order, the same answers: a
+// rename of a regular file within its folder goes through the renamer's
+// handle of the folder, and every other operation makes it forget that.
+int ExecuteFileOperation(TBatchMode mode, const std::string& source, const std::string& target,
+                         bool regularFile, TFolderRenamer& renamer);
 
 // The message of an item whose operation fails: "Error: " and the reason,
 // the system's text for an errno value.

@@ -121,7 +121,7 @@ std::string WriteErrorText(const std::string& fileName, int error) {
 std::string JournalNameOf(const std::string& listName) { return RemoveFileExt(listName) + kJournalExtension; }
 
 // One "name" : "value" pair of a journal line.
-void AppendLineMember(std::string& out, const std::string& name, std::string_view value) {
+void AppendLineMember(std::string& out, std::string_view name, std::string_view value) {
   if (out.size() > 1) out += ", ";
   AppendJSONString(out, name);
   out += " : ";
@@ -158,7 +158,11 @@ void TUndoList::BeginItem(const TRenInfo& item, const std::string& newFullName) 
   if (newFullName.empty()) throw Exception("New filename cannot be blank");
   pending_.reset();
   pendingItem_ = nullptr;
-  if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_ + 1, item.Filename(), newFullName));
+  if (journal_.IsOpen()) {
+    journalLine_.clear();
+    AppendJournalRecord(journalLine_, steps_ + 1, item.Filename(), newFullName);
+    AppendToJournal(journalLine_);
+  }
   ++steps_;
   pendingItem_ = &item;
 }
@@ -173,7 +177,11 @@ void TUndoList::End(bool done) {
   }
   pending_.reset();
   pendingItem_ = nullptr;
-  if (journal_.IsOpen()) AppendToJournal(JournalMark(steps_, done));
+  if (journal_.IsOpen()) {
+    journalLine_.clear();
+    AppendJournalMark(journalLine_, steps_, done);
+    AppendToJournal(journalLine_);
+  }
 }
 
 void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
@@ -272,17 +280,32 @@ std::string TUndoList::JournalRecord(std::int64_t step, const TUndoItem& item) c
 
 std::string TUndoList::JournalRecord(std::int64_t step, std::string_view oldFilename,
                                      std::string_view newFilename) const {
-  std::string line = "{\"step\" : " + std::to_string(step);
-  AppendLineMember(line, "operation", BatchModeName(BatchMode));
-  AppendLineMember(line, "oldfilename", oldFilename);
-  AppendLineMember(line, "newfilename", newFilename);
-  return line + "}\n";
+  std::string line;
+  AppendJournalRecord(line, step, oldFilename, newFilename);
+  return line;
+}
+
+void TUndoList::AppendJournalRecord(std::string& out, std::int64_t step, std::string_view oldFilename,
+                                    std::string_view newFilename) const {
+  out += "{\"step\" : ";
+  out += std::to_string(step);
+  AppendLineMember(out, "operation", BatchModeName(BatchMode));
+  AppendLineMember(out, "oldfilename", oldFilename);
+  AppendLineMember(out, "newfilename", newFilename);
+  out += "}\n";
 }
 
 std::string TUndoList::JournalMark(std::int64_t step, bool done) {
-  std::string line = "{\"step\" : " + std::to_string(step);
-  AppendLineMember(line, "result", done ? "done" : "failed");
-  return line + "}\n";
+  std::string line;
+  AppendJournalMark(line, step, done);
+  return line;
+}
+
+void TUndoList::AppendJournalMark(std::string& out, std::int64_t step, bool done) {
+  out += "{\"step\" : ";
+  out += std::to_string(step);
+  AppendLineMember(out, "result", done ? "done" : "failed");
+  out += "}\n";
 }
 
 void TUndoList::SaveToFile(const std::string& fileName) {

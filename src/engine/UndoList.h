@@ -143,6 +143,9 @@ class TUndoList {
   void AppendToJournal(const std::string& text);
   std::string JournalRecord(std::int64_t step, std::string_view oldFilename,
                             std::string_view newFilename) const;
+  void AppendJournalRecord(std::string& out, std::int64_t step, std::string_view oldFilename,
+                           std::string_view newFilename) const;
+  static void AppendJournalMark(std::string& out, std::int64_t step, bool done);
 
   std::string reservedName_;
   std::string journalName_;
@@ -151,6 +154,7 @@ class TUndoList {
   std::optional<TUndoItem> pending_;  // begun, not yet over
   const TRenInfo* pendingItem_ = nullptr;
   std::vector<const TRenInfo*> itemRecords_;
+  std::string journalLine_;  // room reused by each record
 };
 
 // The name unchanged when no file of that name exists; else the folder, the

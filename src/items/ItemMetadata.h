@@ -23,10 +23,10 @@ class TRunContext;
 
 // Values the media readers fill; 0 and "" until they do.
 struct TMediaValues {
+  TDateTime MediaDate = 0;  // first: the whole numbers leave room at the end
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t DPI = 0;
-  TDateTime MediaDate = 0;
   std::int32_t Subsecond = 0;
   std::int32_t Track = 0, TrackCount = 0, Disc = 0, DiscCount = 0;
   std::int32_t Id3Year = 0;  // the whole-number reading of the year text
@@ -98,7 +98,6 @@ class TItemMetadata {
   static TDateTime MediaDateOf(const TMetaData& reader, std::string_view key);
 
   std::shared_ptr<TMetaData> reader_;
-  TMediaValues media_;
   // What few items have, made on the first write.
   struct TRare {
     TGpsValues Gps;
@@ -106,6 +105,9 @@ class TItemMetadata {
     std::string FolderFirstFile;
   };
   TCopiedPtr<TRare> rare_;
+  // The flags take the room left at the end of the media values: every
+  // photo of a run holds one of these.
+  [[no_unique_address]] TMediaValues media_;
   bool gpsParsed_ = false;
   bool exifToolLoaded_ = false;
 };

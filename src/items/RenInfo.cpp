@@ -121,10 +121,18 @@ void TRenInfo::SetErrorCode(TStatus code) {
 }
 
 std::string TRenInfo::GetErrorText() const {
+  std::string text;
+  AppendErrorText(text);
+  return text;
+}
+
+void TRenInfo::AppendErrorText(std::string& out) const {
   // The item's own message says more than the text of its code.
-  if (!ErrorMessage.empty()) return ": " + ErrorMessage;
-  const std::string_view text = StatusText(ErrorCode);
-  return text.empty() ? std::string() : ": " + std::string(text);
+  const std::string_view text =
+      !ErrorMessage.empty() ? std::string_view(ErrorMessage) : StatusText(ErrorCode);
+  if (text.empty()) return;
+  out += ": ";
+  out += text;
 }
 
 bool TRenInfo::StaysInOldFolder() const {

@@ -145,6 +145,8 @@ class TRenInfo {
   void SetErrorCode(TStatus code);
   // ": " + ErrorMessage, else ": " + the code's text; "" for none.
   std::string GetErrorText() const;
+  // The same, appended to out.
+  void AppendErrorText(std::string& out) const;
   // NewPath and NewName joined (JoinFolderAndName).
   std::string GetNewFullName() const {
     std::string full;

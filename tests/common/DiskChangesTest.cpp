@@ -219,6 +219,76 @@ TEST(PlatformRename, OwnPathNeedsAnExistingEntry) {
   EXPECT_EQ(tree.List(), (std::vector<std::string>{"a.txt", "d/", "empty/"}));
 }
 
+// The renames of a batch through a folder handle answer as renames by path:
+// each case is done both ways on twin trees, with the same answer and the
+// same tree after.
+TEST(PlatformRename, AFolderRenamerAnswersAsRenamesByPath) {
+  // A folder whose path fits the kernel's limit, with a name that does not
+  // (every tree's root is as long).
+  const std::size_t rootSize = TempTree().Root().size();
+  std::string deep = "d";
+  while (rootSize + deep.size() + 201 < 3900) deep += "/" + std::string(200, 'f');
+  struct Case {
+    const char* what;
+    std::string source, target;
+  };
+  const Case cases[] = {
+      {"a rename in a folder", "d/a.txt", "d/b.txt"},
+      {"a taken name", "d/a.txt", "d/c2.txt"},
+      {"a taken folder name", "d/a.txt", "d/sub"},
+      {"a folder", "d/sub", "d/sub2"},
+      {"a missing source", "d/gone.txt", "d/b.txt"},
+      {"a missing folder", "nothere/a.txt", "nothere/b.txt"},
+      {"a file as folder", "d/a.txt/x", "d/a.txt/y"},
+      {"its own path", "d/a.txt", "d/a.txt"},
+      {"another folder", "d/a.txt", "d/sub/a.txt"},
+      {"a name too long", "d/a.txt", "d/" + std::string(300, 'x')},
+      {"a path too long", deep + "/a.txt", deep + "/" + std::string(255, 't')},
+      {"dot-dot", "d/sub/..", "d/sub/x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree byPath, byHandle;
+    for (const TempTree* tree : {&byPath, &byHandle}) {
+      tree->WriteFile("d/a.txt", "A");
+      tree->WriteFile("d/c.txt", "C");
+      tree->MakeDir("d/sub");
+      tree->MakeDir(deep);
+      tree->WriteFile(deep + "/a.txt", "A");
+    }
+    TFolderRenamer renamer;
+    // A first rename holds the folder, so the case meets a held handle.
+    EXPECT_EQ(renamer.Rename(byHandle.Path("d/c.txt"), byHandle.Path("d/c2.txt")), 0);
+    EXPECT_EQ(RenameNoReplace(byPath.Path("d/c.txt"), byPath.Path("d/c2.txt")), 0);
+    const int answer = RenameNoReplace(byPath.Path(c.source), byPath.Path(c.target));
+    EXPECT_EQ(renamer.Rename(byHandle.Path(c.source), byHandle.Path(c.target)), answer);
+    EXPECT_EQ(byHandle.List(), byPath.List());
+  }
+}
+
+TEST(PlatformRename, AFolderRenamerOpensEachFolderOnceAndFollowsNoMovedFolder) {
+  TempTree tree;
+  for (const char* name : {"d/a", "d/b", "d/c", "e/a"}) tree.WriteFile(name, "");
+  FakeSystemCalls fake;
+  SystemCallsGuard guard(fake);
+  TFolderRenamer renamer;
+  EXPECT_EQ(renamer.Rename(tree.Path("d/a"), tree.Path("d/a2")), 0);
+  EXPECT_EQ(renamer.Rename(tree.Path("d/b"), tree.Path("d/b2")), 0);
+  EXPECT_EQ(renamer.Rename(tree.Path("e/a"), tree.Path("e/a2")), 0);
+  EXPECT_EQ(fake.OpenedPaths(), (Names{tree.Path("d/"), tree.Path("e/")}));
+  EXPECT_EQ(fake.Calls(SysCall::RenameNoReplace), 3);
+  // A failure is met as on the paths.
+  fake.Fail(SysCall::RenameNoReplace, EACCES, tree.Path("e/a2"));
+  EXPECT_EQ(renamer.Rename(tree.Path("e/a2"), tree.Path("e/a3")), EACCES);
+  fake.ClearFailures();
+  // Once the folder moves and the renamer forgets it, its old path names
+  // nothing, as for a rename by path.
+  ASSERT_EQ(RenameNoReplace(tree.Path("e"), tree.Path("f")), 0);
+  renamer.Forget();
+  EXPECT_EQ(renamer.Rename(tree.Path("e/a2"), tree.Path("e/a3")), ENOENT);
+  EXPECT_EQ(tree.List(), (Names{"d/", "d/a2", "d/b2", "d/c", "f/", "f/a2"}));
+}
+
 TEST(PlatformFileTimes, LocalTimesUseTheOffsetOfTheirDate) {
   EnvGuard zone("TZ", kCentralEurope);
   TempTree tree;

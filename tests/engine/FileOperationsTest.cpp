@@ -126,6 +126,39 @@ TEST(FileOperations, RenameToOwnPathLeavesTheEntryUntouched) {
   }
 }
 
+// A batch's operations in order, with the folder renamer, do what the same
+// operations one by one do: here a link's path runs through a folder of the
+// batch ("m" is "r/c/.."), so once that folder is renamed, "m/" names
+// nothing and the last rename fails, as it does by path.
+TEST(FileOperations, ABatchInOrderDoesWhatEachOperationAloneDoes) {
+  struct Step {
+    const char* source;
+    const char* target;
+    bool regularFile;
+  };
+  const Step steps[] = {{"m/a.txt", "m/a2.txt", true},
+                        {"m/c", "m/c2", false},
+                        {"m/b.txt", "m/b2.txt", true},
+                        {"r/d.txt", "other/d.txt", true}};
+  TempTree alone, inOrder;
+  for (const TempTree* tree : {&alone, &inOrder}) {
+    for (const char* name : {"r/a.txt", "r/b.txt", "r/d.txt"}) tree->WriteFile(name, "x");
+    tree->MakeDir("r/c");
+    ASSERT_EQ(symlink("r/c/..", tree->Path("m").c_str()), 0);
+  }
+  TFolderRenamer renamer;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.source);
+    const int expected =
+        ExecuteFileOperation(TBatchMode::Rename, alone.Path(step.source), alone.Path(step.target));
+    EXPECT_EQ(ExecuteFileOperation(TBatchMode::Rename, inOrder.Path(step.source), inOrder.Path(step.target),
+                                   step.regularFile, renamer),
+              expected);
+  }
+  EXPECT_EQ(inOrder.List(), alone.List());
+  EXPECT_EQ(alone.List(), (Names{"m", "other/", "other/d.txt", "r/", "r/a2.txt", "r/b.txt", "r/c2/"}));
+}
+
 TEST(FileOperations, CopyCreatesTheFolderAndKeepsTheModifiedTime) {
   TempTree tree;
   tree.WriteFile("a.txt", "content");

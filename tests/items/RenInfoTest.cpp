@@ -340,6 +340,8 @@ TEST(RenInfo, ANewDateReadsTheOldFactsBeforeTheFileMoves) {
 TEST(RenInfo, DatesTakeRoomOnlyOnceRead) {
   if constexpr (sizeof(void*) == 8 && sizeof(std::string) == 32) {
     EXPECT_LE(sizeof(TRenInfo), 200u);
+    // Its metadata side, made for every photo whose metadata is read.
+    EXPECT_LE(sizeof(TItemMetadata), 72u);
   }
   testing::TempTree tree;
   tree.WriteFile("a.txt", "x");

@@ -185,6 +185,14 @@ int FakeSystemCalls::RenameNoReplace(const std::string& from, const std::string&
   return Pass(real_.RenameNoReplace(from, to));
 }
 
+int FakeSystemCalls::RenameNoReplaceAt(int fromFolderFd, const char* fromName, int toFolderFd,
+                                       const char* toName) {
+  if (int err = Check(SysCall::RenameNoReplace, {WithoutTrailingSlash(PathOf(fromFolderFd)) + "/" + fromName,
+                                                 WithoutTrailingSlash(PathOf(toFolderFd)) + "/" + toName}))
+    return err;
+  return Pass(real_.RenameNoReplaceAt(fromFolderFd, fromName, toFolderFd, toName));
+}
+
 int FakeSystemCalls::Link(const std::string& existing, const std::string& newPath) {
   if (int err = Check(SysCall::Link, {existing, newPath})) return err;
   return Pass(real_.Link(existing, newPath));

@@ -124,6 +124,8 @@ class FakeSystemCalls : public TSystemCalls {
   int StatAt(TDirStream* dir, const std::string& name, bool followLinks, TStatInfo& info) override;
   int CloseDir(TDirStream* dir) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
+  // Counted, failed and named as RenameNoReplace of the two full paths.
+  int RenameNoReplaceAt(int fromFolderFd, const char* fromName, int toFolderFd, const char* toName) override;
   int Link(const std::string& existing, const std::string& newPath) override;
   int Unlink(const std::string& path) override;
   int MakeDir(const std::string& path, std::uint32_t mode) override;
