@@ -21,12 +21,13 @@ size_t FirstDigit(std::string_view s) {
 // Value of the digit run at the start of s; false when the run has 20 or more
 // digits or does not fit a signed 64-bit integer.
 bool RunValue(std::string_view s, size_t& length, std::int64_t& value) {
+  // One pass: up to 19 digits the value cannot overflow 64 unsigned bits.
   length = 0;
-  while (length < s.size() && IsDigit(s[length])) ++length;
+  std::uint64_t v = 0;
+  for (; length < s.size() && IsDigit(s[length]); ++length)
+    if (length < 19) v = v * 10 + static_cast<std::uint64_t>(s[length] - '0');
   if (length >= 20) return false;
   constexpr std::uint64_t kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  std::uint64_t v = 0;
-  for (size_t i = 0; i < length; ++i) v = v * 10 + static_cast<std::uint64_t>(s[i] - '0');
   if (v > kMax) return false;
   value = static_cast<std::int64_t>(v);
   return true;

@@ -4,6 +4,7 @@
 // were renamed but before the list is on disk.
 #include "engine/UndoList.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -38,10 +39,13 @@ void AppendUnicodeEscape(std::string& out, std::uint32_t code) {
 // valid UTF-8 and valid JSON, and every path comes back byte for byte
 // (escaping the byte as "\u00XX" would name another character). Valid
 // characters from U+0080 up are written as they are.
-bool IsPlainJSONByte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
-}
+constexpr std::array<bool, 256> kPlainJSONBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 0x80; ++byte) plain[static_cast<std::size_t>(byte)] = byte != '"' && byte != '\\';
+  return plain;
+}();
+
+bool IsPlainJSONByte(char c) { return kPlainJSONBytes[static_cast<unsigned char>(c)]; }
 
 void AppendJSONString(std::string& out, std::string_view text) {
   out += '"';
