@@ -41,7 +41,8 @@ void AppendUnicodeEscape(std::string& out, std::uint32_t code) {
 // characters from U+0080 up are written as they are.
 constexpr std::array<bool, 256> kPlainJSONBytes = [] {
   std::array<bool, 256> plain{};
-  for (int byte = 0x20; byte < 0x80; ++byte) plain[static_cast<std::size_t>(byte)] = byte != '"' && byte != '\\';
+  for (int byte = 0x20; byte < 0x80; ++byte)
+    plain[static_cast<std::size_t>(byte)] = byte != '"' && byte != '\\';
   return plain;
 }();
 
