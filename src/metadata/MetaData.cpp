@@ -21,12 +21,6 @@ std::unordered_map<std::string, TMetaKey>& Catalog() {
   return catalog;
 }
 
-void RegisterKey(const std::string& lowerKey, std::string_view key, TMetaKinds kinds) {
-  auto [it, added] = Catalog().try_emplace(lowerKey);
-  if (added) it->second.Name = std::string(key);
-  it->second.Kinds = static_cast<TMetaKinds>(it->second.Kinds | kinds);
-}
-
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // Every lower-cased key text stored in any dictionary, numbered in the order
@@ -36,9 +30,14 @@ bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 struct TKeyTable {
   std::deque<std::string> Texts;
   std::unordered_map<std::string_view, std::uint32_t> Numbers;
+  // Per key number, the kinds the catalogue records for it, with
+  // kRegistered once it is in the catalogue: a key stored again with no
+  // new kind needs no look-up there.
+  std::vector<std::uint16_t> Cataloged;
   // Dictionaries holding a block of values.
   std::size_t Blocks = 0;
 };
+constexpr std::uint16_t kRegistered = 0x100;
 
 TKeyTable& Keys() {
   static TKeyTable table;
@@ -51,8 +50,36 @@ std::uint32_t KeyNumberOf(std::string_view lowerKey) {
   if (keys.Texts.size() >= std::numeric_limits<std::uint32_t>::max())
     throw std::length_error("Too many keys");
   const auto number = static_cast<std::uint32_t>(keys.Texts.size());
+  keys.Cataloged.push_back(0);
   keys.Numbers.emplace(keys.Texts.emplace_back(lowerKey), number);
   return number;
+}
+
+// Records a key in the catalogue: the spelling given when it is new there,
+// and the kinds added.
+void RegisterKey(std::uint32_t number, std::string_view key, TMetaKinds kinds) {
+  TKeyTable& keys = Keys();
+  std::uint16_t& cataloged = keys.Cataloged[number];
+  if ((cataloged & kRegistered) != 0 && (cataloged | kinds) == cataloged) return;
+  auto [it, added] = Catalog().try_emplace(keys.Texts[number]);
+  if (added) it->second.Name = std::string(key);
+  it->second.Kinds = static_cast<TMetaKinds>(it->second.Kinds | kinds);
+  cataloged = static_cast<std::uint16_t>(kRegistered | it->second.Kinds);
+}
+
+// A key lower-cased (ASCII letters only) into buffer when it fits, else
+// into spill.
+template <std::size_t N>
+std::string_view LowerKey(std::string_view key, char (&buffer)[N], std::string& spill) {
+  if (key.size() > N) {
+    spill = LowerCaseASCII(key);
+    return spill;
+  }
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i];
+    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return {buffer, key.size()};
 }
 
 // The block of a dictionary, in 32-bit words: a header, then per entry its
@@ -63,8 +90,8 @@ enum : std::size_t { kCount, kEntryCapacity, kTextSize, kTextCapacity, kHeaderWo
 constexpr std::size_t kEntryWords = 2;
 enum : std::size_t { kEntryKey, kEntryOffset };
 // The room a block starts with, doubled as it fills while a reader loads.
-constexpr std::uint32_t kFirstEntries = 4;
-constexpr std::uint32_t kFirstTextBytes = 64;
+constexpr std::uint32_t kFirstEntries = 16;
+constexpr std::uint32_t kFirstTextBytes = 256;
 constexpr std::uint32_t kMaxRoom = std::numeric_limits<std::uint32_t>::max();
 
 std::size_t BlockWords(std::uint32_t entries, std::uint32_t textBytes) {
@@ -87,6 +114,9 @@ void ResetMetaKeyCatalogForTesting() {
   if (keys.Blocks == 0) {
     keys.Numbers.clear();
     keys.Texts.clear();
+    keys.Cataloged.clear();
+  } else {
+    std::fill(keys.Cataloged.begin(), keys.Cataloged.end(), 0);
   }
 }
 
@@ -173,11 +203,12 @@ std::pair<const std::string&, std::string_view> TMetaDataDictionary::At(std::siz
 }
 
 void TMetaDataDictionary::AddValue(std::string_view key, std::string_view value) {
-  const std::string lower = LowerCaseASCII(key);
-  const std::uint32_t number = KeyNumberOf(lower);
+  char buffer[64];
+  std::string spill;
+  const std::uint32_t number = KeyNumberOf(LowerKey(key, buffer, spill));
   if (IndexOf(number) != kNone) return;
   Append(number, value);
-  RegisterKey(Keys().Texts[number], key, Kinds);
+  RegisterKey(number, key, Kinds);
 }
 
 void TMetaDataDictionary::Replace(std::string_view lowerKey, std::string_view value) {
@@ -250,6 +281,18 @@ std::unique_ptr<std::uint32_t[]> TMetaDataDictionary::Regrow(std::uint32_t entri
   return std::exchange(block_, std::move(grown));
 }
 
+void TMetaDataDictionary::Reserve(std::size_t entries, std::uint64_t textBytes) {
+  const std::uint64_t count = Count(), size = block_ ? block_[kTextSize] : 0;
+  if (entries > kMaxRoom - count || textBytes > kMaxRoom - size) throw std::length_error("Values too large");
+  const auto needEntries = static_cast<std::uint32_t>(count + entries);
+  const auto needText = static_cast<std::uint32_t>(size + textBytes);
+  const std::uint32_t entryRoom = block_ ? block_[kEntryCapacity] : 0;
+  const std::uint32_t textRoom = block_ ? block_[kTextCapacity] : 0;
+  // Grown to no more than that: a Compact after the values are added then
+  // has nothing to do.
+  if (needEntries > entryRoom || needText > textRoom) Regrow(needEntries, needText);
+}
+
 void TMetaDataDictionary::Compact() {
   compact_ = true;
   if (!block_) return;
@@ -272,10 +315,18 @@ void TMetaDataList::Insert(std::unique_ptr<TMetaData> reader) {
       std::upper_bound(begin, begin + count_, reader->Priority,
                        [](std::int32_t p, const std::unique_ptr<TMetaData>& r) { return p < r->Priority; }) -
       begin);
-  auto grown = std::make_unique<std::unique_ptr<TMetaData>[]>(std::size_t{count_} + 1);
-  for (std::size_t i = 0; i < count_; ++i) grown[i < at ? i : i + 1] = std::move(readers_[i]);
-  grown[at] = std::move(reader);
-  readers_ = std::move(grown);
+  if (count_ == room_) {
+    // Room for two at first, then twice as many.
+    if (room_ == std::numeric_limits<std::uint16_t>::max()) throw std::length_error("Too many readers");
+    const auto room = static_cast<std::uint16_t>(
+        std::clamp<std::uint32_t>(std::uint32_t{room_} * 2, 2, std::numeric_limits<std::uint16_t>::max()));
+    auto grown = std::make_unique<std::unique_ptr<TMetaData>[]>(room);
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(readers_[i]);
+    readers_ = std::move(grown);
+    room_ = room;
+  }
+  for (std::size_t i = count_; i > at; --i) readers_[i] = std::move(readers_[i - 1]);
+  readers_[at] = std::move(reader);
   ++count_;
 }
 
@@ -353,22 +404,60 @@ void TMetaData::Compact() {
   for (std::size_t i = 0; i < Children.Count(); ++i) Children[i].Compact();
 }
 
+namespace {
+
+// What Flatten takes from the children: each key once, with the value
+// GetValue finds for it, in the order the walk meets them.
+struct TFlattening {
+  std::vector<std::pair<std::uint32_t, std::string_view>> Taken;
+  // Per key number, the pass that last met it (Pass).
+  std::vector<std::uint32_t> Met;
+  std::uint32_t Pass = 0;
+  std::uint64_t TextBytes = 0;
+
+  // True the first time a key number is met in this pass.
+  bool FirstMeeting(std::uint32_t key) {
+    if (key >= Met.size()) Met.resize(std::max<std::size_t>(std::size_t{key} + 1, Keys().Texts.size()), 0);
+    if (Met[key] == Pass) return false;
+    Met[key] = Pass;
+    return true;
+  }
+};
+
+}  // namespace
+
 void TMetaData::Flatten() {
-  // A key taken into the reader's own values is answered from there first,
-  // as before; the others still come from the children.
-  Values.GrowFreely();
-  std::vector<const TMetaData*> pending;
-  for (std::size_t i = Children.Count(); i-- > 0;) pending.push_back(&Children[i]);
-  while (!pending.empty()) {
-    const TMetaData& reader = *pending.back();
-    pending.pop_back();
+  // One thread's scratch, kept from one reader to the next.
+  thread_local TFlattening flattening;
+  TFlattening& f = flattening;
+  f.Taken.clear();
+  f.TextBytes = 0;
+  if (++f.Pass == 0) {
+    // The pass count wrapped: forget every meeting.
+    std::fill(f.Met.begin(), f.Met.end(), 0);
+    f.Pass = 1;
+  }
+  // A key of the reader's own is answered from there first, as before.
+  for (std::size_t i = 0; i < Values.Count(); ++i) f.FirstMeeting(Values.KeyNumberAt(i));
+  // The children depth first, each before its own children, in priority
+  // order; every other key is taken with the first non-empty value found
+  // for it.
+  auto walk = [&](auto& self, const TMetaData& reader) -> void {
     for (std::size_t i = 0; i < reader.Values.Count(); ++i) {
       const std::uint32_t key = reader.Values.KeyNumberAt(i);
-      if (Values.FindNumber(key)) continue;
-      if (const std::string_view found = LookUp(key); !found.empty()) Values.AddNumbered(key, found);
+      if (!f.FirstMeeting(key)) continue;
+      if (const std::string_view found = LookUp(key); !found.empty()) {
+        f.Taken.emplace_back(key, found);
+        f.TextBytes += found.size();
+      }
     }
-    for (std::size_t i = reader.Children.Count(); i-- > 0;) pending.push_back(&reader.Children[i]);
-  }
+    for (std::size_t i = 0; i < reader.Children.Count(); ++i) self(self, reader.Children[i]);
+  };
+  for (std::size_t i = 0; i < Children.Count(); ++i) walk(walk, Children[i]);
+  // Room for exactly what is taken, made at once: the block ends compact.
+  Values.GrowFreely();
+  Values.Reserve(f.Taken.size(), f.TextBytes);
+  for (const auto& [key, value] : f.Taken) Values.AddNumbered(key, value);
   Values.Compact();
   TMetaDataList none;
   none.Kinds = Children.Kinds;
@@ -384,25 +473,19 @@ std::string_view TMetaData::LookUp(std::uint32_t key) const {
   return {};
 }
 
-std::string TMetaData::GetValue(std::string_view key) const {
+std::string_view TMetaData::ValueView(std::string_view key) const {
   // Keys are short: lower-cased on the stack.
-  char lower[64];
-  std::optional<std::uint32_t> number;
-  if (key.size() <= sizeof lower) {
-    for (std::size_t i = 0; i < key.size(); ++i) {
-      const char c = key[i];
-      lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    number = TMetaDataDictionary::KeyNumber(std::string_view(lower, key.size()));
-  } else {
-    number = TMetaDataDictionary::KeyNumber(LowerCaseASCII(key));
-  }
-  return number ? std::string(LookUp(*number)) : std::string();
+  char buffer[64];
+  std::string spill;
+  const std::optional<std::uint32_t> number = TMetaDataDictionary::KeyNumber(LowerKey(key, buffer, spill));
+  return number ? LookUp(*number) : std::string_view();
 }
 
-std::int32_t TMetaData::GetIntValue(std::string_view key) const { return StrToIntDef(GetValue(key), 0); }
+std::string TMetaData::GetValue(std::string_view key) const { return std::string(ValueView(key)); }
 
-TDateTime TMetaData::GetDateValue(std::string_view key) const { return ParseMetaDate(GetValue(key)); }
+std::int32_t TMetaData::GetIntValue(std::string_view key) const { return StrToIntDef(ValueView(key), 0); }
+
+TDateTime TMetaData::GetDateValue(std::string_view key) const { return ParseMetaDate(ValueView(key)); }
 
 std::string TMetaData::GetFirstValue(std::initializer_list<std::string_view> keys) const {
   for (std::string_view key : keys) {

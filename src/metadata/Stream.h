@@ -63,9 +63,19 @@ class TStream {
   // again, once, and may become smaller.
   virtual void ConfirmSize() {}
 
+  // The count bytes (at least one) at the position when the stream holds
+  // them in memory already (bytes in memory, or a file's bytes in its read
+  // buffer), else nullptr; the position does not move. The bytes stay valid until the
+  // stream is next read or ends. For a caller that would copy them.
+  const char* HeldBytes(std::size_t count);
+
  protected:
   // Reads up to count bytes at an absolute position inside [0, Size()).
   virtual std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) = 0;
+  // The count bytes at an absolute position inside [0, Size()) where the
+  // stream holds them, or nullptr. A stream that tells reads apart (the
+  // file stream's look-ahead) counts this as a read of them.
+  virtual const char* HeldAt(std::int64_t /*position*/, std::size_t /*count*/) { return nullptr; }
 
  private:
   std::int64_t pos_ = 0;
@@ -81,9 +91,32 @@ class TMemoryStream final : public TStream {
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+  const char* HeldAt(std::int64_t position, std::size_t count) override;
 
  private:
   std::string data_;
+};
+
+// The block of n bytes at another stream's position, as a stream of its own
+// at position 0; the other stream moves past it. Bytes that stream holds in
+// memory already are read where they are (so the other stream must not be
+// read while the block is), others are copied. Throws EStreamReadError
+// unless 0 <= n <= Remaining() (checked before anything is allocated), or
+// when the bytes cannot all be read.
+class TBlockStream final : public TStream {
+ public:
+  TBlockStream(TStream& stream, std::int64_t n);
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  // The block's bytes.
+  std::string_view Bytes() const { return bytes_; }
+
+ protected:
+  std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+  const char* HeldAt(std::int64_t position, std::size_t count) override;
+
+ private:
+  std::string copy_;
+  std::string_view bytes_;
 };
 
 // A regular file opened read-only (other processes may read and write it
@@ -107,6 +140,7 @@ class TFileStream final : public TStream {
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+  const char* HeldAt(std::int64_t position, std::size_t count) override;
 
  private:
   static constexpr std::size_t kBufferSize = 16384;
@@ -141,6 +175,7 @@ class TStreamWindow final : public TStream {
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+  const char* HeldAt(std::int64_t position, std::size_t count) override;
 
  private:
   TStream& base_;
