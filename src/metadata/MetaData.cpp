@@ -2,6 +2,7 @@
 #include "metadata/MetaData.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -23,19 +24,107 @@ std::unordered_map<std::string, TMetaKey>& Catalog() {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// A key text's hash: eight bytes at a time, the last word padded with
+// zeros and the length mixed in.
+constexpr std::uint64_t kHashFactor = 0x9E3779B97F4A7C15ULL;
+std::uint64_t HashWord(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * kHashFactor;
+  return hash ^ (hash >> 29);
+}
+// Up to eight bytes as a word (little-endian order), zeros after them.
+std::uint64_t LoadWord(const char* bytes, std::size_t n) {
+  std::uint64_t word = 0;
+  if (n == 8) {
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+  }
+  for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  return word;
+}
+std::uint64_t HashKey(std::string_view text) {
+  std::uint64_t hash = text.size();
+  std::size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) hash = HashWord(hash, LoadWord(text.data() + i, 8));
+  if (i < text.size()) hash = HashWord(hash, LoadWord(text.data() + i, text.size() - i));
+  return hash;
+}
+// The ASCII capitals of eight bytes made small letters; every other byte
+// stays.
+std::uint64_t LowerWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  const std::uint64_t low7 = word & ~kHigh;
+  const std::uint64_t fromA = low7 + kOnes * (0x80 - 'A');         // high bit: byte >= 'A'
+  const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'Z' - 1);     // high bit: byte > 'Z'
+  const std::uint64_t capital = (fromA & ~pastZ) & ~word & kHigh;  // and below 0x80
+  return word | (capital >> 2);
+}
+
+// A lower-cased key text and its hash.
+struct THashedKey {
+  std::string_view Text;
+  std::uint64_t Hash;
+};
+
 // Every lower-cased key text stored in any dictionary, numbered in the order
 // first stored. A number means the same text for as long as the program
 // runs; the table is emptied only with the catalogue (tests), and then only
-// when no dictionary holds a value.
+// when no dictionary holds a value. Every value stored or asked for looks
+// its key up here: an open-addressing table of the texts' numbers, at most
+// half full.
 struct TKeyTable {
+  // The texts by number; a deque keeps them where they are as it grows.
   std::deque<std::string> Texts;
-  std::unordered_map<std::string_view, std::uint32_t> Numbers;
+  struct TSlot {
+    // The hash's upper half (its lower bits choose the slot).
+    std::uint32_t Hash = 0;
+    // The number plus 1; 0 for an empty slot.
+    std::uint32_t NumberPlusOne = 0;
+  };
+  std::vector<TSlot> Slots;
   // Per key number, the kinds the catalogue records for it, with
   // kRegistered once it is in the catalogue: a key stored again with no
   // new kind needs no look-up there.
   std::vector<std::uint16_t> Cataloged;
   // Dictionaries holding a block of values.
   std::size_t Blocks = 0;
+
+  std::optional<std::uint32_t> Find(THashedKey key) const {
+    if (Slots.empty()) return std::nullopt;
+    const std::size_t mask = Slots.size() - 1;
+    const auto upper = static_cast<std::uint32_t>(key.Hash >> 32);
+    for (std::size_t at = static_cast<std::size_t>(key.Hash) & mask;; at = (at + 1) & mask) {
+      const TSlot& slot = Slots[at];
+      if (slot.NumberPlusOne == 0) return std::nullopt;
+      if (slot.Hash == upper && Texts[slot.NumberPlusOne - 1] == key.Text) return slot.NumberPlusOne - 1;
+    }
+  }
+  void Place(std::uint64_t hash, std::uint32_t number) {
+    const std::size_t mask = Slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (Slots[at].NumberPlusOne != 0) at = (at + 1) & mask;
+    Slots[at] = {static_cast<std::uint32_t>(hash >> 32), number + 1};
+  }
+  std::uint32_t Add(THashedKey key) {
+    if (Texts.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
+      throw std::length_error("Too many keys");
+    const auto number = static_cast<std::uint32_t>(Texts.size());
+    Texts.emplace_back(key.Text);
+    Cataloged.push_back(0);
+    // At most three quarters full; a larger table places every key anew
+    // (the slot keeps only the hash's upper half: the texts give the rest).
+    if ((std::size_t{number} + 1) * 4 > Slots.size() * 3) {
+      Slots.assign(std::max<std::size_t>(Slots.size() * 2, 16), TSlot());
+      for (std::uint32_t n = 0; n < number; ++n) Place(HashKey(Texts[n]), n);
+    }
+    Place(key.Hash, number);
+    return number;
+  }
+  void Clear() {
+    Texts.clear();
+    Slots.clear();
+    Cataloged.clear();
+  }
 };
 constexpr std::uint16_t kRegistered = 0x100;
 
@@ -44,15 +133,10 @@ TKeyTable& Keys() {
   return table;
 }
 
-std::uint32_t KeyNumberOf(std::string_view lowerKey) {
+std::uint32_t KeyNumberOf(THashedKey key) {
   TKeyTable& keys = Keys();
-  if (const auto it = keys.Numbers.find(lowerKey); it != keys.Numbers.end()) return it->second;
-  if (keys.Texts.size() >= std::numeric_limits<std::uint32_t>::max())
-    throw std::length_error("Too many keys");
-  const auto number = static_cast<std::uint32_t>(keys.Texts.size());
-  keys.Cataloged.push_back(0);
-  keys.Numbers.emplace(keys.Texts.emplace_back(lowerKey), number);
-  return number;
+  if (const std::optional<std::uint32_t> number = keys.Find(key)) return *number;
+  return keys.Add(key);
 }
 
 // Records a key in the catalogue: the spelling given when it is new there,
@@ -68,18 +152,23 @@ void RegisterKey(std::uint32_t number, std::string_view key, TMetaKinds kinds) {
 }
 
 // A key lower-cased (ASCII letters only) into buffer when it fits, else
-// into spill.
+// into spill, with its hash.
 template <std::size_t N>
-std::string_view LowerKey(std::string_view key, char (&buffer)[N], std::string& spill) {
+THashedKey LowerKey(std::string_view key, char (&buffer)[N], std::string& spill) {
+  static_assert(N % 8 == 0);
   if (key.size() > N) {
     spill = LowerCaseASCII(key);
-    return spill;
+    return {spill, HashKey(spill)};
   }
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const char c = key[i];
-    buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  // Whole words, zeros after the key in the last: the hash of the words
+  // is HashKey's of the lower-cased key.
+  std::uint64_t hash = key.size();
+  for (std::size_t i = 0; i < key.size(); i += 8) {
+    const std::uint64_t word = LowerWord(LoadWord(key.data() + i, std::min<std::size_t>(8, key.size() - i)));
+    for (std::size_t b = 0; b < 8; ++b) buffer[i + b] = static_cast<char>(word >> (8 * b));
+    hash = HashWord(hash, word);
   }
-  return {buffer, key.size()};
+  return {{buffer, key.size()}, hash};
 }
 
 // The block of a dictionary, in 32-bit words: a header, then per entry its
@@ -112,9 +201,7 @@ void ResetMetaKeyCatalogForTesting() {
   Catalog().clear();
   TKeyTable& keys = Keys();
   if (keys.Blocks == 0) {
-    keys.Numbers.clear();
-    keys.Texts.clear();
-    keys.Cataloged.clear();
+    keys.Clear();
   } else {
     std::fill(keys.Cataloged.begin(), keys.Cataloged.end(), 0);
   }
@@ -157,9 +244,7 @@ TMetaDataDictionary::~TMetaDataDictionary() {
 std::size_t TMetaDataDictionary::Count() const { return block_ ? block_[kCount] : 0; }
 
 std::optional<std::uint32_t> TMetaDataDictionary::KeyNumber(std::string_view lowerKey) {
-  const TKeyTable& keys = Keys();
-  if (const auto it = keys.Numbers.find(lowerKey); it != keys.Numbers.end()) return it->second;
-  return std::nullopt;
+  return Keys().Find({lowerKey, HashKey(lowerKey)});
 }
 
 std::size_t TMetaDataDictionary::IndexOf(std::uint32_t key) const {
@@ -212,7 +297,7 @@ void TMetaDataDictionary::AddValue(std::string_view key, std::string_view value)
 }
 
 void TMetaDataDictionary::Replace(std::string_view lowerKey, std::string_view value) {
-  const std::uint32_t number = KeyNumberOf(lowerKey);
+  const std::uint32_t number = KeyNumberOf({lowerKey, HashKey(lowerKey)});
   const std::size_t index = IndexOf(number);
   if (index == kNone) {
     Append(number, value);
@@ -477,7 +562,7 @@ std::string_view TMetaData::ValueView(std::string_view key) const {
   // Keys are short: lower-cased on the stack.
   char buffer[64];
   std::string spill;
-  const std::optional<std::uint32_t> number = TMetaDataDictionary::KeyNumber(LowerKey(key, buffer, spill));
+  const std::optional<std::uint32_t> number = Keys().Find(LowerKey(key, buffer, spill));
   return number ? LookUp(*number) : std::string_view();
 }
 

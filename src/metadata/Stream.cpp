@@ -21,17 +21,13 @@ std::int64_t TStream::Remaining() const {
   return pos_ >= size ? 0 : size - pos_;
 }
 
-std::size_t TStream::Read(void* buffer, std::size_t count) {
+std::size_t TStream::ReadThrough(void* buffer, std::size_t count) {
   const std::int64_t remaining = Remaining();
   if (remaining <= 0 || count == 0) return 0;
   if (static_cast<std::uint64_t>(remaining) < count) count = static_cast<std::size_t>(remaining);
   const std::size_t done = ReadAt(pos_, buffer, count);
   pos_ += static_cast<std::int64_t>(done);
   return done;
-}
-
-void TStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (Read(buffer, count) != count) throw EStreamReadError(kStreamReadErrorText);
 }
 
 std::uint8_t TStream::ReadU8() {
@@ -95,11 +91,12 @@ TBlockStream::TBlockStream(TStream& stream, std::int64_t n) {
   if (const char* held = stream.HeldBytes(count)) {
     bytes_ = std::string_view(held, count);
     stream.Seek(stream.Position() + n);
-    return;
+  } else {
+    copy_ = stream.ReadBytes(static_cast<std::uint64_t>(n));
+    if (copy_.size() != count) throw EStreamReadError(kStreamReadErrorText);
+    bytes_ = copy_;
   }
-  copy_ = stream.ReadBytes(static_cast<std::uint64_t>(n));
-  if (copy_.size() != count) throw EStreamReadError(kStreamReadErrorText);
-  bytes_ = copy_;
+  SetMemory(bytes_);
 }
 
 std::size_t TBlockStream::ReadAt(std::int64_t position, void* buffer, std::size_t count) {
