@@ -31,22 +31,31 @@ std::uint64_t HashWord(std::uint64_t hash, std::uint64_t word) {
   hash = (hash ^ word) * kHashFactor;
   return hash ^ (hash >> 29);
 }
-// Up to eight bytes as a word (little-endian order), zeros after them.
-std::uint64_t LoadWord(const char* bytes, std::size_t n) {
+// Eight bytes as a word, in little-endian order.
+std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+void StoreWord(char* bytes, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(bytes, &word, 8);
+}
+// The last n (1 to 7) bytes of a text of size bytes as a word, zeros
+// after them; no byte outside the text is read.
+std::uint64_t LoadTail(const char* text, std::size_t size, std::size_t n) {
+  if (size >= 8) return LoadWord(text + size - 8) >> (8 * (8 - n));
+  const char* from = text + size - n;
   std::uint64_t word = 0;
-  if (n == 8) {
-    std::memcpy(&word, bytes, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-  }
-  for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
   return word;
 }
 std::uint64_t HashKey(std::string_view text) {
   std::uint64_t hash = text.size();
   std::size_t i = 0;
-  for (; text.size() - i >= 8; i += 8) hash = HashWord(hash, LoadWord(text.data() + i, 8));
-  if (i < text.size()) hash = HashWord(hash, LoadWord(text.data() + i, text.size() - i));
+  for (; text.size() - i >= 8; i += 8) hash = HashWord(hash, LoadWord(text.data() + i));
+  if (i < text.size()) hash = HashWord(hash, LoadTail(text.data(), text.size(), text.size() - i));
   return hash;
 }
 // The ASCII capitals of eight bytes made small letters; every other byte
@@ -163,9 +172,16 @@ THashedKey LowerKey(std::string_view key, char (&buffer)[N], std::string& spill)
   // Whole words, zeros after the key in the last: the hash of the words
   // is HashKey's of the lower-cased key.
   std::uint64_t hash = key.size();
-  for (std::size_t i = 0; i < key.size(); i += 8) {
-    const std::uint64_t word = LowerWord(LoadWord(key.data() + i, std::min<std::size_t>(8, key.size() - i)));
-    for (std::size_t b = 0; b < 8; ++b) buffer[i + b] = static_cast<char>(word >> (8 * b));
+  std::size_t i = 0;
+  for (; key.size() - i >= 8; i += 8) {
+    const std::uint64_t word = LowerWord(LoadWord(key.data() + i));
+    StoreWord(buffer + i, word);
+    hash = HashWord(hash, word);
+  }
+  if (i < key.size()) {
+    // The buffer has room for the whole last word (N is a multiple of 8).
+    const std::uint64_t word = LowerWord(LoadTail(key.data(), key.size(), key.size() - i));
+    StoreWord(buffer + i, word);
     hash = HashWord(hash, word);
   }
   return {{buffer, key.size()}, hash};
