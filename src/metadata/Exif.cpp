@@ -86,6 +86,14 @@ void AppendReference(TMetaDataDictionary& values, const std::string& key, const 
 std::optional<std::string> FormatQuotient(double value) {
   if (!std::isfinite(value)) return std::nullopt;
   if (value == 0) return "0";
+  // A whole number below 1E15 is its digits, as the general form writes it
+  // (most resolutions are 72/1 or 300/1).
+  if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
+    std::array<char, 24> digits{};
+    const auto result =
+        std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int64_t>(value));
+    return std::string(digits.data(), result.ptr);
+  }
   std::array<char, 64> buffer{};
   const auto result =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 15);

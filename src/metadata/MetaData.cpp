@@ -541,13 +541,15 @@ void TMetaData::Flatten() {
   // A key of the reader's own is answered from there first, as before.
   for (std::size_t i = 0; i < Values.Count(); ++i) f.FirstMeeting(Values.KeyNumberAt(i));
   // The children depth first, each before its own children, in priority
-  // order; every other key is taken with the first non-empty value found
-  // for it.
+  // order: the order in which LookUp asks them. Every other key is taken
+  // with the value LookUp finds for it. No reader met before this one has
+  // the key, so a value of its own that is not empty is that value.
   auto walk = [&](auto& self, const TMetaData& reader) -> void {
     for (std::size_t i = 0; i < reader.Values.Count(); ++i) {
       const std::uint32_t key = reader.Values.KeyNumberAt(i);
       if (!f.FirstMeeting(key)) continue;
-      if (const std::string_view found = LookUp(key); !found.empty()) {
+      const std::string_view own = reader.Values.ValueAt(i);
+      if (const std::string_view found = own.empty() ? LookUp(key) : own; !found.empty()) {
         f.Taken.emplace_back(key, found);
         f.TextBytes += found.size();
       }
@@ -590,8 +592,7 @@ TDateTime TMetaData::GetDateValue(std::string_view key) const { return ParseMeta
 
 std::string TMetaData::GetFirstValue(std::initializer_list<std::string_view> keys) const {
   for (std::string_view key : keys) {
-    std::string value = GetValue(key);
-    if (!value.empty()) return value;
+    if (const std::string_view value = ValueView(key); !value.empty()) return std::string(value);
   }
   return "";
 }

@@ -132,6 +132,8 @@ class TMetaDataDictionary {
   }
   // The key number of an entry (index below Count()).
   std::uint32_t KeyNumberAt(std::size_t index) const;
+  // The value of an entry (index below Count()).
+  std::string_view ValueAt(std::size_t index) const { return TextAt(index); }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
