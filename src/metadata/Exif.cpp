@@ -42,9 +42,6 @@ enum : std::uint16_t { kGpsLatitude = 2, kGpsLongitude = 4, kGpsTimeStamp = 7 };
 
 constexpr std::uint16_t kTiffMagic = 42;
 constexpr std::uint16_t kMaxEntries = 254;
-// Real files hold a handful of directories; far more means a crafted block
-// whose pointers fan out over its own bytes.
-constexpr std::size_t kMaxIfdsPerLoad = 64;
 // Maker name (5 letters), a zero byte and 4 version bytes before the maker
 // note's own TIFF header.
 constexpr std::int64_t kNikonPreambleSize = 10;
@@ -63,6 +60,10 @@ std::int64_t ElementSize(std::uint16_t type) {
     case kTypeShort: return 2;
     default: return 1;
   }
+}
+
+bool IsUsAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) <= 127; });
 }
 
 std::string UsAscii(std::string bytes) {
@@ -85,6 +86,14 @@ void AppendReference(TMetaDataDictionary& values, const std::string& key, const 
 std::optional<std::string> FormatQuotient(double value) {
   if (!std::isfinite(value)) return std::nullopt;
   if (value == 0) return "0";
+  // A whole number below 1E15 is its digits, as the general form writes it
+  // (most resolutions are 72/1 or 300/1).
+  if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
+    std::array<char, 24> digits{};
+    const auto result =
+        std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int64_t>(value));
+    return std::string(digits.data(), result.ptr);
+  }
   std::array<char, 64> buffer{};
   const auto result =
       std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 15);
@@ -141,9 +150,10 @@ std::optional<std::int64_t> TExif::Target(const TStream& stream, std::uint32_t o
 }
 
 void TExif::ReadIFD(TStream& stream, std::uint8_t tableKind, int depth) {
-  if (visited_ == nullptr || depth > kMaxIfdDepth || visited_->size() >= kMaxIfdsPerLoad) return;
-  if (std::find(visited_->begin(), visited_->end(), stream.Position()) != visited_->end()) return;
-  visited_->push_back(stream.Position());
+  if (visited_ == nullptr || depth > kMaxIfdDepth || visited_->Count >= kMaxIfdsPerLoad) return;
+  const auto visitedEnd = visited_->Positions.begin() + static_cast<std::ptrdiff_t>(visited_->Count);
+  if (std::find(visited_->Positions.begin(), visitedEnd, stream.Position()) != visitedEnd) return;
+  visited_->Positions[visited_->Count++] = stream.Position();
 
   const bool gps = tableKind == kTagTableGps;
   const bool hadLatitude = Values.Find("gpslatitude") != nullptr;
@@ -186,6 +196,8 @@ void TExif::ReadEntry(TStream& stream, std::uint8_t tableKind, int depth) {
   const bool pointer = mainTable && IsPointerTag(tag);
 
   std::string text;
+  // A text read in place (bytes the stream holds already), when not in text.
+  std::optional<std::string_view> held;
   // Entries of types that carry no number (rationals, signed, UTF-8,
   // unknown) follow no pointer and select no value text.
   std::optional<std::uint32_t> number;
@@ -225,10 +237,19 @@ void TExif::ReadEntry(TStream& stream, std::uint8_t tableKind, int depth) {
         // The maker note's bytes are no text; a nameless entry stores none.
         if (tag != kTagMakerNote && !name.empty()) {
           stream.Seek(OffsetAdd(HeaderBase, offset));
-          text = stream.ReadBytes(std::min<std::uint64_t>(count, kMaxTextBytes));
+          const std::uint64_t want = std::min<std::uint64_t>(count, kMaxTextBytes);
+          const std::uint64_t inStream =
+              std::min<std::uint64_t>(want, static_cast<std::uint64_t>(stream.Remaining()));
+          // A text in memory already is kept where it is, unless it needs
+          // changing; a long one is read as ReadBytes reads it.
+          const char* bytes = want <= TStream::kCheckedReadSize ? stream.HeldBytes(inStream) : nullptr;
+          if (bytes != nullptr && (!ascii || IsUsAscii({bytes, inStream})))
+            held = std::string_view(bytes, inStream);
+          else
+            text = stream.ReadBytes(want);
         }
       }
-      if (ascii) text = UsAscii(std::move(text));
+      if (ascii && !held) text = UsAscii(std::move(text));
       break;
     }
     case kTypeRational:
@@ -265,8 +286,10 @@ void TExif::ReadEntry(TStream& stream, std::uint8_t tableKind, int depth) {
     if (number) FollowPointer(stream, tag, type, count, *number, depth);
     return;
   }
-  if (mainTable && HasValueTexts(tag)) text = number ? std::string(ValueText(tag, *number)) : std::string();
-  if (!name.empty()) SetValue(name, text);
+  if (mainTable && HasValueTexts(tag)) {
+    held = number ? ValueText(tag, *number) : std::string_view();
+  }
+  if (!name.empty()) SetValue(name, held ? *held : std::string_view(text));
 }
 
 void TExif::FollowPointer(TStream& stream, std::uint16_t tag, std::uint16_t type, std::uint32_t count,

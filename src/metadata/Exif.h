@@ -4,6 +4,8 @@
 // blocks. The maker note is itself a small TIFF structure read by TMakerNote.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +53,14 @@ class TExif : public TMetaData {
   // At the maker note's data: Nikon maker notes go to a TMakerNote child.
   void ReadMakerNote(TStream& stream);
 
+  // Real files hold a handful of directories; far more means a crafted
+  // block whose pointers fan out over its own bytes.
+  static constexpr std::size_t kMaxIfdsPerLoad = 64;
+  // The positions of the directories read in one load.
+  struct TVisited {
+    std::array<std::int64_t, kMaxIfdsPerLoad> Positions;
+    std::size_t Count = 0;
+  };
   // One load: the directories it has read, which the reader keeps no
   // longer than the load.
   class TLoad {
@@ -61,9 +71,9 @@ class TExif : public TMetaData {
     TLoad& operator=(const TLoad&) = delete;
 
    private:
-    std::vector<std::int64_t> visited_;
+    TVisited visited_;
     TExif& reader_;
-    std::vector<std::int64_t>* outer_;
+    TVisited* outer_;
   };
 
   std::uint16_t ReadWord(TStream& stream) const { return stream.ReadU16(BigEndian); }
@@ -80,9 +90,8 @@ class TExif : public TMetaData {
   void FollowPointer(TStream& stream, std::uint16_t tag, std::uint16_t type, std::uint32_t count,
                      std::uint32_t offset, int depth);
 
-  // The positions of the directories read in the load under way (at most
-  // kMaxIfdsPerLoad); none outside a load.
-  std::vector<std::int64_t>* visited_ = nullptr;
+  // The directories read in the load under way; none outside a load.
+  TVisited* visited_ = nullptr;
 };
 
 // The maker note of Nikon cameras: its own TIFF header (byte order and

@@ -2,6 +2,7 @@
 // of the published lists so they can be checked line by line.
 #include "metadata/ExifTagNames.h"
 
+#include <algorithm>
 #include <array>
 
 namespace brix {
@@ -314,17 +315,39 @@ constexpr std::array<TValueTextTable, 20> kValueTexts{{
     {0xA40A, kNormalLowHigh},  {0xA460, kCompositeImage},
 }};
 
-std::string_view Find(std::span<const TTagNameRow> table, std::uint16_t tag) {
-  for (const TTagNameRow& row : table)
-    if (row.Tag == tag) return row.Name;
-  return {};
+// Every entry of a directory looks its tag up: the tables sorted by tag,
+// at compile time, for a binary search. The sort is stable, so of two rows
+// of one tag the one listed first is found, as a scan of the list finds it.
+template <class Row, std::size_t N>
+constexpr std::array<Row, N> SortedByTag(const std::array<Row, N>& rows) {
+  std::array<Row, N> sorted = rows;
+  for (std::size_t i = 1; i < N; ++i) {
+    const Row row = sorted[i];
+    std::size_t j = i;
+    for (; j > 0 && sorted[j - 1].Tag > row.Tag; --j) sorted[j] = sorted[j - 1];
+    sorted[j] = row;
+  }
+  return sorted;
 }
 
-const TValueTextTable* FindTexts(std::uint16_t tag) {
-  for (const TValueTextTable& table : kValueTexts)
-    if (table.Tag == tag) return &table;
-  return nullptr;
+constexpr auto kMainTagsByTag = SortedByTag(kMainTags);
+constexpr auto kNikonTagsByTag = SortedByTag(kNikonTags);
+constexpr auto kValueTextsByTag = SortedByTag(kValueTexts);
+
+template <class Row, std::size_t N>
+const Row* FindSorted(const std::array<Row, N>& sorted, std::uint16_t tag) {
+  const auto it = std::lower_bound(sorted.begin(), sorted.end(), tag,
+                                   [](const Row& row, std::uint16_t t) { return row.Tag < t; });
+  return it != sorted.end() && it->Tag == tag ? &*it : nullptr;
 }
+
+template <std::size_t N>
+std::string_view Find(const std::array<TTagNameRow, N>& sorted, std::uint16_t tag) {
+  const TTagNameRow* row = FindSorted(sorted, tag);
+  return row != nullptr ? row->Name : std::string_view();
+}
+
+const TValueTextTable* FindTexts(std::uint16_t tag) { return FindSorted(kValueTextsByTag, tag); }
 
 }  // namespace
 
@@ -333,9 +356,9 @@ std::span<const TTagNameRow> GpsTagTable() { return kGpsTags; }
 std::span<const TTagNameRow> NikonTagTable() { return kNikonTags; }
 std::span<const TValueTextTable> ValueTextTables() { return kValueTexts; }
 
-std::string_view MainTagName(std::uint16_t tag) { return Find(kMainTags, tag); }
+std::string_view MainTagName(std::uint16_t tag) { return Find(kMainTagsByTag, tag); }
 std::string_view GpsTagName(std::uint16_t tag) { return tag < kGpsTags.size() ? kGpsTags[tag].Name : ""; }
-std::string_view NikonTagName(std::uint16_t tag) { return Find(kNikonTags, tag); }
+std::string_view NikonTagName(std::uint16_t tag) { return Find(kNikonTagsByTag, tag); }
 
 std::string_view TagName(std::uint16_t tag, std::uint8_t tableKind) {
   switch (tableKind) {

@@ -2,6 +2,7 @@
 #include "metadata/MetaData.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -21,38 +22,169 @@ std::unordered_map<std::string, TMetaKey>& Catalog() {
   return catalog;
 }
 
-void RegisterKey(const std::string& lowerKey, std::string_view key, TMetaKinds kinds) {
-  auto [it, added] = Catalog().try_emplace(lowerKey);
-  if (added) it->second.Name = std::string(key);
-  it->second.Kinds = static_cast<TMetaKinds>(it->second.Kinds | kinds);
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// A key text's hash: eight bytes at a time, the last word padded with
+// zeros and the length mixed in.
+constexpr std::uint64_t kHashFactor = 0x9E3779B97F4A7C15ULL;
+std::uint64_t HashWord(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * kHashFactor;
+  return hash ^ (hash >> 29);
+}
+// Eight bytes as a word, in little-endian order.
+std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+void StoreWord(char* bytes, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  std::memcpy(bytes, &word, 8);
+}
+// The last n (1 to 7) bytes of a text of size bytes as a word, zeros
+// after them; no byte outside the text is read.
+std::uint64_t LoadTail(const char* text, std::size_t size, std::size_t n) {
+  if (size >= 8) return LoadWord(text + size - 8) >> (8 * (8 - n));
+  const char* from = text + size - n;
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
+  return word;
+}
+std::uint64_t HashKey(std::string_view text) {
+  std::uint64_t hash = text.size();
+  std::size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) hash = HashWord(hash, LoadWord(text.data() + i));
+  if (i < text.size()) hash = HashWord(hash, LoadTail(text.data(), text.size(), text.size() - i));
+  return hash;
+}
+// The ASCII capitals of eight bytes made small letters; every other byte
+// stays.
+std::uint64_t LowerWord(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  const std::uint64_t low7 = word & ~kHigh;
+  const std::uint64_t fromA = low7 + kOnes * (0x80 - 'A');         // high bit: byte >= 'A'
+  const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'Z' - 1);     // high bit: byte > 'Z'
+  const std::uint64_t capital = (fromA & ~pastZ) & ~word & kHigh;  // and below 0x80
+  return word | (capital >> 2);
 }
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+// A lower-cased key text and its hash.
+struct THashedKey {
+  std::string_view Text;
+  std::uint64_t Hash;
+};
 
 // Every lower-cased key text stored in any dictionary, numbered in the order
 // first stored. A number means the same text for as long as the program
 // runs; the table is emptied only with the catalogue (tests), and then only
-// when no dictionary holds a value.
+// when no dictionary holds a value. Every value stored or asked for looks
+// its key up here: an open-addressing table of the texts' numbers, at most
+// half full.
 struct TKeyTable {
+  // The texts by number; a deque keeps them where they are as it grows.
   std::deque<std::string> Texts;
-  std::unordered_map<std::string_view, std::uint32_t> Numbers;
+  struct TSlot {
+    // The hash's upper half (its lower bits choose the slot).
+    std::uint32_t Hash = 0;
+    // The number plus 1; 0 for an empty slot.
+    std::uint32_t NumberPlusOne = 0;
+  };
+  std::vector<TSlot> Slots;
+  // Per key number, the kinds the catalogue records for it, with
+  // kRegistered once it is in the catalogue: a key stored again with no
+  // new kind needs no look-up there.
+  std::vector<std::uint16_t> Cataloged;
   // Dictionaries holding a block of values.
   std::size_t Blocks = 0;
+
+  std::optional<std::uint32_t> Find(THashedKey key) const {
+    if (Slots.empty()) return std::nullopt;
+    const std::size_t mask = Slots.size() - 1;
+    const auto upper = static_cast<std::uint32_t>(key.Hash >> 32);
+    for (std::size_t at = static_cast<std::size_t>(key.Hash) & mask;; at = (at + 1) & mask) {
+      const TSlot& slot = Slots[at];
+      if (slot.NumberPlusOne == 0) return std::nullopt;
+      if (slot.Hash == upper && Texts[slot.NumberPlusOne - 1] == key.Text) return slot.NumberPlusOne - 1;
+    }
+  }
+  void Place(std::uint64_t hash, std::uint32_t number) {
+    const std::size_t mask = Slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (Slots[at].NumberPlusOne != 0) at = (at + 1) & mask;
+    Slots[at] = {static_cast<std::uint32_t>(hash >> 32), number + 1};
+  }
+  std::uint32_t Add(THashedKey key) {
+    if (Texts.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
+      throw std::length_error("Too many keys");
+    const auto number = static_cast<std::uint32_t>(Texts.size());
+    Texts.emplace_back(key.Text);
+    Cataloged.push_back(0);
+    // At most three quarters full; a larger table places every key anew
+    // (the slot keeps only the hash's upper half: the texts give the rest).
+    if ((std::size_t{number} + 1) * 4 > Slots.size() * 3) {
+      Slots.assign(std::max<std::size_t>(Slots.size() * 2, 16), TSlot());
+      for (std::uint32_t n = 0; n < number; ++n) Place(HashKey(Texts[n]), n);
+    }
+    Place(key.Hash, number);
+    return number;
+  }
+  void Clear() {
+    Texts.clear();
+    Slots.clear();
+    Cataloged.clear();
+  }
 };
+constexpr std::uint16_t kRegistered = 0x100;
 
 TKeyTable& Keys() {
   static TKeyTable table;
   return table;
 }
 
-std::uint32_t KeyNumberOf(std::string_view lowerKey) {
+std::uint32_t KeyNumberOf(THashedKey key) {
   TKeyTable& keys = Keys();
-  if (const auto it = keys.Numbers.find(lowerKey); it != keys.Numbers.end()) return it->second;
-  if (keys.Texts.size() >= std::numeric_limits<std::uint32_t>::max())
-    throw std::length_error("Too many keys");
-  const auto number = static_cast<std::uint32_t>(keys.Texts.size());
-  keys.Numbers.emplace(keys.Texts.emplace_back(lowerKey), number);
-  return number;
+  if (const std::optional<std::uint32_t> number = keys.Find(key)) return *number;
+  return keys.Add(key);
+}
+
+// Records a key in the catalogue: the spelling given when it is new there,
+// and the kinds added.
+void RegisterKey(std::uint32_t number, std::string_view key, TMetaKinds kinds) {
+  TKeyTable& keys = Keys();
+  std::uint16_t& cataloged = keys.Cataloged[number];
+  if ((cataloged & kRegistered) != 0 && (cataloged | kinds) == cataloged) return;
+  auto [it, added] = Catalog().try_emplace(keys.Texts[number]);
+  if (added) it->second.Name = std::string(key);
+  it->second.Kinds = static_cast<TMetaKinds>(it->second.Kinds | kinds);
+  cataloged = static_cast<std::uint16_t>(kRegistered | it->second.Kinds);
+}
+
+// A key lower-cased (ASCII letters only) into buffer when it fits, else
+// into spill, with its hash.
+template <std::size_t N>
+THashedKey LowerKey(std::string_view key, char (&buffer)[N], std::string& spill) {
+  static_assert(N % 8 == 0);
+  if (key.size() > N) {
+    spill = LowerCaseASCII(key);
+    return {spill, HashKey(spill)};
+  }
+  // Whole words, zeros after the key in the last: the hash of the words
+  // is HashKey's of the lower-cased key.
+  std::uint64_t hash = key.size();
+  std::size_t i = 0;
+  for (; key.size() - i >= 8; i += 8) {
+    const std::uint64_t word = LowerWord(LoadWord(key.data() + i));
+    StoreWord(buffer + i, word);
+    hash = HashWord(hash, word);
+  }
+  if (i < key.size()) {
+    // The buffer has room for the whole last word (N is a multiple of 8).
+    const std::uint64_t word = LowerWord(LoadTail(key.data(), key.size(), key.size() - i));
+    StoreWord(buffer + i, word);
+    hash = HashWord(hash, word);
+  }
+  return {{buffer, key.size()}, hash};
 }
 
 // The block of a dictionary, in 32-bit words: a header, then per entry its
@@ -63,8 +195,8 @@ enum : std::size_t { kCount, kEntryCapacity, kTextSize, kTextCapacity, kHeaderWo
 constexpr std::size_t kEntryWords = 2;
 enum : std::size_t { kEntryKey, kEntryOffset };
 // The room a block starts with, doubled as it fills while a reader loads.
-constexpr std::uint32_t kFirstEntries = 4;
-constexpr std::uint32_t kFirstTextBytes = 64;
+constexpr std::uint32_t kFirstEntries = 16;
+constexpr std::uint32_t kFirstTextBytes = 256;
 constexpr std::uint32_t kMaxRoom = std::numeric_limits<std::uint32_t>::max();
 
 std::size_t BlockWords(std::uint32_t entries, std::uint32_t textBytes) {
@@ -85,8 +217,9 @@ void ResetMetaKeyCatalogForTesting() {
   Catalog().clear();
   TKeyTable& keys = Keys();
   if (keys.Blocks == 0) {
-    keys.Numbers.clear();
-    keys.Texts.clear();
+    keys.Clear();
+  } else {
+    std::fill(keys.Cataloged.begin(), keys.Cataloged.end(), 0);
   }
 }
 
@@ -127,9 +260,7 @@ TMetaDataDictionary::~TMetaDataDictionary() {
 std::size_t TMetaDataDictionary::Count() const { return block_ ? block_[kCount] : 0; }
 
 std::optional<std::uint32_t> TMetaDataDictionary::KeyNumber(std::string_view lowerKey) {
-  const TKeyTable& keys = Keys();
-  if (const auto it = keys.Numbers.find(lowerKey); it != keys.Numbers.end()) return it->second;
-  return std::nullopt;
+  return Keys().Find({lowerKey, HashKey(lowerKey)});
 }
 
 std::size_t TMetaDataDictionary::IndexOf(std::uint32_t key) const {
@@ -173,15 +304,16 @@ std::pair<const std::string&, std::string_view> TMetaDataDictionary::At(std::siz
 }
 
 void TMetaDataDictionary::AddValue(std::string_view key, std::string_view value) {
-  const std::string lower = LowerCaseASCII(key);
-  const std::uint32_t number = KeyNumberOf(lower);
+  char buffer[64];
+  std::string spill;
+  const std::uint32_t number = KeyNumberOf(LowerKey(key, buffer, spill));
   if (IndexOf(number) != kNone) return;
   Append(number, value);
-  RegisterKey(Keys().Texts[number], key, Kinds);
+  RegisterKey(number, key, Kinds);
 }
 
 void TMetaDataDictionary::Replace(std::string_view lowerKey, std::string_view value) {
-  const std::uint32_t number = KeyNumberOf(lowerKey);
+  const std::uint32_t number = KeyNumberOf({lowerKey, HashKey(lowerKey)});
   const std::size_t index = IndexOf(number);
   if (index == kNone) {
     Append(number, value);
@@ -250,6 +382,18 @@ std::unique_ptr<std::uint32_t[]> TMetaDataDictionary::Regrow(std::uint32_t entri
   return std::exchange(block_, std::move(grown));
 }
 
+void TMetaDataDictionary::Reserve(std::size_t entries, std::uint64_t textBytes) {
+  const std::uint64_t count = Count(), size = block_ ? block_[kTextSize] : 0;
+  if (entries > kMaxRoom - count || textBytes > kMaxRoom - size) throw std::length_error("Values too large");
+  const auto needEntries = static_cast<std::uint32_t>(count + entries);
+  const auto needText = static_cast<std::uint32_t>(size + textBytes);
+  const std::uint32_t entryRoom = block_ ? block_[kEntryCapacity] : 0;
+  const std::uint32_t textRoom = block_ ? block_[kTextCapacity] : 0;
+  // Grown to no more than that: a Compact after the values are added then
+  // has nothing to do.
+  if (needEntries > entryRoom || needText > textRoom) Regrow(needEntries, needText);
+}
+
 void TMetaDataDictionary::Compact() {
   compact_ = true;
   if (!block_) return;
@@ -272,10 +416,18 @@ void TMetaDataList::Insert(std::unique_ptr<TMetaData> reader) {
       std::upper_bound(begin, begin + count_, reader->Priority,
                        [](std::int32_t p, const std::unique_ptr<TMetaData>& r) { return p < r->Priority; }) -
       begin);
-  auto grown = std::make_unique<std::unique_ptr<TMetaData>[]>(std::size_t{count_} + 1);
-  for (std::size_t i = 0; i < count_; ++i) grown[i < at ? i : i + 1] = std::move(readers_[i]);
-  grown[at] = std::move(reader);
-  readers_ = std::move(grown);
+  if (count_ == room_) {
+    // Room for two at first, then twice as many.
+    if (room_ == std::numeric_limits<std::uint16_t>::max()) throw std::length_error("Too many readers");
+    const auto room = static_cast<std::uint16_t>(
+        std::clamp<std::uint32_t>(std::uint32_t{room_} * 2, 2, std::numeric_limits<std::uint16_t>::max()));
+    auto grown = std::make_unique<std::unique_ptr<TMetaData>[]>(room);
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(readers_[i]);
+    readers_ = std::move(grown);
+    room_ = room;
+  }
+  for (std::size_t i = count_; i > at; --i) readers_[i] = std::move(readers_[i - 1]);
+  readers_[at] = std::move(reader);
   ++count_;
 }
 
@@ -353,22 +505,62 @@ void TMetaData::Compact() {
   for (std::size_t i = 0; i < Children.Count(); ++i) Children[i].Compact();
 }
 
+namespace {
+
+// What Flatten takes from the children: each key once, with the value
+// GetValue finds for it, in the order the walk meets them.
+struct TFlattening {
+  std::vector<std::pair<std::uint32_t, std::string_view>> Taken;
+  // Per key number, the pass that last met it (Pass).
+  std::vector<std::uint32_t> Met;
+  std::uint32_t Pass = 0;
+  std::uint64_t TextBytes = 0;
+
+  // True the first time a key number is met in this pass.
+  bool FirstMeeting(std::uint32_t key) {
+    if (key >= Met.size()) Met.resize(std::max<std::size_t>(std::size_t{key} + 1, Keys().Texts.size()), 0);
+    if (Met[key] == Pass) return false;
+    Met[key] = Pass;
+    return true;
+  }
+};
+
+}  // namespace
+
 void TMetaData::Flatten() {
-  // A key taken into the reader's own values is answered from there first,
-  // as before; the others still come from the children.
-  Values.GrowFreely();
-  std::vector<const TMetaData*> pending;
-  for (std::size_t i = Children.Count(); i-- > 0;) pending.push_back(&Children[i]);
-  while (!pending.empty()) {
-    const TMetaData& reader = *pending.back();
-    pending.pop_back();
+  // One thread's scratch, kept from one reader to the next.
+  thread_local TFlattening flattening;
+  TFlattening& f = flattening;
+  f.Taken.clear();
+  f.TextBytes = 0;
+  if (++f.Pass == 0) {
+    // The pass count wrapped: forget every meeting.
+    std::fill(f.Met.begin(), f.Met.end(), 0);
+    f.Pass = 1;
+  }
+  // A key of the reader's own is answered from there first, as before.
+  for (std::size_t i = 0; i < Values.Count(); ++i) f.FirstMeeting(Values.KeyNumberAt(i));
+  // The children depth first, each before its own children, in priority
+  // order: the order in which LookUp asks them. Every other key is taken
+  // with the value LookUp finds for it. No reader met before this one has
+  // the key, so a value of its own that is not empty is that value.
+  auto walk = [&](auto& self, const TMetaData& reader) -> void {
     for (std::size_t i = 0; i < reader.Values.Count(); ++i) {
       const std::uint32_t key = reader.Values.KeyNumberAt(i);
-      if (Values.FindNumber(key)) continue;
-      if (const std::string_view found = LookUp(key); !found.empty()) Values.AddNumbered(key, found);
+      if (!f.FirstMeeting(key)) continue;
+      const std::string_view own = reader.Values.ValueAt(i);
+      if (const std::string_view found = own.empty() ? LookUp(key) : own; !found.empty()) {
+        f.Taken.emplace_back(key, found);
+        f.TextBytes += found.size();
+      }
     }
-    for (std::size_t i = reader.Children.Count(); i-- > 0;) pending.push_back(&reader.Children[i]);
-  }
+    for (std::size_t i = 0; i < reader.Children.Count(); ++i) self(self, reader.Children[i]);
+  };
+  for (std::size_t i = 0; i < Children.Count(); ++i) walk(walk, Children[i]);
+  // Room for exactly what is taken, made at once: the block ends compact.
+  Values.GrowFreely();
+  Values.Reserve(f.Taken.size(), f.TextBytes);
+  for (const auto& [key, value] : f.Taken) Values.AddNumbered(key, value);
   Values.Compact();
   TMetaDataList none;
   none.Kinds = Children.Kinds;
@@ -384,30 +576,23 @@ std::string_view TMetaData::LookUp(std::uint32_t key) const {
   return {};
 }
 
-std::string TMetaData::GetValue(std::string_view key) const {
+std::string_view TMetaData::ValueView(std::string_view key) const {
   // Keys are short: lower-cased on the stack.
-  char lower[64];
-  std::optional<std::uint32_t> number;
-  if (key.size() <= sizeof lower) {
-    for (std::size_t i = 0; i < key.size(); ++i) {
-      const char c = key[i];
-      lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    number = TMetaDataDictionary::KeyNumber(std::string_view(lower, key.size()));
-  } else {
-    number = TMetaDataDictionary::KeyNumber(LowerCaseASCII(key));
-  }
-  return number ? std::string(LookUp(*number)) : std::string();
+  char buffer[64];
+  std::string spill;
+  const std::optional<std::uint32_t> number = Keys().Find(LowerKey(key, buffer, spill));
+  return number ? LookUp(*number) : std::string_view();
 }
 
-std::int32_t TMetaData::GetIntValue(std::string_view key) const { return StrToIntDef(GetValue(key), 0); }
+std::string TMetaData::GetValue(std::string_view key) const { return std::string(ValueView(key)); }
 
-TDateTime TMetaData::GetDateValue(std::string_view key) const { return ParseMetaDate(GetValue(key)); }
+std::int32_t TMetaData::GetIntValue(std::string_view key) const { return StrToIntDef(ValueView(key), 0); }
+
+TDateTime TMetaData::GetDateValue(std::string_view key) const { return ParseMetaDate(ValueView(key)); }
 
 std::string TMetaData::GetFirstValue(std::initializer_list<std::string_view> keys) const {
   for (std::string_view key : keys) {
-    std::string value = GetValue(key);
-    if (!value.empty()) return value;
+    if (const std::string_view value = ValueView(key); !value.empty()) return std::string(value);
   }
   return "";
 }

@@ -116,6 +116,9 @@ class TMetaDataDictionary {
   // Until the next Compact, the block grows with room to spare again (for a
   // writer of several values).
   void GrowFreely() { compact_ = false; }
+  // Makes room for entries more values of textBytes bytes in all, so that
+  // adding them allocates nothing.
+  void Reserve(std::size_t entries, std::uint64_t textBytes);
 
   // The number of a lower-cased key text in the program-wide table, when a
   // value was ever stored under it (GetValue's look-up by number).
@@ -129,6 +132,8 @@ class TMetaDataDictionary {
   }
   // The key number of an entry (index below Count()).
   std::uint32_t KeyNumberAt(std::size_t index) const;
+  // The value of an entry (index below Count()).
+  std::string_view ValueAt(std::size_t index) const { return TextAt(index); }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -176,8 +181,9 @@ class TMetaDataList {
 
  private:
   void Insert(std::unique_ptr<TMetaData> reader);
-  // An array of exactly count_ readers: most readers have a child or two,
-  // added once.
+  // An array of room_ readers, count_ of them used: most readers have a
+  // child or two, added once. (Next to Kinds, so the three share a word.)
+  std::uint16_t room_ = 0;
   std::uint32_t count_ = 0;
   std::unique_ptr<std::unique_ptr<TMetaData>[]> readers_;
 };
@@ -227,11 +233,13 @@ class TMetaData {
 
   // The reader's own value, else the first non-empty answer of its children
   // in priority order (depth first); "" when nobody has it.
-  virtual std::string GetValue(std::string_view key) const;
+  std::string GetValue(std::string_view key) const;
+  // The same, read in place: valid until the next change to the reader.
+  std::string_view ValueView(std::string_view key) const;
   // GetValue converted as StrToIntDef(value, 0).
-  virtual std::int32_t GetIntValue(std::string_view key) const;
+  std::int32_t GetIntValue(std::string_view key) const;
   // ParseMetaDate of GetValue.
-  virtual TDateTime GetDateValue(std::string_view key) const;
+  TDateTime GetDateValue(std::string_view key) const;
   std::string GetFirstValue(std::initializer_list<std::string_view> keys) const;
   std::int32_t GetFirstIntValue(std::initializer_list<std::string_view> keys) const;
 
@@ -253,8 +261,8 @@ class TMetaData {
   static TDateTime ParseMetaDate(std::string_view text);
 
  protected:
-  // The block of length bytes at the stream's position, copied and handed to
-  // the child of class T (made with the priority when absent); the child, or
+  // The block of length bytes at the stream's position (see TBlockStream)
+  // handed to the child of class T (made with the priority when absent); the child, or
   // nullptr for a block over kMaxBlockSize, which is passed over. The length
   // is checked against what remains before anything is allocated.
   template <class T>
@@ -263,9 +271,9 @@ class TMetaData {
       stream.Seek(stream.Position() + length);
       return nullptr;
     }
-    std::unique_ptr<TMemoryStream> block = CopyBlock(stream, length);
+    TBlockStream block(stream, length);
     T& child = Children.GetOrAdd<T>(priority);
-    child.LoadFromStream(*block);
+    child.LoadFromStream(block);
     return &child;
   }
 

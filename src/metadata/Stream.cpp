@@ -21,17 +21,13 @@ std::int64_t TStream::Remaining() const {
   return pos_ >= size ? 0 : size - pos_;
 }
 
-std::size_t TStream::Read(void* buffer, std::size_t count) {
+std::size_t TStream::ReadThrough(void* buffer, std::size_t count) {
   const std::int64_t remaining = Remaining();
   if (remaining <= 0 || count == 0) return 0;
   if (static_cast<std::uint64_t>(remaining) < count) count = static_cast<std::size_t>(remaining);
   const std::size_t done = ReadAt(pos_, buffer, count);
   pos_ += static_cast<std::int64_t>(done);
   return done;
-}
-
-void TStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (Read(buffer, count) != count) throw EStreamReadError(kStreamReadErrorText);
 }
 
 std::uint8_t TStream::ReadU8() {
@@ -74,9 +70,42 @@ std::string TStream::ReadBytes(std::uint64_t count) {
   return bytes;
 }
 
+const char* TStream::HeldBytes(std::size_t count) {
+  const std::int64_t remaining = Remaining();
+  if (count == 0 || static_cast<std::uint64_t>(remaining) < count) return nullptr;
+  return HeldAt(pos_, count);
+}
+
 std::size_t TMemoryStream::ReadAt(std::int64_t position, void* buffer, std::size_t count) {
   std::memcpy(buffer, data_.data() + position, count);
   return count;
+}
+
+const char* TMemoryStream::HeldAt(std::int64_t position, std::size_t /*count*/) {
+  return data_.data() + position;
+}
+
+TBlockStream::TBlockStream(TStream& stream, std::int64_t n) {
+  if (n < 0 || n > stream.Remaining()) throw EStreamReadError(kStreamReadErrorText);
+  const auto count = static_cast<std::size_t>(n);
+  if (const char* held = stream.HeldBytes(count)) {
+    bytes_ = std::string_view(held, count);
+    stream.Seek(stream.Position() + n);
+  } else {
+    copy_ = stream.ReadBytes(static_cast<std::uint64_t>(n));
+    if (copy_.size() != count) throw EStreamReadError(kStreamReadErrorText);
+    bytes_ = copy_;
+  }
+  SetMemory(bytes_);
+}
+
+std::size_t TBlockStream::ReadAt(std::int64_t position, void* buffer, std::size_t count) {
+  std::memcpy(buffer, bytes_.data() + position, count);
+  return count;
+}
+
+const char* TBlockStream::HeldAt(std::int64_t position, std::size_t /*count*/) {
+  return bytes_.data() + position;
 }
 
 namespace {
@@ -186,6 +215,15 @@ std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t
   return done;
 }
 
+const char* TFileStream::HeldAt(std::int64_t position, std::size_t count) {
+  if (bufferLength_ == 0 || position < bufferStart_) return nullptr;
+  const auto offset = static_cast<std::uint64_t>(position - bufferStart_);
+  if (offset > bufferLength_ || bufferLength_ - offset < count) return nullptr;
+  // As a read of these bytes would: the next read goes on from their end.
+  lastReadEnd_ = position + static_cast<std::int64_t>(count);
+  return buffer_ + offset;
+}
+
 TStreamWindow::TStreamWindow(TStream& base, std::int64_t offset, std::int64_t length)
     : base_(base), offset_(offset < 0 ? 0 : offset), length_(length < 0 ? 0 : length) {
   const std::int64_t baseSize = base_.Size();
@@ -203,6 +241,14 @@ void TStreamWindow::ConfirmSize() {
 std::size_t TStreamWindow::ReadAt(std::int64_t position, void* buffer, std::size_t count) {
   base_.Seek(offset_ + position);
   return base_.Read(buffer, count);
+}
+
+const char* TStreamWindow::HeldAt(std::int64_t position, std::size_t count) {
+  // The base stream moves past the bytes, as a read of them would move it.
+  base_.Seek(offset_ + position);
+  const char* held = base_.HeldBytes(count);
+  if (held != nullptr) base_.Seek(offset_ + position + static_cast<std::int64_t>(count));
+  return held;
 }
 
 std::unique_ptr<TMemoryStream> CopyBlock(TStream& stream, std::int64_t n) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,10 +37,19 @@ class TStream {
   std::int64_t Remaining() const;
   // Reads up to count bytes at the position and moves past them; returns
   // how many were read (fewer only at the end of the data).
-  std::size_t Read(void* buffer, std::size_t count);
+  std::size_t Read(void* buffer, std::size_t count) {
+    if (memory_ == nullptr) return ReadThrough(buffer, count);
+    const std::int64_t remaining = pos_ >= memorySize_ ? 0 : memorySize_ - pos_;
+    if (static_cast<std::uint64_t>(remaining) < count) count = static_cast<std::size_t>(remaining);
+    if (count != 0) std::memcpy(buffer, memory_ + pos_, count);
+    pos_ += static_cast<std::int64_t>(count);
+    return count;
+  }
   // Reads exactly count bytes or throws EStreamReadError (the position is
   // then at the end of the data).
-  void ReadBuffer(void* buffer, std::size_t count);
+  void ReadBuffer(void* buffer, std::size_t count) {
+    if (Read(buffer, count) != count) throw EStreamReadError(kStreamReadErrorText);
+  }
 
   std::uint8_t ReadU8();
   std::uint16_t ReadU16LE();
@@ -63,27 +73,70 @@ class TStream {
   // again, once, and may become smaller.
   virtual void ConfirmSize() {}
 
+  // The count bytes (at least one) at the position when the stream holds
+  // them in memory already (bytes in memory, or a file's bytes in its read
+  // buffer), else nullptr; the position does not move. The bytes stay valid until the
+  // stream is next read or ends. For a caller that would copy them.
+  const char* HeldBytes(std::size_t count);
+
  protected:
   // Reads up to count bytes at an absolute position inside [0, Size()).
   virtual std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) = 0;
+  // The count bytes at an absolute position inside [0, Size()) where the
+  // stream holds them, or nullptr. A stream that tells reads apart (the
+  // file stream's look-ahead) counts this as a read of them.
+  virtual const char* HeldAt(std::int64_t /*position*/, std::size_t /*count*/) { return nullptr; }
+  // For a stream whose bytes are all in memory, never to change: Read
+  // copies them from there without a call to ReadAt.
+  void SetMemory(std::string_view bytes) {
+    memory_ = bytes.data();
+    memorySize_ = static_cast<std::int64_t>(bytes.size());
+  }
 
  private:
+  std::size_t ReadThrough(void* buffer, std::size_t count);
+
   std::int64_t pos_ = 0;
+  const char* memory_ = nullptr;
+  std::int64_t memorySize_ = 0;
 };
 
 // Bytes held in memory (a copy, or bytes moved in).
 class TMemoryStream final : public TStream {
  public:
   TMemoryStream() = default;
-  explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) {}
+  explicit TMemoryStream(std::string bytes) : data_(std::move(bytes)) { SetMemory(data_); }
   std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
   const std::string& Bytes() const { return data_; }
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+  const char* HeldAt(std::int64_t position, std::size_t count) override;
 
  private:
   std::string data_;
+};
+
+// The block of n bytes at another stream's position, as a stream of its own
+// at position 0; the other stream moves past it. Bytes that stream holds in
+// memory already are read where they are (so the other stream must not be
+// read while the block is), others are copied. Throws EStreamReadError
+// unless 0 <= n <= Remaining() (checked before anything is allocated), or
+// when the bytes cannot all be read.
+class TBlockStream final : public TStream {
+ public:
+  TBlockStream(TStream& stream, std::int64_t n);
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  // The block's bytes.
+  std::string_view Bytes() const { return bytes_; }
+
+ protected:
+  std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+  const char* HeldAt(std::int64_t position, std::size_t count) override;
+
+ private:
+  std::string copy_;
+  std::string_view bytes_;
 };
 
 // A regular file opened read-only (other processes may read and write it
@@ -107,6 +160,7 @@ class TFileStream final : public TStream {
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+  const char* HeldAt(std::int64_t position, std::size_t count) override;
 
  private:
   static constexpr std::size_t kBufferSize = 16384;
@@ -141,6 +195,7 @@ class TStreamWindow final : public TStream {
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
+  const char* HeldAt(std::int64_t position, std::size_t count) override;
 
  private:
   TStream& base_;

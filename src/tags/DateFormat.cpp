@@ -3,6 +3,7 @@
 // caps the result at 255 bytes on a character boundary.
 #include "tags/DateFormat.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "common/StrUtils.h"
@@ -34,10 +35,24 @@ bool HoldsHalfDayPattern(std::string_view format) {
   return false;
 }
 
+// As printf's "%0*lld": at least minDigits characters, zeros after the
+// sign.
 void AppendNumber(std::string& out, long long value, int minDigits) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*lld", minDigits, value);
-  out += buffer;
+  if (minDigits < 0) {
+    // A negative width means left-aligned in that many blanks.
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%0*lld", minDigits, value);
+    out += buffer;
+    return;
+  }
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const auto length = static_cast<std::size_t>(end - digits);
+  const std::size_t sign = value < 0 ? 1 : 0;
+  out.append(digits, sign);
+  if (length < static_cast<std::size_t>(minDigits))
+    out.append(static_cast<std::size_t>(minDigits) - length, '0');
+  out.append(digits + sign, length - sign);
 }
 
 // The locale's time pattern without its seconds: "%H:%M:%S" gives "%H:%M",

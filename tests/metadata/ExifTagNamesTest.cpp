@@ -70,6 +70,10 @@ TEST(ExifTagNamesTest, LookUps) {
     SCOPED_TRACE(::testing::Message() << "tag " << c.tag << " kind " << int(c.kind));
     EXPECT_EQ(TagName(c.tag, c.kind), c.name);
   }
+  // Every row of every table is found by its tag.
+  for (const TTagNameRow& row : MainTagTable()) EXPECT_EQ(MainTagName(row.Tag), row.Name);
+  for (const TTagNameRow& row : NikonTagTable()) EXPECT_EQ(NikonTagName(row.Tag), row.Name);
+  for (const TValueTextTable& table : ValueTextTables()) EXPECT_TRUE(HasValueTexts(table.Tag)) << table.Tag;
   EXPECT_EQ(MainTagName(0x010F), "Make");
   EXPECT_EQ(GpsTagName(1), "GPSLatitudeRef");
   EXPECT_EQ(NikonTagName(0x00AA), "Saturation");

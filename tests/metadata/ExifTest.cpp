@@ -3,6 +3,7 @@
 // and malformed blocks that must end and keep what was read before.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -577,6 +578,19 @@ TEST(ExifTest, QuotientTexts) {
       EXPECT_EQ(*text, c.text);
     } else {
       EXPECT_FALSE(text.has_value());
+    }
+  }
+  // Whole numbers of every magnitude below 1E15, of both signs, are written
+  // as the general form with 15 digits writes them.
+  for (double magnitude = 1; magnitude < 1e15; magnitude *= 10) {
+    for (const double digit : {1.0, 3.0, 7.0, 9.0}) {
+      for (const double value : {digit * magnitude, -digit * magnitude, digit * magnitude - 1}) {
+        if (value == 0 || std::fabs(value) >= 1e15) continue;
+        char buffer[64];
+        const auto end =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+        EXPECT_EQ(FormatQuotient(value), std::string(buffer, end)) << value;
+      }
     }
   }
 }

@@ -169,7 +169,44 @@ TEST_F(MetaDataTest, LookupThroughChildren) {
   root.Flatten();
   EXPECT_EQ(root.Children.Count(), 0U);
   for (const auto& [key, value] : answers) EXPECT_EQ(root.GetValue(key), value) << key << " flattened";
-  EXPECT_EQ(root.Values.Count(), 5U);  // own, datetimeoriginal, onlyexif, emptyinxmp, shared
+  EXPECT_EQ(root.Values.Count(), 5U);
+  // In the order the walk meets them: the own values, then each child
+  // before its own children, in priority order.
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : root.Values.Items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"own", "datetimeoriginal", "emptyinxmp", "shared", "onlyexif"}));
+}
+
+// Keys are looked up whatever their letter case and length; only ASCII
+// letters are folded. Every length up to past the stack buffer, letters at
+// every place of a word.
+TEST_F(MetaDataTest, KeysOfEveryLengthAndCase) {
+  TMetaData reader;
+  std::vector<std::string> keys;
+  for (std::size_t length = 1; length <= 80; ++length) {
+    std::string key;
+    for (std::size_t i = 0; i < length; ++i)
+      key += static_cast<char>((i + length) % 3 == 0 ? 'A' + i % 26 : 'a' + i % 26);
+    keys.push_back(key);
+    reader.SetValue(key, "v" + std::to_string(length));
+  }
+  reader.SetValue("\xC3\x89t\xC3\xA9", "accented");  // "Été": its bytes above 127 stay as they are
+  reader.SetValue("Key-With_Marks 1@[`{", "marks");
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::string upper = keys[i], lower = keys[i];
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string value = "v" + std::to_string(i + 1);
+    EXPECT_EQ(reader.GetValue(upper), value) << upper;
+    EXPECT_EQ(reader.ValueView(keys[i]), value) << keys[i];
+    EXPECT_EQ(*reader.Values.Find(lower), value) << lower;
+    EXPECT_EQ(reader.GetValue(upper + "#"), "");
+    EXPECT_EQ(reader.GetValue(upper.substr(1)), "");
+  }
+  EXPECT_EQ(reader.GetValue("\xC3\x89T\xC3\xA9"), "accented");
+  EXPECT_EQ(reader.GetValue("\xC3\xA9t\xC3\xA9"), "");
+  EXPECT_EQ(reader.GetValue("KEY-WITH_MARKS 1@[`{"), "marks");
+  EXPECT_EQ(reader.GetValue("key-with_marks 1`[`{"), "");
 }
 
 TEST_F(MetaDataTest, ChildListOrderClassesAndKinds) {
@@ -425,6 +462,35 @@ TEST_F(MetaDataTest, CompactedValuesTakeLittleRoom) {
   const TMetaDataDictionary copy(values);
   EXPECT_LE(probe.Largest(), 16 + 8 * values.Count() + texts + 3);
   EXPECT_EQ(*copy.Find("key2"), "Baseline DCT, Huffman coding");
+}
+
+// A flattened reader's values are made in one piece of exactly their size.
+TEST_F(MetaDataTest, FlattenedValuesAreMadeAtOnce) {
+  const auto tree = [](TMetaData& root) {
+    root.SetValue("Own", "root value");
+    auto& child = root.Children.AddReader<TOtherReader>(4);
+    for (int i = 0; i < 40; ++i)
+      child.SetValue("Key" + std::to_string(i), std::string(static_cast<std::size_t>(i), 'x'));
+    root.Compact();
+    root.Values.GrowFreely();
+  };
+  // The first flattening makes the room it works in, kept for the next.
+  TMetaData first, root;
+  tree(first);
+  first.Flatten();
+  tree(root);
+  testing::AllocationProbe probe;
+  root.Flatten();
+  // Header, 40 entries of two words, the texts (1 + ... + 39 bytes and the
+  // own one), rounded to words.
+  const std::size_t texts = 39 * 40 / 2 + std::string_view("root value").size();
+  const std::size_t block = 16 + 8 * 40 + (texts + 3) / 4 * 4;
+  EXPECT_EQ(probe.Largest(), block);
+  EXPECT_EQ(root.Values.Count(), 40U);  // "Key0" is empty: not taken
+  EXPECT_EQ(root.GetValue("key39"), std::string(39, 'x'));
+  probe.Reset();
+  const TMetaDataDictionary copy(root.Values);
+  EXPECT_EQ(probe.Largest(), block) << "no room to spare";
 }
 
 TEST_F(MetaDataTest, KeyCatalogue) {

@@ -367,7 +367,77 @@ TEST(Stream, CopyBlockChecksBeforeItAllocates) {
                     .substr(std::min<std::size_t>(c.Start, 10), static_cast<std::size_t>(c.N)));
       EXPECT_EQ(stream.Position(), c.Start + c.N);
     }
+    // A block stream takes the same bytes, or fails the same way.
+    stream.Seek(c.Start);
+    if (c.Throws) {
+      EXPECT_THROW_MSG(TBlockStream(stream, c.N), EStreamReadError, "Stream read error");
+      EXPECT_LT(probe.Largest(), kOneMiB);
+    } else {
+      const TBlockStream block(stream, c.N);
+      EXPECT_EQ(block.Position(), 0);
+      EXPECT_EQ(block.Size(), c.N);
+      EXPECT_EQ(block.Bytes(),
+                std::string("0123456789")
+                    .substr(std::min<std::size_t>(c.Start, 10), static_cast<std::size_t>(c.N)));
+      EXPECT_EQ(stream.Position(), c.Start + c.N);
+    }
   }
+}
+
+// A block the stream holds in memory is read where it is; any other is
+// copied. Both give the same bytes and move the stream alike.
+TEST(Stream, BlockStreamReadsHeldBytesInPlace) {
+  TMemoryStream memory("0123456789");
+  memory.Seek(2);
+  {
+    const TBlockStream block(memory, 5);
+    EXPECT_EQ(block.Bytes(), "23456");
+    EXPECT_EQ(block.Bytes().data(), memory.Bytes().data() + 2);
+    EXPECT_EQ(memory.Position(), 7);
+  }
+  // A block of a block, and the typed reads of one.
+  memory.Seek(0);
+  TBlockStream outer(memory, 10);
+  outer.Seek(4);
+  TBlockStream inner(outer, 4);
+  EXPECT_EQ(inner.Bytes().data(), memory.Bytes().data() + 4);
+  EXPECT_EQ(inner.ReadU16BE(), ('4' << 8) | '5');
+  EXPECT_EQ(inner.ReadU16LE(), ('7' << 8) | '6');
+  EXPECT_THROW(inner.ReadU8(), EStreamReadError);
+  EXPECT_EQ(inner.Position(), 4);
+
+  TempTree tree;
+  tree.WriteFile("a.bin", Pattern(40000));
+  TFileStream file(tree.Path("a.bin"), 40000);
+  EXPECT_EQ(file.HeldBytes(4), nullptr) << "nothing read yet";
+  EXPECT_EQ(file.ReadU8(), static_cast<unsigned char>(PatternByte(0)));
+  ASSERT_NE(file.HeldBytes(100), nullptr);
+  EXPECT_EQ(std::string(file.HeldBytes(100), 100), Pattern(101).substr(1));
+  EXPECT_EQ(file.HeldBytes(0), nullptr);
+  EXPECT_EQ(file.Position(), 1) << "HeldBytes does not move the stream";
+  {
+    AllocationProbe probe;
+    const TBlockStream held(file, 1000);
+    EXPECT_LT(probe.Largest(), 1000U) << "no copy of bytes in the buffer";
+    EXPECT_EQ(held.Bytes(), Pattern(1001).substr(1));
+    EXPECT_EQ(file.Position(), 1001);
+  }
+  // Past the buffer: copied, from the file.
+  file.Seek(30000);
+  const TBlockStream copied(file, 10000);
+  EXPECT_EQ(copied.Bytes(), Pattern(40000).substr(30000));
+  EXPECT_EQ(file.Position(), 40000);
+  file.Seek(39990);
+  EXPECT_THROW(TBlockStream(file, 11), EStreamReadError);
+
+  // Through a window, which moves its base stream past the bytes.
+  TStreamWindow window(memory, 3, 5);
+  window.Seek(1);
+  const TBlockStream viewed(window, 3);
+  EXPECT_EQ(viewed.Bytes(), "456");
+  EXPECT_EQ(viewed.Bytes().data(), memory.Bytes().data() + 4);
+  EXPECT_EQ(window.Position(), 4);
+  EXPECT_EQ(memory.Position(), 7);
 }
 
 TEST(Stream, OffsetAddOverflowIsPastTheEnd) {

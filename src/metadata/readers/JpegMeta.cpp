@@ -121,25 +121,29 @@ void TJpegMeta::ReadSegments(TStream& stream) {
 
 void TJpegMeta::ReadApplicationSegment(TStream& stream, std::uint16_t length) {
   if (length < kLengthFieldSize) throw EStreamReadError(kStreamReadErrorText);
-  const std::unique_ptr<TMemoryStream> payload = CopyBlock(stream, std::int64_t{length} - kLengthFieldSize);
-  if (payload->Size() == 0) return;
-  const std::string identifier = ReadSegmentIdentifier(*payload);
+  TBlockStream payload(stream, std::int64_t{length} - kLengthFieldSize);
+  if (payload.Size() == 0) return;
+  // The identifier: the bytes before the first zero (all without one); the
+  // payload goes on after that zero.
+  const std::string_view bytes = payload.Bytes();
+  const std::string_view identifier = bytes.substr(0, bytes.find('\0'));
+  payload.Seek(static_cast<std::int64_t>(identifier.size()) + 1);
   // The identifier alone decides, whatever the APPn number; bytes are
   // compared as they are.
   if (identifier == kJfifIdentifier) {
-    Children.GetOrAdd<TJFIF>(kJfifPriority).LoadFromStream(*payload);
+    Children.GetOrAdd<TJFIF>(kJfifPriority).LoadFromStream(payload);
   } else if (identifier == kXmpIdentifier) {
-    Children.GetOrAdd<TXmp>(kXmpPriority).LoadFromStream(*payload);
+    Children.GetOrAdd<TXmp>(kXmpPriority).LoadFromStream(payload);
   } else if (identifier == kXmpExtendedIdentifier) {
-    Children.GetOrAdd<TXmpExtended>(kXmpExtendedPriority).LoadFromStream(*payload);
+    Children.GetOrAdd<TXmpExtended>(kXmpExtendedPriority).LoadFromStream(payload);
   } else if (identifier == kExifIdentifier) {
     TExif& exif = Children.GetOrAdd<TExif>(kExifPriority);
-    StreamSkip(*payload, 1);  // the second zero of "Exif\0\0"
-    exif.LoadFromStream(*payload);
+    StreamSkip(payload, 1);  // the second zero of "Exif\0\0"
+    exif.LoadFromStream(payload);
   } else if (identifier == kIptcIdentifier) {
-    Children.GetOrAdd<TIptc>(kIptcPriority).LoadFromStream(*payload);
+    Children.GetOrAdd<TIptc>(kIptcPriority).LoadFromStream(payload);
   } else if (identifier == kJpsIdentifier) {
-    Children.GetOrAdd<TJPS>(kJpsPriority).LoadFromStream(*payload);
+    Children.GetOrAdd<TJPS>(kJpsPriority).LoadFromStream(payload);
   }
 }
 
@@ -168,9 +172,9 @@ void TJpegMeta::ReadIptcTrailer(TStream& stream) {
   stream.Seek(blockStart);
   if (stream.ReadBytes(kIptcBlockSignature.size()) != kIptcBlockSignature) return;
   stream.Seek(blockStart);
-  const std::unique_ptr<TMemoryStream> block = CopyBlock(stream, blockEnd - blockStart);
-  StreamSkip(*block, kIptcBlockHeaderSize);
-  Children.GetOrAdd<TIptc>(kIptcPriority).LoadFromStream(*block);
+  TBlockStream block(stream, blockEnd - blockStart);
+  StreamSkip(block, kIptcBlockHeaderSize);
+  Children.GetOrAdd<TIptc>(kIptcPriority).LoadFromStream(block);
 }
 
 }  // namespace brix
