@@ -2,6 +2,7 @@
 #include "common/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -9,10 +10,53 @@ namespace brix {
 
 namespace {
 
-// libcurl's process-wide set-up, done once before the first handle.
-void EnsureCurlReady() {
-  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)ready;
+// libcurl and the thirty libraries it pulls in take about half of a run's
+// start-up, and only the place-name lookup needs them: the library is
+// loaded when first asked for, and stays loaded.
+struct TCurl {
+  bool Loaded = false;
+  decltype(&curl_global_init) GlobalInit = nullptr;
+  decltype(&curl_easy_init) EasyInit = nullptr;
+  decltype(&curl_easy_setopt) SetOpt = nullptr;
+  decltype(&curl_easy_perform) Perform = nullptr;
+  decltype(&curl_easy_getinfo) GetInfo = nullptr;
+  decltype(&curl_easy_cleanup) Cleanup = nullptr;
+  decltype(&curl_url) Url = nullptr;
+  decltype(&curl_url_set) UrlSet = nullptr;
+  decltype(&curl_url_get) UrlGet = nullptr;
+  decltype(&curl_url_cleanup) UrlCleanup = nullptr;
+  decltype(&curl_free) Free = nullptr;
+};
+
+template <class Function>
+bool Resolve(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+TCurl LoadCurl() {
+  TCurl curl;
+  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return curl;
+  curl.Loaded =
+      Resolve(library, "curl_global_init", curl.GlobalInit) &&
+      Resolve(library, "curl_easy_init", curl.EasyInit) &&
+      Resolve(library, "curl_easy_setopt", curl.SetOpt) &&
+      Resolve(library, "curl_easy_perform", curl.Perform) &&
+      Resolve(library, "curl_easy_getinfo", curl.GetInfo) &&
+      Resolve(library, "curl_easy_cleanup", curl.Cleanup) && Resolve(library, "curl_url", curl.Url) &&
+      Resolve(library, "curl_url_set", curl.UrlSet) && Resolve(library, "curl_url_get", curl.UrlGet) &&
+      Resolve(library, "curl_url_cleanup", curl.UrlCleanup) && Resolve(library, "curl_free", curl.Free);
+  // libcurl's process-wide set-up, done once before the first handle.
+  if (curl.Loaded) curl.GlobalInit(CURL_GLOBAL_DEFAULT);
+  return curl;
+}
+
+// The library, loaded on the first call; Loaded is false where it cannot
+// be, and then every address is refused and every request fails.
+const TCurl& Curl() {
+  static const TCurl curl = LoadCurl();
+  return curl;
 }
 
 // The parts of an address that decide whether it may be asked.
@@ -25,9 +69,9 @@ struct TAddressParts {
 
 bool GetPart(CURLU* url, CURLUPart what, std::string& out) {
   char* text = nullptr;
-  if (curl_url_get(url, what, &text, 0) != CURLUE_OK) return false;
+  if (Curl().UrlGet(url, what, &text, 0) != CURLUE_OK) return false;
   out = text;
-  curl_free(text);
+  Curl().Free(text);
   return true;
 }
 
@@ -40,7 +84,7 @@ bool ParseAddress(std::string_view address, CURLU* url, TAddressParts& parts) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= 32 || byte == 127) return false;
   }
-  if (curl_url_set(url, CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) return false;
+  if (Curl().UrlSet(url, CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) return false;
   if (!GetPart(url, CURLUPART_SCHEME, parts.Scheme) || !GetPart(url, CURLUPART_HOST, parts.Host))
     return false;
   std::transform(parts.Scheme.begin(), parts.Scheme.end(), parts.Scheme.begin(),
@@ -69,9 +113,11 @@ TAccess AccessOf(const TAddressParts& parts) {
 }
 
 struct TCurlUrl {
-  CURLU* Url = curl_url();
+  CURLU* Url = Curl().Loaded ? Curl().Url() : nullptr;
   TCurlUrl() = default;
-  ~TCurlUrl() { curl_url_cleanup(Url); }
+  ~TCurlUrl() {
+    if (Url != nullptr) Curl().UrlCleanup(Url);
+  }
   TCurlUrl(const TCurlUrl&) = delete;
   TCurlUrl& operator=(const TCurlUrl&) = delete;
 };
@@ -101,7 +147,6 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
 }  // namespace
 
 bool IsAcceptedServiceAddress(std::string_view address) {
-  EnsureCurlReady();
   const TCurlUrl url;
   TAddressParts parts;
   return ParseAddress(address, url.Url, parts) && !parts.HasQuery && AccessOf(parts) != TAccess::Refused;
@@ -114,28 +159,28 @@ struct THttpClient::TState {
 };
 
 THttpClient::THttpClient(std::chrono::milliseconds timeout) : state_(std::make_unique<TState>()) {
-  EnsureCurlReady();
-  CURL* h = curl_easy_init();
+  const TCurl& curl = Curl();
+  CURL* h = curl.Loaded ? curl.EasyInit() : nullptr;
   state_->Handle = h;
   if (h == nullptr) return;
   // libcurl reads a time-out of 0 as none at all.
   timeout = std::max(timeout, std::chrono::milliseconds(1));
   const auto connect = std::min<std::chrono::milliseconds>(timeout, kMaxConnectTime);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
+  curl.SetOpt(h, CURLOPT_NOSIGNAL, 1L);
+  curl.SetOpt(h, CURLOPT_HTTPGET, 1L);
+  curl.SetOpt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.SetOpt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.SetOpt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.SetOpt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  curl.SetOpt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
   // An answer that announces more than the cap is refused before its body.
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &state_->Sink);
+  curl.SetOpt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
+  curl.SetOpt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl.SetOpt(h, CURLOPT_WRITEDATA, &state_->Sink);
 }
 
 THttpClient::~THttpClient() {
-  if (state_->Handle != nullptr) curl_easy_cleanup(state_->Handle);
+  if (state_->Handle != nullptr) Curl().Cleanup(state_->Handle);
 }
 
 THttpResponse THttpClient::Get(const std::string& address) {
@@ -145,18 +190,19 @@ THttpResponse THttpClient::Get(const std::string& address) {
   if (h == nullptr || !ParseAddress(address, state_->Url.Url, parts)) return response;
   const TAccess access = AccessOf(parts);
   if (access == TAccess::Refused) return response;
+  const TCurl& curl = Curl();
 
-  curl_easy_setopt(h, CURLOPT_CURLU, state_->Url.Url);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, access == TAccess::Https ? "https" : "http");
+  curl.SetOpt(h, CURLOPT_CURLU, state_->Url.Url);
+  curl.SetOpt(h, CURLOPT_PROTOCOLS_STR, access == TAccess::Https ? "https" : "http");
   // Proxies from the environment serve the outside service; a service on
   // this machine is asked directly.
   const char* noProxy = IsLoopbackHost(parts.Host) ? "*" : nullptr;
-  curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy);
+  curl.SetOpt(h, CURLOPT_NOPROXY, noProxy);
   state_->Sink = TBodySink();
 
-  const CURLcode result = curl_easy_perform(h);
+  const CURLcode result = curl.Perform(h);
   long status = 0;
-  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) response.Status = status;
+  if (curl.GetInfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) response.Status = status;
   response.Ok = result == CURLE_OK && !state_->Sink.Overflow && status >= 200 && status <= 299;
   if (response.Ok) response.Body = std::move(state_->Sink.Body);
   state_->Sink = TBodySink();

@@ -1,7 +1,8 @@
 // Black-box runs that read place names: photos with a GPS position renamed
 // by the answer of a scripted service on 127.0.0.1, failures that leave the
 // files alone, a batch without positions that asks nothing, and a place
-// name of dots that must not lead a copy out of its destination.
+// name of dots that must not lead a copy out of its destination, and the
+// network library loaded only for a lookup.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,6 +93,26 @@ TEST_F(GeocodingCli, BatchWithoutPositionsAsksNothing) {
   const std::vector<std::string> files = {"q/_a.jpg", "q/_z.jpg"};
   EXPECT_EQ(FilesIn(r, "q/"), files) << r.Output;
   EXPECT_TRUE(server.Targets().empty());
+}
+
+// The network library and the thirty libraries it pulls in are half of a
+// run's start-up: a run loads them only when it asks for a place name or
+// checks a service address in its settings (the loader lists what it loads
+// under LD_DEBUG=libs).
+TEST_F(GeocodingCli, OnlyALookupLoadsTheNetworkLibrary) {
+  LoopbackHttpServer server({{200, R"([{"city": "Paris"}, {"city": "Lyon"}])"}});
+  tree.WriteFile(kConfigFile, "{}");
+  tree.WriteFile("plain.brix", NewNameList("<name>_x"));
+  CliOptions options;
+  options.Environment = {"LD_DEBUG=libs"};
+  const CliResult plain = RunBrixc(tree, {"-v", "-e", "plain.brix", "-p", "p"}, options);
+  EXPECT_EQ(plain.ExitCode, 0) << plain.Output;
+  EXPECT_NE(plain.Errors.find("libc.so"), std::string::npos) << "the loader listed nothing";
+  EXPECT_EQ(plain.Errors.find("libcurl"), std::string::npos);
+  UseService(server.BaseAddress());
+  const CliResult lookup = RunBrixc(tree, {"-v", "-e", "m.brix", "-p", "p"}, options);
+  EXPECT_EQ(lookup.ExitCode, 0) << lookup.Output;
+  EXPECT_NE(lookup.Errors.find("libcurl"), std::string::npos);
 }
 
 TEST_F(GeocodingCli, PlaceOfDotsKeepsTheCopyInItsDestination) {
