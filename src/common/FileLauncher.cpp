@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Process.h"
 #include "common/SystemCalls.h"
 
 namespace brix {
@@ -132,6 +133,13 @@ bool TFileLauncher::RunProcess(const std::string& path, const std::vector<std::s
   const std::int64_t start = sys.MonotonicMs();
   std::vector<char> buffer(kReadChunk);
   for (;;) {
+    // Ctrl-C does not wait for the program's own end or its time limit (the
+    // signal also cuts the wait for output short).
+    if (InterruptRequested()) {
+      child.StopGroup();
+      result.Interrupted = true;
+      break;
+    }
     const std::size_t got = out.ReadOnce(buffer.data()) + err.ReadOnce(buffer.data());
     if (out.OverLimit() || err.OverLimit()) {
       child.StopGroup();
@@ -162,14 +170,15 @@ bool TFileLauncher::RunProcess(const std::string& path, const std::vector<std::s
   }
   result.ExitStatus = child.Reap();
   if (result.TimedOut) result.ExitStatus = 255;
-  return !result.TimedOut && !result.OverCap && result.ExitStatus == 0;
+  return !result.TimedOut && !result.OverCap && !result.Interrupted && result.ExitStatus == 0;
 }
 
 std::string TFileLauncher::Run(const std::string& path, const std::vector<std::string>& args,
                                std::chrono::milliseconds limit, bool quiet) {
   TProcessResult result;
-  if (!RunProcess(path, args, limit, result) && !quiet)
-    throw EFileLauncherException("Failed to open: " + path);
+  const bool ok = RunProcess(path, args, limit, result);
+  if (result.Interrupted) throw EInterrupted(kInterruptedBeforeAnyChange);
+  if (!ok && !quiet) throw EFileLauncherException("Failed to open: " + path);
   return std::move(result.Output);
 }
 

@@ -6,7 +6,9 @@
 // platform layer's process job: every call goes through SystemCalls()
 // (common/SystemCalls.h), which tests replace. A failure is the run's
 // answer: RunProcess gives false (with what was captured), Run raises
-// EFileLauncherException unless told to be quiet.
+// EFileLauncherException unless told to be quiet. A signal that the run
+// catches (InterruptRequested) stops the program too, at once: RunProcess
+// gives false with Interrupted set, Run raises EInterrupted, quiet or not.
 #pragma once
 
 #include <chrono>
@@ -39,7 +41,8 @@ struct TProcessResult {
   int ExitStatus = -1;
   bool Started = false;
   bool TimedOut = false;
-  bool OverCap = false;  // it printed more than the caps allow and was stopped
+  bool OverCap = false;      // it printed more than the caps allow and was stopped
+  bool Interrupted = false;  // a signal came, and the program was stopped
 };
 
 class TFileLauncher {
@@ -50,13 +53,15 @@ class TFileLauncher {
   // returns its standard output. A program that cannot be started, runs
   // longer than limit or ends with a status other than 0 raises
   // EFileLauncherException, unless quiet: then what it printed is returned.
+  // A signal raises EInterrupted(kInterruptedBeforeAnyChange).
   static std::string Run(const std::string& path, const std::vector<std::string>& args,
                          std::chrono::milliseconds limit, bool quiet);
 
   // The run itself: true when the program started, ended within the limit
   // with status 0 and stayed within the caps. The limit is checked in the
   // rounds that find nothing to read, so a program that prints without
-  // pause runs on until it stops or reaches a cap.
+  // pause runs on until it stops or reaches a cap; the interrupt flag is
+  // checked in every round, and a round waits at most 100 ms.
   static bool RunProcess(const std::string& path, const std::vector<std::string>& args,
                          std::chrono::milliseconds limit, TProcessResult& result,
                          const TOutputCaps& caps = {});

@@ -6,9 +6,27 @@
 
 #include "common/Exceptions.h"
 #include "common/FileQueries.h"
+#include "common/Process.h"
 #include "common/SystemCalls.h"
 
 namespace brix {
+
+namespace {
+
+// Drops the UTF-8 sequence that a cut at the end of text left without all
+// its bytes.
+void DropCutCharacter(std::string& text) {
+  std::size_t lead = text.size();
+  while (lead > 0 && lead > text.size() - 4 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+    --lead;
+  if (lead > 0) {
+    const auto b = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (text.size() - (lead - 1) < need) text.resize(lead - 1);
+  }
+}
+
+}  // namespace
 
 TUniqueFd OpenForReadingOrThrow(const std::string& path) {
   std::int64_t size;
@@ -56,9 +74,11 @@ std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std:
   const TUniqueFd file = OpenForReadingOrThrow(fileName, size);
   const int fd = file.Get();
   std::string result;
-  // The count comes from a tag parameter: allocate only what the file holds.
+  // The count comes from a tag parameter: whether the file holds that many
+  // bytes is told by its size, and no more is read than a name could use.
   if (offset >= 0 && count > 0 && size >= 0 && offset <= size && size - offset >= count) {
-    result.resize(static_cast<std::size_t>(count));
+    const bool cut = static_cast<std::uint64_t>(count) > kMaxChunkBytes;
+    result.resize(cut ? kMaxChunkBytes : static_cast<std::size_t>(count));
     std::size_t done = 0;
     while (done < result.size()) {
       const long n = ReadBytesAt(fd, result.data() + done, result.size() - done,
@@ -66,7 +86,10 @@ std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std:
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    if (done < result.size()) result.clear();
+    if (done < result.size())
+      result.clear();
+    else if (cut)
+      DropCutCharacter(result);
   }
   return result;
 }
@@ -82,6 +105,8 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
     bool afterCR = false;
     char buffer[65536];
     for (;;) {
+      // A line far into a large file takes a scan of all before it.
+      StopWhenInterrupted();
       const long got = ReadBytes(fd, buffer, sizeof buffer);
       if (got < 0) {
         line.clear();
@@ -121,17 +146,7 @@ std::string ReadLineN(const std::string& fileName, std::int64_t n) {
     }
   }
   if (!found) return std::string();
-  if (cut) {
-    // Drop a UTF-8 sequence that the cut left without all its bytes.
-    std::size_t lead = line.size();
-    while (lead > 0 && lead > line.size() - 4 && (static_cast<unsigned char>(line[lead - 1]) & 0xC0) == 0x80)
-      --lead;
-    if (lead > 0) {
-      const auto b = static_cast<unsigned char>(line[lead - 1]);
-      const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-      if (line.size() - (lead - 1) < need) line.resize(lead - 1);
-    }
-  }
+  if (cut) DropCutCharacter(line);
   return line;
 }
 

@@ -5,7 +5,9 @@
 // or is no regular file, throws EFileError "Unable to open file \"<path>\": "
 // with the system's reason ("Not a regular file" for a FIFO, socket or
 // device); so does a read that fails in ReadFile. What the tag readers cannot
-// find in a file that opened (too few bytes or lines) is "", not an error.
+// find in a file that opened (too few bytes or lines) is "", not an error;
+// they keep at most a few KB, what a name could use, and one that scans a
+// file stops with EInterrupted between two blocks once a signal came.
 #pragma once
 
 #include <cstddef>
@@ -30,17 +32,21 @@ TUniqueFd OpenListedFileOrThrow(const std::string& path);
 // Reads a whole regular file.
 std::string ReadFile(const std::string& path);
 
+// The most of a chunk that ReadFileChunk reads and of a line that ReadLineN
+// keeps: no path, and so no name, is longer.
+inline constexpr std::size_t kMaxChunkBytes = 4096;
+inline constexpr std::size_t kMaxLineBytes = kMaxChunkBytes;
+
 // count bytes from offset of a regular file; "" when fewer bytes are there
-// (or offset or count is negative).
+// (or offset or count is negative). A count above kMaxChunkBytes reads and
+// gives the first kMaxChunkBytes of them, less a character they cut.
 std::string ReadFileChunk(const std::string& fileName, std::int64_t offset, std::int64_t count);
 
-// The most of a line that ReadLineN keeps: no path, and so no name, is
-// longer.
-inline constexpr std::size_t kMaxLineBytes = 4096;
 // Line n (0-based; ends CR, LF or CR LF) of a regular file; "" when the file
 // has fewer lines, n is negative or a read fails part-way. A longer line than
 // kMaxLineBytes gives its first kMaxLineBytes, less a character they cut; the
-// rest of it is scanned for its end, not kept.
+// rest of it is scanned for its end, not kept. Throws EInterrupted between
+// two blocks of the scan once a signal came (StopWhenInterrupted).
 std::string ReadLineN(const std::string& fileName, std::int64_t n);
 
 }  // namespace brix

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "common/Process.h"
+
 namespace brix {
 
 namespace {
@@ -144,6 +146,12 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   return bytes;
 }
 
+// libcurl calls it while a transfer waits, too (a signal cuts its wait
+// short); non-zero ends the transfer.
+int AbortWhenInterrupted(void* /*user*/, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  return InterruptRequested() ? 1 : 0;
+}
+
 }  // namespace
 
 bool IsAcceptedServiceAddress(std::string_view address) {
@@ -177,6 +185,9 @@ THttpClient::THttpClient(std::chrono::milliseconds timeout) : state_(std::make_u
   curl.SetOpt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
   curl.SetOpt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl.SetOpt(h, CURLOPT_WRITEDATA, &state_->Sink);
+  // Ctrl-C does not wait for the time-out.
+  curl.SetOpt(h, CURLOPT_NOPROGRESS, 0L);
+  curl.SetOpt(h, CURLOPT_XFERINFOFUNCTION, &AbortWhenInterrupted);
 }
 
 THttpClient::~THttpClient() {
@@ -203,6 +214,7 @@ THttpResponse THttpClient::Get(const std::string& address) {
   const CURLcode result = curl.Perform(h);
   long status = 0;
   if (curl.GetInfo(h, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) response.Status = status;
+  response.Interrupted = result == CURLE_ABORTED_BY_CALLBACK;
   response.Ok = result == CURLE_OK && !state_->Sink.Overflow && status >= 200 && status <= 299;
   if (response.Ok) response.Body = std::move(state_->Sink.Body);
   state_->Sink = TBodySink();

@@ -2,7 +2,8 @@
 // of GPS positions). Only verified HTTPS goes out; plain HTTP is allowed to
 // this machine's loopback host alone, for a service that runs beside the
 // program. The answer stays in memory and is capped, nothing is written to
-// disk, redirects are never followed and no failure is ever thrown.
+// disk, redirects are never followed and no failure is ever thrown. A signal
+// that the run catches (InterruptRequested) ends a request at once.
 #pragma once
 
 #include <chrono>
@@ -19,6 +20,8 @@ struct THttpResponse {
   // The HTTP status of the answer; 0 when none came.
   long Status = 0;
   std::string Body;
+  // A signal came and ended the request.
+  bool Interrupted = false;
 };
 
 // Whether an address may be asked: "https://" with any host, or "http://"
@@ -43,7 +46,7 @@ class THttpClient {
   // One GET; the handle (and a kept-alive connection) serves the next call.
   // An address that IsAcceptedServiceAddress refuses fails without a
   // connection; so does every transport error, time-out, non-2xx status and
-  // answer over kMaxBodyBytes.
+  // answer over kMaxBodyBytes, and a signal, which sets Interrupted.
   THttpResponse Get(const std::string& address);
 
  private:

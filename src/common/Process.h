@@ -15,7 +15,7 @@
 
 namespace brix {
 
-// A run stopped by SIGINT or SIGTERM.
+// A run stopped by SIGINT, SIGTERM or SIGHUP.
 BRIX_DECLARE_EXCEPTION(EInterrupted, Exception);
 
 // The message of a run stopped before its first change.
@@ -37,10 +37,10 @@ void IgnoreBrokenPipe();
 // Ends the process at once (see TSystemCalls::ExitProcess).
 [[noreturn]] void ExitProcess(int code);
 
-// From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only raise
-// the flag that InterruptRequested reads (a signal that was ignored stays
-// ignored); ReleaseInterrupts puts back the handlers found before. Both
-// lower the flag; CatchInterrupts returns 0 or the errno value. Prefer
+// From CatchInterrupts to ReleaseInterrupts, SIGINT, SIGTERM and SIGHUP only
+// raise the flag that InterruptRequested reads (a signal that was ignored
+// stays ignored); ReleaseInterrupts puts back the handlers found before.
+// Both lower the flag; CatchInterrupts returns 0 or the errno value. Prefer
 // TInterruptCatcher.
 int CatchInterrupts();
 void ReleaseInterrupts();
@@ -49,9 +49,10 @@ bool InterruptRequested();
 // polling point of every long step before a run changes the disk.
 void StopWhenInterrupted();
 
-// While the object lives, SIGINT and SIGTERM only raise the flag that the run
-// polls (InterruptRequested), so that it can stop at a point where the disk
-// and the undo list agree; afterwards the handlers found before are back.
+// While the object lives, SIGINT, SIGTERM and SIGHUP (the terminal closed)
+// only raise the flag that the run polls (InterruptRequested), so that it can
+// stop at a point where the disk and the undo list agree; afterwards the
+// handlers found before are back.
 // Should they not be installed, a signal simply ends the program. Not nested.
 class TInterruptCatcher {
  public:

@@ -109,7 +109,8 @@ volatile std::sig_atomic_t gInterruptRequested = 0;
 
 void RaiseInterruptFlag(int /*signal*/) { gInterruptRequested = 1; }
 
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
+// SIGHUP comes when the terminal closes: the run ends as after SIGTERM.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The spawn settings, released on every path.
 struct TSpawnSetup {

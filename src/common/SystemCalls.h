@@ -185,11 +185,11 @@ class TSystemCalls {
   // Ends the process at once with the code: no destructors, no exit
   // handlers (what the process still holds, the system takes back).
   [[noreturn]] virtual void ExitProcess(int code) = 0;
-  // From CatchInterrupts to ReleaseInterrupts, SIGINT and SIGTERM only
-  // raise the flag that InterruptRequested reads; a signal that was ignored
-  // stays ignored. CatchInterrupts lowers the flag; ReleaseInterrupts puts
-  // back the handlers found before and lowers it too, so the flag is only
-  // ever up while signals are caught.
+  // From CatchInterrupts to ReleaseInterrupts, SIGINT, SIGTERM and SIGHUP
+  // only raise the flag that InterruptRequested reads; a signal that was
+  // ignored stays ignored. CatchInterrupts lowers the flag; ReleaseInterrupts
+  // puts back the handlers found before and lowers it too, so the flag is
+  // only ever up while signals are caught.
   virtual int CatchInterrupts() = 0;
   virtual void ReleaseInterrupts() = 0;
   virtual bool InterruptRequested() = 0;

@@ -121,10 +121,10 @@ void TConsoleController::AddItemsToBatch(std::vector<std::string> paths,
 }
 
 void TConsoleController::Run() {
-  // For the whole run, test runs included, SIGINT and SIGTERM only raise a
-  // flag: every long step polls it and ends the run with "Batch interrupted
-  // ..." where nothing is half done, and during the file operations the undo
-  // list of what was done is written first.
+  // For the whole run, test runs included, SIGINT, SIGTERM and SIGHUP only
+  // raise a flag: every long step polls it and ends the run with "Batch
+  // interrupted ..." where nothing is half done, and during the file
+  // operations the undo list of what was done is written first.
   const TInterruptCatcher interrupts;
   TBatchMethodList methods;
   std::unique_ptr<TNameCollisionRule> rule;

@@ -35,8 +35,8 @@ bool NeedsOperation(const TRenInfo& item) {
   return IsOkStatus(item.ErrorCode) && item.ErrorCode != TStatus::Ignored;
 }
 
-// Ends a real run between two operations once SIGINT or SIGTERM came (the
-// console installs the handler that raises the flag, for the whole run).
+// Ends a real run between two operations once SIGINT, SIGTERM or SIGHUP came
+// (the console installs the handler that raises the flag, for the whole run).
 void StopWhenInterrupted(std::size_t tried, std::size_t planned) {
   if (!InterruptRequested()) return;
   throw EInterrupted("Batch interrupted after " + std::to_string(tried) + " of " + std::to_string(planned) +

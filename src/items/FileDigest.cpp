@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/FileQueries.h"
+#include "common/Process.h"
 
 namespace brix {
 
@@ -39,8 +40,12 @@ std::string FileDigest(const std::string& path, TDigest kind) {
     unsigned char buffer[65536];
     long n = 0;
     bool ok = true;
-    while ((n = ReadBytes(fd, buffer, sizeof buffer)) > 0)
+    // A digest of gigabytes takes seconds: a signal ends it at the next block.
+    for (;;) {
+      StopWhenInterrupted();
+      if ((n = ReadBytes(fd, buffer, sizeof buffer)) <= 0) break;
       ok = ok && EVP_DigestUpdate(context, buffer, static_cast<std::size_t>(n)) == 1;
+    }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (ok && n == 0 && EVP_DigestFinal_ex(context, digest, &length) == 1)

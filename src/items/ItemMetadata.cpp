@@ -17,6 +17,7 @@
 #include "common/Conversions.h"
 #include "common/GpsText.h"
 #include "common/IntegerText.h"
+#include "common/Process.h"
 #include "items/ExifTool.h"
 #include "items/RenInfo.h"
 #include "items/RunContext.h"
@@ -142,9 +143,11 @@ TMetaKinds ItemKinds(std::string_view metaFile, bool isFile, std::string_view ex
 void LoadItemMetadata(TRunContext& run, TRenInfo& item) {
   try {
     LoadReader(run, item);
+  } catch (const EInterrupted&) {
+    throw;  // a signal (during an ExifTool run, say) ends the run
   } catch (...) {
-    // Whatever fails, the item keeps the values its reader stored before
-    // the failure and simply has less metadata.
+    // Whatever else fails, the item keeps the values its reader stored
+    // before the failure and simply has less metadata.
   }
   try {
     if (item.MetaSoFar().Reader() == nullptr) {
@@ -167,6 +170,8 @@ void LoadItemMetadata(TRunContext& run, TRenInfo& item) {
     // Nothing writes to the reader any more but ExifTool: its values are
     // kept in one block for the rest of the run.
     if (TMetaData* reader = meta.Reader(); !IsExifToolReader(*reader)) reader->Flatten();
+  } catch (const EInterrupted&) {
+    throw;
   } catch (...) {
     // As with the loading: the item keeps what was filled until then.
   }

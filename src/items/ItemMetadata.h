@@ -121,7 +121,8 @@ TMetaKinds ItemKinds(std::string_view metaFile, bool isFile, std::string_view ex
 // the run's settings skip the item's kind, or the file is empty, missing or
 // no item of its batch; ExifTool reads the formats it alone reads), then
 // runs the property readers of the item's kinds. Whatever fails, the item
-// keeps the values its reader stored before the failure.
+// keeps the values its reader stored before the failure; only EInterrupted
+// (a signal came) passes on.
 void LoadItemMetadata(TRunContext& run, TRenInfo& item);
 
 }  // namespace brix

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "common/Process.h"
 #include "items/RenInfo.h"
 #include "items/RunContext.h"
 
@@ -137,6 +138,9 @@ THttpResponse TGPSCacher::Fetch(const std::string& address) {
 void TGPSCacher::RequestChunk(const std::vector<TRenInfo*>& chunk) {
   const THttpResponse response =
       Fetch(RequestAddress(settings_.GpsServiceUrl, settings_.GpsPopulationMin, chunk));
+  // A request that a signal ended is no failure of the service: the run
+  // ends, the items as they were.
+  StopWhenInterrupted();
   // A request that came back with nothing usable fails its items, so that
   // they are neither renamed without their names nor asked again.
   const bool answered =

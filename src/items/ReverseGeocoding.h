@@ -47,7 +47,8 @@ inline constexpr const char* kNoGeocodingServiceMessage = "No reverse-geocoding 
 
 // Looks up every item of the run that has a position and no place names yet.
 // Errors other than the answer's own (which become item statuses) pass on to
-// the reader of the place name.
+// the reader of the place name; so does EInterrupted when a signal ended a
+// request.
 void FetchGpsLocations(TRunContext& run);
 // Before a place name of the item is read: the lookup, when the item has a
 // position whose place names were not looked up yet.

@@ -163,7 +163,13 @@ std::string FormatIncHex(TRunContext& run, std::int64_t index, const TTagParams&
 
 std::string FormatIncRoman(TRunContext& run, std::int64_t index, const TTagParams& params) {
   TCounterParams counter = ReadCounterParams(params);
-  return IntToRoman(CounterValue(counter.Start, counter.Step, CounterPosition(run, index)));
+  const std::int64_t number = CounterValue(counter.Start, counter.Step, CounterPosition(run, index));
+  // A thousand is one letter: a large number would take gigabytes. Past the
+  // bound the numeral gives its first kMaxMadeTagBytes letters.
+  constexpr std::int64_t kMaxNumber = static_cast<std::int64_t>(kMaxMadeTagBytes) * 1000 + 999;
+  std::string numeral = IntToRoman(std::min(number, kMaxNumber));
+  if (numeral.size() > kMaxMadeTagBytes) numeral.resize(kMaxMadeTagBytes);
+  return numeral;
 }
 
 std::string FormatIncAlpha(TRunContext& run, std::int64_t index, const TTagParams& params) {
@@ -354,6 +360,8 @@ std::string TagRand(TRunContext& run, const TTagParams& params, std::int64_t, TR
 std::string TagRandStr(TRunContext& run, const TTagParams& params, std::int64_t, TRenInfo&) {
   std::int64_t length = !params.empty() ? StrToIntStrict(params[0]) : 8;
   if (length < 0) length = 8;
+  // No name holds more: a longer one fails as too long all the same.
+  length = std::min(length, static_cast<std::int64_t>(kMaxMadeTagBytes));
   std::uniform_int_distribution<int> letter(0, 24);  // "a" to "y"
   std::mt19937_64& random = TagRandom(run);
   std::string text(static_cast<std::size_t>(length), 'a');

@@ -4,12 +4,19 @@
 // random values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "tags/TagParser.h"
 
 namespace brix {
+
+// The longest value a tag makes from a length or a number in its parameters
+// ("rand str", "inc roman"), as the file tags read no more than a chunk or a
+// line of this size: a name that holds it fails as too long, and the
+// parameter costs no memory.
+inline constexpr std::size_t kMaxMadeTagBytes = 4096;
 
 // Tag handlers (see TagParser.h for the signature).
 std::string TagIncNr(TRunContext& run, const TTagParams& params, std::int64_t index, TRenInfo& item);
@@ -36,6 +43,7 @@ std::string FormatIncNr(TRunContext& run, std::int64_t index, const TTagParams& 
 std::string FormatDecNr(TRunContext& run, std::int64_t index, const TTagParams& params);
 std::string FormatIncAlpha(TRunContext& run, std::int64_t index, const TTagParams& params);
 std::string FormatIncHex(TRunContext& run, std::int64_t index, const TTagParams& params);
+// A numeral of more than kMaxMadeTagBytes letters gives its first ones.
 std::string FormatIncRoman(TRunContext& run, std::int64_t index, const TTagParams& params);
 // Parts and words of the item's current new name (characters, not bytes);
 // words are separated by any character of the separators.

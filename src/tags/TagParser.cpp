@@ -130,9 +130,12 @@ std::string TTagParser::ReplaceTags(TRunContext& run, const std::string& pattern
     const TCompiledTag& tag = compiled.Tags[i];
     try {
       result += Evaluate(run, tag, index, item);
+    } catch (const EInterrupted&) {
+      throw;  // a signal ends the run, not the tag
     } catch (...) {
-      // Whatever a tag raises (a bad parameter, a file error, even memory
-      // exhaustion) is the item's tag error; the tag text stays as written.
+      // Whatever else a tag raises (a bad parameter, a file error, even
+      // memory exhaustion) is the item's tag error; the tag text stays as
+      // written.
       item.SetErrorCode(TStatus::TagError);
       result += tag.Text;
     }

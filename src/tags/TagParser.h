@@ -44,8 +44,9 @@ class TTagParser {
   // 100 when the counts of "<" and ">" are equal (or the pattern is empty),
   // else 116.
   TStatus Validate(const std::string& pattern) const;
-  // The pattern with every tag replaced for the item; never throws: a tag
-  // that fails sets the item's status to 116 and stays as written.
+  // The pattern with every tag replaced for the item; never throws but for
+  // EInterrupted, which a tag raises once a signal came: a tag that fails
+  // otherwise sets the item's status to 116 and stays as written.
   std::string ReplaceTags(TRunContext& run, const std::string& pattern, std::int64_t index, TRenInfo& item);
 
   // Adds a name (and, when asked and it holds a blank, the name without its

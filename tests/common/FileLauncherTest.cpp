@@ -1,7 +1,8 @@
 // The process launcher, driven by small shell scripts that each test writes:
 // exit statuses, arguments, time-outs, floods on either pipe, a program
-// that leaves a background child holding its output, and the caps.
+// that leaves a background child holding its output, the caps, and Ctrl-C.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/FileLauncher.h"
+#include "common/Process.h"
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
@@ -153,6 +155,45 @@ TEST(FileLauncher, TimeOutStopsTheProgramAndWhatItStarted) {
   std::string child = tree.ReadFile("child");
   child.pop_back();
   EXPECT_TRUE(ProcessEnded(child));
+}
+
+// Ctrl-C while the program neither ends nor prints: it is stopped at once,
+// with what it started, however long its limit. RunProcess gives false with
+// Interrupted set; Run raises EInterrupted, quiet or not.
+TEST(FileLauncher, ASignalStopsTheProgramAtOnce) {
+  TempTree tree;
+  const std::string path =
+      WriteScript(tree, "silent.sh",
+                  "sleep 60 &\necho $! > '" + tree.Path("child.tmp") + "'\nmv '" + tree.Path("child.tmp") +
+                      "' '" + tree.Path("child") + "'\nsleep 60\n");
+  for (const char* how : {"RunProcess", "Run", "Run quietly"}) {
+    SCOPED_TRACE(how);
+    std::filesystem::remove(tree.Path("child"));
+    const TInterruptCatcher interrupts;
+    // Pressed once the program has started its child.
+    std::thread presser([&tree] {
+      const auto start = std::chrono::steady_clock::now();
+      while (!tree.Exists("child") && SecondsSince(start) < 20.0)
+        std::this_thread::sleep_for(milliseconds(1));
+      kill(getpid(), SIGINT);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    if (how == std::string("RunProcess")) {
+      TProcessResult result;
+      EXPECT_FALSE(TFileLauncher::RunProcess(path, {}, milliseconds(60000), result));
+      EXPECT_TRUE(result.Interrupted);
+      EXPECT_FALSE(result.TimedOut);
+    } else {
+      EXPECT_THROW_MSG(TFileLauncher::Run(path, {}, milliseconds(60000), how != std::string("Run")),
+                       EInterrupted, kInterruptedBeforeAnyChange);
+    }
+    presser.join();
+    EXPECT_LT(SecondsSince(start), 15.0);  // generous: sanitizers and parallel tests
+    ASSERT_TRUE(tree.Exists("child"));
+    std::string child = tree.ReadFile("child");
+    child.pop_back();
+    EXPECT_TRUE(ProcessEnded(child));
+  }
 }
 
 TEST(FileLauncher, BackgroundChildHoldingTheOutputEndsWithTheProgram) {

@@ -1,13 +1,17 @@
 // The HTTP client against a scripted server on 127.0.0.1: bodies of 2xx
 // answers, every kind of failure (status, closed port, stall, oversized
-// body, redirect), which addresses it asks at all, and that it leaves no
-// file behind.
+// body, redirect), which addresses it asks at all, that a signal ends a
+// request at once, and that it leaves no file behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "common/HttpClient.h"
+#include "common/Process.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
@@ -125,6 +129,29 @@ TEST(HttpClientTest, StalledServerEndsWithTheTimeout) {
   EXPECT_FALSE(r.Ok);
   EXPECT_GE(took, kTimeout - 100ms);
   EXPECT_LT(took, kTimeout + 5s);
+}
+
+// Ctrl-C while a server that took the request stays silent: the request
+// ends at once, not at its time-out.
+TEST(HttpClientTest, ASignalEndsARequestAtOnce) {
+  LoopbackHttpServer server({HttpReply(200, "[]").After(60s), {200, "[]"}});
+  THttpClient client(30s);
+  const TInterruptCatcher interrupts;
+  std::thread presser([&server] {
+    const auto start = std::chrono::steady_clock::now();
+    while (server.Targets().empty() && std::chrono::steady_clock::now() - start < 20s)
+      std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);  // the client waits for the answer
+    kill(getpid(), SIGINT);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const THttpResponse r = client.Get(server.BaseAddress() + "/geo");
+  const auto took = std::chrono::steady_clock::now() - start;
+  presser.join();
+  EXPECT_TRUE(r.Interrupted);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(server.Targets().size(), 1u);
+  EXPECT_LT(took, 10s);  // generous: sanitizers and parallel tests; the time-out is 30 s
 }
 
 TEST(HttpClientTest, RefusedAddressesSendNothing) {

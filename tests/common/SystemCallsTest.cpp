@@ -1,8 +1,8 @@
 // The seam to the operating system: installing and resetting another
 // implementation, the owners of open files and folders, the clock, time
 // zone, locale texts and process facts that the program reads through it,
-// the catching of SIGINT and SIGTERM, and the facts of entries read relative
-// to a folder handle.
+// the catching of SIGINT, SIGTERM and SIGHUP, and the facts of entries read
+// relative to a folder handle.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,10 +208,14 @@ TEST(SystemCalls, InterruptsRaiseAFlagWhileCaught) {
     bool caught;
   };
   const Case cases[] = {
+      // SIGHUP: the terminal closed.
       {SIGINT, OwnHandler, true},
       {SIGTERM, OwnHandler, true},
-      {SIGINT, SIG_IGN, false},  // started in the background: stays ignored
+      {SIGHUP, OwnHandler, true},
+      // Started in the background, or under nohup: stays ignored.
+      {SIGINT, SIG_IGN, false},
       {SIGTERM, SIG_IGN, false},
+      {SIGHUP, SIG_IGN, false},
   };
   TSystemCalls& sys = LinuxSystemCalls();
   for (const Case& c : cases) {

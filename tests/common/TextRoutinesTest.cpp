@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -13,10 +14,12 @@
 #include "common/Exceptions.h"
 #include "common/FileReading.h"
 #include "common/IntegerText.h"
+#include "common/Process.h"
 #include "common/Regex.h"
 #include "common/TextRoutines.h"
 #include "support/AllocProbe.h"
 #include "support/ExpectThrow.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 
 namespace brix {
@@ -272,6 +275,34 @@ TEST(TextRoutines, ReadFileChunkBeyondTwoGiB) {
   EXPECT_EQ(ReadFileChunk(path, 0, kSize + 1), "");              // never allocated
 }
 
+// A count beyond what a name can use reads the first kMaxChunkBytes of the
+// bytes asked for (less a character they cut) when the file holds them all:
+// 2.9 GB asked of a sparse 3 GiB file cost a few KiB.
+TEST(TextRoutines, ReadFileChunkKeepsWhatANameCanUse) {
+  TempTree tree;
+  constexpr std::int64_t kSize = std::int64_t{3} << 30;
+  const std::string e = "\xC3\xA9";
+  tree.WriteSparseFile("big.bin", kSize, 0, std::string(kMaxChunkBytes - 1, 'a') + e + "tail");
+  const std::string path = tree.Path("big.bin");
+  struct Case {
+    std::int64_t offset, count;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0, 2900000000, std::string(kMaxChunkBytes - 1, 'a')},  // the cut "é" goes
+      {1, 2900000000, std::string(kMaxChunkBytes - 2, 'a') + e},
+      {0, kSize, std::string(kMaxChunkBytes - 1, 'a')},
+      // Asked for exactly, the bytes come as they are.
+      {0, kMaxChunkBytes, std::string(kMaxChunkBytes - 1, 'a') + e[0]},
+      {kSize - 5000, 5000, std::string(kMaxChunkBytes, '\0')},
+      {kSize - 5000, 5001, ""},  // more than the file holds
+  };
+  testing::AllocationProbe probe;
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadFileChunk(path, c.offset, c.count), c.expected) << c.offset << ":" << c.count;
+  EXPECT_LT(probe.Largest(), testing::kOneMiB);
+}
+
 TEST(TextRoutines, FileReadersRefuseWhatIsNoRegularFile) {
   TempTree tree;
   ASSERT_EQ(mkfifo(tree.Path("pipe.txt").c_str(), 0600), 0);  // would block a plain open
@@ -311,6 +342,22 @@ TEST(TextRoutines, ReadLineNKeepsWhatANameCanUse) {
   EXPECT_EQ(line[0], 'x');
   EXPECT_EQ(ReadLineN(tree.Path("endless.bin"), 1), "");
   EXPECT_LT(probe.Largest(), testing::kOneMiB);
+}
+
+// Looking for a line far into a large file reads it all up to there: a
+// signal stops the scan at the next block.
+TEST(TextRoutines, ReadLineNStopsAtTheNextBlockOnceInterrupted) {
+  TempTree tree;
+  tree.WriteSparseFile("big.bin", std::int64_t{3} << 30, 0, "x");
+  testing::FakeSystemCalls fake;
+  fake.RaiseSignalOnCall(testing::SysCall::Read, 3, SIGINT);
+  {
+    testing::SystemCallsGuard guard(fake);
+    const TInterruptCatcher interrupts;
+    EXPECT_THROW_MSG(ReadLineN(tree.Path("big.bin"), 1), EInterrupted, kInterruptedBeforeAnyChange);
+  }
+  EXPECT_EQ(fake.Calls(testing::SysCall::Read), 3);
+  EXPECT_EQ(fake.OpenHandles(), 0u);
 }
 
 TEST(TextRoutines, ReadLineN) {

@@ -1,11 +1,15 @@
 // Black-box runs that read place names: photos with a GPS position renamed
 // by the answer of a scripted service on 127.0.0.1, failures that leave the
 // files alone, a batch without positions that asks nothing, and a place
-// name of dots that must not lead a copy out of its destination, and the
-// network library loaded only for a lookup.
+// name of dots that must not lead a copy out of its destination, the
+// network library loaded only for a lookup, and Ctrl-C while the service
+// keeps silent.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/CliHarness.h"
@@ -128,6 +132,33 @@ TEST_F(GeocodingCli, PlaceOfDotsKeepsTheCopyInItsDestination) {
   EXPECT_EQ(FilesIn(r, "out/"), copies) << r.Output;
   const std::vector<std::string> originals = {"p/d.jpg", "p/e.jpg"};
   EXPECT_EQ(FilesIn(r, "p/"), originals) << r.Output;
+}
+
+// Ctrl-C while a service that took the request never answers: the run ends
+// at once with its message, not at the request's time-out, and no file is
+// touched.
+TEST_F(GeocodingCli, CtrlCDuringALookupEndsTheRunAtOnce) {
+  LoopbackHttpServer server({HttpReply(200, "[{}, {}]").After(120s)});
+  tree.WriteFile(kConfigFile, R"({"image.gps.service.url": ")" + server.BaseAddress() +
+                                  R"(", "image.gps.service.timeout": 60})");
+  TempTree output;
+  const CliProcess process = StartBrixc(tree, {"-e", "m.brix", "-p", "p"}, output.Path("out.txt"));
+  const auto start = std::chrono::steady_clock::now();
+  while (server.Targets().empty() && std::chrono::steady_clock::now() - start < 30s)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(server.Targets().size(), 1u);
+  std::this_thread::sleep_for(50ms);  // waiting for the answer
+  kill(process.Pid, SIGINT);
+  const auto signalled = std::chrono::steady_clock::now();
+  const CliEnd end = WaitBrixc(tree, process);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 3s);  // generous: sanitizers, parallel tests
+  EXPECT_EQ(end.Signal, 0);
+  EXPECT_EQ(end.Result.ExitCode, 1);
+  const std::vector<std::string> lines = Lines(end.Result.Output);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Error: Batch interrupted before any change");
+  const std::vector<std::string> files = {"p/d.jpg", "p/e.jpg"};
+  EXPECT_EQ(FilesIn(end.Result, "p/"), files);
 }
 
 }  // namespace

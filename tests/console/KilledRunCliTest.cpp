@@ -171,6 +171,7 @@ TEST(KilledRunCli, AKilledCopyOfALargeFileLeavesItMissingOrWhole) {
 // Ctrl-C pressed once the run catches it, at a random moment of a run that
 // takes a digest of thousands of files: a test run ends with its message and
 // exit code 1; a real run too, and then every file comes back from its list.
+// The terminal closing (SIGHUP) ends a real run the same way.
 TEST(KilledRunCli, ARealCtrlCEndsTheRunWithItsMessage) {
   const int files = kSanitizedBuild ? 2000 : 5000;
   TempTree scripts;
@@ -185,17 +186,18 @@ TEST(KilledRunCli, ARealCtrlCEndsTheRunWithItsMessage) {
   }
   tree.WriteFile("m.brix", NewNameList("<md5>"));
   const std::map<std::string, std::string> before = FilesBelow(tree, "p");
-  for (const bool test : {true, false}) {
-    SCOPED_TRACE(test ? "test run" : "real run");
+  const std::pair<int, bool> runs[] = {{SIGINT, true}, {SIGINT, false}, {SIGHUP, false}};
+  for (const auto& [signal, test] : runs) {
+    SCOPED_TRACE(::testing::Message() << (test ? "test run" : "real run") << ", signal " << signal);
     TempTree output;
     std::vector<std::string> args = {"-e", "m.brix", "-p", "p"};
     if (test) args.push_back("-v");
     const CliProcess process = StartBrixc(tree, args, output.Path("out.txt"));
     const Clock::time_point start = Clock::now();
-    while (!CatchesSigint(process) && Clock::now() - start < std::chrono::seconds(20))
+    while (!CatchesSignal(process, signal) && Clock::now() - start < std::chrono::seconds(20))
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
-    kill(process.Pid, SIGINT);
+    kill(process.Pid, signal);
     const CliEnd end = WaitBrixc(tree, process);
     EXPECT_EQ(end.Signal, 0);
     EXPECT_EQ(end.Result.ExitCode, 1);
@@ -212,6 +214,35 @@ TEST(KilledRunCli, ARealCtrlCEndsTheRunWithItsMessage) {
     for (const std::string& entry : end.Result.Files) EXPECT_FALSE(entry.ends_with(".journal")) << entry;
     Restore(tree, script);
     EXPECT_EQ(FilesBelow(tree, "p"), before);
+  }
+}
+
+// A signal while a tag reads a large file (a digest of 16 GiB, or a scan for
+// a line far into it, which take half a minute) ends the run at once.
+TEST(KilledRunCli, ASignalDuringALongTagEndsTheRunAtOnce) {
+  TempTree tree;
+  tree.WriteSparseFile("p/big.bin", std::int64_t{16} << 30, 0, "x");
+  const std::pair<const char*, int> cases[] = {
+      {"<md5>", SIGINT}, {"<sha1>", SIGTERM}, {"<file line:99999999>", SIGHUP}};
+  for (const auto& [mask, signal] : cases) {
+    SCOPED_TRACE(mask);
+    tree.WriteFile("m.brix", NewNameList(mask));
+    TempTree output;
+    const CliProcess process = StartBrixc(tree, {"-v", "-e", "m.brix", "-p", "p"}, output.Path("out.txt"));
+    const Clock::time_point start = Clock::now();
+    while (!CatchesSignal(process, signal) && Clock::now() - start < std::chrono::seconds(20))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the reading
+    kill(process.Pid, signal);
+    const Clock::time_point signalled = Clock::now();
+    const CliEnd end = WaitBrixc(tree, process);
+    // Within a few blocks; generous for sanitizers and parallel tests.
+    EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(3));
+    EXPECT_EQ(end.Signal, 0);
+    EXPECT_EQ(end.Result.ExitCode, 1);
+    const std::vector<std::string> lines = Lines(end.Result.Output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Error: Batch interrupted before any change");
   }
 }
 

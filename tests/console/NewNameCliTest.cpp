@@ -1,6 +1,6 @@
 // Black-box runs of the new-name method: method lists in the JSON and the
-// INI form that really rename files, test mode, tag errors, conditions and
-// a copy batch into another folder.
+// INI form that really rename files, test mode, tag errors, conditions, a
+// copy batch into another folder, and tags asked for more than a name holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,6 +107,29 @@ TEST(NewNameCli, AMaskThatEmptiesTheNameFailsThatItem) {
   CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
   EXPECT_EQ(r.ExitCode, 3) << r.Output;
   EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
+}
+
+// A tag asked for gigabytes (the content of a 3 GiB file, random letters)
+// gives no more than a name could use, at once and without the memory: the
+// name fails as too long, as any other does.
+TEST(NewNameCli, TagsAskedForMoreThanANameHoldsFailAsTooLong) {
+  TempTree tree;
+  tree.WriteSparseFile("p/big.bin", std::int64_t{3} << 30, 0, std::string(5000, 'x'));
+  for (const char* mask : {"<file content:0:2900000000>", "<rand str:300000000>", "<rand str:1000000000>"}) {
+    SCOPED_TRACE(mask);
+    tree.WriteFile("m.brix", NewNameList(mask));
+    for (const bool test : {true, false}) {
+      std::vector<std::string> args = {"-e", "m.brix", "-p", "p"};
+      if (test) args.push_back("-v");
+      const CliResult r = RunBrixc(tree, args);
+      EXPECT_EQ(r.ExitCode, 3) << r.Output;
+      const std::vector<std::string> results = ResultLines(r);
+      ASSERT_EQ(results.size(), 1u) << r.Output;
+      EXPECT_EQ(results[0].rfind("Result: : New name too long, \"" + tree.Path("p/big.bin") + "\" -> ", 0),
+                0u);
+      EXPECT_EQ(FilesIn(r, "p/"), std::vector<std::string>{"p/big.bin"});
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -265,6 +266,36 @@ TEST_F(ExifTool, FailedRunRaisesAndCleansUp) {
                      "Failed to open: " + util.ExePath);
     EXPECT_FALSE(items[0].MetaSoFar().ExifToolLoaded());
     EXPECT_TRUE(ListTmp().empty()) << count;
+  }
+}
+
+// Ctrl-C while ExifTool runs stops it at once, not at its limit, on both
+// routes: the run ends, the items stay as they were and the temporary folder
+// goes.
+TEST_F(ExifTool, ASignalStopsTheWaitAndEndsTheRun) {
+  run.ExifTool.AcceptExtension(".jpg");
+  WriteStandIn(0, "sleep 60\n");
+  for (const std::size_t count : {1, 200}) {
+    SCOPED_TRACE(count);
+    std::vector<TRenInfo> items;
+    for (std::size_t i = 0; i < count; ++i)
+      items.push_back(Item("/p/" + std::string(200, 'a') + std::to_string(i) + ".jpg"));
+    testing::FakeSystemCalls fake;
+    fake.RaiseSignalOnCall(testing::SysCall::WaitForInput, 2, SIGINT);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      testing::SystemCallsGuard guard(fake);
+      const TInterruptCatcher interrupts;
+      EXPECT_THROW_MSG(util.Execute(Pointers(items)), EInterrupted, kInterruptedBeforeAnyChange);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(5));  // the limit is 7 s and more
+    EXPECT_EQ(fake.Calls(testing::SysCall::KillProcessGroup), 1);
+    for (const TRenInfo& item : items) {
+      EXPECT_FALSE(item.MetaSoFar().ExifToolLoaded());
+      EXPECT_EQ(item.ErrorCode, TStatus::Ok);
+    }
+    EXPECT_TRUE(ListTmp().empty());
   }
 }
 

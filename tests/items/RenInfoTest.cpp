@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "common/DateTime.h"
 #include "common/FileReading.h"
 #include "common/FolderListing.h"
+#include "common/Process.h"
 #include "items/ExifTool.h"
 #include "items/ItemColumns.h"
 #include "items/RenInfo.h"
@@ -27,6 +29,7 @@
 #include "metadata/TiffMeta.h"
 #include "metadata/readers/AllReaders.h"
 #include "support/AllocProbe.h"
+#include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/MetadataFixtures.h"
 #include "support/TempTree.h"
@@ -566,6 +569,30 @@ TEST(RenInfo, Digests) {
   EXPECT_EQ(pipe.Md5(), "");
 }
 
+// A digest of a large file stops at the next block once a signal came, and
+// keeps nothing: asked again, it starts anew.
+TEST(RenInfo, ADigestStopsAtTheNextBlockOnceInterrupted) {
+  TRunContext run;
+  testing::TempTree tree;
+  tree.WriteSparseFile("big.bin", std::int64_t{3} << 30, 0, "x");
+  for (const bool md5 : {true, false}) {
+    SCOPED_TRACE(md5 ? "md5" : "sha1");
+    TRenInfo item(tree.Path("big.bin"), true);
+    item.ReadFileInfo(run);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      testing::FakeSystemCalls fake;
+      fake.RaiseSignalOnCall(testing::SysCall::Read, 3, SIGINT);
+      {
+        testing::SystemCallsGuard guard(fake);
+        const TInterruptCatcher interrupts;
+        EXPECT_THROW_MSG(md5 ? item.Md5() : item.Sha1(), EInterrupted, kInterruptedBeforeAnyChange);
+      }
+      EXPECT_EQ(fake.Calls(testing::SysCall::Read), 3);
+      EXPECT_EQ(fake.OpenHandles(), 0u);
+    }
+  }
+}
+
 TEST(RenInfo, GpsTextsAndCallbacks) {
   TRenInfo item;
   TGpsValues& gps = item.MutableMeta().MutableGps();
@@ -821,6 +848,23 @@ TEST_F(RenInfoMetadata, AFailingReaderKeepsItsValues) {
   EXPECT_EQ(item.Meta(run).Value("head"), "ABCD");
   EXPECT_EQ(item.Meta(run).IntValue("count"), 7);
   EXPECT_EQ(item.Meta(run).Value("never"), "");
+}
+
+// An interrupt raised inside a reader (a signal while ExifTool runs, say) is
+// no failure of the file: it passes the metadata step, and the run ends.
+TEST_F(RenInfoMetadata, AnInterruptInsideAReaderPassesOn) {
+  TRunContext run;
+  tree.WriteFile("cut.jpg", "ABCDEF");
+  TRenInfo item(tree.Path("cut.jpg"), true);
+  auto reader = std::make_shared<TScriptedReader>();
+  reader->onLoad = [](TScriptedReader& r) {
+    r.SetValue("Make", "Canon");
+    throw EInterrupted(kInterruptedBeforeAnyChange);
+  };
+  item.SetMetadata(reader);
+  item.ReadFileInfo(run);
+  EXPECT_THROW_MSG(item.Meta(run), EInterrupted, kInterruptedBeforeAnyChange);
+  EXPECT_EQ(reader->loads, 1);
 }
 
 TEST_F(RenInfoMetadata, MetaValuesThroughTheReaderTree) {

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/Config.h"
+#include "common/Process.h"
 #include "items/RenInfo.h"
 #include "items/ReverseGeocoding.h"
 #include "items/RunContext.h"
+#include "support/ExpectThrow.h"
 
 namespace brix {
 namespace {
@@ -291,6 +294,28 @@ TEST_F(ReverseGeocodingTest, OtherErrorsPassOnToTheReader) {
   EXPECT_THROW(ReadFirstPlaceName(), std::runtime_error);
   EXPECT_EQ(run->Geocoding.Failures, 0);
   EXPECT_FALSE(items[0]->MetaSoFar().Gps().GpsLocationFetched);
+}
+
+// Ctrl-C while the service is asked (the client ends the request at once):
+// the run ends; no item fails, no later chunk is asked, and the service is
+// not counted as failing.
+TEST_F(ReverseGeocodingTest, ASignalDuringARequestEndsTheRun) {
+  run->Geocoding.Getter = [this](const std::string& address) {
+    addresses.push_back(address);
+    std::raise(SIGINT);
+    return THttpResponse{false, 0, "", true};
+  };
+  MakeBatch(100);
+  {
+    const TInterruptCatcher interrupts;
+    EXPECT_THROW_MSG(ReadFirstPlaceName(), EInterrupted, kInterruptedBeforeAnyChange);
+  }
+  EXPECT_EQ(addresses.size(), 1u);
+  EXPECT_EQ(run->Geocoding.Failures, 0);
+  for (const auto& item : items) {
+    EXPECT_EQ(item->ErrorCode, TStatus::Ok);
+    EXPECT_FALSE(item->MetaSoFar().Gps().GpsLocationFetched);
+  }
 }
 
 TEST(ReverseGeocodingNames, Cleaning) {

@@ -475,6 +475,29 @@ TEST_F(Script, ASignalStopsTheScriptAndEndsTheRun) {
   }
 }
 
+// An interrupt raised inside a native (Ctrl-C while ExifTool runs for a tag
+// or for the lookup of a value) passes every catch of the script: the run
+// ends, and no item gets a name or a status.
+TEST_F(Script, AnInterruptInsideANativePassesTheScriptsCatch) {
+  SetLimits(30000);
+  for (const char* call : {"parseTags(index, '<exiftool:Make>')", "exifToolValue(index, 'Make')"}) {
+    SCOPED_TRACE(call);
+    TItems items({"a.jpg", "b.jpg"});
+    items.Run.ExifTool.Loader = [](TRunContext&, TRenInfo&) {
+      std::raise(SIGINT);
+      throw EInterrupted(kInterruptedBeforeAnyChange);
+    };
+    const TInterruptCatcher interrupts;
+    EXPECT_THROW_MSG(ApplyScript(items, std::string("try { ") + call +
+                                            "; } catch (e) {} for (;;) { try {} catch (e) {} }"),
+                     EInterrupted, kInterruptedBeforeAnyChange);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(items[i].ErrorCode, TStatus::Ok);
+      EXPECT_EQ(items[i].NewName, i == 0 ? "a.jpg" : "b.jpg");
+    }
+  }
+}
+
 TEST_F(Script, TimeLimitGrowsWithTheItems) {
   TScriptLimits limits;
   limits.TimeBaseMs = 100;

@@ -130,12 +130,14 @@ CliEnd WaitBrixc(const TempTree& tree, const CliProcess& process) {
   return end;
 }
 
-bool CatchesSigint(const CliProcess& process) {
+bool CatchesSigint(const CliProcess& process) { return CatchesSignal(process, SIGINT); }
+
+bool CatchesSignal(const CliProcess& process, int signal) {
   std::ifstream status("/proc/" + std::to_string(process.Pid) + "/status");
   for (std::string line; std::getline(status, line);) {
     if (!line.starts_with("SigCgt:")) continue;
     const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
-    return (caught >> (SIGINT - 1) & 1) != 0;
+    return (caught >> (signal - 1) & 1) != 0;
   }
   return false;
 }

@@ -49,8 +49,10 @@ struct CliEnd {
   int Signal = 0;
 };
 CliEnd WaitBrixc(const TempTree& tree, const CliProcess& process);
-// Whether the process catches SIGINT now (its handler is installed).
+// Whether the process catches SIGINT (or the signal) now: its handler is
+// installed.
 bool CatchesSigint(const CliProcess& process);
+bool CatchesSignal(const CliProcess& process, int signal);
 
 // The data folder that a run with the default options uses.
 std::string DefaultDataFolder(const TempTree& tree);

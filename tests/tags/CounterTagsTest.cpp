@@ -14,9 +14,11 @@
 #include "common/Config.h"
 #include "common/DateTime.h"
 #include "common/Exceptions.h"
+#include "common/FileReading.h"
 #include "common/IntegerText.h"
 #include "items/RenInfo.h"
 #include "items/RunContext.h"
+#include "support/AllocProbe.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 #include "tags/CounterTags.h"
@@ -347,6 +349,45 @@ TEST_F(CounterTags, FileContentBeyondTwoGiB) {
   std::string pattern = NormalizeTags(run, "<file content:2147483650:3>");
   EXPECT_EQ(ReplaceTags(run, pattern, 0, item), "abc");
   EXPECT_EQ(item.ErrorCode, TStatus::Ok);
+}
+
+// A tag asked for more than a name can hold makes no more than a few KiB,
+// whatever its parameter says, and costs no memory: the name then fails as
+// too long. "file content" reads a sparse 3 GiB file whose first bytes are
+// text.
+TEST_F(CounterTags, LengthsAreBoundedByWhatANameCanUse) {
+  testing::TempTree tree;
+  tree.WriteSparseFile("big.bin", std::int64_t{3} << 30, 0, std::string(5000, 'x'));
+  TRenInfo item(tree.Path("big.bin"), true);
+  SetItemCount(3);
+  struct Case {
+    const char* pattern;
+    std::int64_t index;
+    std::size_t size;
+    const char* letters;  // what the value is made of
+  };
+  const char* const kRandom = "abcdefghijklmnopqrstuvwxy";
+  const Case cases[] = {
+      {"<file content:0:2900000000>", 0, kMaxChunkBytes, "x"},
+      {"<file content:4000:2900000000>", 0, kMaxChunkBytes, ""},  // 1000 "x", then the hole's zeros
+      {"<rand str:300000000>", 0, kMaxMadeTagBytes, kRandom},
+      {"<rand str:1000000000>", 0, kMaxMadeTagBytes, kRandom},
+      {"<rand str:4096>", 0, 4096, kRandom},
+      {"<inc roman:2147483647:2147483647>", 2, kMaxMadeTagBytes, "M"},
+      {"<inc roman:4096999>", 0, kMaxMadeTagBytes, "M"},  // its first 4,096 letters
+      {"<inc roman:4089999>", 0, 4095, "MCXI"},           // 4,089 M and CMXCIX, whole
+  };
+  testing::AllocationProbe probe;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    const std::string value = ReplaceTags(run, NormalizeTags(run, c.pattern), c.index, item);
+    EXPECT_EQ(value.size(), c.size);
+    if (*c.letters != '\0') {
+      EXPECT_EQ(value.find_first_not_of(c.letters), std::string::npos);
+    }
+  }
+  EXPECT_EQ(item.ErrorCode, TStatus::Ok);
+  EXPECT_LT(probe.Largest(), testing::kOneMiB);
 }
 
 TEST_F(CounterTags, FileLine) {

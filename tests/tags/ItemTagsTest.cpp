@@ -2,15 +2,20 @@
 // temporary tree) and on items whose fields are set by hand.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/Config.h"
 #include "common/FolderListing.h"
+#include "common/Process.h"
+#include "items/ExifTool.h"
 #include "items/RenInfo.h"
 #include "items/ReverseGeocoding.h"
 #include "items/RunContext.h"
+#include "support/ExpectThrow.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "tags/ItemTags.h"
 #include "tags/TagFunctions.h"
@@ -315,6 +320,47 @@ TEST_F(ItemTagsTest, DigestsAndUnreadableFiles) {
   gone.SetErrorCode(TStatus::Ok);
   EXPECT_EQ(Expand("<sha1>-<name>", gone), "<sha1>-gone");
   EXPECT_EQ(gone.ErrorCode, TStatus::TagError);
+}
+
+// A signal while a tag reads a large file ends the run, not the tag: the
+// read stops at the next block, the interrupt passes the parser's handler,
+// and the item keeps its status. The same for an interrupt out of ExifTool
+// or the place-name lookup.
+TEST_F(ItemTagsTest, AnInterruptInsideATagEndsTheRunNotTheTag) {
+  testing::TempTree tree;
+  tree.WriteSparseFile("big.bin", std::int64_t{3} << 30, 0, "x");
+  const std::string patterns[] = {"<name>_<md5>", "<sha1>", "<file line:99999999>",
+                                  "<file line:2::" + tree.Path("big.bin") + ">"};
+  for (const std::string& pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    TRenInfo item = ReadItem(tree.Path("big.bin"), true);
+    testing::FakeSystemCalls fake;
+    fake.RaiseSignalOnCall(testing::SysCall::Read, 3, SIGINT);
+    {
+      testing::SystemCallsGuard guard(fake);
+      const TInterruptCatcher interrupts;
+      EXPECT_THROW_MSG(Expand(pattern, item), EInterrupted, kInterruptedBeforeAnyChange);
+    }
+    EXPECT_EQ(fake.Calls(testing::SysCall::Read), 3);
+    EXPECT_EQ(item.ErrorCode, TStatus::Ok);
+  }
+
+  run.ExifTool.Loader = [](TRunContext&, TRenInfo&) { throw EInterrupted(kInterruptedBeforeAnyChange); };
+  run.Settings.GpsServiceUrl = "https://geo.test";
+  run.Geocoding.Getter = [](const std::string&) {
+    std::raise(SIGINT);  // Ctrl-C while the service is asked
+    return THttpResponse{false, 0, "", true};
+  };
+  for (const char* pattern : {"<exiftool:Make>", "<gps city>"}) {
+    SCOPED_TRACE(pattern);
+    TRenInfo item;
+    item.MutableMeta().MutableGps().GpsExists = true;
+    run.Items = {&item};
+    const TInterruptCatcher interrupts;
+    EXPECT_THROW_MSG(Expand(pattern, item), EInterrupted, kInterruptedBeforeAnyChange);
+    EXPECT_EQ(item.ErrorCode, TStatus::Ok);
+    EXPECT_FALSE(item.MetaSoFar().Gps().GpsLocationFetched);
+  }
 }
 
 TEST_F(ItemTagsTest, MediaTypeAndFileType) {
