@@ -2,6 +2,7 @@
 #include "items/DiskModel.h"
 
 #include <cerrno>
+#include <climits>
 
 #include "common/FileQueries.h"
 #include "common/FolderListing.h"
@@ -48,6 +49,22 @@ std::string_view ParentText(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// A path the kernel refuses before it looks at the disk, or one with a
+// name it refuses when it looks the name up (a folder name made by a tag).
+int PathLengthError(std::string_view source, std::string_view target) {
+  for (const std::string_view path : {source, target}) {
+    if (path.size() >= PATH_MAX) return ENAMETOOLONG;
+    std::size_t start = 0;
+    while (start < path.size()) {
+      std::size_t slash = path.find('/', start);
+      if (slash == std::string_view::npos) slash = path.size();
+      if (slash - start > NAME_MAX) return ENAMETOOLONG;
+      start = slash + 1;
+    }
+  }
+  return 0;
 }
 
 // The two paths lie in one folder as written (ExecuteFileOperation then
@@ -206,6 +223,9 @@ int TDiskModel::MakeFolders(const std::string& path) {
     TNode* next = Child(node, part);
     if (next == nullptr) {
       if (part == "..") return ENOENT;
+      // The kernel refuses a name or a path it cannot hold before it asks
+      // whether the folder may be written.
+      if (part.size() > NAME_MAX || walked.size() + 1 + part.size() >= PATH_MAX) return ENAMETOOLONG;
       if (const int error = FactsOf(*node, walked).Change; error != 0) return error;
       next = NewNode(TModelEntry::Folder, "");
       SetChild(node, std::string(part), next);
@@ -225,6 +245,7 @@ int TDiskModel::MakeFolders(const std::string& path) {
 int TDiskModel::Rename(const std::string& source, const std::string& target) {
   if (!SameFolderText(source, target))
     if (const int error = MakeFolders(target); error != 0) return error;
+  if (const int error = PathLengthError(source, target); error != 0) return error;
   std::string sourceName;
   TNode* sourceParent = ParentOf(source, sourceName);
   if (sourceParent == nullptr) return LookupError(source);
@@ -277,6 +298,7 @@ int TDiskModel::MoveAcross(TNode* node, const TFolderFacts& from, const TFolderF
 int TDiskModel::Copy(const std::string& source, const std::string& target) {
   if (!SameFolderText(source, target))
     if (const int error = MakeFolders(target); error != 0) return error;
+  if (const int error = PathLengthError(source, target); error != 0) return error;
   std::string sourceName;
   TNode* sourceParent = ParentOf(source, sourceName);
   if (sourceParent == nullptr) return LookupError(source);

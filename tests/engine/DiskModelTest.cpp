@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -85,7 +86,19 @@ void ExpectModelAgrees(const TCase& c) {
 
 TEST(DiskModel, OperationsSucceedAndFailAsOnDisk) {
   using Case = TCase;
+  // Folder names a tag may make: one longer than a name can be, and enough
+  // of the longest to make a path longer than a path can be.
+  const std::string longName(NAME_MAX + 1, 'x');
+  const std::string intoLongFolder = longName + "/a", copyIntoLongFolder = "n/" + longName + "/b";
+  std::string deepPath;
+  while (deepPath.size() < PATH_MAX) deepPath += std::string(NAME_MAX, 'd') + "/";
+  const std::string intoDeepPath = deepPath + "a";
   const Case cases[] = {
+      {"a folder name longer than a name can be",
+       {"a", "b"},
+       {{TBatchMode::Move, "a", intoLongFolder.c_str()},
+        {TBatchMode::Copy, "b", copyIntoLongFolder.c_str()}}},
+      {"a path longer than a path can be", {"a"}, {{TBatchMode::Move, "a", intoDeepPath.c_str()}}},
       {"rename, then onto a taken name",
        {"a", "b"},
        {{TBatchMode::Rename, "a", "c"}, {TBatchMode::Rename, "b", "c"}}},
