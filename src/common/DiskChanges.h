@@ -39,11 +39,17 @@ class TFolderRenamer {
   TUniqueFd handle_;    // closed when folder_ could not be opened
 };
 // Moves a regular file (not a link, not a folder: EXDEV) to another file
-// system: an exclusive copy with the source's times, then the source is
-// removed, only once the copy has its name. On any failure the source stays
-// and no target is left behind.
+// system: an exclusive copy that keeps what a rename keeps, then the source
+// is removed, only once the copy has its name. The copy gets the source's
+// bytes (its holes left out), its owner and group where the process may set
+// them, its extended attributes where the target's file system takes them,
+// its whole mode (set-id bits only with the owner or group they belong to)
+// and its access and modification times. What cannot be kept is let go,
+// except an owner that root cannot set, which fails the move. On any
+// failure the source stays and no target is left behind.
 int MoveFileAcrossFileSystems(const std::string& source, const std::string& target);
-// Copies the bytes of a regular file into a new file, which gets the
+// Copies the bytes of a regular file into a new file (its holes left out,
+// so a sparse file stays sparse), which the caller owns and which gets the
 // source's permission bits (less the umask) and its access and modification
 // times. The copy appears under the target's name only when complete, times
 // set: it is made as an unnamed file in the target's folder and then linked
@@ -83,5 +89,14 @@ int SetFileTimes(const std::string& fileName, TDateTime created, TDateTime acces
 // The same for the times given; a null time stays exactly as it is, to the
 // nanosecond.
 int SetFileTimes(const std::string& fileName, const TDateTime* accessed, const TDateTime* modified);
+// The same, then the times are read back (one stat): a file system changes
+// a time beyond its range to the nearest it can hold without a word (ext4
+// keeps the years 1901 to 2446). EOVERFLOW when it holds another time than
+// the one given; rejected then points at that time (the modified one when
+// both are). A time kept rounded down by less than a file system's
+// precision is held: less than two seconds for a modified time, a day for
+// an accessed one (FAT's, the coarsest).
+int SetFileTimesChecked(const std::string& fileName, const TDateTime* accessed, const TDateTime* modified,
+                        const TDateTime*& rejected);
 
 }  // namespace brix

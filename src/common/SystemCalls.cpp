@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,6 +64,7 @@ int FromStat(int result, const struct stat& st, TStatInfo& info) {
   info.Permissions = st.st_mode & 07777;
   info.Device = static_cast<std::uint64_t>(st.st_dev);
   info.Owner = static_cast<std::uint32_t>(st.st_uid);
+  info.Group = static_cast<std::uint32_t>(st.st_gid);
   info.Size = static_cast<std::int64_t>(st.st_size);
   info.Accessed = FromTimespec(st.st_atim);
   info.Modified = FromTimespec(st.st_mtim);
@@ -91,6 +93,27 @@ TTimespecPair ToTimespecs(const TFileTimes& times) {
     }
   }
   return pair;
+}
+
+// Reads a list or a value of extended attributes into buffer: read asks
+// for the size when given none. The size may grow between the two calls;
+// the kernel bounds it (64 KiB), so a few tries suffice.
+template <typename TRead>
+int ReadXattrBytes(TRead read, std::string& buffer) {
+  constexpr int kTries = 4;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0) return errno;
+    buffer.resize(static_cast<std::size_t>(size));
+    if (size == 0) return 0;
+    const ssize_t n = read(buffer.data(), buffer.size());
+    if (n >= 0) {
+      buffer.resize(static_cast<std::size_t>(n));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+  return ERANGE;
 }
 
 DIR* AsDir(TDirStream* dir) { return reinterpret_cast<DIR*>(dir); }
@@ -141,14 +164,15 @@ class TLinuxSystemCalls final : public TSystemCalls {
 
   int StatxAt(int folderFd, const std::string& name, bool followLinks, TStatInfo& info) override {
     struct statx sx;
-    const unsigned int mask =
-        STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_BTIME;
+    const unsigned int mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_MTIME |
+                              STATX_ATIME | STATX_BTIME;
     if (statx(folderFd, name.c_str(), followLinks ? 0 : AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return errno;
     info = TStatInfo{};
     info.Type = TypeOfMode(sx.stx_mode);
     info.Permissions = sx.stx_mode & 07777;
     info.Device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     info.Owner = sx.stx_uid;
+    info.Group = sx.stx_gid;
     info.Size = static_cast<std::int64_t>(sx.stx_size);
     info.Accessed = FromStatxTime(sx.stx_atime);
     info.Modified = FromStatxTime(sx.stx_mtime);
@@ -196,6 +220,52 @@ class TLinuxSystemCalls final : public TSystemCalls {
   int Futimens(int fd, const TFileTimes& times) override {
     const TTimespecPair pair = ToTimespecs(times);
     return futimens(fd, pair.Times) == 0 ? 0 : errno;
+  }
+
+  int Seek(int fd, std::int64_t offset, TSeekFrom from, std::int64_t& position) override {
+    const int whence = from == TSeekFrom::Start  ? SEEK_SET
+                       : from == TSeekFrom::End  ? SEEK_END
+                       : from == TSeekFrom::Data ? SEEK_DATA
+                                                 : SEEK_HOLE;
+    const off_t result = lseek(fd, static_cast<off_t>(offset), whence);
+    if (result < 0) return errno;
+    position = static_cast<std::int64_t>(result);
+    return 0;
+  }
+
+  int Fchown(int fd, std::uint32_t owner, std::uint32_t group) override {
+    return fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0 ? 0 : errno;
+  }
+
+  int Fchmod(int fd, std::uint32_t permissions) override {
+    return fchmod(fd, static_cast<mode_t>(permissions & 07777)) == 0 ? 0 : errno;
+  }
+
+  int ListXattrs(int fd, std::vector<std::string>& names) override {
+    names.clear();
+    std::string list;
+    const int err =
+        ReadXattrBytes([fd](char* buffer, std::size_t size) { return flistxattr(fd, buffer, size); }, list);
+    if (err != 0) return err;
+    // Names end in NUL each.
+    std::size_t start = 0;
+    while (start < list.size()) {
+      std::size_t end = list.find('\0', start);
+      if (end == std::string::npos) end = list.size();
+      if (end > start) names.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+    return 0;
+  }
+
+  int GetXattr(int fd, const std::string& name, std::string& value) override {
+    return ReadXattrBytes(
+        [fd, &name](char* buffer, std::size_t size) { return fgetxattr(fd, name.c_str(), buffer, size); },
+        value);
+  }
+
+  int SetXattr(int fd, const std::string& name, const std::string& value) override {
+    return fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0 ? 0 : errno;
   }
 
   int LockExclusive(int fd) override { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }

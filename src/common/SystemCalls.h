@@ -34,6 +34,7 @@ struct TStatInfo {
   std::uint32_t Permissions = 0;  // the mode's permission bits (07777)
   std::uint64_t Device = 0;       // the file system that holds the entry
   std::uint32_t Owner = 0;        // the owner's user id
+  std::uint32_t Group = 0;        // the group's id
   std::int64_t Size = 0;
   TTimeSpec Accessed, Modified;
   // Set by Statx only, where the file system keeps a birth time.
@@ -45,6 +46,13 @@ struct TStatInfo {
 struct TFileTimes {
   std::optional<TTimeSpec> Accessed, Modified;
 };
+
+// Where Seek counts from. Data and Hole find the first byte of data, or of
+// a hole, at or after the offset (the end of a file counts as a hole).
+enum class TSeekFrom : std::uint8_t { Start, End, Data, Hole };
+
+// An id that Fchown leaves as it is.
+constexpr std::uint32_t kUnchangedId = 0xFFFFFFFFU;
 
 // Flags of Open; every descriptor is opened close-on-exec.
 constexpr unsigned kOpenReadOnly = 0;
@@ -107,6 +115,18 @@ class TSystemCalls {
   virtual int CopyFileRange(int in, int out, std::size_t size, std::size_t& done) = 0;
   virtual int Fstat(int fd, TStatInfo& info) = 0;
   virtual int Futimens(int fd, const TFileTimes& times) = 0;
+  // Moves the file offset (lseek); position gets the new one. Data and Hole
+  // answer ENXIO when no data follows the offset.
+  virtual int Seek(int fd, std::int64_t offset, TSeekFrom from, std::int64_t& position) = 0;
+  // The owner and group (fchown), then the permission bits 07777 (fchmod).
+  virtual int Fchown(int fd, std::uint32_t owner, std::uint32_t group) = 0;
+  virtual int Fchmod(int fd, std::uint32_t permissions) = 0;
+  // Extended attributes of an open file: their names (flistxattr), the
+  // value of one (fgetxattr), and setting one, replacing any value it had
+  // (fsetxattr).
+  virtual int ListXattrs(int fd, std::vector<std::string>& names) = 0;
+  virtual int GetXattr(int fd, const std::string& name, std::string& value) = 0;
+  virtual int SetXattr(int fd, const std::string& name, const std::string& value) = 0;
   // An exclusive flock that never waits (EWOULDBLOCK when another open file
   // holds a lock).
   virtual int LockExclusive(int fd) = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/Conversions.h"
 #include "common/DiskChanges.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
@@ -101,8 +102,16 @@ void TBatchRunner::ApplyNewTimestamps(TRenInfo& item, const std::string& newFull
   try {
     const TDateTime newAccessed = item.NewAccessedDate();
     const TDateTime newModified = item.NewModifiedDate();
-    if (SetFileTimes(newFullName, accessed ? &newAccessed : nullptr, modified ? &newModified : nullptr) != 0)
+    // A date beyond the file system's range is kept as the nearest it can
+    // hold, with no error: only reading it back tells.
+    const TDateTime* rejected = nullptr;
+    if (SetFileTimesChecked(newFullName, accessed ? &newAccessed : nullptr, modified ? &newModified : nullptr,
+                            rejected) != 0) {
       item.SetErrorCode(TStatus::FileOperationFailed);
+      if (rejected != nullptr)
+        item.ErrorMessage =
+            OperationErrorMessage("The file system cannot hold the date " + FormatDateTimeText(*rejected));
+    }
   } catch (const std::exception&) {
     item.SetErrorCode(TStatus::FileOperationFailed);
   }

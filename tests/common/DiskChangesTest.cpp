@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
+#include "support/Unprivileged.h"
 
 namespace brix {
 namespace {
@@ -35,6 +37,7 @@ using testing::FakeSystemCalls;
 using testing::SysCall;
 using testing::SystemCallsGuard;
 using testing::TempTree;
+using testing::UnprivilegedUser;
 using Names = std::vector<std::string>;
 
 // Central European time: UTC+1 in winter, UTC+2 in summer.
@@ -79,6 +82,57 @@ TDateTime Encode(int y, int mo, int d, int h, int mi, int s, int ms) {
   TDateTime value = 0;
   EXPECT_TRUE(TryEncodeDateTime(y, mo, d, h, mi, s, ms, value));
   return value;
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+unsigned Umask() { return static_cast<unsigned>(umask(umask(0))); }
+
+// An extended attribute's value; "" when the file has none of that name.
+std::string Xattr(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+}
+
+// Whether the file system of a folder takes user.* attributes.
+bool TakesUserXattrs(const std::string& folder) {
+  const std::string probe = folder + "/.xattr-probe";
+  TempTree::WriteAt(probe, "");
+  const bool takes = setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+  unlink(probe.c_str());
+  return takes;
+}
+
+// A sparse file's bytes: a head, 4 KiB of data in the middle, and holes
+// elsewhere, up to the end.
+constexpr std::int64_t kSparseSize = 1024 * 1024;
+constexpr std::int64_t kSparseDataAt = 512 * 1024;
+const std::string kSparseData(4096, 'd');
+
+std::string SparseBytes() {
+  std::string bytes(static_cast<std::size_t>(kSparseSize), '\0');
+  bytes.replace(0, 4, "head");
+  bytes.replace(static_cast<std::size_t>(kSparseDataAt), kSparseData.size(), kSparseData);
+  return bytes;
+}
+
+void WriteSparse(const TempTree& tree, const std::string& name) {
+  tree.WriteSparseFile(name, kSparseSize, kSparseDataAt, kSparseData);
+  const int fd = open(tree.Path(name).c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "head", 4, 0), 4);
+  close(fd);
+}
+
+// Disk space a file takes: far less than its size when its holes stayed holes.
+bool HoldsItsHoles(const std::string& path) {
+  const struct stat st = StatOf(path);
+  return st.st_size == kSparseSize && st.st_blocks * 512 < kSparseSize / 4;
 }
 
 // A temporary tree on /dev/shm when that is another file system than the
@@ -168,6 +222,119 @@ TEST(PlatformCopy, FailureHalfwayRemovesThePartialTarget) {
     EXPECT_EQ(moveError, EFBIG);
     EXPECT_TRUE(other->List().empty());
   }
+}
+
+// A move to another file system keeps what a rename keeps: the owner and
+// group (root may give a file to anyone), the whole mode with its set-id
+// bits, extended attributes, the times and the holes of a sparse file. A
+// copy keeps the holes and the times, but its copier owns it, with the
+// permission bits less the umask. To /dev/shm when it is another file
+// system, and always to another folder of the same disk (the move copies
+// all the same).
+TEST(PlatformMove, KeepsWhatARenameKeepsACopyKeepsHoles) {
+  TempTree tree;
+  std::vector<std::unique_ptr<TempTree>> targets;
+  targets.push_back(std::make_unique<TempTree>());
+  if (std::unique_ptr<TempTree> other = TreeOnOtherFileSystem(tree)) targets.push_back(std::move(other));
+  const bool root = geteuid() == 0;
+  // Another user's, where the test may give files away.
+  const uid_t theirs = root ? 1234 : geteuid();
+  const gid_t theirGroup = root ? 5678 : getegid();
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool sparse;
+  };
+  const Case cases[] = {
+      {"private.txt", 0600, false},  // only its owner may read it
+      {"setuid.bin", 04755, false},
+      {"setgid.bin", 02750, false},
+      {"sparse.bin", 0640, true},
+  };
+  for (const std::unique_ptr<TempTree>& target : targets) {
+    SCOPED_TRACE(target->Root());
+    const bool xattrs = TakesUserXattrs(tree.Root()) && TakesUserXattrs(target->Root());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      for (const bool move : {true, false}) {
+        const std::string source = tree.Path(c.name), moved = target->Path(c.name);
+        if (c.sparse) {
+          WriteSparse(tree, c.name);
+        } else {
+          tree.WriteFile(c.name, std::string("bytes of ") + c.name);
+        }
+        const std::string bytes = tree.ReadFile(c.name);
+        ASSERT_EQ(chown(source.c_str(), theirs, theirGroup), 0);
+        ASSERT_EQ(chmod(source.c_str(), c.mode), 0);  // after the owner, which clears set-id bits
+        if (xattrs) {
+          ASSERT_EQ(setxattr(source.c_str(), "user.origin", "camera", 6, 0), 0);
+        }
+        SetTimes(source, 1500000000, 123456789, 1400000000, 987654321);
+
+        ASSERT_EQ(move ? MoveFileAcrossFileSystems(source, moved) : CopyFileExclusive(source, moved), 0);
+        EXPECT_EQ(tree.Exists(c.name), !move);
+        const struct stat st = StatOf(moved);
+        EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
+        EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1400000000);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+        if (move) {
+          EXPECT_EQ(st.st_uid, theirs);
+          EXPECT_EQ(st.st_gid, theirGroup);
+          EXPECT_EQ(st.st_mode & 07777, c.mode);
+          if (xattrs) {
+            EXPECT_EQ(Xattr(moved, "user.origin"), "camera");
+          }
+        } else {
+          EXPECT_EQ(st.st_uid, geteuid());
+          EXPECT_EQ(st.st_mode & 07777, c.mode & 0777 & ~Umask());
+          EXPECT_EQ(Xattr(moved, "user.origin"), "");
+        }
+        if (c.sparse) {
+          EXPECT_TRUE(HoldsItsHoles(moved)) << StatOf(moved).st_blocks;
+        }
+        EXPECT_EQ(target->ReadFile(c.name), bytes);
+        ASSERT_EQ(unlink(moved.c_str()), 0);
+        unlink(source.c_str());
+      }
+    }
+  }
+}
+
+// A user keeps what the system lets them: moving a file of their own whose
+// group is one they are not in, they cannot give the copy that group, so it
+// loses the set-group-id bit that would lend the group's rights; the rest
+// of the mode and its attributes stay, and the move is done.
+TEST(PlatformMove, AUserKeepsWhatTheSystemLetsThem) {
+  if (!UnprivilegedUser::RunningAsRoot()) GTEST_SKIP() << "needs root to give the file a group of others";
+  TempTree tree;
+  std::unique_ptr<TempTree> other = TreeOnOtherFileSystem(tree);
+  if (!other) other = std::make_unique<TempTree>();
+  tree.WriteFile("shared.bin", "shared");
+  ASSERT_TRUE(UnprivilegedUser::PrepareTree(tree));
+  ASSERT_TRUE(UnprivilegedUser::PrepareTree(*other));
+  const std::string source = tree.Path("shared.bin"), moved = other->Path("shared.bin");
+  ASSERT_EQ(chown(source.c_str(), UnprivilegedUser::Uid(), 0), 0);  // root's group
+  ASSERT_EQ(chmod(source.c_str(), 06750), 0);
+  const bool xattrs = TakesUserXattrs(tree.Root()) && TakesUserXattrs(other->Root());
+  if (xattrs) {
+    ASSERT_EQ(setxattr(source.c_str(), "user.origin", "camera", 6, 0), 0);
+  }
+  gid_t group = 0;
+  {
+    UnprivilegedUser user;
+    group = getegid();
+    EXPECT_EQ(MoveFileAcrossFileSystems(source, moved), 0);
+  }
+  EXPECT_FALSE(tree.Exists("shared.bin"));
+  const struct stat st = StatOf(moved);
+  EXPECT_EQ(st.st_uid, UnprivilegedUser::Uid());
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_EQ(st.st_mode & 07777, 04750u);
+  if (xattrs) {
+    EXPECT_EQ(Xattr(moved, "user.origin"), "camera");
+  }
+  EXPECT_EQ(other->ReadFile("shared.bin"), "shared");
 }
 
 TEST(PlatformCreateFile, CreatesOnlyNewFiles) {
@@ -501,6 +668,9 @@ TEST_F(PlatformWithFake, EveryFailingStepOfACopyLeavesNoTargetAndNoOpenFile) {
       {Both, {{SysCall::CopyFileRange, EXDEV, ""}, {SysCall::Read, EIO, "src.txt"}}, EIO},
       {Both, {{SysCall::CopyFileRange, EXDEV, ""}, {SysCall::Write, ENOSPC, ""}}, ENOSPC},
       {Both, {{SysCall::Futimens, EPERM, ""}}, EPERM},
+      {Both, {{SysCall::Seek, EIO, "src.txt"}}, EIO},
+      // Where the kernel cannot tell data from holes every byte is copied.
+      {Both, {{SysCall::Seek, EINVAL, "src.txt"}}, 0},
       // A close that reports a failed write, also once the copy has its name.
       {Both, {{SysCall::Close, EIO, ""}}, EIO},
       {Unnamed, {{SysCall::LinkOpenFile, ENOSPC, ""}}, ENOSPC},
@@ -529,6 +699,181 @@ TEST_F(PlatformWithFake, EveryFailingStepOfACopyLeavesNoTargetAndNoOpenFile) {
       EXPECT_EQ(tree.List(), (Names{"src.txt"}));
     }
   }
+}
+
+// A move lets go of what cannot be kept (as a user, the owner and the set-id
+// bits that would lend it; the mode, extended attributes and holes where
+// the file system refuses them), but for root an owner that cannot be set
+// fails it: root may give a file to anyone, so the file would arrive as
+// root's. Then the source stays and no target is left, by either way of
+// making the copy. Times that cannot be set fail a move as they fail a copy.
+TEST_F(PlatformWithFake, AMoveLetsGoWhatItCannotKeepButTheOwnerForRoot) {
+  if (!UnprivilegedUser::RunningAsRoot()) GTEST_SKIP() << "needs root to give the source to another user";
+  fake.SetRealTime({1, 2});
+  const bool xattrs = TakesUserXattrs(tree.Root());
+  struct Case {
+    const char* what;
+    std::uint32_t uid;  // the effective user the process reports
+    gid_t sourceGroup;
+    SysCall call;  // fails with error (none when 0)
+    int error;
+    int expected;
+    // After a move that was done:
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool xattr, sparse;
+  };
+  const mode_t created = 06755 & 0777 & ~Umask();
+  const Case cases[] = {
+      {"root keeps everything", 0, 5678, SysCall::Close, 0, 0, 1234, 5678, 06755, true, true},
+      {"root cannot set the owner", 0, 5678, SysCall::Fchown, EPERM, EPERM, 0, 0, 0, false, false},
+      {"nor on a file system without owners", 0, 5678, SysCall::Fchown, EINVAL, EINVAL, 0, 0, 0, false,
+       false},
+      {"a user cannot give the file away", 1000, 0, SysCall::Fchown, EPERM, 0, 0, 0, 02755, true, true},
+      {"nor to a group of others", 1000, 5678, SysCall::Fchown, EPERM, 0, 0, 0, 0755, true, true},
+      {"the mode refused", 0, 5678, SysCall::Fchmod, EPERM, 0, 1234, 5678, created, true, true},
+      {"no attributes there", 0, 5678, SysCall::SetXattr, EOPNOTSUPP, 0, 1234, 5678, 06755, false, true},
+      {"attributes unreadable", 0, 5678, SysCall::ListXattrs, EIO, 0, 1234, 5678, 06755, false, true},
+      {"a value unreadable", 0, 5678, SysCall::GetXattr, EIO, 0, 1234, 5678, 06755, false, true},
+      {"no data and holes", 0, 5678, SysCall::Seek, EINVAL, 0, 1234, 5678, 06755, true, false},
+      {"a failed seek", 0, 5678, SysCall::Seek, EIO, EIO, 0, 0, 0, false, false},
+      {"the times refused", 0, 5678, SysCall::Futimens, EPERM, EPERM, 0, 0, 0, false, false},
+  };
+  const std::string bytes = SparseBytes();
+  for (const Case& c : cases) {
+    for (const bool unnamed : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << c.what << (unnamed ? ", unnamed" : ", hidden name"));
+      const std::string source = tree.Path("src.bin"), target = tree.Path("out.bin");
+      WriteSparse(tree, "src.bin");
+      ASSERT_EQ(chown(source.c_str(), 1234, c.sourceGroup), 0);
+      ASSERT_EQ(chmod(source.c_str(), 06755), 0);
+      if (xattrs) {
+        ASSERT_EQ(setxattr(source.c_str(), "user.origin", "camera", 6, 0), 0);
+      }
+      fake.ClearFailures();
+      fake.SetEffectiveUid(c.uid);
+      if (!unnamed) fake.Fail(SysCall::OpenUnnamedFile, EOPNOTSUPP);
+      if (c.error != 0) fake.Fail(c.call, c.error);
+      EXPECT_EQ(MoveFileAcrossFileSystems(source, target), c.expected);
+      EXPECT_EQ(fake.OpenHandles(), 0u);
+      if (c.expected != 0) {
+        EXPECT_EQ(tree.List(), (Names{"src.bin"}));
+        EXPECT_EQ(StatOf(source).st_uid, 1234u);
+        EXPECT_EQ(tree.ReadFile("src.bin"), bytes);
+        ASSERT_EQ(unlink(source.c_str()), 0);
+        continue;
+      }
+      EXPECT_EQ(tree.List(), (Names{"out.bin"}));
+      const struct stat st = StatOf(target);
+      EXPECT_EQ(st.st_uid, c.owner);
+      EXPECT_EQ(st.st_gid, c.group);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+      if (xattrs) {
+        EXPECT_EQ(Xattr(target, "user.origin"), c.xattr ? "camera" : "");
+      }
+      EXPECT_EQ(HoldsItsHoles(target), c.sparse);
+      EXPECT_EQ(tree.ReadFile("out.bin"), bytes);
+      ASSERT_EQ(unlink(target.c_str()), 0);
+    }
+  }
+}
+
+// A date the file system cannot hold is kept as the nearest one it can,
+// without an error: reading the times back tells, and names the time it
+// did not hold (the modified one first). A time rounded down by less than a
+// file system's precision is held: FAT keeps a modified time to two
+// seconds and an accessed one to the day.
+TEST_F(PlatformWithFake, ATimeTheFileSystemCannotHoldIsRejected) {
+  tree.WriteFile("f.txt", "x");
+  using Store = FakeSystemCalls::TimeStore;
+  // ext4's range: the years 1901 to 2446.
+  const Store ext4 = [](bool, TTimeSpec t) {
+    constexpr std::int64_t kFirst = -2147483648LL, kLast = 15032385535LL;
+    if (t.Sec <= kFirst) return TTimeSpec{kFirst, 0};
+    if (t.Sec >= kLast) return TTimeSpec{kLast, 0};
+    return t;
+  };
+  const Store fat = [](bool accessed, TTimeSpec t) {
+    const std::int64_t step = accessed ? 86400 : 2;
+    return TTimeSpec{t.Sec - ((t.Sec % step) + step) % step, 0};
+  };
+  // Moves one of the times by a span.
+  const auto shift = [](bool which, std::int64_t sec, std::int64_t nsec) {
+    return Store([=](bool accessed, TTimeSpec t) {
+      if (accessed != which) return t;
+      t.Sec += sec;
+      t.Nsec += nsec;
+      if (t.Nsec < 0) {
+        t.Nsec += 1000000000;
+        --t.Sec;
+      }
+      return t;
+    });
+  };
+  const TDateTime late = Encode(9999, 12, 31, 23, 59, 59, 999);
+  const TDateTime early = Encode(1026, 1, 1, 0, 0, 0, 0);
+  const TDateTime fine = Encode(2020, 2, 29, 23, 59, 59, 250);
+  enum Rejected { None, Accessed, Modified };
+  struct Case {
+    const char* what;
+    Store store;
+    const TDateTime* accessed;
+    const TDateTime* modified;
+    Rejected rejected;
+  };
+  const Case cases[] = {
+      {"too late", ext4, &fine, &late, Modified},
+      {"too early", ext4, &early, nullptr, Accessed},
+      {"both", ext4, &early, &late, Modified},
+      {"within the range", ext4, &fine, &fine, None},
+      {"FAT's precision", fat, &fine, &fine, None},
+      {"moved forward", shift(false, 0, 1), &fine, &fine, Modified},
+      {"two seconds earlier", shift(false, -2, 0), &fine, &fine, Modified},
+      {"just under two seconds earlier", shift(false, -1, -999999999), &fine, &fine, None},
+      {"a day earlier", shift(true, -86400, 0), &fine, &fine, Accessed},
+      {"an accessed time hours earlier", shift(true, -3600 * 23, 0), &fine, &fine, None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.SetTimeStore(c.store);
+    const TDateTime* rejected = &early;
+    EXPECT_EQ(SetFileTimesChecked(tree.Path("f.txt"), c.accessed, c.modified, rejected),
+              c.rejected == None ? 0 : EOVERFLOW);
+    EXPECT_EQ(rejected, c.rejected == None ? nullptr : c.rejected == Accessed ? c.accessed : c.modified);
+  }
+  fake.SetTimeStore(nullptr);
+  // A time that cannot be set at all is no rejected date.
+  fake.Fail(SysCall::SetTimes, EPERM);
+  const TDateTime* rejected = &early;
+  EXPECT_EQ(SetFileTimesChecked(tree.Path("f.txt"), &late, &late, rejected), EPERM);
+  EXPECT_EQ(rejected, nullptr);
+}
+
+// The same on real disks, at both ends of the years: ext4 clamps them,
+// tmpfs holds them.
+TEST(PlatformFileTimes, DatesBeyondARealFileSystemsRangeAreRejected) {
+  TempTree tree;
+  std::vector<const TempTree*> trees = {&tree};
+  std::unique_ptr<TempTree> other = TreeOnOtherFileSystem(tree);
+  if (other) trees.push_back(other.get());
+  const TDateTime late = Encode(9999, 12, 31, 23, 59, 59, 0);
+  const TDateTime early = Encode(1026, 1, 1, 0, 0, 0, 0);
+  int clamping = 0;
+  for (const TempTree* t : trees) {
+    SCOPED_TRACE(t->Root());
+    t->WriteFile("f.txt", "x");
+    // Whether this file system holds the last year: set and read back.
+    SetTimes(t->Path("f.txt"), 0, 0, 253402300799, 0);  // 9999-12-31 23:59:59 UTC
+    const bool holds = StatOf(t->Path("f.txt")).st_mtim.tv_sec == 253402300799;
+    if (!holds) ++clamping;
+    for (const TDateTime* date : {&late, &early}) {
+      const TDateTime* rejected = nullptr;
+      EXPECT_EQ(SetFileTimesChecked(t->Path("f.txt"), date, date, rejected), holds ? 0 : EOVERFLOW);
+      EXPECT_EQ(rejected, holds ? nullptr : date);
+    }
+  }
+  if (clamping == 0) GTEST_SKIP() << "no file system here clamps dates";
 }
 
 // Created by a signal handler while a copy runs.
@@ -565,19 +910,20 @@ TEST(PlatformCopyKilled, TheTargetIsMissingOrWholeWhereverTheProcessDies) {
   TempTree tree;
   std::string bytes(200 * 1024 + 3, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + i / 1000);
-  // The calls of each way (Unlink last: only a move makes it, for its
-  // source); the source is opened by both.
-  const std::vector<SysCall> unnamedCalls = {SysCall::Open,  SysCall::OpenUnnamedFile, SysCall::Read,
-                                             SysCall::Write, SysCall::Futimens,        SysCall::LinkOpenFile,
-                                             SysCall::Close, SysCall::Unlink};
-  const std::vector<SysCall> hiddenCalls = {SysCall::Open,     SysCall::Read,  SysCall::Write,
-                                            SysCall::Futimens, SysCall::Close, SysCall::RenameNoReplace,
-                                            SysCall::Unlink};
+  // The calls of each way; the source is opened by both. A move also makes
+  // those that keep what a rename keeps, and removes its source.
+  const std::vector<SysCall> unnamedCalls = {
+      SysCall::Open,  SysCall::OpenUnnamedFile, SysCall::Seek,         SysCall::Read,
+      SysCall::Write, SysCall::Futimens,        SysCall::LinkOpenFile, SysCall::Close};
+  const std::vector<SysCall> hiddenCalls = {SysCall::Open,           SysCall::Seek,     SysCall::Read,
+                                            SysCall::Write,          SysCall::Futimens, SysCall::Close,
+                                            SysCall::RenameNoReplace};
+  const std::vector<SysCall> moveCalls = {SysCall::Fchmod, SysCall::ListXattrs, SysCall::Unlink};
   int killed = 0, rounds = 0;
   for (const bool move : {false, true}) {
     for (const bool unnamed : {true, false}) {
       std::vector<SysCall> calls = unnamed ? unnamedCalls : hiddenCalls;
-      if (!move) calls.pop_back();
+      if (move) calls.insert(calls.end(), moveCalls.begin(), moveCalls.end());
       for (const SysCall call : calls) {
         for (const FakeSystemCalls::When when :
              {FakeSystemCalls::When::Before, FakeSystemCalls::When::After}) {

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/CliHarness.h"
@@ -186,6 +188,54 @@ TEST(BatchRunCli, CopyAndMoveWithADestination) {
   r = RunBrixc(tree, {"-e", "move.brix", "-p", "moved", "-d", "elsewhere", "-v"});
   EXPECT_EQ(Body(r)[6],
             "Result: , \"" + tree.Path("moved/a.txt") + "\" -> \"" + tree.Path("elsewhere/a.txt") + "\"");
+}
+
+// A file moved to another file system (/dev/shm, where it is one) arrives
+// as a rename would leave it: another user's private file stays theirs with
+// its mode, its set-user-id bit and its extended attribute, and a sparse
+// file takes no more disk than it did.
+TEST(BatchRunCli, AMoveToAnotherFileSystemKeepsTheFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  TempTree tree;
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp != nullptr ? oldTmp : "";
+  setenv("TMPDIR", "/dev/shm", 1);
+  TempTree other;
+  if (oldTmp != nullptr) {
+    setenv("TMPDIR", savedTmp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  struct stat treeSt {
+  }, otherSt{};
+  if (stat(tree.Root().c_str(), &treeSt) != 0 || stat(other.Root().c_str(), &otherSt) != 0 ||
+      treeSt.st_dev == otherSt.st_dev)
+    GTEST_SKIP() << "/dev/shm is not another file system here";
+  tree.WriteFile("m.brix", "{}");
+  tree.WriteFile("p/private.txt", "for its owner only");
+  tree.WriteSparseFile("p/sparse.img", 64 * 1024 * 1024, 32 * 1024 * 1024, "data");
+  const std::string privateFile = tree.Path("p/private.txt");
+  ASSERT_EQ(chown(privateFile.c_str(), 1234, 1234), 0);
+  ASSERT_EQ(chmod(privateFile.c_str(), 04600), 0);
+  const bool xattrs = setxattr(privateFile.c_str(), "user.origin", "scanner", 7, 0) == 0;
+
+  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-m", "move", "-d", other.Path("in")});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  EXPECT_EQ(NamesIn(r, "p"), std::vector<std::string>{});
+  struct stat st {};
+  ASSERT_EQ(stat(other.Path("in/private.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 1234u);
+  EXPECT_EQ(st.st_mode & 07777, 04600u);
+  if (xattrs) {
+    char value[16] = {};
+    EXPECT_EQ(getxattr(other.Path("in/private.txt").c_str(), "user.origin", value, sizeof value), 7);
+    EXPECT_STREQ(value, "scanner");
+  }
+  EXPECT_EQ(other.ReadFile("in/private.txt"), "for its owner only");
+  ASSERT_EQ(stat(other.Path("in/sparse.img").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 64 * 1024 * 1024);
+  EXPECT_LT(st.st_blocks * 512, 1024 * 1024);
 }
 
 TEST(BatchRunCli, CollisionsBetweenItemsMovedTogether) {

@@ -153,6 +153,40 @@ TEST(TimestampCli, ALaterMethodNamesTheFileByItsNewDate) {
   EXPECT_EQ(TimesOf(tree, "p/2001-02-03_a.txt").ModifiedSec, 981158400);  // 2001-02-03 00:00 UTC
 }
 
+// A date the disk cannot hold (ext4 keeps the years 1901 to 2446) would be
+// kept as the nearest one it can, without an error: the real run reads it
+// back and fails the item, renamed or not, with a reason that names the
+// date. The test run cannot know what the disk will make of a date and
+// reports the items OK.
+TEST(TimestampCli, ADateTheDiskCannotHoldFailsTheItem) {
+  TempTree tree;
+  tree.WriteFile("probe", "");
+  SetTimes(tree, "probe", 253402300799, 0);  // 9999-12-31 23:59:59
+  if (TimesOf(tree, "probe").ModifiedSec == 253402300799) GTEST_SKIP() << "this disk holds the year 9999";
+  tree.WriteFile("m.brix", R"({"methods": [{"methodname": "timestamp", "applyto": "modified",
+      "change": "filenamepattern"}]})");
+  const char* files[] = {"p/a 1026-01-01.txt", "p/b 2024-07-04.txt", "p/c 9999-12-31.txt"};
+  for (const char* file : files) {
+    tree.WriteFile(file, "x");
+    SetTimes(tree, file, 1000000000, 0);  // 01:46:40, the time of day the new dates keep
+  }
+  const auto line = [&tree](const std::string& status, const char* file) {
+    return "Result: " + status + "\"" + tree.Path(file) + "\" -> \"" + tree.Path(file) + "\"";
+  };
+  CliResult r = RunBrixc(tree, {"-v", "-e", "m.brix", "-p", "p"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Output;
+  EXPECT_EQ(ResultLines(r),
+            (std::vector<std::string>{line(", ", files[0]), line(", ", files[1]), line(", ", files[2])}));
+  r = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+  EXPECT_EQ(r.ExitCode, 3) << r.Output;
+  EXPECT_EQ(ResultLines(r),
+            (std::vector<std::string>{
+                line(": Error: The file system cannot hold the date 1026-01-01 01:46:40, ", files[0]),
+                line(", ", files[1]),
+                line(": Error: The file system cannot hold the date 9999-12-31 01:46:40, ", files[2])}));
+  EXPECT_EQ(TimesOf(tree, files[1]).ModifiedSec, 1720057600);  // 2024-07-04 01:46:40 UTC
+}
+
 // Local times the clocks skip or pass twice are written the same way on
 // every run: a skipped 02:30 as 03:30 summer time, a repeated 02:30 as its
 // first pass.

@@ -223,6 +223,11 @@ void CheckFilesCrossFoldersDoNot(const TempTree& tree, const TempTree& other) {
   tree.WriteFile("c.txt", "C");
   tree.WriteFile("d/x.txt", "X");
   other.WriteFile("taken.txt", "T");
+  // Another user's program, where the test may give files away: the move
+  // keeps its owner and its set-user-id bit, as a rename would.
+  const uid_t owner = geteuid() == 0 ? 1234 : geteuid();
+  ASSERT_EQ(chown(tree.Path("a.txt").c_str(), owner, getegid()), 0);
+  ASSERT_EQ(chmod(tree.Path("a.txt").c_str(), 04755), 0);
   SetModified(tree.Path("a.txt"), 1234567890, 123456789);
 
   EXPECT_EQ(ExecuteFileOperation(TBatchMode::Move, tree.Path("a.txt"), other.Path("in/a.txt")), 0);
@@ -237,6 +242,10 @@ void CheckFilesCrossFoldersDoNot(const TempTree& tree, const TempTree& other) {
   const TFileInfo moved = Info(other.Path("in/a.txt"));
   EXPECT_EQ(moved.ModifiedSec, 1234567890);
   EXPECT_EQ(moved.ModifiedNsec, 123456789);
+  struct stat st;
+  ASSERT_EQ(stat(other.Path("in/a.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_mode & 07777, 04755u);
 }
 
 TEST(FileOperations, FilesCrossFileSystemsFoldersDoNot) {

@@ -4,6 +4,8 @@
 // no-replace renames still renames through link and unlink; an undo list that
 // cannot be made stops the run before anything changes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -266,6 +268,78 @@ TEST(PlatformFailure, AFolderThatWouldCrossFileSystemsSaysWhy) {
   EXPECT_EQ(runner.Results, (Names{"f 101 " + tree.Path("e/f")}));
   EXPECT_EQ(list.GetItem(0).ErrorMessage, "Error: Invalid cross-device link");
   EXPECT_EQ(tree.ReadFile("d/f/x.txt"), "x");
+}
+
+// A move to another file system run by root that cannot give the copy its
+// owner (a file system that keeps no owners) fails the item with the
+// system's reason and leaves it where it was; another user's move lets the
+// owner go and is done. The other item, root's own, needs no new owner.
+TEST(PlatformFailure, AMoveThatCannotKeepItsOwnerFailsForRootOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+  for (const std::uint32_t uid : {0U, 1000U}) {
+    SCOPED_TRACE(uid);
+    Batch batch;
+    batch.SetMode(TBatchMode::Move);
+    const testing::TempTree& tree = batch.Tree();
+    ASSERT_EQ(chown(tree.Path("d/a.txt").c_str(), 1234, 1234), 0);
+    FakeSystemCalls fake;
+    fake.SetEffectiveUid(uid);
+    fake.Fail(SysCall::RenameNoReplace, EXDEV);
+    fake.Fail(SysCall::Fchown, EPERM);
+    batch.Run(fake);
+    if (uid == 0) {
+      EXPECT_EQ(batch.Runner().Results,
+                (Names{"a.txt 101 " + tree.Path("d/b.txt"), "c.txt 100 " + tree.Path("d/e.txt")}));
+      EXPECT_EQ(batch.Item(0).GetErrorText(), ": Error: Operation not permitted");
+      EXPECT_EQ(batch.Listing(), (Names{"a.txt", "e.txt"}));
+      EXPECT_EQ(tree.ReadFile("d/a.txt"), "a");
+    } else {
+      EXPECT_EQ(batch.Runner().FailedCount, 0);
+      EXPECT_EQ(batch.Listing(), (Names{"b.txt", "e.txt"}));
+      struct stat st;
+      ASSERT_EQ(stat(tree.Path("d/b.txt").c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, 0u);
+    }
+    EXPECT_EQ(fake.OpenHandles(), 0u);
+  }
+}
+
+// A date the file system cannot hold (beyond ext4's years 1901 to 2446) is
+// kept as the nearest one it can, without an error: the item, renamed, fails
+// with a reason that names the date. A coarser file system that only rounds
+// the time down (FAT: to two seconds) fails nothing.
+TEST(PlatformFailure, ADateTheFileSystemCannotHoldFailsTheItem) {
+  struct Case {
+    const char* what;
+    FakeSystemCalls::TimeStore store;
+    int status;
+  };
+  const Case cases[] = {
+      {"a range that ends before the date",
+       [](bool, TTimeSpec t) {
+         return t.Sec > 1577836800 ? TTimeSpec{1577836800, 0} : t;
+       },
+       101},
+      {"a precision of two seconds",
+       [](bool, TTimeSpec t) {
+         return TTimeSpec{t.Sec - (t.Sec % 2), 0};
+       },
+       100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Batch batch;
+    const testing::TempTree& tree = batch.Tree();
+    FakeSystemCalls fake;
+    fake.SetTimeStore(c.store);
+    batch.Run(fake);
+    const std::string status = std::to_string(c.status);
+    EXPECT_EQ(batch.Runner().Results, (Names{"a.txt " + status + " " + tree.Path("d/b.txt"),
+                                             "c.txt " + status + " " + tree.Path("d/e.txt")}));
+    EXPECT_EQ(batch.Item(0).GetErrorText(),
+              c.status == 100 ? "" : ": Error: The file system cannot hold the date 2021-07-01 12:30:15");
+    EXPECT_EQ(batch.Listing(), (Names{"b.txt", "e.txt"}));
+  }
 }
 
 TEST(PlatformFailure, AnUndoListThatCannotBeMadeStopsTheRunBeforeAnyChange) {

@@ -62,6 +62,14 @@ std::string FakeSystemCalls::PathOf(int fd) const {
   return it == fdPaths_.end() ? std::string() : it->second;
 }
 
+TFileTimes FakeSystemCalls::Stored(const TFileTimes& times) const {
+  if (!timeStore_) return times;
+  TFileTimes stored = times;
+  if (stored.Accessed) stored.Accessed = timeStore_(true, *stored.Accessed);
+  if (stored.Modified) stored.Modified = timeStore_(false, *stored.Modified);
+  return stored;
+}
+
 int FakeSystemCalls::Stat(const std::string& path, TStatInfo& info) {
   if (int err = Check(SysCall::Stat, {path})) return err;
   return Pass(real_.Stat(path, info));
@@ -121,7 +129,37 @@ int FakeSystemCalls::Fstat(int fd, TStatInfo& info) {
 
 int FakeSystemCalls::Futimens(int fd, const TFileTimes& times) {
   if (int err = Check(SysCall::Futimens, {PathOf(fd)})) return err;
-  return Pass(real_.Futimens(fd, times));
+  return Pass(real_.Futimens(fd, Stored(times)));
+}
+
+int FakeSystemCalls::Seek(int fd, std::int64_t offset, TSeekFrom from, std::int64_t& position) {
+  if (int err = Check(SysCall::Seek, {PathOf(fd)})) return err;
+  return Pass(real_.Seek(fd, offset, from, position));
+}
+
+int FakeSystemCalls::Fchown(int fd, std::uint32_t owner, std::uint32_t group) {
+  if (int err = Check(SysCall::Fchown, {PathOf(fd)})) return err;
+  return Pass(real_.Fchown(fd, owner, group));
+}
+
+int FakeSystemCalls::Fchmod(int fd, std::uint32_t permissions) {
+  if (int err = Check(SysCall::Fchmod, {PathOf(fd)})) return err;
+  return Pass(real_.Fchmod(fd, permissions));
+}
+
+int FakeSystemCalls::ListXattrs(int fd, std::vector<std::string>& names) {
+  if (int err = Check(SysCall::ListXattrs, {PathOf(fd)})) return err;
+  return Pass(real_.ListXattrs(fd, names));
+}
+
+int FakeSystemCalls::GetXattr(int fd, const std::string& name, std::string& value) {
+  if (int err = Check(SysCall::GetXattr, {PathOf(fd)})) return err;
+  return Pass(real_.GetXattr(fd, name, value));
+}
+
+int FakeSystemCalls::SetXattr(int fd, const std::string& name, const std::string& value) {
+  if (int err = Check(SysCall::SetXattr, {PathOf(fd)})) return err;
+  return Pass(real_.SetXattr(fd, name, value));
 }
 
 int FakeSystemCalls::LockExclusive(int fd) {
@@ -210,7 +248,7 @@ int FakeSystemCalls::MakeDir(const std::string& path, std::uint32_t mode) {
 
 int FakeSystemCalls::SetTimes(const std::string& path, const TFileTimes& times) {
   if (int err = Check(SysCall::SetTimes, {path})) return err;
-  return Pass(real_.SetTimes(path, times));
+  return Pass(real_.SetTimes(path, Stored(times)));
 }
 
 int FakeSystemCalls::OpenUnnamedFile(const std::string& folder, std::uint32_t mode, TUniqueFd& fd) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,12 @@ enum class SysCall : std::uint8_t {
   CopyFileRange,
   Fstat,
   Futimens,
+  Seek,
+  Fchown,
+  Fchmod,
+  ListXattrs,
+  GetXattr,
+  SetXattr,
   LockExclusive,
   Allocate,
   Truncate,
@@ -92,6 +99,11 @@ class FakeSystemCalls : public TSystemCalls {
   void SetLangInfo(const TLangInfo& info) { langInfo_ = info; }
   // The user id EffectiveUid answers.
   void SetEffectiveUid(std::uint32_t uid) { effectiveUid_ = uid; }
+  // What the file system makes of a time that SetTimes or Futimens gives a
+  // file (accessed tells which of the two it is): a file system with a
+  // narrower range than the time clamps it, a coarser one rounds it.
+  using TimeStore = std::function<TTimeSpec(bool accessed, TTimeSpec time)>;
+  void SetTimeStore(TimeStore store) { timeStore_ = std::move(store); }
 
   // How often the call was made, failed calls included.
   int Calls(SysCall call) const { return calls_[static_cast<std::size_t>(call)]; }
@@ -113,6 +125,12 @@ class FakeSystemCalls : public TSystemCalls {
   int CopyFileRange(int in, int out, std::size_t size, std::size_t& done) override;
   int Fstat(int fd, TStatInfo& info) override;
   int Futimens(int fd, const TFileTimes& times) override;
+  int Seek(int fd, std::int64_t offset, TSeekFrom from, std::int64_t& position) override;
+  int Fchown(int fd, std::uint32_t owner, std::uint32_t group) override;
+  int Fchmod(int fd, std::uint32_t permissions) override;
+  int ListXattrs(int fd, std::vector<std::string>& names) override;
+  int GetXattr(int fd, const std::string& name, std::string& value) override;
+  int SetXattr(int fd, const std::string& name, const std::string& value) override;
   int LockExclusive(int fd) override;
   int Close(int fd) override;
   int Allocate(int fd, std::int64_t offset, std::int64_t length) override;
@@ -169,6 +187,8 @@ class FakeSystemCalls : public TSystemCalls {
   // The real call's result, after the signals due after the call.
   int Pass(int result);
   std::string PathOf(int fd) const;
+  // The times as the time store keeps them.
+  TFileTimes Stored(const TFileTimes& times) const;
 
   TSystemCalls& real_ = LinuxSystemCalls();
   struct Signal {
@@ -192,6 +212,7 @@ class FakeSystemCalls : public TSystemCalls {
   std::optional<std::int64_t> utcOffset_;
   std::optional<TLangInfo> langInfo_;
   std::optional<std::uint32_t> effectiveUid_;
+  TimeStore timeStore_;
 };
 
 // Makes the calls the current implementation for the life of the object,
