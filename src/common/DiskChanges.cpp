@@ -259,8 +259,11 @@ int KeepWhatARenameKeeps(int in, const TStatInfo& st, int out) {
 int FillCopy(int in, const TStatInfo& st, TCopyKind kind, TUniqueFd& out) {
   int err = CopyData(in, st.Size, out.Get());
   if (err == 0 && kind == TCopyKind::Move) err = KeepWhatARenameKeeps(in, st, out.Get());
-  if (err == 0) err = SystemCalls().Futimens(out.Get(), TFileTimes{st.Accessed, st.Modified});
-  return err;
+  if (err != 0) return err;
+  const int timesError = SystemCalls().Futimens(out.Get(), TFileTimes{st.Accessed, st.Modified});
+  // A move lets go of times it cannot keep, as of all else but root's owner;
+  // a copy is made with its times or not at all.
+  return kind == TCopyKind::Move ? 0 : timesError;
 }
 
 // The copy is made in a file without a name and linked to the target once

@@ -706,7 +706,7 @@ TEST_F(PlatformWithFake, EveryFailingStepOfACopyLeavesNoTargetAndNoOpenFile) {
 // the file system refuses them), but for root an owner that cannot be set
 // fails it: root may give a file to anyone, so the file would arrive as
 // root's. Then the source stays and no target is left, by either way of
-// making the copy. Times that cannot be set fail a move as they fail a copy.
+// making the copy. Times that cannot be set are let go too (a copy fails).
 TEST_F(PlatformWithFake, AMoveLetsGoWhatItCannotKeepButTheOwnerForRoot) {
   if (!UnprivilegedUser::RunningAsRoot()) GTEST_SKIP() << "needs root to give the source to another user";
   fake.SetRealTime({1, 2});
@@ -738,7 +738,7 @@ TEST_F(PlatformWithFake, AMoveLetsGoWhatItCannotKeepButTheOwnerForRoot) {
       {"a value unreadable", 0, 5678, SysCall::GetXattr, EIO, 0, 1234, 5678, 06755, false, true},
       {"no data and holes", 0, 5678, SysCall::Seek, EINVAL, 0, 1234, 5678, 06755, true, false},
       {"a failed seek", 0, 5678, SysCall::Seek, EIO, EIO, 0, 0, 0, false, false},
-      {"the times refused", 0, 5678, SysCall::Futimens, EPERM, EPERM, 0, 0, 0, false, false},
+      {"the times refused", 0, 5678, SysCall::Futimens, EPERM, 0, 1234, 5678, 06755, true, true},
   };
   const std::string bytes = SparseBytes();
   for (const Case& c : cases) {
