@@ -176,16 +176,12 @@ class TMetaDataList {
     return AddReader<T>(priority);
   }
 
-  std::size_t Count() const { return count_; }
+  std::size_t Count() const { return readers_.size(); }
   TMetaData& operator[](std::size_t i) const { return *readers_[i]; }
 
  private:
   void Insert(std::unique_ptr<TMetaData> reader);
-  // An array of room_ readers, count_ of them used: most readers have a
-  // child or two, added once. (Next to Kinds, so the three share a word.)
-  std::uint16_t room_ = 0;
-  std::uint32_t count_ = 0;
-  std::unique_ptr<std::unique_ptr<TMetaData>[]> readers_;
+  std::vector<std::unique_ptr<TMetaData>> readers_;
 };
 
 class TMetaData {
@@ -295,8 +291,7 @@ T& TMetaDataList::AddReader(std::int32_t priority) {
 
 template <class T>
 T* TMetaDataList::FindByClass() const {
-  for (std::uint32_t i = 0; i < count_; ++i) {
-    const std::unique_ptr<TMetaData>& reader = readers_[i];
+  for (const std::unique_ptr<TMetaData>& reader : readers_) {
     const TMetaData& r = *reader;
     if (typeid(r) == typeid(T)) return static_cast<T*>(reader.get());
   }
