@@ -4,6 +4,7 @@
 // were renamed but before the list is on disk.
 #include "engine/UndoList.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -135,6 +136,85 @@ void AppendLineMember(std::string& out, std::string_view name, std::string_view 
 
 }  // namespace
 
+// ---- TUndoList::TPackedPaths ----
+
+namespace {
+
+// A count in 7-bit groups, the lowest first, each but the last with its
+// high bit set.
+void AppendCount(std::string& out, std::size_t count) {
+  while (count >= 0x80) {
+    out += static_cast<char>((count & 0x7F) | 0x80);
+    count >>= 7;
+  }
+  out += static_cast<char>(count);
+}
+
+std::size_t ReadCount(const std::string& block, std::size_t& at) {
+  std::size_t count = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(block[at++]);
+    count |= std::size_t{byte & 0x7Fu} << shift;
+    if ((byte & 0x80) == 0) return count;
+  }
+}
+
+std::size_t SharedLength(std::string_view a, std::string_view b) {
+  const std::size_t most = std::min(a.size(), b.size());
+  std::size_t n = 0;
+  while (n < most && a[n] == b[n]) ++n;
+  return n;
+}
+
+constexpr std::size_t kPackedBlock = 64 * 1024;
+
+}  // namespace
+
+void TUndoList::TPackedPaths::Add(std::string_view oldPath, std::string_view newPath) {
+  const std::size_t sharedOld = SharedLength(lastOld_, oldPath);
+  const std::size_t sharedNew = SharedLength(oldPath, newPath);
+  record_.clear();
+  AppendCount(record_, sharedOld);
+  AppendCount(record_, oldPath.size() - sharedOld);
+  record_.append(oldPath.substr(sharedOld));
+  AppendCount(record_, sharedNew);
+  AppendCount(record_, newPath.size() - sharedNew);
+  record_.append(newPath.substr(sharedNew));
+  // A record stays in one block; a larger one has a block of its own.
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < record_.size())
+    blocks_.emplace_back().reserve(std::max(kPackedBlock, record_.size()));
+  blocks_.back() += record_;
+  lastOld_.assign(oldPath);
+  ++count_;
+}
+
+void TUndoList::TPackedPaths::ForEach(
+    const std::function<void(std::string_view, std::string_view)>& each) const {
+  std::string oldPath, newPath;
+  for (const std::string& block : blocks_) {
+    std::size_t at = 0;
+    while (at < block.size()) {
+      oldPath.resize(ReadCount(block, at));
+      std::size_t rest = ReadCount(block, at);
+      oldPath.append(block, at, rest);
+      at += rest;
+      newPath.assign(oldPath, 0, ReadCount(block, at));
+      rest = ReadCount(block, at);
+      newPath.append(block, at, rest);
+      at += rest;
+      each(oldPath, newPath);
+    }
+  }
+}
+
+void TUndoList::TPackedPaths::Clear() {
+  blocks_.clear();
+  lastOld_.clear();
+  count_ = 0;
+}
+
+// ---- TUndoList ----
+
 TUndoItem::TUndoItem(const std::string& oldFilename, const std::string& newFilename)
     : NewFilename(newFilename), OldFilename(oldFilename) {
   if (oldFilename.empty()) throw Exception("Old filename cannot be blank");
@@ -151,7 +231,7 @@ void TUndoList::AppendToJournal(const std::string& text) {
 void TUndoList::Begin(const std::string& oldFilename, const std::string& newFilename) {
   TUndoItem item(oldFilename, newFilename);
   pending_.reset();
-  pendingItem_ = nullptr;
+  pendingPaths_ = false;
   if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_ + 1, item));
   ++steps_;
   pending_ = std::move(item);
@@ -162,26 +242,29 @@ void TUndoList::BeginItem(const TRenInfo& item, const std::string& newFullName) 
   if (item.Filename().empty()) throw Exception("Old filename cannot be blank");
   if (newFullName.empty()) throw Exception("New filename cannot be blank");
   pending_.reset();
-  pendingItem_ = nullptr;
+  pendingPaths_ = false;
   if (journal_.IsOpen()) {
     journalLine_.clear();
     AppendJournalRecord(journalLine_, steps_ + 1, item.Filename(), newFullName);
     AppendToJournal(journalLine_);
   }
   ++steps_;
-  pendingItem_ = &item;
+  // Rooms reused from one operation to the next.
+  pendingOld_.assign(item.Filename());
+  pendingNew_.assign(newFullName);
+  pendingPaths_ = true;
 }
 
 void TUndoList::End(bool done) {
-  if (!pending_ && pendingItem_ == nullptr) return;
+  if (!pending_ && !pendingPaths_) return;
   if (done) {
     if (pending_)
       Items.push_back(std::move(*pending_));
     else
-      itemRecords_.push_back(pendingItem_);
+      itemRecords_.Add(pendingOld_, pendingNew_);
   }
   pending_.reset();
-  pendingItem_ = nullptr;
+  pendingPaths_ = false;
   if (journal_.IsOpen()) {
     journalLine_.clear();
     AppendJournalMark(journalLine_, steps_, done);
@@ -192,7 +275,7 @@ void TUndoList::End(bool done) {
 void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
   Items.emplace_back(oldFilename, newFilename);
   pending_.reset();
-  pendingItem_ = nullptr;
+  pendingPaths_ = false;
   ++steps_;
   if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_, Items.back()) + JournalMark(steps_, true));
 }
@@ -200,9 +283,9 @@ void TUndoList::Add(const std::string& oldFilename, const std::string& newFilena
 void TUndoList::Clear() {
   FileName.clear();
   Items.clear();
-  itemRecords_.clear();
+  itemRecords_.Clear();
   pending_.reset();
-  pendingItem_ = nullptr;
+  pendingPaths_ = false;
 }
 
 std::string TUndoList::UndoTypeToStr(TUndoType type) {
@@ -242,25 +325,20 @@ void TUndoList::WriteJSONText(TDateTime savedAt, const std::function<void(std::s
   } else {
     out += "[";
     out += kLineEnd;
-    std::string newFullName;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t written = 0;
+    const auto record = [&](std::string_view oldFilename, std::string_view newFilename) {
       AppendIndent(out, 2);
       out += "{";
       out += kLineEnd;
-      if (i < Items.size()) {
-        AppendStringMember(out, 3, "oldfilename", Items[i].OldFilename);
-        AppendStringMember(out, 3, "newfilename", Items[i].NewFilename, true);
-      } else {
-        const TRenInfo& item = *itemRecords_[i - Items.size()];
-        item.NewFullNameInto(newFullName);
-        AppendStringMember(out, 3, "oldfilename", item.Filename());
-        AppendStringMember(out, 3, "newfilename", newFullName, true);
-      }
+      AppendStringMember(out, 3, "oldfilename", oldFilename);
+      AppendStringMember(out, 3, "newfilename", newFilename, true);
       AppendIndent(out, 2);
-      out += i + 1 < count ? "}," : "}";
+      out += ++written < count ? "}," : "}";
       out += kLineEnd;
       if (out.size() >= kPiece) spill(out);
-    }
+    };
+    for (const TUndoItem& item : Items) record(item.OldFilename, item.NewFilename);
+    itemRecords_.ForEach(record);
     AppendIndent(out, 1);
     out += "]";
   }

@@ -50,12 +50,11 @@ class TUndoList {
   // operation must not be done. Blank names throw as TUndoItem does.
   void Begin(const std::string& oldFilename, const std::string& newFilename);
   // Begin for an item's operation to its new full name, which End records
-  // without copying a path: the list keeps the item, whose path and new full
-  // name must stay as they are until the list is saved or cleared. These
+  // without a TUndoItem of its own: the list keeps the two paths packed
+  // (see TPackedPaths), a few bytes a record where they repeat the paths
+  // before them, and the item may change or go once this returns. These
   // records come after the Items in the list.
   void BeginItem(const TRenInfo& item, const std::string& newFullName);
-  // Room for that many records of items.
-  void ReserveItemRecords(std::size_t count) { itemRecords_.reserve(count); }
   // The operation begun last is over: when done, it joins the list. With a
   // journal open, its record gets its mark; when that write fails the item
   // stays in the list and EFileError is thrown.
@@ -64,7 +63,7 @@ class TUndoList {
   // journal open its record and mark are written; when that write fails
   // the item stays in the list and EFileError is thrown.
   void Add(const std::string& oldFilename, const std::string& newFilename);
-  std::size_t Count() const { return Items.size() + itemRecords_.size(); }
+  std::size_t Count() const { return Items.size() + itemRecords_.Count(); }
   // One of the Items (records of items are not among them).
   const TUndoItem& GetItem(std::size_t index) const { return Items.at(index); }
   // Forgets the items and FileName.
@@ -140,6 +139,27 @@ class TUndoList {
   std::string Save();
 
  private:
+  // Pairs of paths, each old path kept as the length of what it shares
+  // with the old path before it and the rest, each new path as the length
+  // of what it shares with its old path and the rest. A batch renames
+  // within few folders to names like the old ones, so a record takes a few
+  // bytes more than the names' differences. Kept in blocks of 64 KB that
+  // are never moved, so growing copies nothing.
+  class TPackedPaths {
+   public:
+    void Add(std::string_view oldPath, std::string_view newPath);
+    std::size_t Count() const { return count_; }
+    // Each pair in the order added; the texts are valid during the call.
+    void ForEach(const std::function<void(std::string_view, std::string_view)>& each) const;
+    void Clear();
+
+   private:
+    std::vector<std::string> blocks_;
+    std::string lastOld_;
+    std::string record_;  // room for the record being added
+    std::size_t count_ = 0;
+  };
+
   void AppendToJournal(const std::string& text);
   std::string JournalRecord(std::int64_t step, std::string_view oldFilename,
                             std::string_view newFilename) const;
@@ -152,8 +172,12 @@ class TUndoList {
   TFileAppender journal_;
   std::int64_t steps_ = 0;            // operations begun or added
   std::optional<TUndoItem> pending_;  // begun, not yet over
-  const TRenInfo* pendingItem_ = nullptr;
-  std::vector<const TRenInfo*> itemRecords_;
+  // Begun by BeginItem, not yet over: its paths are in pendingOld_ and
+  // pendingNew_.
+  bool pendingPaths_ = false;
+  std::string pendingOld_;
+  std::string pendingNew_;
+  TPackedPaths itemRecords_;
   std::string journalLine_;  // room reused by each record
 };
 
