@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "common/Conversions.h"
 #include "common/DiskChanges.h"
@@ -141,13 +143,14 @@ void AppendLineMember(std::string& out, std::string_view name, std::string_view 
 namespace {
 
 // A count in 7-bit groups, the lowest first, each but the last with its
-// high bit set.
-void AppendCount(std::string& out, std::size_t count) {
+// high bit set; gives the end of what it wrote.
+char* PutCount(char* out, std::size_t count) {
   while (count >= 0x80) {
-    out += static_cast<char>((count & 0x7F) | 0x80);
+    *out++ = static_cast<char>((count & 0x7F) | 0x80);
     count >>= 7;
   }
-  out += static_cast<char>(count);
+  *out++ = static_cast<char>(count);
+  return out;
 }
 
 std::size_t ReadCount(const std::string& block, std::size_t& at) {
@@ -159,38 +162,61 @@ std::size_t ReadCount(const std::string& block, std::size_t& at) {
   }
 }
 
+// The length of the longest common prefix, eight bytes at a time.
 std::size_t SharedLength(std::string_view a, std::string_view b) {
   const std::size_t most = std::min(a.size(), b.size());
   std::size_t n = 0;
+  for (; most - n >= 8; n += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + n, 8);
+    std::memcpy(&y, b.data() + n, 8);
+    if (x == y) continue;
+    const std::uint64_t differ = x ^ y;
+    return n + static_cast<std::size_t>(std::endian::native == std::endian::little
+                                            ? std::countr_zero(differ)
+                                            : std::countl_zero(differ)) /
+                   8;
+  }
   while (n < most && a[n] == b[n]) ++n;
   return n;
 }
 
 constexpr std::size_t kPackedBlock = 64 * 1024;
+// The most bytes two counts take.
+constexpr std::size_t kCountsBytes = 2 * ((sizeof(std::size_t) * 8 + 6) / 7);
 
 }  // namespace
 
 void TUndoList::TPackedPaths::Add(std::string_view oldPath, std::string_view newPath) {
+  // An old path shares its folder and more with the old path before it; a
+  // new path, with its old path (a new name like the old one) or with the
+  // new path before it (names numbered or dated in order).
   const std::size_t sharedOld = SharedLength(lastOld_, oldPath);
-  const std::size_t sharedNew = SharedLength(oldPath, newPath);
-  record_.clear();
-  AppendCount(record_, sharedOld);
-  AppendCount(record_, oldPath.size() - sharedOld);
-  record_.append(oldPath.substr(sharedOld));
-  AppendCount(record_, sharedNew);
-  AppendCount(record_, newPath.size() - sharedNew);
-  record_.append(newPath.substr(sharedNew));
+  const std::size_t withOld = SharedLength(oldPath, newPath);
+  const std::size_t withLast = SharedLength(lastNew_, newPath);
+  const std::size_t sharedNew = std::max(withOld, withLast);
+  char oldCounts[kCountsBytes], newCounts[kCountsBytes];
+  char* oldEnd = PutCount(PutCount(oldCounts, sharedOld), oldPath.size() - sharedOld);
+  char* newEnd =
+      PutCount(PutCount(newCounts, 2 * sharedNew + (withLast > withOld ? 1 : 0)), newPath.size() - sharedNew);
+  const std::size_t size = static_cast<std::size_t>(oldEnd - oldCounts) + (oldPath.size() - sharedOld) +
+                           static_cast<std::size_t>(newEnd - newCounts) + (newPath.size() - sharedNew);
   // A record stays in one block; a larger one has a block of its own.
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < record_.size())
-    blocks_.emplace_back().reserve(std::max(kPackedBlock, record_.size()));
-  blocks_.back() += record_;
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size)
+    blocks_.emplace_back().reserve(std::max(kPackedBlock, size));
+  std::string& block = blocks_.back();
+  block.append(oldCounts, oldEnd);
+  block.append(oldPath.substr(sharedOld));
+  block.append(newCounts, newEnd);
+  block.append(newPath.substr(sharedNew));
   lastOld_.assign(oldPath);
+  lastNew_.assign(newPath);
   ++count_;
 }
 
 void TUndoList::TPackedPaths::ForEach(
     const std::function<void(std::string_view, std::string_view)>& each) const {
-  std::string oldPath, newPath;
+  std::string oldPath, newPath, lastNew;
   for (const std::string& block : blocks_) {
     std::size_t at = 0;
     while (at < block.size()) {
@@ -198,7 +224,9 @@ void TUndoList::TPackedPaths::ForEach(
       std::size_t rest = ReadCount(block, at);
       oldPath.append(block, at, rest);
       at += rest;
-      newPath.assign(oldPath, 0, ReadCount(block, at));
+      const std::size_t shared = ReadCount(block, at);
+      lastNew.swap(newPath);
+      newPath.assign((shared & 1) != 0 ? lastNew : oldPath, 0, shared / 2);
       rest = ReadCount(block, at);
       newPath.append(block, at, rest);
       at += rest;
@@ -210,6 +238,7 @@ void TUndoList::TPackedPaths::ForEach(
 void TUndoList::TPackedPaths::Clear() {
   blocks_.clear();
   lastOld_.clear();
+  lastNew_.clear();
   count_ = 0;
 }
 

@@ -141,10 +141,11 @@ class TUndoList {
  private:
   // Pairs of paths, each old path kept as the length of what it shares
   // with the old path before it and the rest, each new path as the length
-  // of what it shares with its old path and the rest. A batch renames
-  // within few folders to names like the old ones, so a record takes a few
-  // bytes more than the names' differences. Kept in blocks of 64 KB that
-  // are never moved, so growing copies nothing.
+  // of what it shares with its old path or with the new path before it
+  // (whichever is longer) and the rest. A batch works in few folders on
+  // names in order, so a record takes a few bytes more than what tells it
+  // from the one before. Kept in blocks of 64 KB that are never moved, so
+  // growing copies nothing.
   class TPackedPaths {
    public:
     void Add(std::string_view oldPath, std::string_view newPath);
@@ -156,7 +157,7 @@ class TUndoList {
    private:
     std::vector<std::string> blocks_;
     std::string lastOld_;
-    std::string record_;  // room for the record being added
+    std::string lastNew_;
     std::size_t count_ = 0;
   };
 

@@ -393,10 +393,24 @@ void TMetaDataDictionary::Compact() {
 void TMetaDataList::Insert(std::unique_ptr<TMetaData> reader) {
   // Appending and then sorting stably is inserting after the last reader of
   // a smaller or equal priority.
-  const auto at =
-      std::upper_bound(readers_.begin(), readers_.end(), reader->Priority,
-                       [](std::int32_t p, const std::unique_ptr<TMetaData>& r) { return p < r->Priority; });
-  readers_.insert(at, std::move(reader));
+  const std::unique_ptr<TMetaData>* begin = readers_.get();
+  const auto at = static_cast<std::size_t>(
+      std::upper_bound(begin, begin + count_, reader->Priority,
+                       [](std::int32_t p, const std::unique_ptr<TMetaData>& r) { return p < r->Priority; }) -
+      begin);
+  if (count_ == room_) {
+    // Room for two at first, then twice as many.
+    if (room_ == std::numeric_limits<std::uint16_t>::max()) throw std::length_error("Too many readers");
+    const auto room = static_cast<std::uint16_t>(
+        std::clamp<std::uint32_t>(std::uint32_t{room_} * 2, 2, std::numeric_limits<std::uint16_t>::max()));
+    auto grown = std::make_unique<std::unique_ptr<TMetaData>[]>(room);
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move(readers_[i]);
+    readers_ = std::move(grown);
+    room_ = room;
+  }
+  for (std::size_t i = count_; i > at; --i) readers_[i] = std::move(readers_[i - 1]);
+  readers_[at] = std::move(reader);
+  ++count_;
 }
 
 // ---- TMetaData ----

@@ -176,12 +176,16 @@ class TMetaDataList {
     return AddReader<T>(priority);
   }
 
-  std::size_t Count() const { return readers_.size(); }
+  std::size_t Count() const { return count_; }
   TMetaData& operator[](std::size_t i) const { return *readers_[i]; }
 
  private:
   void Insert(std::unique_ptr<TMetaData> reader);
-  std::vector<std::unique_ptr<TMetaData>> readers_;
+  // An array of room_ readers, count_ of them used: most readers have a
+  // child or two, added once. (Next to Kinds, so the three share a word.)
+  std::uint16_t room_ = 0;
+  std::uint32_t count_ = 0;
+  std::unique_ptr<std::unique_ptr<TMetaData>[]> readers_;
 };
 
 class TMetaData {
@@ -291,7 +295,8 @@ T& TMetaDataList::AddReader(std::int32_t priority) {
 
 template <class T>
 T* TMetaDataList::FindByClass() const {
-  for (const std::unique_ptr<TMetaData>& reader : readers_) {
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    const std::unique_ptr<TMetaData>& reader = readers_[i];
     const TMetaData& r = *reader;
     if (typeid(r) == typeid(T)) return static_cast<T*>(reader.get());
   }

@@ -367,8 +367,9 @@ TEST(UndoList, RecordsOfItemsWriteWhatCopiesWould) {
 // copies. The paths are packed against the ones before them, which the pairs
 // below stretch: nothing shared, all shared, an old path that extends the
 // one before or is cut from it, lengths past one byte of count, bytes that
-// are not UTF-8, a path larger than a block of records, and enough records
-// for several blocks.
+// are not UTF-8, a path larger than a block of records, new names like the
+// old ones and new names in an order of their own, and enough records for
+// several blocks.
 TEST(UndoList, SavedRecordsOfItemsStayAsTheyWereWhenTheItemsChange) {
   TempTree tree;
   const TDateTime at = Encode(2024, 1, 2, 3, 4, 5);
@@ -386,7 +387,11 @@ TEST(UndoList, SavedRecordsOfItemsStayAsTheyWereWhenTheItemsChange) {
   for (int i = 0; i < 6000; ++i) {
     const std::string name = "/u/IMG_" + std::to_string(100000 + i);
     pairs.emplace_back(name + ".jpg", name + "_" + std::to_string(i) + ".jpg");
+    if (i % 1000 == 0) pairs.emplace_back(name + ".xmp", name + ".XMP");
   }
+  for (int i = 0; i < 300; ++i)
+    pairs.emplace_back("/v/DSC" + std::to_string(900 - i) + ".jpg",
+                       "/v/2021-03-04 05" + std::to_string(1000 + i) + ".jpg");
 
   TUndoList copies, records;
   tree.MakeDir("copies");
