@@ -153,10 +153,10 @@ char* PutCount(char* out, std::size_t count) {
   return out;
 }
 
-std::size_t ReadCount(const std::string& block, std::size_t& at) {
+std::size_t ReadCount(const char*& at) {
   std::size_t count = 0;
   for (unsigned shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(block[at++]);
+    const auto byte = static_cast<unsigned char>(*at++);
     count |= std::size_t{byte & 0x7Fu} << shift;
     if ((byte & 0x80) == 0) return count;
   }
@@ -187,7 +187,15 @@ constexpr std::size_t kCountsBytes = 2 * ((sizeof(std::size_t) * 8 + 6) / 7);
 
 }  // namespace
 
-void TUndoList::TPackedPaths::Add(std::string_view oldPath, std::string_view newPath) {
+void TUndoList::TPackedPaths::Stage(std::string_view oldPath, std::string_view newPath) {
+  stagedOld_.assign(oldPath);
+  stagedNew_.assign(newPath);
+  staged_ = true;
+}
+
+void TUndoList::TPackedPaths::Commit() {
+  if (!staged_) return;
+  const std::string_view oldPath = stagedOld_, newPath = stagedNew_;
   // An old path shares its folder and more with the old path before it; a
   // new path, with its old path (a new name like the old one) or with the
   // new path before it (names numbered or dated in order).
@@ -195,40 +203,45 @@ void TUndoList::TPackedPaths::Add(std::string_view oldPath, std::string_view new
   const std::size_t withOld = SharedLength(oldPath, newPath);
   const std::size_t withLast = SharedLength(lastNew_, newPath);
   const std::size_t sharedNew = std::max(withOld, withLast);
-  char oldCounts[kCountsBytes], newCounts[kCountsBytes];
-  char* oldEnd = PutCount(PutCount(oldCounts, sharedOld), oldPath.size() - sharedOld);
-  char* newEnd =
-      PutCount(PutCount(newCounts, 2 * sharedNew + (withLast > withOld ? 1 : 0)), newPath.size() - sharedNew);
-  const std::size_t size = static_cast<std::size_t>(oldEnd - oldCounts) + (oldPath.size() - sharedOld) +
-                           static_cast<std::size_t>(newEnd - newCounts) + (newPath.size() - sharedNew);
+  const std::size_t oldRest = oldPath.size() - sharedOld, newRest = newPath.size() - sharedNew;
+  const std::size_t most = 2 * kCountsBytes + oldRest + newRest;
   // A record stays in one block; a larger one has a block of its own.
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size)
-    blocks_.emplace_back().reserve(std::max(kPackedBlock, size));
-  std::string& block = blocks_.back();
-  block.append(oldCounts, oldEnd);
-  block.append(oldPath.substr(sharedOld));
-  block.append(newCounts, newEnd);
-  block.append(newPath.substr(sharedNew));
-  lastOld_.assign(oldPath);
-  lastNew_.assign(newPath);
+  if (blocks_.empty() || blocks_.back().Room - blocks_.back().Size < most) {
+    TBlock& block = blocks_.emplace_back();
+    block.Room = std::max(kPackedBlock, most);
+    block.Bytes = std::make_unique_for_overwrite<char[]>(block.Room);
+  }
+  TBlock& block = blocks_.back();
+  char* out = block.Bytes.get() + block.Size;
+  out = PutCount(PutCount(out, sharedOld), oldRest);
+  std::memcpy(out, oldPath.data() + sharedOld, oldRest);
+  out = PutCount(PutCount(out + oldRest, 2 * sharedNew + (withLast > withOld ? 1 : 0)), newRest);
+  std::memcpy(out, newPath.data() + sharedNew, newRest);
+  block.Size = static_cast<std::size_t>(out + newRest - block.Bytes.get());
+  // The pair becomes the last one; the rooms of the one before take the
+  // next staged pair.
+  lastOld_.swap(stagedOld_);
+  lastNew_.swap(stagedNew_);
+  staged_ = false;
   ++count_;
 }
 
 void TUndoList::TPackedPaths::ForEach(
     const std::function<void(std::string_view, std::string_view)>& each) const {
   std::string oldPath, newPath, lastNew;
-  for (const std::string& block : blocks_) {
-    std::size_t at = 0;
-    while (at < block.size()) {
-      oldPath.resize(ReadCount(block, at));
-      std::size_t rest = ReadCount(block, at);
-      oldPath.append(block, at, rest);
+  for (const TBlock& block : blocks_) {
+    const char* at = block.Bytes.get();
+    const char* const end = at + block.Size;
+    while (at < end) {
+      oldPath.resize(ReadCount(at));
+      std::size_t rest = ReadCount(at);
+      oldPath.append(at, rest);
       at += rest;
-      const std::size_t shared = ReadCount(block, at);
+      const std::size_t shared = ReadCount(at);
       lastNew.swap(newPath);
       newPath.assign((shared & 1) != 0 ? lastNew : oldPath, 0, shared / 2);
-      rest = ReadCount(block, at);
-      newPath.append(block, at, rest);
+      rest = ReadCount(at);
+      newPath.append(at, rest);
       at += rest;
       each(oldPath, newPath);
     }
@@ -237,6 +250,7 @@ void TUndoList::TPackedPaths::ForEach(
 
 void TUndoList::TPackedPaths::Clear() {
   blocks_.clear();
+  staged_ = false;
   lastOld_.clear();
   lastNew_.clear();
   count_ = 0;
@@ -260,7 +274,7 @@ void TUndoList::AppendToJournal(const std::string& text) {
 void TUndoList::Begin(const std::string& oldFilename, const std::string& newFilename) {
   TUndoItem item(oldFilename, newFilename);
   pending_.reset();
-  pendingPaths_ = false;
+  itemRecords_.Drop();
   if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_ + 1, item));
   ++steps_;
   pending_ = std::move(item);
@@ -271,29 +285,26 @@ void TUndoList::BeginItem(const TRenInfo& item, const std::string& newFullName) 
   if (item.Filename().empty()) throw Exception("Old filename cannot be blank");
   if (newFullName.empty()) throw Exception("New filename cannot be blank");
   pending_.reset();
-  pendingPaths_ = false;
+  itemRecords_.Drop();
   if (journal_.IsOpen()) {
     journalLine_.clear();
     AppendJournalRecord(journalLine_, steps_ + 1, item.Filename(), newFullName);
     AppendToJournal(journalLine_);
   }
   ++steps_;
-  // Rooms reused from one operation to the next.
-  pendingOld_.assign(item.Filename());
-  pendingNew_.assign(newFullName);
-  pendingPaths_ = true;
+  itemRecords_.Stage(item.Filename(), newFullName);
 }
 
 void TUndoList::End(bool done) {
-  if (!pending_ && !pendingPaths_) return;
+  if (!pending_ && !itemRecords_.Staged()) return;
   if (done) {
     if (pending_)
       Items.push_back(std::move(*pending_));
     else
-      itemRecords_.Add(pendingOld_, pendingNew_);
+      itemRecords_.Commit();
   }
   pending_.reset();
-  pendingPaths_ = false;
+  itemRecords_.Drop();
   if (journal_.IsOpen()) {
     journalLine_.clear();
     AppendJournalMark(journalLine_, steps_, done);
@@ -304,7 +315,7 @@ void TUndoList::End(bool done) {
 void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
   Items.emplace_back(oldFilename, newFilename);
   pending_.reset();
-  pendingPaths_ = false;
+  itemRecords_.Drop();
   ++steps_;
   if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_, Items.back()) + JournalMark(steps_, true));
 }
@@ -314,7 +325,6 @@ void TUndoList::Clear() {
   Items.clear();
   itemRecords_.Clear();
   pending_.reset();
-  pendingPaths_ = false;
 }
 
 std::string TUndoList::UndoTypeToStr(TUndoType type) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -148,16 +149,28 @@ class TUndoList {
   // growing copies nothing.
   class TPackedPaths {
    public:
-    void Add(std::string_view oldPath, std::string_view newPath);
+    // Keeps a pair aside (in rooms reused from one pair to the next);
+    // Commit adds it, Drop forgets it.
+    void Stage(std::string_view oldPath, std::string_view newPath);
+    bool Staged() const { return staged_; }
+    void Commit();
+    void Drop() { staged_ = false; }
     std::size_t Count() const { return count_; }
     // Each pair in the order added; the texts are valid during the call.
     void ForEach(const std::function<void(std::string_view, std::string_view)>& each) const;
     void Clear();
 
    private:
-    std::vector<std::string> blocks_;
-    std::string lastOld_;
-    std::string lastNew_;
+    struct TBlock {
+      std::unique_ptr<char[]> Bytes;
+      std::size_t Size = 0;
+      std::size_t Room = 0;
+    };
+    std::vector<TBlock> blocks_;
+    std::string stagedOld_, stagedNew_;
+    bool staged_ = false;
+    // The pair added last.
+    std::string lastOld_, lastNew_;
     std::size_t count_ = 0;
   };
 
@@ -173,13 +186,8 @@ class TUndoList {
   TFileAppender journal_;
   std::int64_t steps_ = 0;            // operations begun or added
   std::optional<TUndoItem> pending_;  // begun, not yet over
-  // Begun by BeginItem, not yet over: its paths are in pendingOld_ and
-  // pendingNew_.
-  bool pendingPaths_ = false;
-  std::string pendingOld_;
-  std::string pendingNew_;
-  TPackedPaths itemRecords_;
-  std::string journalLine_;  // room reused by each record
+  TPackedPaths itemRecords_;          // a record begun by BeginItem is staged there
+  std::string journalLine_;           // room reused by each record
 };
 
 // The name unchanged when no file of that name exists; else the folder, the
