@@ -75,26 +75,22 @@ void RemoveTrailingDotsAndControlChars(std::string& text) {
 
 void TBatchChecks::TOldPaths::Build(const std::vector<TRenInfo*>& items) {
   items_ = &items;
-  std::size_t size = 16;
-  while (size < 2 * items.size()) size *= 2;
-  slots_.assign(size, 0);
+  const auto hashOf = [&items](std::size_t i) { return std::hash<std::string_view>{}(items[i]->Filename()); };
+  positions_.Clear();
+  positions_.Reserve(items.size(), hashOf);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string_view path = items[i]->Filename();
-    std::size_t slot = std::hash<std::string_view>{}(path) & (size - 1);
     // The first item of a path keeps it.
-    while (slots_[slot] != 0 && (*items_)[slots_[slot] - 1]->Filename() != path)
-      slot = (slot + 1) & (size - 1);
-    if (slots_[slot] == 0) slots_[slot] = static_cast<std::uint32_t>(i + 1);
+    const std::size_t hash = hashOf(i);
+    if (Find(items[i]->Filename(), hash) == npos) positions_.Insert(hash, i, hashOf);
   }
 }
 
 std::size_t TBatchChecks::TOldPaths::Find(std::string_view path) const {
-  if (slots_.empty()) return npos;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = std::hash<std::string_view>{}(path)&mask; slots_[slot] != 0;
-       slot = (slot + 1) & mask)
-    if ((*items_)[slots_[slot] - 1]->Filename() == path) return slots_[slot] - 1;
-  return npos;
+  return Find(path, std::hash<std::string_view>{}(path));
+}
+
+std::size_t TBatchChecks::TOldPaths::Find(std::string_view path, std::size_t hash) const {
+  return positions_.Find(hash, [&](std::size_t i) { return (*items_)[i]->Filename() == path; });
 }
 
 TBatchChecks::TBatchChecks(TRunContext& run, std::vector<TRenInfo*>& items,

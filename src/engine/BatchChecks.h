@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/HashIndex.h"
 #include "items/BatchMode.h"
 #include "items/DiskModel.h"
 #include "items/TargetIndex.h"
@@ -85,18 +86,18 @@ class TBatchChecks {
   bool filesMode_;
   TTargetIndex index_;
   TDiskModel disk_;
-  // The position of the first item with each old full path: an open
-  // addressing table of positions + 1 (0: empty), the paths being the
-  // items' own.
+  // The position of the first item with each old full path, the paths
+  // being the items' own.
   class TOldPaths {
    public:
     void Build(const std::vector<TRenInfo*>& items);
     std::size_t Find(std::string_view path) const;
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t npos = THashIndex::npos;
 
    private:
+    std::size_t Find(std::string_view path, std::size_t hash) const;
     const std::vector<TRenInfo*>* items_ = nullptr;
-    std::vector<std::uint32_t> slots_;
+    THashIndex positions_;
   };
   TOldPaths oldPaths_;
   std::string target_;  // room for the new full name being checked

@@ -79,8 +79,7 @@ void TBatchRunner::BuildWorkLists(const TRunContext& run, TRunState& state) {
 
 bool TBatchRunner::PerformFileOperation(TRunState& state, const std::string& newFullName, TRenInfo& item) {
   // Recorded before it is done: a run killed during the operation still
-  // leaves the record of it. The list keeps the item, not copies of its
-  // paths: neither changes before the list is saved.
+  // leaves the record of it.
   TUndoList& undo = *state.Undo;
   undo.BeginItem(item, newFullName);
   const int error = ExecuteFileOperation(BatchMode, item.Filename(), newFullName,
@@ -214,7 +213,6 @@ void TBatchRunner::Run(TRunContext& run, bool testMode) {
     // stops the run while nothing on disk has changed.
     state.Undo->BatchMode = BatchMode;
     state.Undo->Reserve();
-    state.Undo->ReserveItemRecords(state.OperationsPlanned);
   }
   try {
     PerformOperations(state, checks.FolderOperationOrder());

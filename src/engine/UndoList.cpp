@@ -4,10 +4,13 @@
 // were renamed but before the list is on disk.
 #include "engine/UndoList.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "common/Conversions.h"
 #include "common/DiskChanges.h"
@@ -135,6 +138,126 @@ void AppendLineMember(std::string& out, std::string_view name, std::string_view 
 
 }  // namespace
 
+// ---- TUndoList::TPackedPaths ----
+
+namespace {
+
+// A count in 7-bit groups, the lowest first, each but the last with its
+// high bit set; gives the end of what it wrote.
+char* PutCount(char* out, std::size_t count) {
+  while (count >= 0x80) {
+    *out++ = static_cast<char>((count & 0x7F) | 0x80);
+    count >>= 7;
+  }
+  *out++ = static_cast<char>(count);
+  return out;
+}
+
+std::size_t ReadCount(const char*& at) {
+  std::size_t count = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    count |= std::size_t{byte & 0x7Fu} << shift;
+    if ((byte & 0x80) == 0) return count;
+  }
+}
+
+// The length of the longest common prefix, eight bytes at a time.
+std::size_t SharedLength(std::string_view a, std::string_view b) {
+  const std::size_t most = std::min(a.size(), b.size());
+  std::size_t n = 0;
+  for (; most - n >= 8; n += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + n, 8);
+    std::memcpy(&y, b.data() + n, 8);
+    if (x == y) continue;
+    const std::uint64_t differ = x ^ y;
+    return n + static_cast<std::size_t>(std::endian::native == std::endian::little
+                                            ? std::countr_zero(differ)
+                                            : std::countl_zero(differ)) /
+                   8;
+  }
+  while (n < most && a[n] == b[n]) ++n;
+  return n;
+}
+
+constexpr std::size_t kPackedBlock = 64 * 1024;
+// The most bytes two counts take.
+constexpr std::size_t kCountsBytes = 2 * ((sizeof(std::size_t) * 8 + 6) / 7);
+
+}  // namespace
+
+void TUndoList::TPackedPaths::Stage(std::string_view oldPath, std::string_view newPath) {
+  stagedOld_.assign(oldPath);
+  stagedNew_.assign(newPath);
+  staged_ = true;
+}
+
+void TUndoList::TPackedPaths::Commit() {
+  if (!staged_) return;
+  const std::string_view oldPath = stagedOld_, newPath = stagedNew_;
+  // An old path shares its folder and more with the old path before it; a
+  // new path, with its old path (a new name like the old one) or with the
+  // new path before it (names numbered or dated in order).
+  const std::size_t sharedOld = SharedLength(lastOld_, oldPath);
+  const std::size_t withOld = SharedLength(oldPath, newPath);
+  const std::size_t withLast = SharedLength(lastNew_, newPath);
+  const std::size_t sharedNew = std::max(withOld, withLast);
+  const std::size_t oldRest = oldPath.size() - sharedOld, newRest = newPath.size() - sharedNew;
+  const std::size_t most = 2 * kCountsBytes + oldRest + newRest;
+  // A record stays in one block; a larger one has a block of its own.
+  if (blocks_.empty() || blocks_.back().Room - blocks_.back().Size < most) {
+    TBlock& block = blocks_.emplace_back();
+    block.Room = std::max(kPackedBlock, most);
+    block.Bytes = std::make_unique_for_overwrite<char[]>(block.Room);
+  }
+  TBlock& block = blocks_.back();
+  char* out = block.Bytes.get() + block.Size;
+  out = PutCount(PutCount(out, sharedOld), oldRest);
+  std::memcpy(out, oldPath.data() + sharedOld, oldRest);
+  out = PutCount(PutCount(out + oldRest, 2 * sharedNew + (withLast > withOld ? 1 : 0)), newRest);
+  std::memcpy(out, newPath.data() + sharedNew, newRest);
+  block.Size = static_cast<std::size_t>(out + newRest - block.Bytes.get());
+  // The pair becomes the last one; the rooms of the one before take the
+  // next staged pair.
+  lastOld_.swap(stagedOld_);
+  lastNew_.swap(stagedNew_);
+  staged_ = false;
+  ++count_;
+}
+
+void TUndoList::TPackedPaths::ForEach(
+    const std::function<void(std::string_view, std::string_view)>& each) const {
+  std::string oldPath, newPath, lastNew;
+  for (const TBlock& block : blocks_) {
+    const char* at = block.Bytes.get();
+    const char* const end = at + block.Size;
+    while (at < end) {
+      oldPath.resize(ReadCount(at));
+      std::size_t rest = ReadCount(at);
+      oldPath.append(at, rest);
+      at += rest;
+      const std::size_t shared = ReadCount(at);
+      lastNew.swap(newPath);
+      newPath.assign((shared & 1) != 0 ? lastNew : oldPath, 0, shared / 2);
+      rest = ReadCount(at);
+      newPath.append(at, rest);
+      at += rest;
+      each(oldPath, newPath);
+    }
+  }
+}
+
+void TUndoList::TPackedPaths::Clear() {
+  blocks_.clear();
+  staged_ = false;
+  lastOld_.clear();
+  lastNew_.clear();
+  count_ = 0;
+}
+
+// ---- TUndoList ----
+
 TUndoItem::TUndoItem(const std::string& oldFilename, const std::string& newFilename)
     : NewFilename(newFilename), OldFilename(oldFilename) {
   if (oldFilename.empty()) throw Exception("Old filename cannot be blank");
@@ -151,7 +274,7 @@ void TUndoList::AppendToJournal(const std::string& text) {
 void TUndoList::Begin(const std::string& oldFilename, const std::string& newFilename) {
   TUndoItem item(oldFilename, newFilename);
   pending_.reset();
-  pendingItem_ = nullptr;
+  itemRecords_.Drop();
   if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_ + 1, item));
   ++steps_;
   pending_ = std::move(item);
@@ -162,26 +285,26 @@ void TUndoList::BeginItem(const TRenInfo& item, const std::string& newFullName) 
   if (item.Filename().empty()) throw Exception("Old filename cannot be blank");
   if (newFullName.empty()) throw Exception("New filename cannot be blank");
   pending_.reset();
-  pendingItem_ = nullptr;
+  itemRecords_.Drop();
   if (journal_.IsOpen()) {
     journalLine_.clear();
     AppendJournalRecord(journalLine_, steps_ + 1, item.Filename(), newFullName);
     AppendToJournal(journalLine_);
   }
   ++steps_;
-  pendingItem_ = &item;
+  itemRecords_.Stage(item.Filename(), newFullName);
 }
 
 void TUndoList::End(bool done) {
-  if (!pending_ && pendingItem_ == nullptr) return;
+  if (!pending_ && !itemRecords_.Staged()) return;
   if (done) {
     if (pending_)
       Items.push_back(std::move(*pending_));
     else
-      itemRecords_.push_back(pendingItem_);
+      itemRecords_.Commit();
   }
   pending_.reset();
-  pendingItem_ = nullptr;
+  itemRecords_.Drop();
   if (journal_.IsOpen()) {
     journalLine_.clear();
     AppendJournalMark(journalLine_, steps_, done);
@@ -192,7 +315,7 @@ void TUndoList::End(bool done) {
 void TUndoList::Add(const std::string& oldFilename, const std::string& newFilename) {
   Items.emplace_back(oldFilename, newFilename);
   pending_.reset();
-  pendingItem_ = nullptr;
+  itemRecords_.Drop();
   ++steps_;
   if (journal_.IsOpen()) AppendToJournal(JournalRecord(steps_, Items.back()) + JournalMark(steps_, true));
 }
@@ -200,9 +323,8 @@ void TUndoList::Add(const std::string& oldFilename, const std::string& newFilena
 void TUndoList::Clear() {
   FileName.clear();
   Items.clear();
-  itemRecords_.clear();
+  itemRecords_.Clear();
   pending_.reset();
-  pendingItem_ = nullptr;
 }
 
 std::string TUndoList::UndoTypeToStr(TUndoType type) {
@@ -242,25 +364,20 @@ void TUndoList::WriteJSONText(TDateTime savedAt, const std::function<void(std::s
   } else {
     out += "[";
     out += kLineEnd;
-    std::string newFullName;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t written = 0;
+    const auto record = [&](std::string_view oldFilename, std::string_view newFilename) {
       AppendIndent(out, 2);
       out += "{";
       out += kLineEnd;
-      if (i < Items.size()) {
-        AppendStringMember(out, 3, "oldfilename", Items[i].OldFilename);
-        AppendStringMember(out, 3, "newfilename", Items[i].NewFilename, true);
-      } else {
-        const TRenInfo& item = *itemRecords_[i - Items.size()];
-        item.NewFullNameInto(newFullName);
-        AppendStringMember(out, 3, "oldfilename", item.Filename());
-        AppendStringMember(out, 3, "newfilename", newFullName, true);
-      }
+      AppendStringMember(out, 3, "oldfilename", oldFilename);
+      AppendStringMember(out, 3, "newfilename", newFilename, true);
       AppendIndent(out, 2);
-      out += i + 1 < count ? "}," : "}";
+      out += ++written < count ? "}," : "}";
       out += kLineEnd;
       if (out.size() >= kPiece) spill(out);
-    }
+    };
+    for (const TUndoItem& item : Items) record(item.OldFilename, item.NewFilename);
+    itemRecords_.ForEach(record);
     AppendIndent(out, 1);
     out += "]";
   }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,12 +51,11 @@ class TUndoList {
   // operation must not be done. Blank names throw as TUndoItem does.
   void Begin(const std::string& oldFilename, const std::string& newFilename);
   // Begin for an item's operation to its new full name, which End records
-  // without copying a path: the list keeps the item, whose path and new full
-  // name must stay as they are until the list is saved or cleared. These
+  // without a TUndoItem of its own: the list keeps the two paths packed
+  // (see TPackedPaths), a few bytes a record where they repeat the paths
+  // before them, and the item may change or go once this returns. These
   // records come after the Items in the list.
   void BeginItem(const TRenInfo& item, const std::string& newFullName);
-  // Room for that many records of items.
-  void ReserveItemRecords(std::size_t count) { itemRecords_.reserve(count); }
   // The operation begun last is over: when done, it joins the list. With a
   // journal open, its record gets its mark; when that write fails the item
   // stays in the list and EFileError is thrown.
@@ -64,7 +64,7 @@ class TUndoList {
   // journal open its record and mark are written; when that write fails
   // the item stays in the list and EFileError is thrown.
   void Add(const std::string& oldFilename, const std::string& newFilename);
-  std::size_t Count() const { return Items.size() + itemRecords_.size(); }
+  std::size_t Count() const { return Items.size() + itemRecords_.Count(); }
   // One of the Items (records of items are not among them).
   const TUndoItem& GetItem(std::size_t index) const { return Items.at(index); }
   // Forgets the items and FileName.
@@ -140,6 +140,40 @@ class TUndoList {
   std::string Save();
 
  private:
+  // Pairs of paths, each old path kept as the length of what it shares
+  // with the old path before it and the rest, each new path as the length
+  // of what it shares with its old path or with the new path before it
+  // (whichever is longer) and the rest. A batch works in few folders on
+  // names in order, so a record takes a few bytes more than what tells it
+  // from the one before. Kept in blocks of 64 KB that are never moved, so
+  // growing copies nothing.
+  class TPackedPaths {
+   public:
+    // Keeps a pair aside (in rooms reused from one pair to the next);
+    // Commit adds it, Drop forgets it.
+    void Stage(std::string_view oldPath, std::string_view newPath);
+    bool Staged() const { return staged_; }
+    void Commit();
+    void Drop() { staged_ = false; }
+    std::size_t Count() const { return count_; }
+    // Each pair in the order added; the texts are valid during the call.
+    void ForEach(const std::function<void(std::string_view, std::string_view)>& each) const;
+    void Clear();
+
+   private:
+    struct TBlock {
+      std::unique_ptr<char[]> Bytes;
+      std::size_t Size = 0;
+      std::size_t Room = 0;
+    };
+    std::vector<TBlock> blocks_;
+    std::string stagedOld_, stagedNew_;
+    bool staged_ = false;
+    // The pair added last.
+    std::string lastOld_, lastNew_;
+    std::size_t count_ = 0;
+  };
+
   void AppendToJournal(const std::string& text);
   std::string JournalRecord(std::int64_t step, std::string_view oldFilename,
                             std::string_view newFilename) const;
@@ -152,9 +186,8 @@ class TUndoList {
   TFileAppender journal_;
   std::int64_t steps_ = 0;            // operations begun or added
   std::optional<TUndoItem> pending_;  // begun, not yet over
-  const TRenInfo* pendingItem_ = nullptr;
-  std::vector<const TRenInfo*> itemRecords_;
-  std::string journalLine_;  // room reused by each record
+  TPackedPaths itemRecords_;          // a record begun by BeginItem is staged there
+  std::string journalLine_;           // room reused by each record
 };
 
 // The name unchanged when no file of that name exists; else the folder, the

@@ -100,35 +100,9 @@ bool SameKey(const TRenInfo& a, const TRenInfo& b) {
 }  // namespace
 
 TRenInfo* TBatchList::FindKey(const TRenInfo& item, std::uint32_t hash) const {
-  if (keys_.empty()) return nullptr;
-  const std::size_t mask = keys_.size() - 1;
-  for (std::size_t slot = hash & mask; keys_[slot].Place != 0; slot = (slot + 1) & mask) {
-    if (keys_[slot].Hash != hash) continue;
-    TRenInfo* first = owned_[keys_[slot].Place - 1].get();
-    if (SameKey(*first, item)) return first;
-  }
-  return nullptr;
-}
-
-void TBatchList::AddKey(std::size_t place, std::uint32_t hash) {
-  // At most half the slots are taken, so a search always meets a free one.
-  if (2 * (keyCount_ + 1) > keys_.size()) {
-    std::size_t size = std::max<std::size_t>(16, 2 * keys_.size());
-    while (2 * (keyCount_ + 1) > size) size *= 2;
-    std::vector<TKeySlot> old(size);
-    old.swap(keys_);
-    for (const TKeySlot& key : old)
-      if (key.Place != 0) {
-        std::size_t slot = key.Hash & (size - 1);
-        while (keys_[slot].Place != 0) slot = (slot + 1) & (size - 1);
-        keys_[slot] = key;
-      }
-  }
-  const std::size_t mask = keys_.size() - 1;
-  std::size_t slot = hash & mask;
-  while (keys_[slot].Place != 0) slot = (slot + 1) & mask;
-  keys_[slot] = {hash, static_cast<std::uint32_t>(place + 1)};
-  ++keyCount_;
+  const std::size_t place =
+      keys_.Find(hash, [&](std::size_t p) { return keyHashes_[p] == hash && SameKey(*owned_[p], item); });
+  return place == THashIndex::npos ? nullptr : owned_[place].get();
 }
 
 std::size_t TBatchList::TNameHash::operator()(const TRenInfo* item) const {
@@ -224,7 +198,9 @@ void TBatchList::Add(std::unique_ptr<TRenInfo> item) {
   }
   owned_.push_back(std::move(item));
   items_.push_back(raw);
-  if (first == nullptr) AddKey(owned_.size() - 1, hash);
+  keyHashes_.push_back(hash);
+  if (first == nullptr)
+    keys_.Insert(hash, owned_.size() - 1, [this](std::size_t place) { return keyHashes_[place]; });
 }
 
 void TBatchList::AddItem(TRunContext& run, std::string name, bool isFolder) {
@@ -251,6 +227,7 @@ void TBatchList::AddItems(TRunContext& run, std::vector<std::string> names, bool
     const std::size_t room = std::max(count, 2 * items_.size());
     items_.reserve(room);
     owned_.reserve(room);
+    keyHashes_.reserve(room);
   }
   TFactReader reader(run);
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -289,8 +266,8 @@ const TBatchGroup* TBatchList::GroupOf(const TRenInfo& item) const {
 
 void TBatchList::Clear() {
   shared_.clear();
-  keys_.clear();
-  keyCount_ = 0;
+  keys_.Clear();
+  keyHashes_.clear();
   groups_.clear();
   items_.clear();
   owned_.clear();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
+#include "common/HashIndex.h"
 #include "items/RenInfo.h"
 
 namespace brix {
@@ -77,17 +78,8 @@ class TBatchList {
   void Clear();
 
  private:
-  // The first item added for each group key: an open addressing table of
-  // places in owned_ (which keeps the order of adding) with a part of the
-  // key's hash. Keys are computed from the paths whenever asked, so the
-  // table holds no text of its own.
-  struct TKeySlot {
-    std::uint32_t Hash = 0;
-    std::uint32_t Place = 0;  // place in owned_ + 1; 0 when the slot is free
-  };
   // The first item of the item's key, or nullptr.
   TRenInfo* FindKey(const TRenInfo& item, std::uint32_t hash) const;
-  void AddKey(std::size_t place, std::uint32_t hash);
   // Items of one key by their name, ASCII case folded.
   struct TNameHash {
     std::size_t operator()(const TRenInfo* item) const;
@@ -115,8 +107,12 @@ class TBatchList {
 
   std::vector<std::unique_ptr<TRenInfo>> owned_;
   std::vector<TRenInfo*> items_;
-  std::vector<TKeySlot> keys_;
-  std::size_t keyCount_ = 0;
+  // The first item added for each group key, by its place in owned_ (which
+  // keeps the order of adding). Keys are computed from the paths whenever
+  // asked, so the index holds no text of its own; per place, the hash of
+  // the item's key.
+  THashIndex keys_;
+  std::vector<std::uint32_t> keyHashes_;
   // Keys shared by more than one item, by the key's first item.
   std::unordered_map<const TRenInfo*, TSharedKey> shared_;
   std::deque<TBatchGroup> groups_;  // in the order opened; addresses stay

@@ -2,84 +2,25 @@
 #include "items/TargetIndex.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
-#include <utility>
 
 #include "items/RenInfo.h"
 
 namespace brix {
-
-TTargetIndex::TPositions::TPositions(TPositions&& other) noexcept { TakeFrom(other); }
-
-TTargetIndex::TPositions& TTargetIndex::TPositions::operator=(TPositions&& other) noexcept {
-  if (this != &other) {
-    Release();
-    TakeFrom(other);
-  }
-  return *this;
-}
-
-void TTargetIndex::TPositions::TakeFrom(TPositions& other) noexcept {
-  size_ = other.size_;
-  capacity_ = other.capacity_;
-  if (capacity_ > 1)
-    heap_ = std::exchange(other.heap_, nullptr);
-  else
-    inline_ = other.inline_;
-  other.size_ = 0;
-  other.capacity_ = 1;
-  other.inline_ = 0;
-}
-
-void TTargetIndex::TPositions::Release() {
-  if (capacity_ > 1) delete[] heap_;
-  capacity_ = 1;
-  inline_ = 0;
-}
-
-void TTargetIndex::TPositions::push_back(std::uint32_t position) {
-  if (size_ == capacity_) {
-    const std::uint32_t capacity = capacity_ * 2;
-    auto* grown = new std::uint32_t[capacity];
-    std::memcpy(grown, Data(), size_ * sizeof(std::uint32_t));
-    Release();
-    heap_ = grown;
-    capacity_ = capacity;
-  }
-  Data()[size_++] = position;
-}
 
 std::uint64_t TTargetIndex::HashOf(const std::string& path) const {
   return hash_ != nullptr ? hash_(path) : std::hash<std::string>{}(path);
 }
 
 std::uint32_t TTargetIndex::Find(std::uint64_t hash) const {
-  if (slots_.empty()) return kNone;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask)
-    if (buckets_[slots_[slot] - 1].Hash == hash) return slots_[slot] - 1;
-  return kNone;
+  const std::size_t found = byHash_.Find(hash, [&](std::size_t b) { return buckets_[b].Hash == hash; });
+  return found == THashIndex::npos ? kNone : static_cast<std::uint32_t>(found);
 }
 
 std::uint32_t TTargetIndex::FindOrAdd(std::uint64_t hash) {
   if (const std::uint32_t found = Find(hash); found != kNone) return found;
-  // At most half the slots are taken, so a search always meets a free one.
-  if (2 * (buckets_.size() + 1) > slots_.size()) {
-    std::size_t size = std::max<std::size_t>(16, slots_.size());
-    while (2 * (buckets_.size() + 1) > size) size *= 2;
-    slots_.assign(size, 0);
-    for (std::size_t b = 0; b < buckets_.size(); ++b) {
-      std::size_t slot = buckets_[b].Hash & (size - 1);
-      while (slots_[slot] != 0) slot = (slot + 1) & (size - 1);
-      slots_[slot] = static_cast<std::uint32_t>(b + 1);
-    }
-  }
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = hash & mask;
-  while (slots_[slot] != 0) slot = (slot + 1) & mask;
+  byHash_.Insert(hash, buckets_.size(), [&](std::size_t b) { return buckets_[b].Hash; });
   buckets_.emplace_back().Hash = hash;
-  slots_[slot] = static_cast<std::uint32_t>(buckets_.size());
   return static_cast<std::uint32_t>(buckets_.size() - 1);
 }
 
@@ -87,7 +28,7 @@ void TTargetIndex::Build(const std::vector<TRenInfo*>& items) {
   items_ = items;
   buckets_.clear();
   buckets_.reserve(items.size());
-  slots_.clear();
+  byHash_.Clear();
   filed_.assign(items.size(), kNone);
   for (std::size_t i = 0; i < items.size(); ++i) {
     items[i]->Index = static_cast<std::int32_t>(i);
@@ -171,8 +112,8 @@ void TTargetIndex::Refile(std::size_t position) {
 }
 
 void TTargetIndex::Compact(TBucket& bucket, std::uint32_t b) {
-  TPositions& entries = bucket.Entries;
-  entries.Shrink(static_cast<std::size_t>(
+  TInlineVector<std::uint32_t>& entries = bucket.Entries;
+  entries.Truncate(static_cast<std::size_t>(
       std::remove_if(entries.begin(), entries.end(), [&](std::uint32_t p) { return !Live(b, p); }) -
       entries.begin()));
   // A position filed here twice (moved away and back) counts once.
@@ -180,7 +121,7 @@ void TTargetIndex::Compact(TBucket& bucket, std::uint32_t b) {
     std::sort(entries.begin(), entries.end());
     bucket.Sorted = true;
   }
-  entries.Shrink(static_cast<std::size_t>(std::unique(entries.begin(), entries.end()) - entries.begin()));
+  entries.Truncate(static_cast<std::size_t>(std::unique(entries.begin(), entries.end()) - entries.begin()));
 }
 
 std::vector<std::size_t> TTargetIndex::Matching(std::uint32_t b, const std::string& path) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/HashIndex.h"
+#include "common/InlineVector.h"
+
 namespace brix {
 
 class TRenInfo;
@@ -50,53 +53,15 @@ class TTargetIndex {
   std::vector<std::size_t>* RefileLog = nullptr;
 
  private:
-  // Positions in a bucket: the first is kept in place, more go to the heap
-  // (most paths are wanted by one item).
-  class TPositions {
-   public:
-    TPositions() = default;
-    TPositions(TPositions&& other) noexcept;
-    TPositions& operator=(TPositions&& other) noexcept;
-    TPositions(const TPositions&) = delete;
-    TPositions& operator=(const TPositions&) = delete;
-    ~TPositions() { Release(); }
-
-    std::uint32_t* begin() { return Data(); }
-    std::uint32_t* end() { return Data() + size_; }
-    const std::uint32_t* begin() const { return Data(); }
-    const std::uint32_t* end() const { return Data() + size_; }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    std::uint32_t front() const { return Data()[0]; }
-    std::uint32_t back() const { return Data()[size_ - 1]; }
-    std::uint32_t operator[](std::size_t i) const { return Data()[i]; }
-    void push_back(std::uint32_t position);
-    // Keeps the first count positions.
-    void Shrink(std::size_t count) { size_ = static_cast<std::uint32_t>(count); }
-
-   private:
-    std::uint32_t* Data() { return capacity_ > 1 ? heap_ : &inline_; }
-    const std::uint32_t* Data() const { return capacity_ > 1 ? heap_ : &inline_; }
-    void Release();
-    // Takes other's entries over and leaves it empty; this one holds none.
-    void TakeFrom(TPositions& other) noexcept;
-
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 1;
-    union {
-      std::uint32_t inline_ = 0;
-      std::uint32_t* heap_;
-    };
-  };
-
   // The items whose paths have one hash. Paths are not kept: a bucket is
   // marked Mixed in the rare case that two different paths share a hash,
   // and only then are its entries told apart by their paths.
   struct TBucket {
     std::uint64_t Hash = 0;
-    // Positions filed here; some may have moved on since (stale entries are
-    // dropped when the bucket is read).
-    TPositions Entries;
+    // Positions filed here (most paths are wanted by one item); some may
+    // have moved on since (stale entries are dropped when the bucket is
+    // read).
+    TInlineVector<std::uint32_t> Entries;
     std::uint32_t Live = 0;
     std::uint32_t Colliding = 0;
     bool Sorted = true;
@@ -118,8 +83,8 @@ class TTargetIndex {
   std::vector<TRenInfo*> items_;
   std::vector<std::uint32_t> filed_;  // per position: the bucket it is filed in, or kNone
   std::vector<TBucket> buckets_;
-  // Open addressing by hash: bucket number + 1, 0 when free.
-  std::vector<std::uint32_t> slots_;
+  // The buckets by their hashes.
+  THashIndex byHash_;
   std::string path_;  // room for the new full name being filed
 };
 

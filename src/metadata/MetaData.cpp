@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/HashIndex.h"
 #include "common/IntegerText.h"
 #include "common/StrUtils.h"
 #include "common/SystemCalls.h"
@@ -79,18 +80,13 @@ struct THashedKey {
 // first stored. A number means the same text for as long as the program
 // runs; the table is emptied only with the catalogue (tests), and then only
 // when no dictionary holds a value. Every value stored or asked for looks
-// its key up here: an open-addressing table of the texts' numbers, at most
-// half full.
+// its key up here.
 struct TKeyTable {
   // The texts by number; a deque keeps them where they are as it grows.
   std::deque<std::string> Texts;
-  struct TSlot {
-    // The hash's upper half (its lower bits choose the slot).
-    std::uint32_t Hash = 0;
-    // The number plus 1; 0 for an empty slot.
-    std::uint32_t NumberPlusOne = 0;
-  };
-  std::vector<TSlot> Slots;
+  // Per key number, the hash of its text.
+  std::vector<std::uint64_t> Hashes;
+  THashIndex Index;
   // Per key number, the kinds the catalogue records for it, with
   // kRegistered once it is in the catalogue: a key stored again with no
   // new kind needs no look-up there.
@@ -99,39 +95,25 @@ struct TKeyTable {
   std::size_t Blocks = 0;
 
   std::optional<std::uint32_t> Find(THashedKey key) const {
-    if (Slots.empty()) return std::nullopt;
-    const std::size_t mask = Slots.size() - 1;
-    const auto upper = static_cast<std::uint32_t>(key.Hash >> 32);
-    for (std::size_t at = static_cast<std::size_t>(key.Hash) & mask;; at = (at + 1) & mask) {
-      const TSlot& slot = Slots[at];
-      if (slot.NumberPlusOne == 0) return std::nullopt;
-      if (slot.Hash == upper && Texts[slot.NumberPlusOne - 1] == key.Text) return slot.NumberPlusOne - 1;
-    }
-  }
-  void Place(std::uint64_t hash, std::uint32_t number) {
-    const std::size_t mask = Slots.size() - 1;
-    std::size_t at = static_cast<std::size_t>(hash) & mask;
-    while (Slots[at].NumberPlusOne != 0) at = (at + 1) & mask;
-    Slots[at] = {static_cast<std::uint32_t>(hash >> 32), number + 1};
+    const std::size_t number =
+        Index.Find(key.Hash, [&](std::size_t n) { return Hashes[n] == key.Hash && Texts[n] == key.Text; });
+    if (number == THashIndex::npos) return std::nullopt;
+    return static_cast<std::uint32_t>(number);
   }
   std::uint32_t Add(THashedKey key) {
     if (Texts.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
       throw std::length_error("Too many keys");
     const auto number = static_cast<std::uint32_t>(Texts.size());
     Texts.emplace_back(key.Text);
+    Hashes.push_back(key.Hash);
     Cataloged.push_back(0);
-    // At most three quarters full; a larger table places every key anew
-    // (the slot keeps only the hash's upper half: the texts give the rest).
-    if ((std::size_t{number} + 1) * 4 > Slots.size() * 3) {
-      Slots.assign(std::max<std::size_t>(Slots.size() * 2, 16), TSlot());
-      for (std::uint32_t n = 0; n < number; ++n) Place(HashKey(Texts[n]), n);
-    }
-    Place(key.Hash, number);
+    Index.Insert(key.Hash, number, [this](std::size_t n) { return Hashes[n]; });
     return number;
   }
   void Clear() {
     Texts.clear();
-    Slots.clear();
+    Hashes.clear();
+    Index.Clear();
     Cataloged.clear();
   }
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -359,6 +360,64 @@ TEST(UndoList, RecordsOfItemsWriteWhatCopiesWould) {
   EXPECT_THROW_MSG(records.BeginItem(a, ""), Exception, "New filename cannot be blank");
   records.Clear();
   EXPECT_EQ(records.Count(), 0u);
+}
+
+// Records of items keep the paths they had when the operation began: items
+// that change or go afterwards leave the saved list byte for byte as from
+// copies. The paths are packed against the ones before them, which the pairs
+// below stretch: nothing shared, all shared, an old path that extends the
+// one before or is cut from it, lengths past one byte of count, bytes that
+// are not UTF-8, a path larger than a block of records, new names like the
+// old ones and new names in an order of their own, and enough records for
+// several blocks.
+TEST(UndoList, SavedRecordsOfItemsStayAsTheyWereWhenTheItemsChange) {
+  TempTree tree;
+  const TDateTime at = Encode(2024, 1, 2, 3, 4, 5);
+  UndoPairs pairs = {
+      {"/p/a.txt", "/p/b.txt"},
+      {"/q/a.txt", "/p/a.txt"},
+      {"/q/a.txt", "/q/a.txt"},
+      {"/q/a.txt.bak", "/q/a"},
+      {"/q/a", "/q/a.txt.bak"},
+      {"/r/" + std::string(200, 'x') + ".jpg", "/r/" + std::string(200, 'x') + "_1.jpg"},
+      {"/r/" + std::string(199, 'x') + "\xFF", "/r/\xC3" + std::string(300, 'y')},
+      {"/s/" + std::string(70000, 'z'), "/s/" + std::string(70000, 'z') + "2"},
+      {"/s/1", "/t/1"},
+  };
+  for (int i = 0; i < 6000; ++i) {
+    const std::string name = "/u/IMG_" + std::to_string(100000 + i);
+    pairs.emplace_back(name + ".jpg", name + "_" + std::to_string(i) + ".jpg");
+    if (i % 1000 == 0) pairs.emplace_back(name + ".xmp", name + ".XMP");
+  }
+  for (int i = 0; i < 300; ++i)
+    pairs.emplace_back("/v/DSC" + std::to_string(900 - i) + ".jpg",
+                       "/v/2021-03-04 05" + std::to_string(1000 + i) + ".jpg");
+
+  TUndoList copies, records;
+  tree.MakeDir("copies");
+  tree.MakeDir("records");
+  copies.Reserve(tree.Path("copies"), at);
+  records.Reserve(tree.Path("records"), at);
+  {
+    std::vector<std::unique_ptr<TRenInfo>> items;
+    for (const auto& [oldName, newName] : pairs) {
+      auto& item = items.emplace_back(std::make_unique<TRenInfo>(oldName, true));
+      copies.Begin(oldName, newName);
+      records.BeginItem(*item, newName);
+      copies.End(true);
+      records.End(true);
+      // The item moves on before the list is saved.
+      item->SetNewPath("/elsewhere/");
+      item->NewName = "other.txt";
+    }
+  }  // and goes
+  EXPECT_EQ(records.Count(), pairs.size());
+  const std::string expected = copies.ToJSONText(at);
+  EXPECT_EQ(records.ToJSONText(at), expected);
+  EXPECT_EQ(testing::UndoEntries(expected), pairs);
+  records.SaveReserved(at);
+  EXPECT_EQ(tree.ReadFile("records/1704164645.json"), expected);
+  EXPECT_FALSE(tree.Exists("records/1704164645.journal"));
 }
 
 TEST(UndoList, ReservePassesOverEveryTakenName) {
