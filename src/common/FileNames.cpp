@@ -1,6 +1,7 @@
 // Path texts; see FileNames.h.
 #include "common/FileNames.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/Process.h"
@@ -27,14 +28,30 @@ std::size_t ControlCharAt(std::string_view text, std::size_t i) {
 }
 
 // The position of the first control character, or the text's size. Names
-// are cleaned and lines shown by the hundred thousand: this is the whole
-// cost for a text without one.
+// are cleaned and lines shown by the hundred thousand, and almost none holds
+// one: the bytes are tested eight at a time without a branch between them
+// (a few wide instructions), and only a block that holds a candidate is
+// looked at byte by byte.
 std::size_t FirstControlChar(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte < 0x20 || byte == 0x7F || byte == 0xC2) && ControlCharAt(text, i) != 0) return i;
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= 8) {
+      unsigned flagged = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const auto byte = static_cast<unsigned char>(text[i + k]);
+        flagged |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F) |
+                   static_cast<unsigned>(byte == 0xC2);
+      }
+      if (flagged == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    for (const std::size_t stop = std::min(size, i + 8); i < stop; ++i)
+      if (ControlCharAt(text, i) != 0) return i;
   }
-  return text.size();
+  return size;
 }
 
 }  // namespace

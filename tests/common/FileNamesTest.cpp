@@ -73,6 +73,28 @@ TEST(FileNames, EscapeControlChars) {
     EXPECT_FALSE(ContainsControlChar(shown)) << c.shown;
     EXPECT_EQ(EscapeControlChars(shown), shown);
   }
+  // Long texts are looked at in blocks: a control character at every
+  // position of a 24-byte name, a C1 pair across two blocks, and a 0xC2 that
+  // begins none before one that does, in one block.
+  const std::string plain = "abcdefghijklmnopqrstuvwx";
+  for (std::size_t at = 0; at < plain.size(); ++at) {
+    for (const char* control : {"\n", "\x7f", "\xc2\x85"}) {
+      std::string name = plain;
+      name.insert(at, control);
+      EXPECT_TRUE(ContainsControlChar(name)) << at;
+      std::string shown = plain;
+      shown.insert(at, EscapeControlChars(control));
+      EXPECT_EQ(EscapeControlChars(name), shown) << at;
+      RemoveControlCharsAndTrailingDots(name);
+      EXPECT_EQ(name, plain) << at;
+    }
+  }
+  EXPECT_FALSE(ContainsControlChar(plain + "\xc2\xa0" + plain + "\xc2"));
+  EXPECT_EQ(EscapeControlChars("abcd\xc2\xa0\xc2\x9b"
+                               "efgh"),
+            "abcd\xc2\xa0\\xc2\\x9b"
+            "efgh");
+
   // Every control byte, and nothing else.
   for (int byte = 0; byte < 256; ++byte) {
     const std::string one(1, static_cast<char>(byte));
