@@ -51,14 +51,15 @@ bool NameWouldHide(const TRenInfo& item) {
   return StemEmpty(item.NewName) && !StemEmpty(std::string_view(item.Filename()).substr(item.Path().size()));
 }
 
-}  // namespace
-
-std::string FollowerNewName(const TRenInfo& follower, const TRenInfo& leader, bool ok) {
+std::string FollowerNewName(const TRenInfo& follower, const TRenInfo& leader, TStatus status) {
   std::string name = leader.NewBasename() + std::string(follower.Extension());
-  // The follower's own extension may hold what no new name may.
-  if (ok) RemoveControlCharsAndTrailingDots(name);
+  // The follower's own extension may hold what no new name may; a follower
+  // that stays with its ignored leader keeps its old name as it is.
+  if (IsOkStatus(status) && status != TStatus::Ignored) RemoveControlCharsAndTrailingDots(name);
   return name;
 }
+
+}  // namespace
 
 void FollowLeader(TRunContext& run, TRenInfo& follower, const TRenInfo& leader) {
   // A leader that the ignore rule left where it is keeps its followers there.
@@ -71,7 +72,7 @@ void FollowLeader(TRunContext& run, TRenInfo& follower, const TRenInfo& leader) 
   const std::string& log = leader.ScriptLog();
   if (follower.ScriptLog().empty() && !log.empty())
     follower.SetScriptLog(log.substr(0, run.TakeScriptLogRoom(log.size())));
-  follower.NewName = FollowerNewName(follower, leader, IsOkStatus(follower.ErrorCode));
+  follower.NewName = FollowerNewName(follower, leader, follower.ErrorCode);
   follower.SetNewPath(leader.NewPath());
   if (leader.NewCreatedDateChanged()) follower.SetNewCreatedDate(leader.NewCreatedDate());
   if (leader.NewAccessedDateChanged()) follower.SetNewAccessedDate(leader.NewAccessedDate());
@@ -252,8 +253,8 @@ void TBatchChecks::KeepGroupsTogether() {
   for (const TFollower& f : followers_) {
     TRenInfo& item = *f.Item;
     const TRenInfo& leader = *f.Leader;
-    const bool moved = item.NewName != FollowerNewName(item, leader, IsOkStatus(item.ErrorCode)) ||
-                       item.NewPath() != leader.NewPath();
+    const bool moved =
+        item.NewName != FollowerNewName(item, leader, item.ErrorCode) || item.NewPath() != leader.NewPath();
     if (!moved && !(IsOkStatus(item.ErrorCode) && !IsOkStatus(leader.ErrorCode))) continue;
     FollowLeader(run_, item, leader);
     index_.Refile(index_.PositionOf(item));

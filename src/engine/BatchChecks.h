@@ -30,12 +30,11 @@ struct TFollower {
 };
 
 // The follower takes the leader's new base name with its own extension
-// (cleaned as every new name when the follower is OK), its new folder, its
-// changed dates, a status from the leader's, and a copy of its script log
-// while the run's bound for logs has room for it.
+// (cleaned as every new name, unless the follower fails or stays where it is
+// with its ignored leader), its new folder, its changed dates, a status from
+// the leader's, and a copy of its script log as far as the run's bound for
+// logs has room for it.
 void FollowLeader(TRunContext& run, TRenInfo& follower, const TRenInfo& leader);
-// The new name the follower takes from the leader.
-std::string FollowerNewName(const TRenInfo& follower, const TRenInfo& leader, bool ok);
 
 // The longest new name in bytes (the folder part does not count).
 inline constexpr std::size_t kMaxNameLength = 255;

@@ -362,6 +362,22 @@ TEST_F(BatchRunnerTest, FollowersTakeACleanNameAndACountedCopyOfTheLog) {
   EXPECT_EQ(items[1]->ScriptLog(), "0123456789");
   EXPECT_EQ(items[2]->ScriptLog(), "01234");
   EXPECT_EQ(run_.ScriptLogBytes, 25u);
+
+  // With its leader kept where it is by the ignore rule, the follower keeps
+  // its old name as it is.
+  list_.Clear();
+  tree_.MakeDir("d/again");
+  for (const char* name : {"other.jpg", "photo.jpg", "photo.x\x01mp"}) {
+    tree_.WriteFile(std::string("d/again/") + name, name);
+    list_.AddFile(run_, tree_.Path(std::string("d/again/") + name));
+  }
+  SetRule("ignore");
+  runner_.Results.clear();
+  runner_.Run(run_, true);
+  EXPECT_EQ(runner_.Results,
+            (std::vector<std::string>{"other.jpg 100 " + tree_.Path("d/again/trip.jpg"),
+                                      "photo.jpg 127 " + tree_.Path("d/again/photo.jpg"),
+                                      "photo.x\x01mp 127 " + tree_.Path("d/again/photo.x\x01mp")}));
 }
 
 TEST_F(BatchRunnerTest, ASidecarThatCannotFollowHoldsItsPhotoBack) {
