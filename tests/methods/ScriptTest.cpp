@@ -321,7 +321,7 @@ TEST_F(Script, LogsOfARunShareOneBound) {
   EXPECT_EQ(small[0].ScriptLog(), "abcdefgh\r\n");
   EXPECT_EQ(small[1].ScriptLog(), "");
   small.Run.ScriptLogBytes = 4;
-  ApplyScript(small, "log(index, 'xyz');");
+  ApplyScript(small, "appLog(index, index, 'xyz');");
   EXPECT_EQ(small[0].ScriptLog(), "abcdefgh\r\n0, xyz");
   EXPECT_EQ(small[1].ScriptLog(), "");
 }
