@@ -1,6 +1,7 @@
 // Path texts; see FileNames.h.
 #include "common/FileNames.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/Process.h"
@@ -15,6 +16,42 @@ constexpr std::size_t npos = std::string_view::npos;
 std::size_t NameStart(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == npos ? 0 : slash + 1;
+}
+
+// The length of the control character at i (1 or 2 bytes), 0 for none.
+std::size_t ControlCharAt(std::string_view text, std::size_t i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  if (byte < 0x20 || byte == 0x7F) return 1;
+  if (byte == 0xC2 && text.size() - i > 1 && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+    return 2;
+  return 0;
+}
+
+// The position of the first control character, or the text's size. Names
+// are cleaned and lines shown by the hundred thousand, and almost none holds
+// one: the bytes are tested eight at a time without a branch between them
+// (a few wide instructions), and only a block that holds a candidate is
+// looked at byte by byte.
+std::size_t FirstControlChar(std::string_view text) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    if (size - i >= 8) {
+      unsigned flagged = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const auto byte = static_cast<unsigned char>(text[i + k]);
+        flagged |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F) |
+                   static_cast<unsigned>(byte == 0xC2);
+      }
+      if (flagged == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    for (const std::size_t stop = std::min(size, i + 8); i < stop; ++i)
+      if (ControlCharAt(text, i) != 0) return i;
+  }
+  return size;
 }
 
 }  // namespace
@@ -46,6 +83,49 @@ std::string ExtractFileName(const std::string& path) {
 
 bool HasInvalidFileNameChar(std::string_view name) {
   return name.find_first_of(kInvalidFileNameChars) != npos;
+}
+
+void RemoveControlCharsAndTrailingDots(std::string& name) {
+  std::size_t i = FirstControlChar(name);
+  if (i < name.size()) {
+    std::size_t kept = i;
+    while (i < name.size()) {
+      const std::size_t control = ControlCharAt(name, i);
+      if (control != 0) {
+        i += control;
+        continue;
+      }
+      name[kept++] = name[i++];
+    }
+    name.resize(kept);
+  }
+  std::size_t end = name.size();
+  while (end > 0 && name[end - 1] == '.') --end;
+  name.resize(end);
+}
+
+bool ContainsControlChar(std::string_view text) { return FirstControlChar(text) < text.size(); }
+
+std::string EscapeControlChars(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  std::size_t i = FirstControlChar(text);
+  shown.reserve(text.size() + 8);
+  shown.append(text.substr(0, i));
+  while (i < text.size()) {
+    std::size_t control = ControlCharAt(text, i);
+    if (control == 0) {
+      shown += text[i++];
+      continue;
+    }
+    for (; control > 0; --control, ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    }
+  }
+  return shown;
 }
 
 std::size_t ExtensionDotOf(std::string_view path) {

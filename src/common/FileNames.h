@@ -36,6 +36,20 @@ inline constexpr std::string_view kInvalidFileNameChars = "<>:\"/\\|*?";
 
 bool HasInvalidFileNameChar(std::string_view name);
 
+// Control characters: the bytes below 32 and DEL (127), and the characters
+// U+0080 to U+009F written as UTF-8 (0xC2 and a byte 0x80 to 0x9F; 0xC2 is
+// never the continuation of another character, so such a pair always is
+// one). A lone byte 0x80 to 0x9F is not UTF-8 and is none.
+// The clean-up every text that becomes a new name gets: every control
+// character is removed, then every "." at the end (repeatedly), so a dot
+// that stood before a control character goes too.
+void RemoveControlCharsAndTrailingDots(std::string& name);
+// The text, or a copy of it with each byte of every control character
+// written as "\x" and two lower-case hexadecimal digits ("\x0a", "\xc2\x9b"),
+// so a line stays one line and a terminal sees no control sequence.
+bool ContainsControlChar(std::string_view text);
+std::string EscapeControlChars(std::string_view text);
+
 // Offset of the extension's "." in the last path component, or npos.
 std::size_t ExtensionDotOf(std::string_view path);
 std::size_t StemExtensionDotOf(std::string_view path);

@@ -26,15 +26,18 @@ TLogFile::TLogFile(const std::string& path) {
 
 TLogFile::~TLogFile() = default;
 
-void TLogFile::Append(const std::string& data) {
+int TLogFile::Append(const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     std::size_t n = 0;
     const int err = SystemCalls().Write(fd_.Get(), data.data() + done, data.size() - done, n);
     if (err == EINTR) continue;
-    if (err != 0 || n == 0) return;
+    if (err != 0) return err;
+    // A regular file that takes nothing without an error is full.
+    if (n == 0) return ENOSPC;
     done += n;
   }
+  return 0;
 }
 
 }  // namespace brix

@@ -18,9 +18,11 @@ class TLogFile {
   TLogFile(const TLogFile&) = delete;
   TLogFile& operator=(const TLogFile&) = delete;
 
-  // Appends the bytes at the end of the file. Write failures are ignored:
-  // the log must never stop a batch that is already changing the disk.
-  void Append(const std::string& data);
+  // Appends the bytes at the end of the file. Never throws: the log must
+  // never stop a batch that is already changing the disk. The system's
+  // error number when the bytes could not all be written (ENOSPC, EIO),
+  // else 0.
+  int Append(const std::string& data);
 
  private:
   TUniqueFd fd_;

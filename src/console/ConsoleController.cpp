@@ -12,6 +12,7 @@
 #include "common/LogFile.h"
 #include "common/Process.h"
 #include "common/StrUtils.h"
+#include "common/SystemCalls.h"
 #include "common/Unicode.h"
 #include "console/BatchRunnerConsole.h"
 #include "items/BatchList.h"
@@ -50,8 +51,22 @@ TConsoleController::~TConsoleController() {
 }
 
 void TConsoleController::WriteOutput(const std::string& line) {
-  out_ << line << '\n';
-  if (logFile_) logFile_->Append(line + "\r\n");
+  // A name may hold a newline or an escape sequence: every control
+  // character is shown as an escape, so a line stays one line and the
+  // terminal is not driven by a file's name.
+  const bool plain = !ContainsControlChar(line);
+  const std::string escaped = plain ? std::string() : EscapeControlChars(line);
+  const std::string& shown = plain ? line : escaped;
+  out_ << shown << '\n';
+  if (!logFile_ || logFailed_) return;
+  const int error = logFile_->Append(shown + "\r\n");
+  if (error == 0) return;
+  // The run goes on (the log is not the work), but the log stops here, so
+  // what it holds has no gap, and the exit code tells it.
+  logFailed_ = true;
+  out_ << EscapeControlChars("Error: Could not write to the log file \"" + Options.LogFile +
+                             "\": " + SystemErrorText(error))
+       << '\n';
 }
 
 void TConsoleController::Validate() const {
@@ -174,6 +189,7 @@ void TConsoleController::Run() {
     WriteOutput(std::string("Error: ") + e.what());
     exitCode_ = 1;
   }
+  if (logFailed_ && exitCode_ != 2) exitCode_ = 1;
 }
 
 }  // namespace brix

@@ -74,7 +74,11 @@ class TConsoleController {
   void AddItemsToBatch(std::vector<std::string> paths, const std::vector<bool>& kindFromEntry = {});
   // The column to sort by.
   std::unique_ptr<TColumn> FindOrderColumn() const;
-  // Writes one line to standard output and, when open, to the log file.
+  // Writes one line to standard output and, when open, to the log file,
+  // each control character shown as an escape ("\x0a"). The first write to
+  // the log file that fails prints one line with the system's reason; the
+  // log then gets no more lines and the run's exit code becomes 1 (an
+  // invalid input keeps 2).
   void WriteOutput(const std::string& line);
 
   // The process exit code this run has set (0 until something sets it).
@@ -90,6 +94,7 @@ class TConsoleController {
   std::unique_ptr<TBatchMethodOutputFolder> outputFolder_;
   std::unique_ptr<TBatchRunnerConsole> runner_;
   int exitCode_ = 0;
+  bool logFailed_ = false;
 };
 
 }  // namespace brix

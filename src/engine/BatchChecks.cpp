@@ -51,26 +51,32 @@ bool NameWouldHide(const TRenInfo& item) {
   return StemEmpty(item.NewName) && !StemEmpty(std::string_view(item.Filename()).substr(item.Path().size()));
 }
 
+std::string FollowerNewName(const TRenInfo& follower, const TRenInfo& leader, TStatus status) {
+  std::string name = leader.NewBasename() + std::string(follower.Extension());
+  // The follower's own extension may hold what no new name may; a follower
+  // that stays with its ignored leader keeps its old name as it is.
+  if (IsOkStatus(status) && status != TStatus::Ignored) RemoveControlCharsAndTrailingDots(name);
+  return name;
+}
+
 }  // namespace
 
-void FollowLeader(TRenInfo& follower, const TRenInfo& leader) {
+void FollowLeader(TRunContext& run, TRenInfo& follower, const TRenInfo& leader) {
   // A leader that the ignore rule left where it is keeps its followers there.
   follower.SetErrorCode(leader.ErrorCode == TStatus::Ignored ? TStatus::Ignored
                         : IsOkStatus(leader.ErrorCode)       ? TStatus::PairFollower
                                                              : leader.ErrorCode);
-  follower.SetScriptLog(leader.ScriptLog());
-  follower.NewName = leader.NewBasename() + std::string(follower.Extension());
+  // Each copy of the leader's log counts towards the run's bound. The logs
+  // are complete once the methods have run, so a follower that holds its
+  // copy (or what the bound left of it) is done.
+  const std::string& log = leader.ScriptLog();
+  if (follower.ScriptLog().empty() && !log.empty())
+    follower.SetScriptLog(log.substr(0, run.TakeScriptLogRoom(log.size())));
+  follower.NewName = FollowerNewName(follower, leader, follower.ErrorCode);
   follower.SetNewPath(leader.NewPath());
   if (leader.NewCreatedDateChanged()) follower.SetNewCreatedDate(leader.NewCreatedDate());
   if (leader.NewAccessedDateChanged()) follower.SetNewAccessedDate(leader.NewAccessedDate());
   if (leader.NewModifiedDateChanged()) follower.SetNewModifiedDate(leader.NewModifiedDate());
-}
-
-void RemoveTrailingDotsAndControlChars(std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == '.') --end;
-  text.resize(end);
-  std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 32; });
 }
 
 void TBatchChecks::TOldPaths::Build(const std::vector<TRenInfo*>& items) {
@@ -173,12 +179,14 @@ void TBatchChecks::CheckItem(std::size_t position) {
     return;
   }
   const auto index = static_cast<std::int64_t>(position);
+  bool resolved = false;
   // A target on disk that nothing done before this item moves away.
   if (!item.KeepsOldFullName()) {
     item.NewFullNameInto(target_);
     if (TargetTaken(target_, position)) {
       collisionSeen_ = true;
       rule_.Resolve(run_, item, index);
+      resolved = true;
       index_.Refile(position);
       index_.MarkColliding(position);
     }
@@ -187,10 +195,16 @@ void TBatchChecks::CheckItem(std::size_t position) {
   if (item.InCollision && index_.HasOtherColliding(position)) {
     collisionSeen_ = true;
     rule_.Resolve(run_, item, index);
+    resolved = true;
     index_.Refile(position);
   }
   if (collisionSeen_ && IsOkStatus(item.ErrorCode) && index_.HasOtherColliding(position))
     item.SetErrorCode(TStatus::NameCollision);
+  // A rule's name, once cleaned, may have come out empty ("..." alone).
+  if (resolved && IsOkStatus(item.ErrorCode) && (item.NewName.empty() || NameWouldHide(item))) {
+    item.SetErrorCode(TStatus::EmptyName);
+    return;
+  }
 
   if (item.KeepsOldFullName()) return;  // an unchanged path passes
   if (HasInvalidFileNameChar(item.NewName)) item.SetErrorCode(TStatus::InvalidCharacter);
@@ -235,10 +249,10 @@ void TBatchChecks::KeepGroupsTogether() {
   for (const TFollower& f : followers_) {
     TRenInfo& item = *f.Item;
     const TRenInfo& leader = *f.Leader;
-    const bool moved = item.NewName != leader.NewBasename() + std::string(item.Extension()) ||
-                       item.NewPath() != leader.NewPath();
+    const bool moved =
+        item.NewName != FollowerNewName(item, leader, item.ErrorCode) || item.NewPath() != leader.NewPath();
     if (!moved && !(IsOkStatus(item.ErrorCode) && !IsOkStatus(leader.ErrorCode))) continue;
-    FollowLeader(item, leader);
+    FollowLeader(run_, item, leader);
     index_.Refile(index_.PositionOf(item));
     if (IsOkStatus(item.ErrorCode)) CheckFollower(item);
   }
@@ -357,7 +371,7 @@ void TBatchChecks::Run() {
   // items that share one are marked as colliding.
   for (TRenInfo* item : items_) {
     item->InCollision = false;
-    if (IsOkStatus(item->ErrorCode)) RemoveTrailingDotsAndControlChars(item->NewName);
+    if (IsOkStatus(item->ErrorCode)) RemoveControlCharsAndTrailingDots(item->NewName);
   }
   index_.Build(items_);
   rule_.SetTargetIndex(&index_);

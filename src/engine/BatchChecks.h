@@ -30,12 +30,12 @@ struct TFollower {
   TRenInfo* Leader;
 };
 
-// The follower takes the leader's new base name with its own extension, its
-// new folder, its changed dates and a status from the leader's.
-void FollowLeader(TRenInfo& follower, const TRenInfo& leader);
-
-// Removes every trailing "." (repeatedly), then every character below 32.
-void RemoveTrailingDotsAndControlChars(std::string& text);
+// The follower takes the leader's new base name with its own extension
+// (cleaned as every new name, unless the follower fails or stays where it is
+// with its ignored leader), its new folder, its changed dates, a status from
+// the leader's, and a copy of its script log as far as the run's bound for
+// logs has room for it.
+void FollowLeader(TRunContext& run, TRenInfo& follower, const TRenInfo& leader);
 
 // The longest new name in bytes (the folder part does not count).
 inline constexpr std::size_t kMaxNameLength = 255;

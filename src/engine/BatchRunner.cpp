@@ -172,6 +172,7 @@ void TBatchRunner::Run(TRunContext& run, bool testMode) {
   } cleanUp{run};
 
   PrepareItems();
+  run.ScriptLogBytes = 0;
   BatchStarted();
 
   // Until the first operation a signal stops the run with nothing changed:
@@ -190,7 +191,7 @@ void TBatchRunner::Run(TRunContext& run, bool testMode) {
       StopWhenInterrupted();
     }
   }
-  for (TFollower& f : state.Followers) FollowLeader(*f.Item, *f.Leader);
+  for (TFollower& f : state.Followers) FollowLeader(run, *f.Item, *f.Leader);
 
   TBatchChecks checks(run, items, state.Followers, *CollisionRule, BatchMode, FilesMode);
   checks.Run();

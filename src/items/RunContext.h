@@ -7,6 +7,8 @@
 // values of another.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -64,6 +66,20 @@ class TRunContext {
   bool AllFactsRead = false;
   std::int64_t ItemCount = 0;  // the items that are not pair followers
   TDateTime StartTime = 0;
+
+  // The bytes the items' script logs hold together. The runner empties the
+  // logs and sets this to 0 when a run starts; log calls, and followers
+  // taking their leader's log, add nothing once it would pass the bound.
+  std::size_t ScriptLogBytes = 0;
+  std::size_t ScriptLogLimit = kScriptLogLimit;
+  static constexpr std::size_t kScriptLogLimit = std::size_t{1} << 20;
+  // The room left for script logs, and taking up to wanted bytes of it.
+  std::size_t ScriptLogRoom() const { return ScriptLogLimit - std::min(ScriptLogLimit, ScriptLogBytes); }
+  std::size_t TakeScriptLogRoom(std::size_t wanted) {
+    const std::size_t taken = std::min(ScriptLogRoom(), wanted);
+    ScriptLogBytes += taken;
+    return taken;
+  }
 
   // Filled by the folder listings and the items as they are made.
   TItemCountCache FolderCounts;

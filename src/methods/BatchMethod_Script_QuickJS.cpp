@@ -20,6 +20,7 @@
 #include "common/StrUtils.h"
 #include "items/ExifTool.h"
 #include "items/RenInfo.h"
+#include "items/RunContext.h"
 #include "methods/ScriptText.h"
 #include "tags/ItemTags.h"
 #include "tags/TagParser.h"
@@ -308,9 +309,13 @@ struct TScriptCallbacks {
     if (argc < 2) return JS_UNDEFINED;
     if (!ItemArg(run, ctx, argv[0], item, index)) return JS_EXCEPTION;
     if (item == nullptr || item->ScriptLog().size() >= kMaxLogBytes) return JS_UNDEFINED;
+    // The logs of the whole run have one bound too: 20,000 items each
+    // logging their 64 KiB would hold 1.3 GB that nothing ever shows.
+    TRunContext& context = run.Context();
+    const std::size_t room = std::min(kMaxLogBytes - item->ScriptLog().size(), context.ScriptLogRoom());
+    if (room == 0) return JS_UNDEFINED;
     // Every value is converted to a string (which may run the script's own
     // code), but only as much of it as the log has room for becomes bytes.
-    const std::size_t room = kMaxLogBytes - item->ScriptLog().size();
     std::string line;
     for (int i = 1; i < argc; ++i) {
       std::string text;
@@ -321,7 +326,7 @@ struct TScriptCallbacks {
     }
     line += "\r\n";
     std::string log = item->ScriptLog();
-    log.append(line, 0, room);
+    log.append(line, 0, context.TakeScriptLogRoom(std::min(line.size(), room)));
     item->SetScriptLog(std::move(log));
     return JS_UNDEFINED;
   }

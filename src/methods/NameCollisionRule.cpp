@@ -43,6 +43,9 @@ TTargetIndex* TNameCollisionRule::IndexForCall() {
 }
 
 void TNameCollisionRule::Renamed(TRenInfo& item) {
+  // The separator, the pattern and the tag values a rule adds are cleaned
+  // as every new name is: no control character, no "." at the end.
+  RemoveControlCharsAndTrailingDots(item.NewName);
   if (Targets == nullptr) return;
   const std::size_t position = Targets->PositionOf(item);
   if (position != TTargetIndex::npos) Targets->Refile(position);
@@ -71,6 +74,7 @@ void TNameCollisionRuleAppendNumber::Resolve(TRunContext& /*run*/, TRenInfo& ite
     TRenInfo& other = targets->Item(position);
     if (!MayChange(other, item)) continue;
     other.NewName = other.NewBasename() + Separator + CounterText(counter) + other.NewExt();
+    RemoveControlCharsAndTrailingDots(other.NewName);
     other.SetErrorCode(TStatus::CollisionResolved);
     targets->Refile(position);
     ++counter;

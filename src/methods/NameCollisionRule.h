@@ -46,7 +46,8 @@ class TNameCollisionRule {
  protected:
   // The index to use for this call (the run's, or one filed now).
   TTargetIndex* IndexForCall();
-  // Files a renamed item again.
+  // Cleans the new name the rule made, as every new name is cleaned, and
+  // files the item again.
   void Renamed(TRenInfo& item);
 
  private:

@@ -1,6 +1,6 @@
 // The console's log file: it appends, refuses what is no regular file and a
 // file that another process has locked, gives the system's reason, leaves
-// nothing open when it fails, and ignores write failures.
+// nothing open when it fails, and returns write failures without throwing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -128,16 +128,23 @@ TEST(LogFile, LockHeldByAnotherProcessIsRefused) {
   EXPECT_EQ(OpenError(path), "");
 }
 
-TEST(LogFile, WriteFailuresAreIgnored) {
-  TempTree tree;
-  FakeSystemCalls fake;
-  SystemCallsGuard guard(fake);
-  TLogFile log(tree.Path("full.log"));
-  fake.Fail(SysCall::Write, ENOSPC, tree.Path("full.log"));
-  EXPECT_NO_THROW(log.Append("lost\r\n"));
-  fake.ClearFailures();
-  log.Append("kept\r\n");
-  EXPECT_EQ(tree.ReadFile("full.log"), "kept\r\n");
+// A failed write throws nothing (the batch goes on) and gives the system's
+// error to the caller, which tells the user.
+TEST(LogFile, WriteFailuresAreReturnedNotThrown) {
+  for (const int error : {ENOSPC, EIO}) {
+    TempTree tree;
+    FakeSystemCalls fake;
+    SystemCallsGuard guard(fake);
+    TLogFile log(tree.Path("full.log"));
+    fake.Fail(SysCall::Write, error, tree.Path("full.log"));
+    int returned = 0;
+    EXPECT_NO_THROW(returned = log.Append("lost\r\n"));
+    EXPECT_EQ(returned, error);
+    fake.ClearFailures();
+    EXPECT_EQ(log.Append("kept\r\n"), 0);
+    EXPECT_EQ(log.Append(""), 0);
+    EXPECT_EQ(tree.ReadFile("full.log"), "kept\r\n");
+  }
 }
 
 }  // namespace

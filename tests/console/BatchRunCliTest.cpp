@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/FileNames.h"
 #include "support/CliHarness.h"
 
 namespace brix::testing {
@@ -79,6 +80,61 @@ TEST(BatchRunCli, MethodListFormsAndEncodings) {
                {"Result: , \"" + tree.Path("p/a.txt") + "\" -> \"" + tree.Path("p/a.txt") + "\""}, 1, 0))
         << content;
     EXPECT_EQ(r.ExitCode, 0);
+  }
+}
+
+// No control character reaches a new name, a result line or the log: the
+// collision rules' separator and pattern are cleaned as every new name, and
+// an old name's control characters are shown as escapes.
+TEST(BatchRunCli, ControlCharactersReachNoNameNoLineNoLog) {
+  struct Case {
+    std::string list;
+    std::vector<std::string> oldNames;
+    std::vector<std::string> newNames;  // in the order of the old ones
+  };
+  const Case cases[] = {
+      {R"({"methods": [{"methodname": "newname", "mask": "x"}], "namecollision.rule": "append_number",)"
+       R"( "namecollision.separator": "\n\u001b[31m"})",
+       {"a.txt", "b.txt"},
+       {"x[31m001.txt", "x[31m002.txt"}},
+      {"[methods]\nm1=methodname:\"newname\";mask:\"x\";\n[namecollision]\nrule=append_number\n"
+       "separator=\x01\x7f\n",
+       {"a.txt", "b.txt"},
+       {"x001.txt", "x002.txt"}},
+      {R"({"methods": [{"methodname": "newname", "mask": "x"}], "namecollision.rule": "append_pattern",)"
+       R"( "namecollision.separator": "-", "namecollision.pattern": "<name>\u0085"})",
+       {"a\x1b[2J.txt", "b\nc.txt", "d.txt"},
+       {"x-a[2J.txt", "x-bc.txt", "x.txt"}},
+      // A script's name: the control character goes before the dot.
+      {R"({"methods": [{"methodname": "script", "script": "return 'abc' + index + '.' + String.fromCharCode(1, 0x9b);",)"
+       R"( "applyto": "nameandextension"}]})",
+       {"a\r.txt", "b.txt"},
+       {"abc0", "abc1"}},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.WriteFile("m.brix", c.list);
+    std::vector<std::string> expectedResults, expectedFiles;
+    for (std::size_t i = 0; i < c.oldNames.size(); ++i) {
+      tree.WriteFile("p/" + c.oldNames[i], c.oldNames[i]);
+      expectedResults.push_back("Result: , \"" + EscapeControlChars(tree.Path("p/" + c.oldNames[i])) +
+                                "\" -> \"" + tree.Path("p/" + c.newNames[i]) + "\"");
+      expectedFiles.push_back("p/" + c.newNames[i]);
+    }
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-l", "run.log"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    // Result lines sort as the old names do here.
+    EXPECT_EQ(ResultLines(r), expectedResults) << c.list;
+    // The newlines that end the lines are the output's only control characters.
+    std::string text = r.Output;
+    std::erase(text, '\n');
+    EXPECT_FALSE(ContainsControlChar(text)) << c.list;
+    EXPECT_EQ(std::count(r.Output.begin(), r.Output.end(), '\n'), 12 + std::ssize(c.oldNames)) << r.Output;
+    EXPECT_EQ(FilesIn(r, "p/"), expectedFiles) << c.list;
+    const std::string log = tree.ReadFile("run.log");
+    for (const std::string& line : expectedResults)
+      EXPECT_NE(log.find("\r\n" + line + "\r\n"), std::string::npos);
   }
 }
 

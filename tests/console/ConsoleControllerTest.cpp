@@ -401,6 +401,103 @@ TEST_F(ConsoleControllerTest, AFileGoneSinceItsListingFailsAsAMissingOne) {
   }
 }
 
+// A name's control characters reach neither the screen nor the log as they
+// are: each is shown as an escape, so every result is one line. The names on
+// disk are cleaned, and the undo list (JSON) keeps the old name's bytes.
+TEST_F(ConsoleControllerTest, ControlCharactersOfNamesAreShownAsEscapes) {
+  tree_.WriteFile("p/a\nb.txt", "1");
+  tree_.WriteFile("p/\x1b[31mc\xc2\x9b.txt", "2");
+  testing::FakeSystemCalls fake;
+  int exitCode = -1;
+  const std::string output = RunMask(
+      "x_<name>", fake,
+      [&](TConsoleOptions& o) {
+        o.FolderPath = P("p");
+        o.LogFile = P("run.log");
+      },
+      exitCode);
+  EXPECT_EQ(exitCode, 0) << output;
+  const std::vector<std::string> results = {
+      "Result: , \"" + P("p/\\x1b[31mc\\xc2\\x9b.txt") + "\" -> \"" + P("p/x_[31mc.txt") + "\"",
+      "Result: , \"" + P("p/a\\x0ab.txt") + "\" -> \"" + P("p/x_ab.txt") + "\"",
+  };
+  for (const std::string& line : results) {
+    EXPECT_NE(output.find("\n" + line + "\n"), std::string::npos) << line << "\n" << output;
+    EXPECT_NE(tree_.ReadFile("run.log").find("\r\n" + line + "\r\n"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(tree_.Exists("p/x_ab.txt"));
+  EXPECT_TRUE(tree_.Exists("p/x_[31mc.txt"));
+  Paths undoFiles;
+  for (const std::string& entry : tree_.List())
+    if (entry.find("UndoLists/") != std::string::npos && entry.ends_with(".json")) undoFiles.push_back(entry);
+  ASSERT_EQ(undoFiles.size(), 1u);
+  const testing::UndoPairs expected = {{P("p/\x1b[31mc\xc2\x9b.txt"), P("p/x_[31mc.txt")},
+                                       {P("p/a\nb.txt"), P("p/x_ab.txt")}};
+  EXPECT_EQ(testing::UndoEntries(tree_.ReadFile(undoFiles[0])), expected);
+}
+
+// A log file that cannot be written (a full disk, an I/O error) is told once
+// on the console with the system's reason; the batch goes on, the log gets
+// nothing more, and the exit code is 1 (an invalid input keeps its 2).
+TEST_F(ConsoleControllerTest, AFailedLogWriteIsToldOnceAndEndsWithExitCode1) {
+  using testing::SysCall;
+  struct Case {
+    int error;
+    const char* reason;
+    const char* mask;
+    bool test;
+    bool validInput;
+    int exitCode;
+    const char* lastLine;
+    bool renamed;
+  };
+  const Case cases[] = {
+      {ENOSPC, "No space left on device", "x_<name>", false, true, 1, "Failed: 0", true},
+      {EIO, "Input/output error", "x_<name>", true, true, 1, "Failed: 0", false},
+      // An item fails (":" in its new name): 1 in place of 3.
+      {ENOSPC, "No space left on device", "x:<name>", false, true, 1, "Failed: 2", false},
+      {EIO, "Input/output error", "x_<name>", false, false, 2, "No method list file", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::filesystem::remove_all(P("p"));
+    std::filesystem::remove_all(P("home"));
+    tree_.WriteFile("p/a.txt", "a");
+    tree_.WriteFile("p/b.txt", "b");
+    tree_.WriteFile("run.log", "old\r\n");
+    testing::FakeSystemCalls fake;
+    fake.Fail(SysCall::Write, c.error, P("run.log"));
+    int exitCode = -1;
+    const std::string output = RunMask(
+        c.mask, fake,
+        [&](TConsoleOptions& o) {
+          o.FolderPath = P("p");
+          o.LogFile = P("run.log");
+          o.Verify = c.test;
+          if (!c.validInput) o.MethodListFile.clear();
+        },
+        exitCode);
+    EXPECT_EQ(exitCode, c.exitCode);
+    const std::string told =
+        "Error: Could not write to the log file \"" + P("run.log") + "\": " + c.reason + "\n";
+    // Told once, right after the first line, which the screen still shows.
+    const std::size_t at = output.find(told);
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(told, at + 1), std::string::npos) << output;
+    EXPECT_EQ(std::count(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(at), '\n'), 1)
+        << output;
+    // The batch went on to its end.
+    EXPECT_NE(("\n" + output).find(std::string("\n") + c.lastLine + "\n"), std::string::npos) << output;
+    EXPECT_EQ(tree_.Exists("p/x_a.txt"), c.renamed);
+    EXPECT_EQ(tree_.ReadFile("run.log"), "old\r\n");
+    // One try only: the lines after the failure were not tried (a test run
+    // writes nothing else).
+    if (c.test) {
+      EXPECT_EQ(fake.Calls(SysCall::Write), 1);
+    }
+  }
+}
+
 TEST_F(ConsoleControllerTest, OrderColumnKeys) {
   EXPECT_EQ(OrderColumnKey("Created Date"), "createddate");
   EXPECT_EQ(OrderColumnKey("New Filename"), "newfilename");

@@ -40,6 +40,7 @@ class MapMethod : public TBatchMethod {
  public:
   std::map<std::string, std::string> Names;
   TDateTime NewModified = 0;  // given to every item when set
+  std::string Log;            // every item's script log, as far as the run's bound allows
   std::vector<std::string> Seen;
 
   std::string GetDisplayName() const override { return "Map"; }
@@ -47,12 +48,13 @@ class MapMethod : public TBatchMethod {
   std::string GetSummary() const override { return ""; }
   void LoadFromStrings(const TKeyValueList&) override {}
   void SaveToStrings(TKeyValueList&) const override {}
-  void Apply(TRunContext&, TRenInfoList& items) override {
+  void Apply(TRunContext& run, TRenInfoList& items) override {
     for (TRenInfo* item : items) {
       std::string old = std::string(item->Name()) + std::string(item->Extension());
       Seen.push_back(old);
       if (auto it = Names.find(old); it != Names.end()) item->NewName = it->second;
       if (NewModified != 0) item->SetNewModifiedDate(NewModified);
+      if (!Log.empty()) item->SetScriptLog(Log.substr(0, run.TakeScriptLogRoom(Log.size())));
     }
   }
 };
@@ -226,7 +228,18 @@ TEST_F(BatchRunnerTest, NameChecks) {
   };
   const Case cases[] = {
       {"x.txt.", 100, "x.txt"},
-      {"x.txt.\t", 115, "x.txt."},  // the tab goes, the dot stays: the extension is now "."
+      // Control characters go first, then the dots at the end.
+      {"x.txt.\t", 100, "x.txt"},
+      {"abc.\x01", 115, "abc"},
+      {"\x1b[31mx\n.txt", 100, "[31mx.txt"},
+      {"x\x7f.t\xc2\x9bxt", 100, "x.txt"},
+      {"x\xc2\x80\xc2\x9f.txt", 100, "x.txt"},
+      // Not control characters: U+00A0, and bytes that are not UTF-8 (a
+      // lone 0x85, a 0xC2 without its second byte).
+      {"x\xc2\xa0.txt", 100, "x\xc2\xa0.txt"},
+      {"x\x85\x9b.txt", 100, "x\x85\x9b.txt"},
+      {"x.txt\xc2", 115, "x.txt\xc2"},
+      {".\x01.", 108, ""},
       {"...", 108, ""},
       {"a:b.txt", 102, "a:b.txt"},
       {std::string(251, 'n') + ".txt", 100, std::string(251, 'n') + ".txt"},
@@ -245,6 +258,31 @@ TEST_F(BatchRunnerTest, NameChecks) {
               "a.txt " + std::to_string(c.status) + " " + tree_.Path("d/" + c.finalName))
         << c.newName;
   }
+}
+
+// A collision rule's name is cleaned as every new name is, and checked: one
+// that came out empty fails.
+TEST_F(BatchRunnerTest, CollisionRuleNamesAreCleanedAndChecked) {
+  AddFiles({"a.txt", "b.txt"});
+  Rename("a.txt", "x.txt");
+  Rename("b.txt", "x.txt");
+  SetRule("append_number");
+  rule_->Separator = "\n\x1b[31m\x7f";
+  runner_.Run(run_, false);
+  EXPECT_EQ(runner_.Results, (std::vector<std::string>{"a.txt 130 " + tree_.Path("d/x[31m001.txt"),
+                                                       "b.txt 130 " + tree_.Path("d/x[31m002.txt")}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"x[31m001.txt", "x[31m002.txt"}));
+
+  list_.Clear();
+  method_->Names.clear();
+  AddFiles({"a", "b"});
+  Rename("a", "x");
+  Rename("b", "x");
+  SetRule("newname", ".\x01..");
+  runner_.Results.clear();
+  runner_.Run(run_, true);
+  EXPECT_EQ(runner_.Results,
+            (std::vector<std::string>{"a 108 " + tree_.Path("d/"), "b 100 " + tree_.Path("d/x")}));
 }
 
 // A name that came out hidden (its part before the extension empty) would
@@ -302,6 +340,44 @@ TEST_F(BatchRunnerTest, FollowersFollowTheLeadersFinalName) {
   EXPECT_EQ(runner_.FailedCount, 0);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"trip_001.jpg", "trip_002.jpg", "trip_002.xmp"}));
   EXPECT_EQ(Content("trip_002.xmp"), "photo.xmp");
+}
+
+// A follower's own extension is cleaned as every new name, also when a
+// collision rule renamed its leader after the checks began; its copy of the
+// leader's script log counts towards the run's bound for logs.
+TEST_F(BatchRunnerTest, FollowersTakeACleanNameAndACountedCopyOfTheLog) {
+  AddFiles({"other.jpg", "photo.jpg", "photo.x\x01mp"});
+  Rename("other.jpg", "trip.jpg");
+  Rename("photo.jpg", "trip.jpg");
+  SetRule("append_number");
+  method_->Log = "0123456789";
+  run_.ScriptLogLimit = 25;
+  run_.ScriptLogBytes = 25;  // a run starts with the whole bound
+  runner_.Run(run_, false);
+  EXPECT_EQ(runner_.FailedCount, 0);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"trip_001.jpg", "trip_002.jpg", "trip_002.xmp"}));
+  EXPECT_EQ(Content("trip_002.xmp"), "photo.x\x01mp");
+  const std::vector<TRenInfo*>& items = list_.Items();
+  EXPECT_EQ(items[0]->ScriptLog(), "0123456789");
+  EXPECT_EQ(items[1]->ScriptLog(), "0123456789");
+  EXPECT_EQ(items[2]->ScriptLog(), "01234");
+  EXPECT_EQ(run_.ScriptLogBytes, 25u);
+
+  // With its leader kept where it is by the ignore rule, the follower keeps
+  // its old name as it is.
+  list_.Clear();
+  tree_.MakeDir("d/again");
+  for (const char* name : {"other.jpg", "photo.jpg", "photo.x\x01mp"}) {
+    tree_.WriteFile(std::string("d/again/") + name, name);
+    list_.AddFile(run_, tree_.Path(std::string("d/again/") + name));
+  }
+  SetRule("ignore");
+  runner_.Results.clear();
+  runner_.Run(run_, true);
+  EXPECT_EQ(runner_.Results,
+            (std::vector<std::string>{"other.jpg 100 " + tree_.Path("d/again/trip.jpg"),
+                                      "photo.jpg 127 " + tree_.Path("d/again/photo.jpg"),
+                                      "photo.x\x01mp 127 " + tree_.Path("d/again/photo.x\x01mp")}));
 }
 
 TEST_F(BatchRunnerTest, ASidecarThatCannotFollowHoldsItsPhotoBack) {

@@ -201,6 +201,7 @@ const std::string kAwkwardNames[] = {
     "/p/\x80\xBF.txt",
     "/p/lit\\udcff.txt",
     "/p/ctl\x01\x1f\x7f.txt",
+    "/p/line\nbreak\x1b[31m\xC2\x9B.txt",
     "/p/q\"b\\s.txt",
 };
 

@@ -234,5 +234,41 @@ TEST(NameCollisionRule, PatternRulesChangeOnlyTheItem) {
   }
 }
 
+// What a rule adds becomes part of a name, and is cleaned as every new name
+// is: control characters (C0, DEL, C1 written as UTF-8) go, then the dots at
+// the end. Bytes that are not UTF-8, and printable characters, stay.
+TEST(NameCollisionRule, RulesCleanWhatTheyAdd) {
+  TRunContext run;
+  struct Case {
+    std::string key, separator, pattern, oldName, newName, expectedName;
+  };
+  const std::vector<Case> cases = {
+      {"append_number", "\n\x1b[31m", "", "a.txt", "x.txt", "x[31m001.txt"},
+      {"append_number", "\x01", "", "a.txt", "x.txt", "x001.txt"},
+      {"append_number", "-\x7f\xc2\x85-", "", "a.txt", "x.txt", "x--001.txt"},
+      {"append_number", "\x85\xc2\xa0", "", "a.txt", "x.txt",
+       "x\x85\xc2\xa0"
+       "001.txt"},
+      {"append_pattern", "_\t",
+       "a\x7f\xc2\x9f"
+       "b.",
+       "a", "x", "x_ab"},
+      {"append_pattern", "\x1b", "\xc2\x80", "a.txt", "x.txt", "x.txt"},
+      {"newname", "_", "abc.\x01", "a", "x", "abc"},
+      {"newname", "_", "abc.\x01", "a.txt", "x.txt", "abc..txt"},
+      // A tag value may hold what the pattern does not: the old name here.
+      {"newname", "_", "<name>", "a\nb\x1b.txt", "x.txt", "ab.txt"},
+      {"append_pattern", ".", "<name>", "a\x01", "x", "x.a"},
+  };
+  for (const Case& c : cases) {
+    CollisionItems items;
+    items.Add("/s/", c.oldName, "/d/", c.newName);
+    items.Add("/s/", "other", "/d/", c.newName);
+    MakeRule(c.key, items.List(), c.separator, c.pattern)->Resolve(run, items[0], 0);
+    EXPECT_EQ(items[0].NewName, c.expectedName) << c.key << " " << c.separator << " " << c.pattern;
+    EXPECT_EQ(items[0].ErrorCode, TStatus::CollisionResolved) << c.key;
+  }
+}
+
 }  // namespace
 }  // namespace brix

@@ -294,6 +294,38 @@ TEST_F(Script, Logs) {
   EXPECT_EQ(many[0].ErrorCode, TStatus::Ok);
 }
 
+// The logs of a whole run share one bound (1 MiB): 20 items logging 64 KiB
+// each keep 1 MiB together, and once it is reached a log call keeps nothing,
+// in this method and in any later one of the run. A run's items keep what
+// they had.
+TEST_F(Script, LogsOfARunShareOneBound) {
+  constexpr std::size_t kItemLog = std::size_t{64} << 10;
+  EXPECT_EQ(TRunContext::kScriptLogLimit, std::size_t{1} << 20);
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) names.push_back("f" + std::to_string(i) + ".jpg");
+  TItems items(names);
+  ApplyScript(items, "log('x'.repeat(70000));");
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(items[i].ScriptLog().size(), kItemLog) << i;
+  for (std::size_t i = 16; i < 20; ++i) EXPECT_EQ(items[i].ScriptLog(), "") << i;
+  EXPECT_EQ(items.Run.ScriptLogBytes, std::size_t{1} << 20);
+  ApplyScript(items, "log('more'); return 'new' + index;");
+  EXPECT_EQ(items[19].ScriptLog(), "");
+  EXPECT_EQ(items[19].NewName, "new19");
+  EXPECT_EQ(items[19].ErrorCode, TStatus::Ok);
+  EXPECT_EQ(items[0].ScriptLog().size(), kItemLog);
+
+  // A line that meets the bound keeps what fits of it.
+  TItems small({"a.jpg", "b.jpg"});
+  small.Run.ScriptLogLimit = 10;
+  ApplyScript(small, "log('abcdefgh');");
+  EXPECT_EQ(small[0].ScriptLog(), "abcdefgh\r\n");
+  EXPECT_EQ(small[1].ScriptLog(), "");
+  small.Run.ScriptLogBytes = 4;
+  ApplyScript(small, "appLog(index, index, 'xyz');");
+  EXPECT_EQ(small[0].ScriptLog(), "abcdefgh\r\n0, xyz");
+  EXPECT_EQ(small[1].ScriptLog(), "");
+}
+
 // The first n bytes of the unit repeated.
 std::string RepeatTo(const std::string& unit, std::size_t n) {
   std::string text;
