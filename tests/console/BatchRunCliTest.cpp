@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "support/CliHarness.h"
+#include "support/MetadataFixtures.h"
 
 namespace brix::testing {
 namespace {
@@ -212,6 +213,68 @@ TEST(BatchRunCli, CollisionsBetweenItemsMovedTogether) {
     for (const std::string& f : r.Files)
       if (f.starts_with("out/") && f != "out/") outNames.push_back(f.substr(4));
     EXPECT_EQ(outNames, c.outNames) << c.rule;
+  }
+}
+
+// A photo of the EXIF fixture (taken 2021-07-04 13:45:10) with sub-seconds
+// of two digits, or "" for a photo without them.
+std::string PhotoWithSubseconds(const std::string& digits) {
+  std::string bytes = ReadMetadataFixture("jpeg_exif_mm.jpg");
+  // SubSecTimeOriginal (0x9291), ASCII, 3 bytes, held in the entry: "25".
+  const std::string entry("\x92\x91\x00\x02\x00\x00\x00\x03", 8);
+  const std::size_t at = bytes.find(entry);
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return bytes;
+  if (digits.empty())
+    bytes[at + 1] = '\x92';  // SubSecTimeDigitized, which the date taken does not use
+  else
+    bytes.replace(at + entry.size(), 2, digits);
+  return bytes;
+}
+
+// Photos taken in the same second each get their sub-seconds under the rule
+// append_imgsubsec; equal sub-seconds part nothing and fail as collisions
+// do. The test run shows what the real run then does.
+TEST(BatchRunCli, AppendImgSubsecPartsPhotosTakenInOneSecond) {
+  struct Case {
+    std::vector<std::string> subseconds;  // of a.jpg, b.jpg
+    std::vector<std::string> results;     // status and new name of each
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"12", "57"}, {": 2021-07-04_134510_12.jpg", ": 2021-07-04_134510_57.jpg"}, 0},
+      {{"57", "57"},
+       {": Name collision: 2021-07-04_134510_57.jpg", ": Name collision: 2021-07-04_134510_57.jpg"},
+       3},
+      {{"12", ""}, {": 2021-07-04_134510_12.jpg", ": 2021-07-04_134510_00.jpg"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subseconds[0] + " and " + c.subseconds[1]);
+    TempTree tree;
+    tree.WriteFile("m.brix",
+                   R"({"namecollision.rule": "append_imgsubsec", "methods": [)"
+                   R"({"methodname": "newname", "mask": "<img dateoriginal:yyyy-mm-dd_hhnnss>"}]})");
+    tree.WriteFile("p/a.jpg", PhotoWithSubseconds(c.subseconds[0]));
+    tree.WriteFile("p/b.jpg", PhotoWithSubseconds(c.subseconds[1]));
+    std::vector<std::string> expected;
+    std::vector<std::string> expectedFiles;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::string& result = c.results[i];
+      const std::size_t colon = result.rfind(": ");
+      const std::string status = result.substr(0, colon);
+      const std::string newName = result.substr(colon + 2);
+      expected.push_back("Result: " + status + ", \"" + tree.Path(i == 0 ? "p/a.jpg" : "p/b.jpg") +
+                         "\" -> \"" + tree.Path("p/" + newName) + "\"");
+      expectedFiles.push_back(status.empty() ? "p/" + newName : i == 0 ? "p/a.jpg" : "p/b.jpg");
+    }
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    CliResult test = RunBrixc(tree, {"-v", "-e", "m.brix", "-p", "p"});
+    EXPECT_EQ(ResultLines(test), expected) << test.Output;
+    EXPECT_EQ(test.ExitCode, c.exitCode);
+    CliResult real = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+    EXPECT_EQ(ResultLines(real), expected) << real.Output;
+    EXPECT_EQ(real.ExitCode, c.exitCode);
+    EXPECT_EQ(FilesIn(real, "p/"), expectedFiles);
   }
 }
 
