@@ -284,8 +284,9 @@ void TConfig::LoadStructured(const json& root) {
 
 void TConfig::Load() {
   GlobalSettings->EnsureLoaded();
-  CreateFolders(GetPath(TPathKind::DataFolder));
-  CreateFolders(GetPath(TPathKind::UndoListsFolder));
+  // A run that needs its undo list stops with this line, the test run too;
+  // brixc still starts without the folders (the help needs none).
+  DataFolderProblem = UndoListsFolderProblem(true);
   json root = ReadConfigFile();
   LoadScalars(root);
   LoadStructured(root);

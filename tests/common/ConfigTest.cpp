@@ -2,12 +2,14 @@
 // a malformed config.json.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 
 #include "common/Config.h"
 #include "common/Exceptions.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -301,6 +303,44 @@ TEST_F(ConfigTest, ConfigFileThatIsAFolderRaises) {
   tree_.MakeDir("prog/BrixData/config.json");
   TConfig config;
   EXPECT_THROW(config.Load(), EFileError);
+}
+
+// Settings load without the data folders, and the reason why they cannot be
+// made is kept for a run that needs its undo list: the step that failed, the
+// folder the program wanted.
+TEST_F(ConfigTest, DataFoldersThatCannotBeMadeAreKeptWithTheReason) {
+  struct Case {
+    const char* name;
+    std::string line;  // @ stands for the data folder
+  };
+  const Case cases[] = {
+      {"usable", ""},
+      {"disk full", "Unable to create folder \"@\": No space left on device"},
+      {"undo lists a file", "Unable to create folder \"@UndoLists/\": Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempTree tree;
+    SetProgramFolderForTesting(tree.Path("prog"));
+    ResetPathCaches();
+    const std::string data = tree.Path("prog/BrixData/");
+    testing::FakeSystemCalls fake;
+    if (std::string(c.name) == "disk full")
+      fake.Fail(testing::SysCall::MakeDir, ENOSPC, tree.Path("prog/BrixData"));
+    if (std::string(c.name) == "undo lists a file") tree.WriteFile("prog/BrixData/UndoLists", "a file");
+    tree.WriteFile("prog/globalsettings", "[globalsettings]\nlocation=1\n");
+    TConfig config;
+    {
+      testing::SystemCallsGuard guard(fake);
+      config.Load();
+    }
+    std::string line = c.line;
+    if (const std::size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, data);
+    EXPECT_EQ(config.DataFolderProblem, line);
+    EXPECT_TRUE(config.Loaded);
+  }
+  ResetPathCaches();
+  SetProgramFolderForTesting(tree_.Path("prog"));
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "support/CliHarness.h"
 #include "support/MetadataFixtures.h"
+#include "support/Unprivileged.h"
 
 namespace brix::testing {
 namespace {
@@ -574,26 +576,72 @@ TEST(BatchRunCli, TestModeLeavesTheDiskUntouched) {
   EXPECT_EQ(after.st_size, before.st_size);
 }
 
-TEST(BatchRunCli, AnUndoListThatCannotBeMadeIsAnErrorBeforeAnyChange) {
-  TempTree tree;
-  tree.WriteFile("m.brix", "{}");
-  tree.WriteFile("p/a.txt", "a");
-  const std::string undoFolder = DefaultDataFolder(tree) + "UndoLists";
-  RunBrixc(tree, {"-h"});
-  std::filesystem::remove(undoFolder);
-  TempTree::WriteAt(undoFolder, "a file");
-  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-m", "move", "-d", "out"});
-  EXPECT_EQ(r.ExitCode, 1) << r.Output;
-  const std::vector<std::string> lines = Lines(r.Output);
-  ASSERT_FALSE(lines.empty());
-  const std::string prefix = "Error: Unable to create file \"" + undoFolder + "/";
-  EXPECT_EQ(lines.back().rfind(prefix, 0), 0u) << r.Output;
-  EXPECT_TRUE(lines.back().ends_with(".json\": Not a directory")) << r.Output;
-  EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
-  EXPECT_FALSE(tree.Exists("out"));
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.starts_with("Result: "); }),
-            0);
+// A data folder that cannot hold an undo list: the real run stops before any
+// change with one line that names the folder and the system's reason, and
+// the test run of the same batch ends with the same line and exit code. Run
+// as a user that the permissions bind.
+TEST(BatchRunCli, ADataFolderThatCannotBeWrittenEndsBothRunsAlike) {
+  const std::string data = "home/.config/Tambolo/Brixley 4/Data/";
+  struct Case {
+    const char* name;
+    std::function<void(const TempTree&)> spoil;  // after the data folder was made
+    std::string line;                            // @ stands for the tree
+  };
+  const auto chmodOf = [](const std::string& relative, mode_t mode) {
+    return [relative, mode](const TempTree& tree) {
+      std::filesystem::remove_all(tree.Path("home/.config/Tambolo"));
+      if (!relative.empty()) tree.MakeDir(relative);
+      ASSERT_EQ(chmod(tree.Path(relative.empty() ? "home/.config" : relative).c_str(), mode), 0);
+    };
+  };
+  const Case cases[] = {
+      {"read-only config folder", chmodOf("", 0555),
+       "Error: Unable to create folder \"@/" + data + "\": Permission denied"},
+      {"a file in the way of the data folder",
+       [](const TempTree& tree) {
+         std::filesystem::remove_all(tree.Path("home/.config/Tambolo"));
+         tree.WriteFile("home/.config/Tambolo", "a file");
+       },
+       "Error: Unable to create folder \"@/" + data + "\": Not a directory"},
+      {"a file in the way of the undo lists",
+       [data](const TempTree& tree) {
+         std::filesystem::remove(tree.Path(data + "UndoLists"));
+         tree.WriteFile(data + "UndoLists", "a file");
+       },
+       "Error: Unable to create folder \"@/" + data + "UndoLists/\": Not a directory"},
+      {"read-only data folder", chmodOf(data, 0555),
+       "Error: Unable to create folder \"@/" + data + "UndoLists/\": Permission denied"},
+      {"read-only undo lists",
+       [data](const TempTree& tree) { ASSERT_EQ(chmod(tree.Path(data + "UndoLists").c_str(), 0555), 0); },
+       "Error: Unable to write to folder \"@/" + data + "UndoLists/\": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.WriteFile("m.brix", NewNameList("<name>-new"));
+    tree.WriteFile("p/a.txt", "a");
+    RunBrixc(tree, {"-h"});
+    c.spoil(tree);
+    ASSERT_TRUE(UnprivilegedUser::PrepareTree(tree));
+    std::string line = c.line;
+    line.replace(line.find('@'), 1, tree.Root());
+    const std::vector<std::string> before = tree.List();
+    for (const bool test : {true, false}) {
+      SCOPED_TRACE(test ? "test run" : "real run");
+      CliResult r;
+      {
+        UnprivilegedUser user;
+        r = RunBrixc(tree, test ? std::vector<std::string>{"-v", "-e", "m.brix", "-p", "p"}
+                                : std::vector<std::string>{"-e", "m.brix", "-p", "p"});
+      }
+      const std::vector<std::string> lines = Lines(r.Output);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), line) << r.Output;
+      EXPECT_EQ(r.ExitCode, 1);
+      EXPECT_TRUE(ResultLines(r).empty()) << r.Output;
+      EXPECT_EQ(r.Files, before);
+    }
+  }
 }
 
 }  // namespace
