@@ -216,7 +216,7 @@ json TConfig::ReadConfigFile() {
   bool blank = true;
   for (char c : body) blank = blank && IsJSONWhiteSpace(c);
   if (blank) return json::object();
-  return ParseJSONObject(text);
+  return ParseJSONObject(text, "Settings file " + path);
 }
 
 void TConfig::LoadScalars(const json& root) {

@@ -261,12 +261,21 @@ TEST_F(ConfigTest, MalformedFileRaises) {
   struct Case {
     const char* json;
     const char* className;
-    const char* message;  // nullptr: the parser's own text
+    const char* message;  // @ stands for the file
   };
   const Case cases[] = {
-      {"not json", "EJSONError", nullptr},
-      {"{\"a\": 1,}", "EJSONError", nullptr},
-      {"{\"language\": \"\xFF\"}", "EJSONError", nullptr},  // invalid UTF-8
+      {"not json", "EJSONError",
+       "Settings file @: line 1, column 2: a word that is no JSON value (texts are written in double quotes; "
+       "true, false and null in lower case)"},
+      {"{\"a\": 1,}", "EJSONError",
+       "Settings file @: line 1, column 9: a comma after the last member or element (JSON allows none before "
+       "\"}\" or \"]\")"},
+      {"{\"language\": \"\xFF\"}", "EJSONError",
+       "Settings file @: line 1, column 15: a byte that is not UTF-8 (the file must be saved as UTF-8)"},
+      {"{\"a\": \"C:\\dir\"}", "EJSONError",
+       "Settings file @: line 1, column 10: a backslash starts an escape that JSON does not know (JSON "
+       "writes a "
+       "backslash as \"\\\\\", a line break as \"\\n\")"},
       {"[1, 2]", "EInvalidCast", "Invalid type cast"},
       {"\"text\"", "EInvalidCast", "Invalid type cast"},
       {R"({"columns.files": "Filename"})", "EInvalidCast", "Invalid type cast"},
@@ -290,10 +299,10 @@ TEST_F(ConfigTest, MalformedFileRaises) {
       ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
       EXPECT_STREQ(e.ClassName(), c.className);
-      if (c.message != nullptr)
-        EXPECT_STREQ(e.what(), c.message);
-      else
-        EXPECT_TRUE(std::string(e.what()).starts_with("[json.exception.parse_error")) << e.what();
+      std::string message = c.message;
+      if (const std::size_t at = message.find('@'); at != std::string::npos)
+        message.replace(at, 1, tree_.Path("prog/BrixData/config.json"));
+      EXPECT_EQ(e.what(), message);
     }
     EXPECT_FALSE(config.Loaded);
   }

@@ -93,7 +93,19 @@ TEST(BatchRunCli, MethodListErrors) {
       {R"({"methods": [], "batchmode": "delete"})", "Error: Batch mode not recognized (delete)"},
       {R"({"methods": {}})", "Error: Invalid type cast"},
       {"[1, 2]", "Error: Invalid type cast"},
-      {R"({"methods": [)", ""},  // the parser's own message
+      // JSON that does not parse: the file, where and what, in plain words.
+      {R"({"methods": [)",
+       "Error: Method list file m.brix: line 1, column 14: the file ends before the JSON "
+       "value is complete"},
+      {"{\"methods\": [\n  {\"methodname\": \"replace\", \"replace\": \"\\d+\"}\n]}",
+       "Error: Method list file m.brix: line 2, column 41: a backslash starts an escape that JSON does not "
+       "know "
+       "(JSON writes a backslash as \"\\\\\", a line break as \"\\n\")"},
+      {R"({"methods": [{"methodname": "newname", "mask": "x"},]})",
+       "Error: Method list file m.brix: line 1, column 53: a comma after the last member or element (JSON "
+       "allows "
+       "none before \"}\" or \"]\")"},
+      {" \n", "Error: Method list file m.brix: line 2, column 1: the file holds no JSON value"},
   };
   for (const Case& c : cases) {
     TempTree tree;
@@ -102,13 +114,32 @@ TEST(BatchRunCli, MethodListErrors) {
     CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-l", "run.log"});
     std::vector<std::string> lines = Lines(r.Output);
     ASSERT_EQ(lines.size(), 1u) << r.Output;
-    if (c.message.empty())
-      EXPECT_EQ(lines[0].rfind("Error: ", 0), 0u);
-    else
-      EXPECT_EQ(lines[0], c.message);
+    EXPECT_EQ(lines[0], c.message);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(tree.ReadFile("run.log"), lines[0] + "\r\n");
     EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
+  }
+}
+
+// What is no error: an empty file is a list without methods, and a file
+// that is not UTF-8 is read as Latin-1.
+TEST(BatchRunCli, EmptyAndLatin1MethodListsLoad) {
+  struct Case {
+    std::string content, newName;
+  };
+  const Case cases[] = {
+      {"", "a.txt"},
+      {"{\"methods\": [{\"methodname\": \"newname\", \"mask\": \"caf\xE9\"}]}", "caf\xC3\xA9.txt"},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.WriteFile("m.brix", c.content);
+    tree.WriteFile("p/a.txt", "a");
+    CliResult r = RunBrixc(tree, {"-v", "-e", "m.brix", "-p", "p"});
+    EXPECT_EQ(ResultLines(r), (std::vector<std::string>{"Result: , \"" + tree.Path("p/a.txt") + "\" -> \"" +
+                                                        tree.Path("p/" + c.newName) + "\""}))
+        << r.Output;
+    EXPECT_EQ(r.ExitCode, 0);
   }
 }
 

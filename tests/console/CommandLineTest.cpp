@@ -365,6 +365,34 @@ TEST(CommandLine, BadSettingsAreReportedBeforeAnythingElse) {
   }
 }
 
+// A settings file that is not JSON is named, with where and what is wrong.
+TEST(CommandLine, SettingsFileSyntaxErrorsSayWhereAndWhat) {
+  struct Case {
+    std::string config, message;
+  };
+  const Case cases[] = {
+      {"{\n  \"rename.replacechar\": \"\\_\"\n}",
+       "line 2, column 26: a backslash starts an escape that JSON does not know (JSON writes a backslash as "
+       "\"\\\\\", a line break as \"\\n\")."},
+      {"{\"rename.pairrename\": false,}",
+       "line 1, column 29: a comma after the last member or element (JSON allows none before \"}\" or "
+       "\"]\")."},
+      {"{\"rename.replacechar\": \"\xE9\"}",
+       "line 1, column 25: a byte that is not UTF-8 (the file must be saved as UTF-8)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    TempTree tree;
+    tree.WriteFile("home/.config/Tambolo/Brixley 4/Data/config.json", c.config);
+    CliResult r = RunBrixc(tree, {"-h"});
+    const std::vector<std::string> lines = Lines(r.Output);
+    ASSERT_EQ(lines.size(), 2u) << r.Output;
+    EXPECT_TRUE(lines[0].ends_with(": EJSONError:")) << lines[0];
+    EXPECT_EQ(lines[1], "Settings file " + DefaultDataFolder(tree) + "config.json: " + c.message);
+    EXPECT_EQ(r.ExitCode, 1);
+  }
+}
+
 TEST(CommandLine, ColumnTypeErrorNamesTheValue) {
   TempTree tree;
   tree.WriteFile("home/.config/Tambolo/Brixley 4/Data/config.json", "{\"columns.files\": [{\"type\": 16}]}");
