@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "support/CliHarness.h"
 
@@ -74,6 +76,24 @@ TEST(CommandLine, GeneralHelpHasThirtyOneLines) {
     EXPECT_EQ(line.find_first_not_of(' '), 33u) << line;
   }
   EXPECT_EQ(continuations, 8);
+}
+
+// The README shows the help as brixc prints it: the first block under
+// "## Command line".
+TEST(CommandLine, TheReadmeShowsTheHelpAsPrinted) {
+  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/README.md", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t section = readme.find("\n## Command line\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t open = readme.find("\n```\n", section);
+  ASSERT_NE(open, std::string::npos);
+  const std::size_t close = readme.find("\n```\n", open + 5);
+  ASSERT_NE(close, std::string::npos);
+  TempTree tree;
+  CliResult r = RunBrixc(tree, {"-h"});
+  EXPECT_EQ(readme.substr(open + 5, close + 1 - (open + 5)), r.Output);
+  EXPECT_EQ(r.Output, kGeneralHelp);
 }
 
 TEST(CommandLine, HelpTexts) {
