@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/Exceptions.h"
+#include "common/Unicode.h"
 
 namespace brix {
 
@@ -56,10 +57,9 @@ std::string WhatIsWrong(const std::string& text, std::size_t offset, const std::
     while (word > 0 && std::isalnum(static_cast<unsigned char>(text[word - 1])) != 0) --word;
     if (json::accept(std::string_view(text).substr(0, word)))
       return "more text after the end of the JSON value";
-  }
-  if (has("invalid literal"))
     return "a word that is no JSON value (texts are written in double quotes; true, false and null in lower "
            "case)";
+  }
   if (has("expected end of input")) return "more text after the end of the JSON value";
   if (has("expected ':'")) return "a \":\" must follow the member name";
   if (has("while parsing object - ")) return "a \",\" or \"}\" must come here";
@@ -80,13 +80,13 @@ std::string JSONSyntaxErrorText(const std::string& text, const json::parse_error
       error.byte == 0 ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(error.byte - 1, text.size()));
   // A text that ended too soon goes wrong after its last character.
   if (message.find("unexpected end of input") != std::string::npos) offset = text.size();
-  // A byte that starts a character which the next byte does not go on: the
-  // parser stops at that next byte, the fault is the character before it.
-  const auto high = [&text](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0x80) != 0; };
   // An escape that JSON does not know begins at its backslash.
   if (message.find("forbidden character after backslash") != std::string::npos && offset > 0 &&
       text[offset - 1] == '\\')
     --offset;
+  // A byte that starts a character which the next byte does not go on: the
+  // parser stops at that next byte, the fault is the character before it.
+  const auto high = [&text](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0x80) != 0; };
   if (message.find("ill-formed UTF-8 byte") != std::string::npos && offset > 0 &&
       (offset == text.size() || !high(offset)) && high(offset - 1)) {
     --offset;
@@ -102,9 +102,7 @@ std::string JSONSyntaxErrorText(const std::string& text, const json::parse_error
   }
   // A byte-order mark is no character of the first line.
   if (from == 0 && text.starts_with("\xEF\xBB\xBF") && offset >= 3) from = 3;
-  std::uint64_t column = 1;
-  for (std::size_t i = from; i < offset; ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+  const std::uint64_t column = UTF8Length(std::string_view(text).substr(from, offset - from)) + 1;
   return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
          WhatIsWrong(text, offset, message);
 }
