@@ -2,7 +2,7 @@
 // a date, a metadata field ...) with a caption, width and alignment, and says
 // whether items can be ordered by it. TColumnList owns a set of them; the
 // settings file stores such sets as JSON. The values themselves and the sort
-// of a run's items by a column are the engine's (engine/ItemColumns.h).
+// of a run's items by a column belong to the items (items/ItemColumns.h).
 #pragma once
 
 #include <cstdint>

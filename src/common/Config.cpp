@@ -216,7 +216,7 @@ json TConfig::ReadConfigFile() {
   bool blank = true;
   for (char c : body) blank = blank && IsJSONWhiteSpace(c);
   if (blank) return json::object();
-  return ParseJSONObject(text);
+  return ParseJSONObject(text, "Settings file " + path);
 }
 
 void TConfig::LoadScalars(const json& root) {
@@ -284,8 +284,9 @@ void TConfig::LoadStructured(const json& root) {
 
 void TConfig::Load() {
   GlobalSettings->EnsureLoaded();
-  CreateFolders(GetPath(TPathKind::DataFolder));
-  CreateFolders(GetPath(TPathKind::UndoListsFolder));
+  // A run that needs its undo list stops with this line, the test run too;
+  // brixc still starts without the folders (the help needs none).
+  DataFolderProblem = UndoListsFolderProblem(true);
   json root = ReadConfigFile();
   LoadScalars(root);
   LoadStructured(root);

@@ -73,6 +73,9 @@ class TConfig {
   std::map<std::string, TSettingValue, std::less<>> WindowSettings;
 
   bool Loaded = false;
+  // Why no undo list could be kept in the data folder when the settings were
+  // loaded (UndoListsFolderProblem): "" when one can.
+  std::string DataFolderProblem;
 
   TConfig();
   TConfig(const TConfig&) = delete;
@@ -80,7 +83,8 @@ class TConfig {
 
   void SetDefaults();
   // EnsureLoaded on the global settings, creates the data and undo-lists
-  // folders, then reads config.json. Throws EJSONError for a file that is not
+  // folders (keeping in DataFolderProblem why they cannot be used), then
+  // reads config.json. Throws EJSONError for a file that is not
   // JSON, EInvalidCast for a root or structured value of the wrong type,
   // Exception for an invalid column type and EFileError for a file that
   // exists and cannot be read.

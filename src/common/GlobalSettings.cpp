@@ -1,9 +1,12 @@
 // Program and data folders and the globalsettings file; see GlobalSettings.h.
 #include "common/GlobalSettings.h"
 
+#include <cerrno>
+
 #include "common/DiskChanges.h"
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
+#include "common/FileQueries.h"
 #include "common/IniFile.h"
 #include "common/Process.h"
 
@@ -36,7 +39,53 @@ std::string UserProfileFolder() {
   return home;
 }
 
+std::string FolderText(const char* what, const std::string& folder, int error) {
+  return std::string(what) + " \"" + folder + "\": " + SystemErrorText(error);
+}
+
+// What making the folder (with every missing folder above it) would meet,
+// asked without making anything: ENOTDIR when an entry on its way is no
+// folder, else the access error of the nearest existing folder.
+int FolderCreationError(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == kPathDelim) path.pop_back();
+  // Each step drops one name, so the walk ends at "/" at the latest.
+  while (!path.empty()) {
+    switch (StateOf(path)) {
+      case TPathState::Folder: return AccessError(path, kAccessWrite | kAccessSearch);
+      case TPathState::File: return ENOTDIR;
+      case TPathState::Missing: break;
+    }
+    const std::size_t slash = path.rfind(kPathDelim);
+    if (slash == std::string::npos) break;
+    path.resize(slash);
+  }
+  return AccessError("/", kAccessWrite | kAccessSearch);
+}
+
 }  // namespace
+
+std::string UndoListsFolderProblem(bool make) {
+  // Without make, the data folder is not made either when this is the first
+  // time it is asked for.
+  std::string data = gDataFolder;
+  if (make) {
+    data = GetPath(TPathKind::DataFolder);
+  } else if (data.empty()) {
+    TIniFile ini(GetPath(TPathKind::GlobalSettingsFile));
+    data = DataFolderFor(ini.ReadInteger(kGlobalSettingsSection, kLocationKey, 0));
+  }
+  const std::string undo = data + "UndoLists/";
+  for (const std::string& folder : {data, undo}) {
+    if (DirectoryExists(folder)) continue;
+    const int error = make ? CreateFolders(folder) : FolderCreationError(folder);
+    if (error != 0) return FolderText("Unable to create folder", folder, error);
+    // A folder that can be made can hold the one to be made in it.
+    if (!make) return std::string();
+  }
+  const int error = AccessError(undo, kAccessWrite | kAccessSearch);
+  return error == 0 ? std::string() : FolderText("Unable to write to folder", undo, error);
+}
 
 std::string DataFolderFor(std::int32_t location) {
   if (location == 1) return ProgramFolder() + "BrixData/";

@@ -35,6 +35,17 @@ std::string GetPath(TPathKind kind);
 // selects (with every missing folder above it) and returns it.
 std::string GetDataFolder();
 
+// Why an undo list cannot be kept in the undo-lists folder of the data
+// folder: "" when it can. Else one line that names the folder and gives the
+// system's reason for the step that failed: 'Unable to create folder
+// "<folder>": Permission denied' for the data folder or its undo-lists folder
+// when it is missing and cannot be made, 'Unable to write to folder
+// "<undo-lists folder>": ...' when the user may not add files to it. With
+// make, missing folders are made first; without, nothing changes and the
+// answer is what making them would meet (a folder on their way that is none,
+// or the nearest existing folder that the user may not write to).
+std::string UndoListsFolderProblem(bool make);
+
 // Location 1: "BrixData/" in the program folder; any other value: the per-user
 // folder "$XDG_CONFIG_HOME/Tambolo/Brixley 4/Data/". Does not create it.
 std::string DataFolderFor(std::int32_t location);

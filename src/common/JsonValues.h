@@ -13,9 +13,15 @@
 namespace brix {
 
 // Parses a JSON text whose root must be an object: EJSONError for a text
-// that is not JSON (with the parser's message), EInvalidCast for another
-// root.
-nlohmann::json ParseJSONObject(const std::string& text);
+// that is not JSON, with the source (a file, as "Method list file <path>")
+// and JSONSyntaxErrorText; EInvalidCast for another root.
+nlohmann::json ParseJSONObject(const std::string& text, const std::string& source);
+
+// Where a text that is not JSON goes wrong and what is wrong, in plain words:
+// "line 1, column 50: a backslash starts an escape JSON does not know ...".
+// Lines and columns count from 1, columns in characters (a byte that is not
+// UTF-8 counts as one).
+std::string JSONSyntaxErrorText(const std::string& text, const nlohmann::json::parse_error& error);
 
 // The member, or null when the object has none of that name (or is no object).
 const nlohmann::json* JSONMember(const nlohmann::json& object, std::string_view key);

@@ -101,19 +101,34 @@ std::size_t ReadPosition(const std::vector<std::string>& args, std::string_view 
   return std::string::npos;
 }
 
-// A typo of a switch must never be ignored: "-n" meant as a test run would
-// otherwise rename for real. Values read after a switch are no switches.
-void RefuseUnknownOptions(const std::vector<std::string>& typed) {
+// A typo must never be ignored: "-n" meant as a test run, "v" with its dash
+// forgotten, or the second half of an unquoted path with a blank would
+// otherwise rename for real, or on the wrong folder. The value read after a
+// switch is no switch and no stray word. Of a switch given twice only one
+// value would be read, so the second is refused too.
+void RefuseStrayArguments(const std::vector<std::string>& typed) {
+  const std::string hint = " (brixc -help lists the options)";
   std::vector<char> isValue(typed.size(), 0);
+  std::vector<char> isRead(typed.size(), 0);
   for (const TSwitch& s : kSwitches) {
     if (!s.TakesValue) continue;
     const std::size_t at = ReadPosition(typed, s.Short, s.Long);
-    if (at != std::string::npos && at + 1 < typed.size()) isValue[at + 1] = 1;
+    if (at == std::string::npos) continue;
+    isRead[at] = 1;
+    if (at + 1 < typed.size()) isValue[at + 1] = 1;
   }
   for (std::size_t i = 0; i < typed.size(); ++i) {
     if (isValue[i] != 0 || typed[i].empty() || typed[i][0] != '-' || FindSwitch(typed[i]) != nullptr)
       continue;
-    throw EInvalidInputParam("Unknown option: " + typed[i] + " (brixc -help lists the options)");
+    throw EInvalidInputParam("Unknown option: " + typed[i] + hint);
+  }
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    if (isValue[i] != 0) continue;
+    const TSwitch* s = typed[i].empty() || typed[i][0] != '-' ? nullptr : FindSwitch(typed[i]);
+    // A first argument without a dash shows the help before options are read.
+    if (s == nullptr && i > 0) throw EInvalidInputParam("Unknown argument: " + typed[i] + hint);
+    if (s != nullptr && s->TakesValue && isRead[i] == 0)
+      throw EInvalidInputParam("Option given twice: " + typed[i] + " (each option takes one value)");
   }
 }
 
@@ -138,7 +153,7 @@ std::string GetOptionValue(const std::vector<std::string>& args, std::string_vie
 }
 
 void ParseOptions(const std::vector<std::string>& typed, TConsoleOptions& o) {
-  RefuseUnknownOptions(typed);
+  RefuseStrayArguments(typed);
   const std::vector<std::string> args = NormalizeArguments(typed);
   for (const std::size_t position : kReadOrder) {
     const TSwitch& s = kSwitches[position];

@@ -42,10 +42,13 @@ std::vector<std::string> NormalizeArguments(const std::vector<std::string>& args
 std::string GetOptionValue(const std::vector<std::string>& args, std::string_view shortForm,
                            std::string_view longForm, std::string_view message);
 
-// Reads the arguments as typed into options. Throws EInvalidInputParam for
-// an argument that begins with "-" and is neither a switch nor the value
-// read after one ("Unknown option: ..."), before any value is read; then for
-// the first value, in reading order, that is missing or refused.
+// Reads the arguments as typed into options. Before any value is read,
+// throws EInvalidInputParam for an argument that begins with "-" and is
+// neither a switch nor the value read after one ("Unknown option: ..."), then
+// for the first other argument after the first one that is neither
+// ("Unknown argument: ...") or that repeats a switch taking a value ("Option
+// given twice: ..."); then for the first value, in reading order, that is
+// missing or refused.
 void ParseOptions(const std::vector<std::string>& typed, TConsoleOptions& options);
 
 class TBrixConsole {

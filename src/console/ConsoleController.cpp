@@ -34,6 +34,7 @@ std::string OrderColumnKey(const std::string& caption) {
 TConsoleController::TConsoleController(std::ostream& out) : out_(out) {
   config_.Load();
   run_ = std::make_unique<TRunContext>(config_.Rename);
+  run_->DataFolderProblem = config_.DataFolderProblem;
   batchList_ = std::make_unique<TBatchList>();
   runner_ = std::make_unique<TBatchRunnerConsole>();
   runner_->OnOutput = [this](const std::string& line) { WriteOutput(line); };

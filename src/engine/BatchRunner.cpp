@@ -9,6 +9,7 @@
 #include "common/Exceptions.h"
 #include "common/FileNames.h"
 #include "common/FolderListing.h"
+#include "common/GlobalSettings.h"
 #include "common/Process.h"
 #include "engine/FileOperations.h"
 #include "engine/UndoList.h"
@@ -210,6 +211,16 @@ void TBatchRunner::Run(TRunContext& run, bool testMode) {
         items.begin(), items.end(), [](const TRenInfo* item) { return NeedsOperation(*item); }));
     // A run stopped during the confirmations leaves nothing behind.
     StopWhenInterrupted(state.OperationsTried, state.OperationsPlanned);
+  }
+  // A run that cannot keep its undo list changes nothing: the real run
+  // stops here, before its first operation, and a test run ends with the
+  // same line. A problem found at start-up (a disk too full to make the
+  // folder) stands for both; else the folder is asked now, and only a real
+  // run makes what is missing.
+  const std::string undoProblem =
+      !run.DataFolderProblem.empty() ? run.DataFolderProblem : UndoListsFolderProblem(!TestMode);
+  if (!undoProblem.empty()) throw EFileError(undoProblem);
+  if (!TestMode) {
     // Reserved before the first operation, so a list that cannot be made
     // stops the run while nothing on disk has changed.
     state.Undo->BatchMode = BatchMode;

@@ -58,6 +58,10 @@ class TRunContext {
 
   // The settings of config.json, with what the method list sets.
   TRenameSettings Settings;
+  // Why no undo list could be kept when the program started ("" when one
+  // can; TConfig::DataFolderProblem): a run stops with it before its first
+  // change, and a test run ends with it too.
+  std::string DataFolderProblem;
 
   // Set by the runner when the run starts.
   std::vector<TRenInfo*> Items;  // every item, in batch-list order (not owned)

@@ -172,7 +172,8 @@ TMethodListSettings TBatchMethodPersist::LoadFromFile(const std::string& fileNam
   const std::string text = DecodeMethodFile(bytes);
   // Only a byte-order mark (or an encoding header): a file without content.
   if (text.empty()) return {};
-  return IsIniText(text) ? LoadFromIni(text, methods) : LoadFromJson(text, methods);
+  return IsIniText(text) ? LoadFromIni(text, methods)
+                         : LoadFromJson(text, methods, "Method list file " + fileName);
 }
 
 TMethodListSettings TBatchMethodPersist::LoadFromIni(const std::string& text, TBatchMethodList& methods) {
@@ -197,8 +198,9 @@ TMethodListSettings TBatchMethodPersist::LoadFromIni(const std::string& text, TB
   return ApplySettings(s);
 }
 
-TMethodListSettings TBatchMethodPersist::LoadFromJson(const std::string& text, TBatchMethodList& methods) {
-  const json root = ParseJSONObject(text);
+TMethodListSettings TBatchMethodPersist::LoadFromJson(const std::string& text, TBatchMethodList& methods,
+                                                      const std::string& source) {
+  const json root = ParseJSONObject(text, source);
 
   // A root without "methods" is a method list without methods.
   auto list = root.find("methods");

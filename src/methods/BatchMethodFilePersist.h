@@ -40,9 +40,12 @@ class TBatchMethodPersist {
   static TMethodListSettings LoadFromFile(const std::string& fileName, TBatchMethodList& methods);
   // The INI form, from its decoded text.
   static TMethodListSettings LoadFromIni(const std::string& text, TBatchMethodList& methods);
-  // The JSON form, from its decoded text. Parse errors throw EJSONError; a
-  // root, "methods" or method element of the wrong kind throws EInvalidCast.
-  static TMethodListSettings LoadFromJson(const std::string& text, TBatchMethodList& methods);
+  // The JSON form, from its decoded text. Parse errors throw EJSONError with
+  // the source ("Method list file <path>"), where and what is wrong (see
+  // JSONSyntaxErrorText); a root, "methods" or method element of the wrong
+  // kind throws EInvalidCast.
+  static TMethodListSettings LoadFromJson(const std::string& text, TBatchMethodList& methods,
+                                          const std::string& source = "Method list file");
 
   // A new method for a stored name: the ids, then the legacy class names,
   // then the display names, compared exactly. Throws "Unknown method (%s)".

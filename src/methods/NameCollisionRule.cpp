@@ -82,9 +82,23 @@ void TNameCollisionRuleAppendNumber::Resolve(TRunContext& /*run*/, TRenInfo& ite
 }
 
 void TNameCollisionRuleAppendImgSubsec::Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) {
-  std::string subsec = ReplaceTags(run, "<imgsubsec>", index, item);
-  item.NewName = item.NewBasename() + Separator + subsec + item.NewExt();
-  Renamed(item);
+  // An item that has its sub-seconds already and still collides is left to
+  // the checks, which fail it: appending them twice would part nothing.
+  if (item.ErrorCode == TStatus::CollisionResolved) return;
+  TTargetIndex* targets = IndexForCall();
+  if (targets == nullptr) return;
+  // Every photo of the burst gets its own sub-seconds, not only the ones
+  // before the last (which would keep the bare name).
+  for (const std::size_t position : targets->Wanting(item.GetNewFullName())) {
+    if (static_cast<std::int64_t>(position) < index) continue;
+    TRenInfo& other = targets->Item(position);
+    if (!MayChange(other, item) || other.ErrorCode == TStatus::CollisionResolved) continue;
+    const std::string subsec = ReplaceTags(run, "<img subsec>", static_cast<std::int64_t>(position), other);
+    other.NewName = other.NewBasename() + Separator + subsec + other.NewExt();
+    RemoveControlCharsAndTrailingDots(other.NewName);
+    other.SetErrorCode(TStatus::CollisionResolved);
+    targets->Refile(position);
+  }
 }
 
 void TNameCollisionRuleAppendPattern::Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) {

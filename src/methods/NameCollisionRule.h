@@ -75,10 +75,14 @@ class TNameCollisionRuleAppendNumber : public TNameCollisionRule {
   bool RenamesOtherItems() const override { return true; }
 };
 
-// base + Separator + the expansion of "<imgsubsec>" + extension; status kept.
+// The item and the later items with the same target each get
+// base + Separator + their image sub-seconds (<img subsec>: at least two
+// digits, "00" without any) + extension, 130. Items whose sub-seconds are
+// equal still collide: the checks that follow fail them.
 class TNameCollisionRuleAppendImgSubsec : public TNameCollisionRule {
  public:
   void Resolve(TRunContext& run, TRenInfo& item, std::int64_t index) override;
+  bool RenamesOtherItems() const override { return true; }
 };
 
 // base + Separator + the expanded Pattern + extension, 130; nothing when the

@@ -2,12 +2,14 @@
 // a malformed config.json.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 
 #include "common/Config.h"
 #include "common/Exceptions.h"
+#include "support/FakeSystemCalls.h"
 #include "support/TempTree.h"
 #include "support/TestEnv.h"
 
@@ -259,12 +261,21 @@ TEST_F(ConfigTest, MalformedFileRaises) {
   struct Case {
     const char* json;
     const char* className;
-    const char* message;  // nullptr: the parser's own text
+    const char* message;  // @ stands for the file
   };
   const Case cases[] = {
-      {"not json", "EJSONError", nullptr},
-      {"{\"a\": 1,}", "EJSONError", nullptr},
-      {"{\"language\": \"\xFF\"}", "EJSONError", nullptr},  // invalid UTF-8
+      {"not json", "EJSONError",
+       "Settings file @: line 1, column 2: a word that is no JSON value (texts are written in double quotes; "
+       "true, false and null in lower case)"},
+      {"{\"a\": 1,}", "EJSONError",
+       "Settings file @: line 1, column 9: a comma after the last member or element (JSON allows none before "
+       "\"}\" or \"]\")"},
+      {"{\"language\": \"\xFF\"}", "EJSONError",
+       "Settings file @: line 1, column 15: a byte that is not UTF-8 (the file must be saved as UTF-8)"},
+      {"{\"a\": \"C:\\dir\"}", "EJSONError",
+       "Settings file @: line 1, column 10: a backslash starts an escape that JSON does not know (JSON "
+       "writes a "
+       "backslash as \"\\\\\", a line break as \"\\n\")"},
       {"[1, 2]", "EInvalidCast", "Invalid type cast"},
       {"\"text\"", "EInvalidCast", "Invalid type cast"},
       {R"({"columns.files": "Filename"})", "EInvalidCast", "Invalid type cast"},
@@ -288,10 +299,10 @@ TEST_F(ConfigTest, MalformedFileRaises) {
       ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
       EXPECT_STREQ(e.ClassName(), c.className);
-      if (c.message != nullptr)
-        EXPECT_STREQ(e.what(), c.message);
-      else
-        EXPECT_TRUE(std::string(e.what()).starts_with("[json.exception.parse_error")) << e.what();
+      std::string message = c.message;
+      if (const std::size_t at = message.find('@'); at != std::string::npos)
+        message.replace(at, 1, tree_.Path("prog/BrixData/config.json"));
+      EXPECT_EQ(e.what(), message);
     }
     EXPECT_FALSE(config.Loaded);
   }
@@ -301,6 +312,44 @@ TEST_F(ConfigTest, ConfigFileThatIsAFolderRaises) {
   tree_.MakeDir("prog/BrixData/config.json");
   TConfig config;
   EXPECT_THROW(config.Load(), EFileError);
+}
+
+// Settings load without the data folders, and the reason why they cannot be
+// made is kept for a run that needs its undo list: the step that failed, the
+// folder the program wanted.
+TEST_F(ConfigTest, DataFoldersThatCannotBeMadeAreKeptWithTheReason) {
+  struct Case {
+    const char* name;
+    std::string line;  // @ stands for the data folder
+  };
+  const Case cases[] = {
+      {"usable", ""},
+      {"disk full", "Unable to create folder \"@\": No space left on device"},
+      {"undo lists a file", "Unable to create folder \"@UndoLists/\": Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempTree tree;
+    SetProgramFolderForTesting(tree.Path("prog"));
+    ResetPathCaches();
+    const std::string data = tree.Path("prog/BrixData/");
+    testing::FakeSystemCalls fake;
+    if (std::string(c.name) == "disk full")
+      fake.Fail(testing::SysCall::MakeDir, ENOSPC, tree.Path("prog/BrixData"));
+    if (std::string(c.name) == "undo lists a file") tree.WriteFile("prog/BrixData/UndoLists", "a file");
+    tree.WriteFile("prog/globalsettings", "[globalsettings]\nlocation=1\n");
+    TConfig config;
+    {
+      testing::SystemCallsGuard guard(fake);
+      config.Load();
+    }
+    std::string line = c.line;
+    if (const std::size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, data);
+    EXPECT_EQ(config.DataFolderProblem, line);
+    EXPECT_TRUE(config.Loaded);
+  }
+  ResetPathCaches();
+  SetProgramFolderForTesting(tree_.Path("prog"));
 }
 
 }  // namespace

@@ -132,5 +132,67 @@ TEST(JsonValues, ArraysToStringLists) {
   }
 }
 
+// A text that is not JSON: where it goes wrong, counted in lines and
+// characters from 1, and what is wrong in plain words, with the way JSON
+// writes what was meant where that is clear.
+TEST(JsonValues, SyntaxErrorsInPlainWords) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::string literal =
+      "a word that is no JSON value (texts are written in double quotes; true, false and null in lower case)";
+  const Case cases[] = {
+      {R"({"replace": "\d+"})",
+       "line 1, column 14: a backslash starts an escape that JSON does not know (JSON writes a backslash as "
+       "\"\\\\\", a line break as \"\\n\")"},
+      // Lines, and characters rather than bytes (é and a byte-order mark).
+      {"{\n  \"a\": \"é\",\n  \"b\": \"\\d\"\n}",
+       "line 3, column 9: a backslash starts an escape that JSON "
+       "does not know (JSON writes a backslash as \"\\\\\", a line "
+       "break as \"\\n\")"},
+      {"\xEF\xBB\xBF{\"é\": 1,}",
+       "line 1, column 9: a comma after the last member or element (JSON allows none before \"}\" or \"]\")"},
+      {"[1, 2,]",
+       "line 1, column 7: a comma after the last member or element (JSON allows none before \"}\" or \"]\")"},
+      {"{\"a\": [1, 2,\n  ]}",
+       "line 2, column 3: a comma after the last member or element (JSON allows none before \"}\" or \"]\")"},
+      {"", "line 1, column 1: the file holds no JSON value"},
+      {" \n\n", "line 3, column 1: the file holds no JSON value"},
+      {"{\"methods\": [", "line 1, column 14: the file ends before the JSON value is complete"},
+      {"{\"a\": \"\xE9\"}", "line 1, column 8: a byte that is not UTF-8 (the file must be saved as UTF-8)"},
+      {"{\"a\": \"x\ny\"}",
+       "line 1, column 9: a text holds a control character (JSON writes a line break as \"\\n\", a tab as "
+       "\"\\t\")"},
+      {"{\"a\": \"x", "line 1, column 9: a text has no closing quote"},
+      {"{\"a\": \"\\u12\"}", "line 1, column 12: \"\\u\" must be followed by four hexadecimal digits"},
+      {"{\"a\": \"\\ud800\"}",
+       "line 1, column 14: a \"\\u\" escape of half a character without its other half"},
+      {"{\"a\": 01}", "line 1, column 8: a \",\" or \"}\" must come here"},
+      {"{\"a\": -}", "line 1, column 8: a number that JSON cannot read"},
+      {"{\"a\": True}", "line 1, column 7: " + literal},
+      {"{a: 1}", "line 1, column 2: a member name in double quotes must come here"},
+      {"{\"a\" 1}", "line 1, column 6: a \":\" must follow the member name"},
+      {"{\"a\": 1 \"b\": 2}", "line 1, column 11: a \",\" or \"}\" must come here"},
+      {"[1 2]", "line 1, column 4: a \",\" or \"]\" must come here"},
+      {"{\"a\": }", "line 1, column 7: a value must come here"},
+      {"{\"a\": 1}}", "line 1, column 9: more text after the end of the JSON value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      [[maybe_unused]] const json parsed = json::parse(c.text);
+      ADD_FAILURE() << "parsed";
+    } catch (const json::parse_error& e) {
+      EXPECT_EQ(JSONSyntaxErrorText(c.text, e), c.expected);
+    }
+  }
+  EXPECT_THROW_MSG(
+      ParseJSONObject("[1,]", "Method list file m.brix"), EJSONError,
+      "Method list file m.brix: line 1, column 4: a comma after the last member or element (JSON "
+      "allows none before \"}\" or \"]\")");
+  EXPECT_THROW_MSG(ParseJSONObject("[1]", "Method list file m.brix"), EInvalidCast, "Invalid type cast");
+}
+
 }  // namespace
 }  // namespace brix

@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "common/FileNames.h"
 #include "support/CliHarness.h"
+#include "support/MetadataFixtures.h"
+#include "support/Unprivileged.h"
 
 namespace brix::testing {
 namespace {
@@ -148,7 +151,19 @@ TEST(BatchRunCli, MethodListErrors) {
       {R"({"methods": [], "batchmode": "delete"})", "Error: Batch mode not recognized (delete)"},
       {R"({"methods": {}})", "Error: Invalid type cast"},
       {"[1, 2]", "Error: Invalid type cast"},
-      {R"({"methods": [)", ""},  // the parser's own message
+      // JSON that does not parse: the file, where and what, in plain words.
+      {R"({"methods": [)",
+       "Error: Method list file m.brix: line 1, column 14: the file ends before the JSON "
+       "value is complete"},
+      {"{\"methods\": [\n  {\"methodname\": \"replace\", \"replace\": \"\\d+\"}\n]}",
+       "Error: Method list file m.brix: line 2, column 41: a backslash starts an escape that JSON does not "
+       "know "
+       "(JSON writes a backslash as \"\\\\\", a line break as \"\\n\")"},
+      {R"({"methods": [{"methodname": "newname", "mask": "x"},]})",
+       "Error: Method list file m.brix: line 1, column 53: a comma after the last member or element (JSON "
+       "allows "
+       "none before \"}\" or \"]\")"},
+      {" \n", "Error: Method list file m.brix: line 2, column 1: the file holds no JSON value"},
   };
   for (const Case& c : cases) {
     TempTree tree;
@@ -157,13 +172,32 @@ TEST(BatchRunCli, MethodListErrors) {
     CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-l", "run.log"});
     std::vector<std::string> lines = Lines(r.Output);
     ASSERT_EQ(lines.size(), 1u) << r.Output;
-    if (c.message.empty())
-      EXPECT_EQ(lines[0].rfind("Error: ", 0), 0u);
-    else
-      EXPECT_EQ(lines[0], c.message);
+    EXPECT_EQ(lines[0], c.message);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(tree.ReadFile("run.log"), lines[0] + "\r\n");
     EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
+  }
+}
+
+// What is no error: an empty file is a list without methods, and a file
+// that is not UTF-8 is read as Latin-1.
+TEST(BatchRunCli, EmptyAndLatin1MethodListsLoad) {
+  struct Case {
+    std::string content, newName;
+  };
+  const Case cases[] = {
+      {"", "a.txt"},
+      {"{\"methods\": [{\"methodname\": \"newname\", \"mask\": \"caf\xE9\"}]}", "caf\xC3\xA9.txt"},
+  };
+  for (const Case& c : cases) {
+    TempTree tree;
+    tree.WriteFile("m.brix", c.content);
+    tree.WriteFile("p/a.txt", "a");
+    CliResult r = RunBrixc(tree, {"-v", "-e", "m.brix", "-p", "p"});
+    EXPECT_EQ(ResultLines(r), (std::vector<std::string>{"Result: , \"" + tree.Path("p/a.txt") + "\" -> \"" +
+                                                        tree.Path("p/" + c.newName) + "\""}))
+        << r.Output;
+    EXPECT_EQ(r.ExitCode, 0);
   }
 }
 
@@ -318,6 +352,68 @@ TEST(BatchRunCli, CollisionsBetweenItemsMovedTogether) {
     for (const std::string& f : r.Files)
       if (f.starts_with("out/") && f != "out/") outNames.push_back(f.substr(4));
     EXPECT_EQ(outNames, c.outNames) << c.rule;
+  }
+}
+
+// A photo of the EXIF fixture (taken 2021-07-04 13:45:10) with sub-seconds
+// of two digits, or "" for a photo without them.
+std::string PhotoWithSubseconds(const std::string& digits) {
+  std::string bytes = ReadMetadataFixture("jpeg_exif_mm.jpg");
+  // SubSecTimeOriginal (0x9291), ASCII, 3 bytes, held in the entry: "25".
+  const std::string entry("\x92\x91\x00\x02\x00\x00\x00\x03", 8);
+  const std::size_t at = bytes.find(entry);
+  EXPECT_NE(at, std::string::npos);
+  if (at == std::string::npos) return bytes;
+  if (digits.empty())
+    bytes[at + 1] = '\x92';  // SubSecTimeDigitized, which the date taken does not use
+  else
+    bytes.replace(at + entry.size(), 2, digits);
+  return bytes;
+}
+
+// Photos taken in the same second each get their sub-seconds under the rule
+// append_imgsubsec; equal sub-seconds part nothing and fail as collisions
+// do. The test run shows what the real run then does.
+TEST(BatchRunCli, AppendImgSubsecPartsPhotosTakenInOneSecond) {
+  struct Case {
+    std::vector<std::string> subseconds;  // of a.jpg, b.jpg
+    std::vector<std::string> results;     // status and new name of each
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"12", "57"}, {": 2021-07-04_134510_12.jpg", ": 2021-07-04_134510_57.jpg"}, 0},
+      {{"57", "57"},
+       {": Name collision: 2021-07-04_134510_57.jpg", ": Name collision: 2021-07-04_134510_57.jpg"},
+       3},
+      {{"12", ""}, {": 2021-07-04_134510_12.jpg", ": 2021-07-04_134510_00.jpg"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subseconds[0] + " and " + c.subseconds[1]);
+    TempTree tree;
+    tree.WriteFile("m.brix",
+                   R"({"namecollision.rule": "append_imgsubsec", "methods": [)"
+                   R"({"methodname": "newname", "mask": "<img dateoriginal:yyyy-mm-dd_hhnnss>"}]})");
+    tree.WriteFile("p/a.jpg", PhotoWithSubseconds(c.subseconds[0]));
+    tree.WriteFile("p/b.jpg", PhotoWithSubseconds(c.subseconds[1]));
+    std::vector<std::string> expected;
+    std::vector<std::string> expectedFiles;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const std::string& result = c.results[i];
+      const std::size_t colon = result.rfind(": ");
+      const std::string status = result.substr(0, colon);
+      const std::string newName = result.substr(colon + 2);
+      expected.push_back("Result: " + status + ", \"" + tree.Path(i == 0 ? "p/a.jpg" : "p/b.jpg") +
+                         "\" -> \"" + tree.Path("p/" + newName) + "\"");
+      expectedFiles.push_back(status.empty() ? "p/" + newName : i == 0 ? "p/a.jpg" : "p/b.jpg");
+    }
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    CliResult test = RunBrixc(tree, {"-v", "-e", "m.brix", "-p", "p"});
+    EXPECT_EQ(ResultLines(test), expected) << test.Output;
+    EXPECT_EQ(test.ExitCode, c.exitCode);
+    CliResult real = RunBrixc(tree, {"-e", "m.brix", "-p", "p"});
+    EXPECT_EQ(ResultLines(real), expected) << real.Output;
+    EXPECT_EQ(real.ExitCode, c.exitCode);
+    EXPECT_EQ(FilesIn(real, "p/"), expectedFiles);
   }
 }
 
@@ -617,26 +713,72 @@ TEST(BatchRunCli, TestModeLeavesTheDiskUntouched) {
   EXPECT_EQ(after.st_size, before.st_size);
 }
 
-TEST(BatchRunCli, AnUndoListThatCannotBeMadeIsAnErrorBeforeAnyChange) {
-  TempTree tree;
-  tree.WriteFile("m.brix", "{}");
-  tree.WriteFile("p/a.txt", "a");
-  const std::string undoFolder = DefaultDataFolder(tree) + "UndoLists";
-  RunBrixc(tree, {"-h"});
-  std::filesystem::remove(undoFolder);
-  TempTree::WriteAt(undoFolder, "a file");
-  CliResult r = RunBrixc(tree, {"-e", "m.brix", "-p", "p", "-m", "move", "-d", "out"});
-  EXPECT_EQ(r.ExitCode, 1) << r.Output;
-  const std::vector<std::string> lines = Lines(r.Output);
-  ASSERT_FALSE(lines.empty());
-  const std::string prefix = "Error: Unable to create file \"" + undoFolder + "/";
-  EXPECT_EQ(lines.back().rfind(prefix, 0), 0u) << r.Output;
-  EXPECT_TRUE(lines.back().ends_with(".json\": Not a directory")) << r.Output;
-  EXPECT_EQ(tree.ReadFile("p/a.txt"), "a");
-  EXPECT_FALSE(tree.Exists("out"));
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.starts_with("Result: "); }),
-            0);
+// A data folder that cannot hold an undo list: the real run stops before any
+// change with one line that names the folder and the system's reason, and
+// the test run of the same batch ends with the same line and exit code. Run
+// as a user that the permissions bind.
+TEST(BatchRunCli, ADataFolderThatCannotBeWrittenEndsBothRunsAlike) {
+  const std::string data = "home/.config/Tambolo/Brixley 4/Data/";
+  struct Case {
+    const char* name;
+    std::function<void(const TempTree&)> spoil;  // after the data folder was made
+    std::string line;                            // @ stands for the tree
+  };
+  const auto chmodOf = [](const std::string& relative, mode_t mode) {
+    return [relative, mode](const TempTree& tree) {
+      std::filesystem::remove_all(tree.Path("home/.config/Tambolo"));
+      if (!relative.empty()) tree.MakeDir(relative);
+      ASSERT_EQ(chmod(tree.Path(relative.empty() ? "home/.config" : relative).c_str(), mode), 0);
+    };
+  };
+  const Case cases[] = {
+      {"read-only config folder", chmodOf("", 0555),
+       "Error: Unable to create folder \"@/" + data + "\": Permission denied"},
+      {"a file in the way of the data folder",
+       [](const TempTree& tree) {
+         std::filesystem::remove_all(tree.Path("home/.config/Tambolo"));
+         tree.WriteFile("home/.config/Tambolo", "a file");
+       },
+       "Error: Unable to create folder \"@/" + data + "\": Not a directory"},
+      {"a file in the way of the undo lists",
+       [data](const TempTree& tree) {
+         std::filesystem::remove(tree.Path(data + "UndoLists"));
+         tree.WriteFile(data + "UndoLists", "a file");
+       },
+       "Error: Unable to create folder \"@/" + data + "UndoLists/\": Not a directory"},
+      {"read-only data folder", chmodOf(data, 0555),
+       "Error: Unable to create folder \"@/" + data + "UndoLists/\": Permission denied"},
+      {"read-only undo lists",
+       [data](const TempTree& tree) { ASSERT_EQ(chmod(tree.Path(data + "UndoLists").c_str(), 0555), 0); },
+       "Error: Unable to write to folder \"@/" + data + "UndoLists/\": Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree;
+    tree.WriteFile("m.brix", NewNameList("<name>-new"));
+    tree.WriteFile("p/a.txt", "a");
+    RunBrixc(tree, {"-h"});
+    c.spoil(tree);
+    ASSERT_TRUE(UnprivilegedUser::PrepareTree(tree));
+    std::string line = c.line;
+    line.replace(line.find('@'), 1, tree.Root());
+    const std::vector<std::string> before = tree.List();
+    for (const bool test : {true, false}) {
+      SCOPED_TRACE(test ? "test run" : "real run");
+      CliResult r;
+      {
+        UnprivilegedUser user;
+        r = RunBrixc(tree, test ? std::vector<std::string>{"-v", "-e", "m.brix", "-p", "p"}
+                                : std::vector<std::string>{"-e", "m.brix", "-p", "p"});
+      }
+      const std::vector<std::string> lines = Lines(r.Output);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), line) << r.Output;
+      EXPECT_EQ(r.ExitCode, 1);
+      EXPECT_TRUE(ResultLines(r).empty()) << r.Output;
+      EXPECT_EQ(r.Files, before);
+    }
+  }
 }
 
 }  // namespace

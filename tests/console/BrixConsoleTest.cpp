@@ -39,9 +39,9 @@ TEST(SwitchTable, EverySwitchHasAHelpLineAndNoFormAppearsTwice) {
 
 TEST(SwitchTable, OptionsLandWhereTheyBelong) {
   TConsoleOptions o;
-  ParseOptions({"-E",         "List.brix", "-t",  "FOLDERS", "-p",    "/x/./y", "-i", "Items.txt", "-l",
-                "/l/run.log", "-f",        "a;B", "-msk",    "*.JPG", "-r",     "^A", "-m",        "Copy",
-                "-d",         "/d",        "-o",  "Size",    "-S",    "-od",    "/v"},
+  ParseOptions({"-E", "List.brix",  "-t", "FOLDERS", "-p",   "/x/./y", "-i", "Items.txt",
+                "-l", "/l/run.log", "-f", "a;B",     "-msk", "*.JPG",  "-r", "^A",
+                "-m", "Copy",       "-d", "/d",      "-o",   "Size",   "-S", "-od"},
                o);
   EXPECT_EQ(o.MethodListFile, "List.brix");
   EXPECT_TRUE(o.Folders);
@@ -57,7 +57,7 @@ TEST(SwitchTable, OptionsLandWhereTheyBelong) {
   EXPECT_EQ(o.OrderColumn, "Size");
   EXPECT_TRUE(o.Subs);
   EXPECT_TRUE(o.OrderDesc);
-  EXPECT_FALSE(o.Verify);  // "/v" is a value, not a switch
+  EXPECT_FALSE(o.Verify);
 }
 
 TEST(SwitchTable, TheFirstRefusalInReadingOrderIsReported) {
@@ -72,6 +72,15 @@ TEST(SwitchTable, TheFirstRefusalInReadingOrderIsReported) {
       {{"-t", "x", "-e"}, "Invalid batch method list file"},
       {{"-x", "-e"}, "Unknown option: -x (brixc -help lists the options)"},
       {{"-e", "-x"}, "Invalid batch method list file"},
+      // Before any value: switches that name nothing, then stray words and
+      // a switch that would take a second value.
+      {{"-e", "a", "b", "-x"}, "Unknown option: -x (brixc -help lists the options)"},
+      {{"-e", "a", "/v"}, "Unknown argument: /v (brixc -help lists the options)"},
+      {{"-e", "a", ""}, "Unknown argument:  (brixc -help lists the options)"},
+      {{"-t", "x", "-s", "y"}, "Unknown argument: y (brixc -help lists the options)"},
+      {{"-t", "x", "-e", "a", "-E", "b"}, "Option given twice: -E (each option takes one value)"},
+      {{"-execute", "a", "-e", "b"}, "Option given twice: -execute (each option takes one value)"},
+      {{"-p", "-p", "x"}, "Unknown argument: x (brixc -help lists the options)"},
   };
   for (const Case& c : cases) {
     TConsoleOptions o;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "support/CliHarness.h"
 
@@ -76,6 +78,24 @@ TEST(CommandLine, GeneralHelpHasThirtyOneLines) {
   EXPECT_EQ(continuations, 8);
 }
 
+// The README shows the help as brixc prints it: the first block under
+// "## Command line".
+TEST(CommandLine, TheReadmeShowsTheHelpAsPrinted) {
+  std::ifstream in(std::string(BRIXC_SOURCE_DIR) + "/README.md", std::ios::binary);
+  ASSERT_TRUE(in.good());
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t section = readme.find("\n## Command line\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t open = readme.find("\n```\n", section);
+  ASSERT_NE(open, std::string::npos);
+  const std::size_t close = readme.find("\n```\n", open + 5);
+  ASSERT_NE(close, std::string::npos);
+  TempTree tree;
+  CliResult r = RunBrixc(tree, {"-h"});
+  EXPECT_EQ(readme.substr(open + 5, close + 1 - (open + 5)), r.Output);
+  EXPECT_EQ(r.Output, kGeneralHelp);
+}
+
 TEST(CommandLine, HelpTexts) {
   struct Case {
     std::vector<std::string> args;
@@ -145,8 +165,10 @@ TEST(CommandLine, InputErrorsGiveTheirMessageAndExitCode) {
       {{"-E", "m.brix", "-P", "photos", "-M", "MOVE"},
        "Destination folder needed when using the copy or move batch mode",
        2},
-      // The short form wins over the long one.
-      {{"-execute", "m.brix", "-e", "other.brix"}, "Method list file not found: other.brix", 2},
+      // Both forms of one switch: only one of the values would be read.
+      {{"-execute", "m.brix", "-e", "other.brix"},
+       "Option given twice: -execute (each option takes one value)",
+       2},
   };
   for (const Case& c : cases) {
     TempTree tree;
@@ -186,10 +208,10 @@ TEST(CommandLine, UnknownSwitchesEndTheRunBeforeAnyChange) {
       {{"-d", "-backup", "-v"}, "Invalid destination folder", 2},
       {{"-o", "-n"}, "Invalid order column", 2},
       // A switch given twice: only the first is read, so what follows the
-      // second is no value.
+      // second is no value, and the second is refused.
       {{"-e", "-n"}, "Unknown option: -n" + hint, 2},
       {{"-execute", "-n"}, "Unknown option: -n" + hint, 2},
-      {{"-e", "other.brix", "-v"}, "", 0},
+      {{"-e", "other.brix", "-v"}, "Option given twice: -e (each option takes one value)", 2},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -221,6 +243,60 @@ TEST(CommandLine, UnknownSwitchesEndTheRunBeforeAnyChange) {
   EXPECT_EQ(r.Output, "Invalid folder path\n");
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_TRUE(tree.Exists("-photos/a.jpg"));
+}
+
+// After the first argument, a word that is neither a switch nor the value
+// read after one ends the run as an unknown switch does: "v" with its dash
+// forgotten would otherwise rename for real, and an unquoted blank in a
+// path would run the batch on the wrong folder.
+TEST(CommandLine, StrayWordsEndTheRunBeforeAnyChange) {
+  const std::string hint = " (brixc -help lists the options)";
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;  // "" for a test run of the folder "my photos"
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"-e", "m.brix", "-p", "photos", "v"}, "Unknown argument: v" + hint, 2},
+      {{"-e", "m.brix", "-p", "photos", "verify"}, "Unknown argument: verify" + hint, 2},
+      {{"-e", "m.brix", "-p", "photos", "/v"}, "Unknown argument: /v" + hint, 2},
+      {{"-v", "-e", "m.brix", "-p", "my", "photos"}, "Unknown argument: photos" + hint, 2},
+      {{"-e", "m.brix", "-p", "photos", "my"}, "Unknown argument: my" + hint, 2},
+      {{"-e", "m.brix", "-s", "x", "-p", "photos"}, "Unknown argument: x" + hint, 2},
+      {{"-e", "m.brix", "-p", "photos", ""}, "Unknown argument: " + hint, 2},
+      // The second folder would not be the one read.
+      {{"-e", "m.brix", "-p", "photos", "-p", "my"},
+       "Option given twice: -p (each option takes one value)",
+       2},
+      {{"-path", "my", "-e", "m.brix", "-P", "photos"},
+       "Option given twice: -path (each option takes one value)",
+       2},
+      // A flag given twice asks for the same thing twice; "-h" after the
+      // first argument is ignored, as before.
+      {{"-v", "-V", "-e", "m.brix", "-p", "my photos"}, "", 0},
+      {{"-v", "-e", "m.brix", "-p", "my photos", "-h"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    TempTree tree;
+    tree.WriteFile("m.brix", NewNameList("<name>-new"));
+    tree.WriteFile("photos/a.jpg", "a");
+    tree.WriteFile("my/b.jpg", "b");
+    tree.WriteFile("my photos/c.jpg", "c");
+    CliResult r = RunBrixc(tree, c.args);
+    if (c.expected.empty())
+      EXPECT_EQ(ResultLines(r),
+                (std::vector<std::string>{"Result: , \"" + tree.Path("my photos/c.jpg") + "\" -> \"" +
+                                          tree.Path("my photos/c-new.jpg") + "\""}))
+          << r.Output;
+    else
+      EXPECT_EQ(r.Output, c.expected + "\n");
+    EXPECT_EQ(r.ExitCode, c.exitCode);
+    EXPECT_EQ(FilesIn(r, ""),
+              (std::vector<std::string>{"m.brix", "my photos/c.jpg", "my/b.jpg", "photos/a.jpg"}));
+  }
 }
 
 TEST(CommandLine, AbsolutePathsAreValues) {
@@ -306,6 +382,34 @@ TEST(CommandLine, BadSettingsAreReportedBeforeAnythingElse) {
       EXPECT_EQ(lines[1].back(), '.');
       EXPECT_EQ(r.ExitCode, 1) << c.config;
     }
+  }
+}
+
+// A settings file that is not JSON is named, with where and what is wrong.
+TEST(CommandLine, SettingsFileSyntaxErrorsSayWhereAndWhat) {
+  struct Case {
+    std::string config, message;
+  };
+  const Case cases[] = {
+      {"{\n  \"rename.replacechar\": \"\\_\"\n}",
+       "line 2, column 26: a backslash starts an escape that JSON does not know (JSON writes a backslash as "
+       "\"\\\\\", a line break as \"\\n\")."},
+      {"{\"rename.pairrename\": false,}",
+       "line 1, column 29: a comma after the last member or element (JSON allows none before \"}\" or "
+       "\"]\")."},
+      {"{\"rename.replacechar\": \"\xE9\"}",
+       "line 1, column 25: a byte that is not UTF-8 (the file must be saved as UTF-8)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    TempTree tree;
+    tree.WriteFile("home/.config/Tambolo/Brixley 4/Data/config.json", c.config);
+    CliResult r = RunBrixc(tree, {"-h"});
+    const std::vector<std::string> lines = Lines(r.Output);
+    ASSERT_EQ(lines.size(), 2u) << r.Output;
+    EXPECT_TRUE(lines[0].ends_with(": EJSONError:")) << lines[0];
+    EXPECT_EQ(lines[1], "Settings file " + DefaultDataFolder(tree) + "config.json: " + c.message);
+    EXPECT_EQ(r.ExitCode, 1);
   }
 }
 

@@ -462,6 +462,7 @@ struct UndoCase {
   const char* List;
   std::vector<std::string> Args;
   const char* Changed;  // a file the run made, relative to demo/
+  const char* Said;     // the line the script prints for it: "words|path below demo/"
 };
 
 void PrintTo(const UndoCase& c, std::ostream* out) { *out << c.Name; }
@@ -470,19 +471,23 @@ const UndoCase kUndoCases[] = {
     {"Rename",
      R"({"methods": [{"methodname": "replace", "replace": "track", "replacewith": "t"}]})",
      {"-p", "music"},
-     "music/t03.mp3"},
+     "music/t03.mp3",
+     "restored|music/track03.mp3"},
     {"Move",
      R"({"batchmode": "move", "outputfolder": "<img dateoriginal:yyyy>/<img dateoriginal:mm>"})",
      {"-p", "photos"},
-     "photos/2021/07/IMG_0001.jpg"},
+     "photos/2021/07/IMG_0001.jpg",
+     "restored|photos/IMG_0001.jpg"},
     {"Copy",
      R"({"methods": [{"methodname": "add", "add": " copy", "position": "99"}]})",
      {"-m", "copy", "-d", "backup", "-p", "scans"},
-     "backup/notes copy.txt"},
+     "backup/notes copy.txt",
+     "removed the copy|backup/notes copy.txt"},
     {"NameNotUtf8",
      R"({"methods": [{"methodname": "newname", "mask": "<inc nr> <name>"}]})",
      {"-p", "odd"},
-     "odd/1 caf\xE9.txt"},
+     "odd/1 caf\xE9.txt",
+     "restored|odd/caf\xE9.txt"},
 };
 
 class GuideUndoScript : public ::testing::TestWithParam<UndoCase> {};
@@ -512,6 +517,14 @@ TEST_P(GuideUndoScript, PutsEveryFileBack) {
 
   std::string errors;
   EXPECT_EQ(RunProgram({python, tree.Path("brixc-restore.py"), TheUndoList(tree)}, errors), 0) << errors;
+  // It says what it put back, each path as its bytes.
+  const std::string said = c.Said;
+  const std::size_t bar = said.find('|');
+  const std::vector<std::string> lines = Lines(errors);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      said.substr(0, bar) + " " + tree.Path("demo/" + said.substr(bar + 1))),
+            lines.end())
+      << errors;
   std::vector<std::string> after = FilesBelow(tree, "demo");
   std::erase(after, "demo/m.brix");
   EXPECT_EQ(after, before);

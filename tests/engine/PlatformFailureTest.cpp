@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Exceptions.h"
 #include "common/FileQueries.h"
 #include "common/FolderListing.h"
 #include "engine/BatchRunner.h"
@@ -82,12 +83,14 @@ class Batch {
   const TRenInfo& Item(std::size_t i) const { return list_.GetItem(i); }
 
   // Runs the batch with the fake in place.
-  void Run(FakeSystemCalls& fake) {
+  void Run(FakeSystemCalls& fake, bool testMode = false) {
     list_.AddFile(run_, tree_.Path("d/a.txt"));
     list_.AddFile(run_, tree_.Path("d/c.txt"));
     testing::SystemCallsGuard guard(fake);
-    runner_.Run(run_, false);
+    runner_.Run(run_, testMode);
   }
+  // What the program found at start-up about its data folder.
+  void SetDataFolderProblem(const std::string& problem) { run_.DataFolderProblem = problem; }
   // Runs the batch over the files a listing of d found; between is called
   // after the listing, before the run.
   void RunListed(FakeSystemCalls& fake, bool testMode, const std::function<void()>& between) {
@@ -355,7 +358,7 @@ TEST(PlatformFailure, AnUndoListThatCannotBeMadeStopsTheRunBeforeAnyChange) {
   };
   const Case cases[] = {
       {"undo folder is a file", SysCall::Open, 0, "",
-       "Unable to create file \"@/" + list + "\": Not a directory"},
+       "Unable to create folder \"@/" + Batch::kUndoFolder + "\": Not a directory"},
       {"read-only", SysCall::Open, EROFS, list,
        "Unable to create file \"@/" + list + "\": Read-only file system"},
       {"disk full", SysCall::Write, ENOSPC, journal,
@@ -388,6 +391,30 @@ TEST(PlatformFailure, AnUndoListThatCannotBeMadeStopsTheRunBeforeAnyChange) {
     EXPECT_TRUE(batch.Runner().Results.empty());
     EXPECT_EQ(batch.UndoFolder(), Names{});
     EXPECT_EQ(fake.OpenHandles(), 0u);
+  }
+}
+
+// The reason why the data folder could not be made at start-up (a disk too
+// full to make it, which no permission shows) ends the test run as it ends
+// the real run: after the checks, before the first result line, with
+// nothing changed.
+TEST(PlatformFailure, ADataFolderProblemFoundAtStartUpEndsBothRuns) {
+  const std::string problem = "Unable to create folder \"/x/Data/\": No space left on device";
+  for (const bool testMode : {true, false}) {
+    SCOPED_TRACE(testMode ? "test run" : "real run");
+    Batch batch;
+    batch.SetDataFolderProblem(problem);
+    FakeSystemCalls fake;
+    try {
+      batch.Run(fake, testMode);
+      ADD_FAILURE() << "no exception";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(std::string(e.what()), problem);
+    }
+    EXPECT_TRUE(batch.Runner().Results.empty());
+    EXPECT_EQ(batch.Listing(), (Names{"a.txt", "c.txt"}));
+    EXPECT_EQ(batch.UndoFolder(), Names{});
+    EXPECT_EQ(fake.Calls(SysCall::RenameNoReplace), 0);
   }
 }
 

@@ -1,5 +1,5 @@
 // The Photoshop reader: fixtures made by ImageMagick and exiftool
-// (tests/fixtures/metadata/make-fixtures.sh) through the registry, then
+// (tests/fixtures/make-fixtures.sh) through the registry, then
 // documents built byte by byte: header values and colour modes, the image
 // resource walk (name pads, odd data sizes, the end of the section, the
 // shared EXIF child), and a table of malformed documents that each end

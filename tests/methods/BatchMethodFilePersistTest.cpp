@@ -324,17 +324,22 @@ TEST_F(BatchMethodFilePersist, JsonErrors) {
   for (const Case& c : casts)
     check(c, [&](Loaded& r) { EXPECT_THROW_MSG(Load(c.content, r), EInvalidCast, "Invalid type cast"); });
 
-  // Text that is no JSON: the parser's message.
-  const Case unparsable[] = {
-      {R"({"methods": [{"methodname": "newname"})", 0},
-      {"{\"a\":", 0},
-      {"  \n", 0},
-      {"[ methods]\nx=1\n", 0},
-      {"{\"a\":1} x", 0},
+  // Text that is no JSON: the file, where and what (JsonValuesTest has the
+  // words for each fault).
+  const std::pair<Case, std::string> unparsable[] = {
+      {{R"({"methods": [{"methodname": "newname"})", 0},
+       "line 1, column 39: the file ends before the JSON value is complete"},
+      {{"{\"a\":", 0}, "line 1, column 6: the file ends before the JSON value is complete"},
+      {{"  \n", 0}, "line 2, column 1: the file holds no JSON value"},
+      {{"[ methods]\nx=1\n", 0},
+       "line 1, column 3: a word that is no JSON value (texts are written in double quotes; true, false and "
+       "null in lower case)"},
+      {{"{\"a\":1} x", 0}, "line 1, column 9: more text after the end of the JSON value"},
   };
-  for (const Case& c : unparsable)
+  for (const auto& [c, where] : unparsable)
     check(c, [&](Loaded& r) {
-      EXPECT_THROW_MSG(Load(c.content, r), EJSONError, ::testing::StartsWith("[json.exception.parse_error."));
+      EXPECT_THROW_MSG(Load(c.content, r), EJSONError,
+                       "Method list file " + tree_.Path("list.brix") + ": " + where);
     });
 
   // A method name the factory does not know.

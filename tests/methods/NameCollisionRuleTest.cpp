@@ -176,7 +176,7 @@ TEST(NameCollisionRule, IgnoreGivesLaterSameTargetsTheirOldNamesBack) {
 // it would count as OK (and, numbered, even be renamed).
 TEST(NameCollisionRule, FailedItemsKeepTheirStatusAndName) {
   TRunContext run;
-  for (const std::string key : {"ignore", "append_number"}) {
+  for (const std::string key : {"ignore", "append_number", "append_imgsubsec"}) {
     CollisionItems items;
     items.Add("/s/", "a.jpg", "/d/", "x.jpg");
     items.Add("/s/", "b.jpg", "/d/", "x.jpg").SetErrorCode(TStatus::TagError);
@@ -198,7 +198,7 @@ TEST(NameCollisionRule, ListRulesWithoutAListLeaveEverythingAlone) {
   TRunContext run;
   CollisionItems items;
   items.Add("/s/", "a.jpg", "/d/", "x.jpg");
-  for (const std::string key : {"ignore", "append_number"}) {
+  for (const std::string key : {"ignore", "append_number", "append_imgsubsec"}) {
     MakeRule(key, nullptr)->Resolve(run, items[0], 0);
     EXPECT_EQ(items[0].NewName, "x.jpg");
     EXPECT_EQ(items[0].ErrorCode, TStatus::Ok);
@@ -218,9 +218,6 @@ TEST(NameCollisionRule, PatternRulesChangeOnlyTheItem) {
       {"append_pattern", "_", "abc", "x.tar.gz", "x.tar_abc.gz", 130},
       {"newname", "_", "abc", "x.jpg", "abc.jpg", 130},
       {"newname", "_", "abc", "x", "abc", 130},
-      // "<imgsubsec>" names no registered tag (only "img subsec" is), so it
-      // is the item's metadata value of that name: empty here.
-      {"append_imgsubsec", "_", "", "x.jpg", "x_.jpg", 100},
   };
   for (const Case& c : cases) {
     CollisionItems items;
@@ -245,6 +242,7 @@ TEST(NameCollisionRule, RulesCleanWhatTheyAdd) {
   const std::vector<Case> cases = {
       {"append_number", "\n\x1b[31m", "", "a.txt", "x.txt", "x[31m001.txt"},
       {"append_number", "\x01", "", "a.txt", "x.txt", "x001.txt"},
+      {"append_imgsubsec", "\n\x1b", "", "a.jpg", "x.jpg", "x00.jpg"},
       {"append_number", "-\x7f\xc2\x85-", "", "a.txt", "x.txt", "x--001.txt"},
       {"append_number", "\x85\xc2\xa0", "", "a.txt", "x.txt",
        "x\x85\xc2\xa0"
@@ -267,6 +265,48 @@ TEST(NameCollisionRule, RulesCleanWhatTheyAdd) {
     MakeRule(c.key, items.List(), c.separator, c.pattern)->Resolve(run, items[0], 0);
     EXPECT_EQ(items[0].NewName, c.expectedName) << c.key << " " << c.separator << " " << c.pattern;
     EXPECT_EQ(items[0].ErrorCode, TStatus::CollisionResolved) << c.key;
+  }
+}
+
+// Photos taken in the same second part by their sub-seconds, each its own,
+// at least two digits as <img subsec> writes them ("00" without any): the
+// item and the later items with its target, as append_number numbers them.
+TEST(NameCollisionRule, AppendImgSubsecGivesEachSameTargetItsSubSeconds) {
+  TRunContext run;
+  CollisionItems items;
+  items.Add("/s/", "z.jpg", "/d/", "x.jpg");  // before index: left alone
+  items.Add("/s/", "a.jpg", "/d/", "x.jpg").MutableMeta().MutableMedia().Subsecond = 12;
+  items.Add("/s/", "b.jpg", "/d/", "x.jpg").MutableMeta().MutableMedia().Subsecond = 57;
+  items.Add("/s/", "c.jpg", "/d/", "y.jpg").MutableMeta().MutableMedia().Subsecond = 1;  // another target
+  items.Add("/s/", "d.jpg", "/d/", "x.jpg").MutableMeta().MutableMedia().Subsecond = 5;
+  items.Add("/s/", "e.jpg", "/d/", "x.jpg").MutableMeta().MutableMedia().Subsecond = 123;
+  items.Add("/s/", "f.jpg", "/d/", "x.jpg");  // no sub-seconds
+  items.Add("/s/", "g.jpg", "/d/", "x.jpg").SetErrorCode(TStatus::TagError);
+  items.Add("/s/", "h", "/d/", "x");  // another target, without extension
+  items[8].MutableMeta().MutableMedia().Subsecond = 57;
+  auto rule = MakeRule("append_imgsubsec", items.List(), "-");
+  rule->Resolve(run, items[1], 1);
+  rule->Resolve(run, items[8], 8);
+
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"x.jpg", 100},     {"x-12.jpg", 130}, {"x-57.jpg", 130}, {"y.jpg", 100}, {"x-05.jpg", 130},
+      {"x-123.jpg", 130}, {"x-00.jpg", 130}, {"x.jpg", 116},    {"x-57", 130},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(items[i].NewName, expected[i].first) << i;
+    EXPECT_EQ(StatusNumber(items[i].ErrorCode), expected[i].second) << i;
+  }
+  // Equal sub-seconds part nothing: an item that has them already is left
+  // as it is for the checks to fail.
+  CollisionItems same;
+  same.Add("/s/", "a.jpg", "/d/", "x.jpg").MutableMeta().MutableMedia().Subsecond = 57;
+  same.Add("/s/", "b.jpg", "/d/", "x.jpg").MutableMeta().MutableMedia().Subsecond = 57;
+  auto sameRule = MakeRule("append_imgsubsec", same.List());
+  sameRule->Resolve(run, same[0], 0);
+  sameRule->Resolve(run, same[1], 1);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(same[i].NewName, "x_57.jpg") << i;
+    EXPECT_EQ(same[i].ErrorCode, TStatus::CollisionResolved) << i;
   }
 }
 
