@@ -12,6 +12,7 @@
 #include "common/IntegerText.h"
 #include "metadata/MetaData.h"
 #include "support/AllocProbe.h"
+#include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/ReadCountStream.h"
 #include "support/TempTree.h"
@@ -377,6 +378,29 @@ TEST_F(MetaDataTest, LoadFromFileOfAListedFile) {
   TBlockReader absent;
   EXPECT_THROW(absent.LoadFromFile(TFileToRead::Listed(tree.Path("missing.bin"), 10)), EFileError);
   EXPECT_EQ(fake.OpenHandles(), 0U);
+}
+
+// A reader that reads its file while a block of it is still in use is
+// stopped at its next read of the block, with the values it stored until
+// then, as any failing reader is.
+TEST_F(MetaDataTest, ReaderThatReadsTheParentOfABlockInUseIsStopped) {
+  class TMisusingReader final : public TMetaData {
+   public:
+    void LoadFromStream(TStream& stream) override {
+      stream.ReadU8();
+      TBlockStream block(stream, 4);
+      SetValue("Before", block.ReadBytes(2));
+      SetValue("Parent", stream.ReadBytes(2));  // while the block is in use
+      SetValue("After", block.ReadBytes(2));
+    }
+  };
+  testing::TempTree tree;
+  tree.WriteFile("a.bin", "0123456789");
+  TMisusingReader reader;
+  EXPECT_THROW_MSG(reader.LoadFromFile(tree.Path("a.bin")), EStreamBorrowError, kStreamBorrowErrorText);
+  EXPECT_EQ(reader.GetValue("before"), "12");
+  EXPECT_EQ(reader.GetValue("parent"), "56");
+  EXPECT_EQ(reader.GetValue("after"), "");
 }
 
 // The values of a reader through everything that changes them: many keys,
