@@ -124,11 +124,11 @@ void LoadReader(TRunContext& run, TRenInfo& item) {
     return;
   }
   // A file's size and type are known from its listing: no need to ask again.
-  const std::string name(item.MetaFileView());
+  std::string name(item.MetaFileView());
   if (item.IsFile && item.DiskEntry() == TItemEntry::File)
-    reader->LoadFromFile(name, item.Size());
+    reader->LoadFromFile(TFileToRead::Listed(std::move(name), item.Size()));
   else
-    reader->LoadFromFile(name);
+    reader->LoadFromFile(std::move(name));
 }
 
 }  // namespace
@@ -169,7 +169,7 @@ void LoadItemMetadata(TRunContext& run, TRenInfo& item) {
     if (item.IsDocument) meta.ReadDocumentProperties();
     // Nothing writes to the reader any more but ExifTool: its values are
     // kept in one block for the rest of the run.
-    if (TMetaData* reader = meta.Reader(); !IsExifToolReader(*reader)) reader->Flatten();
+    if (TMetaData* reader = meta.Reader(); !IsExifToolReader(*reader)) reader->Flatten(run.Flattening);
   } catch (const EInterrupted&) {
     throw;
   } catch (...) {

@@ -1,10 +1,11 @@
 // Everything one batch run shares: its settings, its items and their count,
 // its start time, the per-folder counts, what the counter and random tags
-// keep, and the state of the reverse-geocoding lookup and of ExifTool. The
-// console program makes one for its run and hands it to the item loading,
-// the tag language, the methods, the collision rules and the runner; tests
-// make their own. Nothing of a run is kept anywhere else, so no run sees the
-// values of another.
+// keep, the state of the reverse-geocoding lookup and of ExifTool, and the
+// room its items' metadata readers are flattened in. The console program
+// makes one for its run and hands it to the item loading, the tag language,
+// the methods, the collision rules and the runner; tests make their own.
+// Nothing of a run is kept anywhere else, so no run sees the values of
+// another.
 #pragma once
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "common/FolderListing.h"
 #include "items/ExifTool.h"
 #include "items/ReverseGeocoding.h"
+#include "metadata/MetaData.h"
 
 namespace brix {
 
@@ -90,6 +92,8 @@ class TRunContext {
   TCounterState Counters;
   TGeocodingState Geocoding;
   TExifToolState ExifTool;
+  // The room the items' metadata readers are flattened in.
+  TFlattening Flattening;
 };
 
 }  // namespace brix

@@ -444,35 +444,8 @@ void TMetaData::SetIntValue(std::string_view key, std::int32_t value) {
 
 void TMetaData::LoadFromStream(TStream& /*stream*/) {}
 
-namespace {
-
-// The file that LoadFromFile(fileName, knownSize) is loading, handed to the
-// LoadFromFile(fileName) it calls (which a reader may override) for the
-// length of that call; the first stream opened on that very name takes it.
-struct TListedFile {
-  const std::string* Name;
-  std::int64_t Size;
-};
-thread_local const TListedFile* listedFile = nullptr;
-
-}  // namespace
-
-void TMetaData::LoadFromFile(const std::string& fileName, std::int64_t knownSize) {
-  const TListedFile listed{&fileName, knownSize};
-  struct TRestore {
-    const TListedFile* Outer;
-    ~TRestore() { listedFile = Outer; }
-  } restore{std::exchange(listedFile, &listed)};
-  LoadFromFile(fileName);
-}
-
-void TMetaData::LoadFromFile(const std::string& fileName) {
-  std::int64_t knownSize = -1;
-  if (listedFile != nullptr && listedFile->Name == &fileName) {
-    knownSize = listedFile->Size;
-    listedFile = nullptr;
-  }
-  TFileStream stream(fileName, knownSize);
+void TMetaData::LoadFromFile(const TFileToRead& file) {
+  TFileStream stream(file.Path(), file.ListedSize());
   try {
     LoadFromStream(stream);
   } catch (...) {
@@ -487,41 +460,24 @@ void TMetaData::Compact() {
   for (std::size_t i = 0; i < Children.Count(); ++i) Children[i].Compact();
 }
 
-namespace {
-
-// What Flatten takes from the children: each key once, with the value
-// GetValue finds for it, in the order the walk meets them.
-struct TFlattening {
-  std::vector<std::pair<std::uint32_t, std::string_view>> Taken;
-  // Per key number, the pass that last met it (Pass).
-  std::vector<std::uint32_t> Met;
-  std::uint32_t Pass = 0;
-  std::uint64_t TextBytes = 0;
-
-  // True the first time a key number is met in this pass.
-  bool FirstMeeting(std::uint32_t key) {
-    if (key >= Met.size()) Met.resize(std::max<std::size_t>(std::size_t{key} + 1, Keys().Texts.size()), 0);
-    if (Met[key] == Pass) return false;
-    Met[key] = Pass;
-    return true;
-  }
-};
-
-}  // namespace
-
-void TMetaData::Flatten() {
-  // One thread's scratch, kept from one reader to the next.
-  thread_local TFlattening flattening;
-  TFlattening& f = flattening;
-  f.Taken.clear();
-  f.TextBytes = 0;
-  if (++f.Pass == 0) {
+void TMetaData::Flatten(TFlattening& f) {
+  f.taken_.clear();
+  f.textBytes_ = 0;
+  if (++f.pass_ == 0) {
     // The pass count wrapped: forget every meeting.
-    std::fill(f.Met.begin(), f.Met.end(), 0);
-    f.Pass = 1;
+    std::fill(f.met_.begin(), f.met_.end(), 0);
+    f.pass_ = 1;
   }
+  // True the first time a key number is met in this pass.
+  const auto firstMeeting = [&f](std::uint32_t key) {
+    if (key >= f.met_.size())
+      f.met_.resize(std::max<std::size_t>(std::size_t{key} + 1, Keys().Texts.size()), 0);
+    if (f.met_[key] == f.pass_) return false;
+    f.met_[key] = f.pass_;
+    return true;
+  };
   // A key of the reader's own is answered from there first, as before.
-  for (std::size_t i = 0; i < Values.Count(); ++i) f.FirstMeeting(Values.KeyNumberAt(i));
+  for (std::size_t i = 0; i < Values.Count(); ++i) firstMeeting(Values.KeyNumberAt(i));
   // The children depth first, each before its own children, in priority
   // order: the order in which LookUp asks them. Every other key is taken
   // with the value LookUp finds for it. No reader met before this one has
@@ -529,11 +485,11 @@ void TMetaData::Flatten() {
   auto walk = [&](auto& self, const TMetaData& reader) -> void {
     for (std::size_t i = 0; i < reader.Values.Count(); ++i) {
       const std::uint32_t key = reader.Values.KeyNumberAt(i);
-      if (!f.FirstMeeting(key)) continue;
+      if (!firstMeeting(key)) continue;
       const std::string_view own = reader.Values.ValueAt(i);
       if (const std::string_view found = own.empty() ? LookUp(key) : own; !found.empty()) {
-        f.Taken.emplace_back(key, found);
-        f.TextBytes += found.size();
+        f.taken_.emplace_back(key, found);
+        f.textBytes_ += found.size();
       }
     }
     for (std::size_t i = 0; i < reader.Children.Count(); ++i) self(self, reader.Children[i]);
@@ -541,8 +497,8 @@ void TMetaData::Flatten() {
   for (std::size_t i = 0; i < Children.Count(); ++i) walk(walk, Children[i]);
   // Room for exactly what is taken, made at once: the block ends compact.
   Values.GrowFreely();
-  Values.Reserve(f.Taken.size(), f.TextBytes);
-  for (const auto& [key, value] : f.Taken) Values.AddNumbered(key, value);
+  Values.Reserve(f.taken_.size(), f.textBytes_);
+  for (const auto& [key, value] : f.taken_) Values.AddNumbered(key, value);
   Values.Compact();
   TMetaDataList none;
   none.Kinds = Children.Kinds;

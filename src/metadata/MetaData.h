@@ -188,6 +188,49 @@ class TMetaDataList {
   std::unique_ptr<std::unique_ptr<TMetaData>[]> readers_;
 };
 
+// A file for a reader to load, and what its caller knows of it: the path,
+// and, when listing its folder found a regular file there, the size it had.
+// Such a file is opened without a further look at its type or size (see
+// TFileStream); a file known by its path alone is looked at as it opens.
+class TFileToRead {
+ public:
+  // A file known by its path alone (not explicit: a path is a file to read).
+  TFileToRead(std::string path) : path_(std::move(path)) {}
+  // A file that listing its folder found to be a regular file of size bytes.
+  static TFileToRead Listed(std::string path, std::int64_t size) {
+    TFileToRead file(std::move(path));
+    file.listedSize_ = size;
+    return file;
+  }
+  const std::string& Path() const { return path_; }
+  // The size the listing gave; negative for a file known by its path alone.
+  std::int64_t ListedSize() const { return listedSize_; }
+
+ private:
+  std::string path_;
+  std::int64_t listedSize_ = -1;
+};
+
+// The room TMetaData::Flatten works in, kept from one reader to the next so
+// that a run flattening thousands of readers makes it once. A run keeps one
+// (TRunContext); each Flatten call takes it whole for its length.
+class TFlattening {
+ public:
+  TFlattening() = default;
+  TFlattening(const TFlattening&) = delete;
+  TFlattening& operator=(const TFlattening&) = delete;
+
+ private:
+  friend class TMetaData;
+  // What is taken from the children: each key once, with the value GetValue
+  // finds for it, in the order the walk meets them.
+  std::vector<std::pair<std::uint32_t, std::string_view>> taken_;
+  std::uint64_t textBytes_ = 0;
+  // Per key number, the pass that last met it (pass_).
+  std::vector<std::uint32_t> met_;
+  std::uint32_t pass_ = 0;
+};
+
 class TMetaData {
  public:
   TMetaData() = default;
@@ -217,19 +260,16 @@ class TMetaData {
   // Reads the reader's data from the stream's position on. Exceptions end
   // the read; the values stored until then stay.
   virtual void LoadFromStream(TStream& stream);
-  // Opens the file as a buffered read-only stream and loads it, then
-  // compacts the values (Compact).
-  virtual void LoadFromFile(const std::string& fileName);
-  // The same for a file that listing its folder found to be a regular file
-  // of knownSize bytes: it is opened without a further look at its type or
-  // size (see TFileStream). Calls LoadFromFile(fileName).
-  void LoadFromFile(const std::string& fileName, std::int64_t knownSize);
+  // Opens the file as a buffered read-only stream (of its listed size, when
+  // it has one) and loads it, then compacts the values (Compact).
+  virtual void LoadFromFile(const TFileToRead& file);
   // Frees the room the reader's and its children's values keep for more.
   void Compact();
   // Makes the children's values the reader's own, each as GetValue finds
   // it, drops the children and compacts the values: every GetValue answers
-  // as before, from one block. For a reader that is done loading.
-  void Flatten();
+  // as before, from one block. For a reader that is done loading; works in
+  // the room given.
+  void Flatten(TFlattening& room);
 
   // The reader's own value, else the first non-empty answer of its children
   // in priority order (depth first); "" when nobody has it.

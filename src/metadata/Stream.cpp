@@ -70,7 +70,10 @@ std::string TStream::ReadBytes(std::uint64_t count) {
   return bytes;
 }
 
+void TStream::BorrowBroken() { throw EStreamBorrowError(kStreamBorrowErrorText); }
+
 const char* TStream::HeldBytes(std::size_t count) {
+  CheckBorrow();
   const std::int64_t remaining = Remaining();
   if (count == 0 || static_cast<std::uint64_t>(remaining) < count) return nullptr;
   return HeldAt(pos_, count);
@@ -90,6 +93,7 @@ TBlockStream::TBlockStream(TStream& stream, std::int64_t n) {
   const auto count = static_cast<std::size_t>(n);
   if (const char* held = stream.HeldBytes(count)) {
     bytes_ = std::string_view(held, count);
+    Borrow(stream.HeldBytesMoves());
     stream.Seek(stream.Position() + n);
   } else {
     copy_ = stream.ReadBytes(static_cast<std::uint64_t>(n));
@@ -170,6 +174,7 @@ char* TFileStream::Buffer() {
 }
 
 std::size_t TFileStream::ReadAt(std::int64_t position, void* buffer, std::size_t count) {
+  ++reads_;
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {

@@ -21,6 +21,14 @@ BRIX_DECLARE_EXCEPTION(EStreamReadError, Exception);
 
 inline constexpr const char* kStreamReadErrorText = "Stream read error";
 
+// A block read in place after the stream that holds its bytes was read
+// again, which may have put other bytes there (see TBlockStream): a fault of
+// the reader that did it, never of the data.
+BRIX_DECLARE_EXCEPTION(EStreamBorrowError, Exception);
+
+inline constexpr const char* kStreamBorrowErrorText =
+    "Stream block read after the stream holding its bytes was read again";
+
 class TStream {
  public:
   virtual ~TStream() = default;
@@ -39,11 +47,12 @@ class TStream {
   // how many were read (fewer only at the end of the data).
   std::size_t Read(void* buffer, std::size_t count) {
     if (memory_ == nullptr) return ReadThrough(buffer, count);
+    CheckBorrow();
     const std::int64_t remaining = pos_ >= memorySize_ ? 0 : memorySize_ - pos_;
-    if (static_cast<std::uint64_t>(remaining) < count) count = static_cast<std::size_t>(remaining);
-    if (count != 0) std::memcpy(buffer, memory_ + pos_, count);
-    pos_ += static_cast<std::int64_t>(count);
-    return count;
+    // Apart, so that a typed read, whose count is fixed, copies its bytes in
+    // one move rather than a loop over them.
+    if (static_cast<std::uint64_t>(remaining) >= count) return TakeMemory(buffer, count);
+    return TakeMemory(buffer, static_cast<std::size_t>(remaining));
   }
   // Reads exactly count bytes or throws EStreamReadError (the position is
   // then at the end of the data).
@@ -78,6 +87,11 @@ class TStream {
   // buffer), else nullptr; the position does not move. The bytes stay valid until the
   // stream is next read or ends. For a caller that would copy them.
   const char* HeldBytes(std::size_t count);
+  // The number of times the bytes HeldBytes gives may have been replaced:
+  // a file stream counts its reads (any may refill its buffer); a window, or
+  // a block that reads in place, gives the count of the stream whose bytes
+  // they are; bytes a stream keeps in memory of its own never move (0).
+  virtual const std::uint64_t& HeldBytesMoves() const { return *borrowedMoves_; }
 
  protected:
   // Reads up to count bytes at an absolute position inside [0, Size()).
@@ -92,13 +106,37 @@ class TStream {
     memory_ = bytes.data();
     memorySize_ = static_cast<std::int64_t>(bytes.size());
   }
+  // The bytes of SetMemory are another stream's, valid while its count of
+  // moves (HeldBytesMoves) stays what it is now: every read of them checks.
+  void Borrow(const std::uint64_t& moves) {
+    borrowedMoves_ = &moves;
+    borrowedAt_ = moves;
+  }
+  // Throws EStreamBorrowError when borrowed bytes may have been replaced.
+  void CheckBorrow() const {
+    if (*borrowedMoves_ != borrowedAt_) BorrowBroken();
+  }
 
  private:
+  static constexpr std::uint64_t kNeverMoved = 0;
+
   std::size_t ReadThrough(void* buffer, std::size_t count);
+  // Copies count bytes of memory_ from the position, which holds them, and
+  // moves past them.
+  std::size_t TakeMemory(void* buffer, std::size_t count) {
+    if (count != 0) std::memcpy(buffer, memory_ + pos_, count);
+    pos_ += static_cast<std::int64_t>(count);
+    return count;
+  }
+  [[noreturn]] static void BorrowBroken();
 
   std::int64_t pos_ = 0;
   const char* memory_ = nullptr;
   std::int64_t memorySize_ = 0;
+  // The count of moves of the bytes memory_ points into, and its value when
+  // they were taken (Borrow); a stream's own bytes never move.
+  const std::uint64_t* borrowedMoves_ = &kNeverMoved;
+  std::uint64_t borrowedAt_ = 0;
 };
 
 // Bytes held in memory (a copy, or bytes moved in).
@@ -119,16 +157,23 @@ class TMemoryStream final : public TStream {
 
 // The block of n bytes at another stream's position, as a stream of its own
 // at position 0; the other stream moves past it. Bytes that stream holds in
-// memory already are read where they are (so the other stream must not be
-// read while the block is), others are copied. Throws EStreamReadError
-// unless 0 <= n <= Remaining() (checked before anything is allocated), or
-// when the bytes cannot all be read.
+// memory already are read where they are, others are copied. Read in place,
+// they are borrowed: the other stream must not be read while the block is,
+// as a file stream's read may put other bytes in its buffer. Every read of
+// the block checks (HeldBytesMoves) and throws EStreamBorrowError once that
+// stream has been read; bytes in memory never move, so a block of them, or
+// a copy, reads on. The constructor throws EStreamReadError unless 0 <= n <=
+// Remaining() (checked before anything is allocated), or when the bytes
+// cannot all be read.
 class TBlockStream final : public TStream {
  public:
   TBlockStream(TStream& stream, std::int64_t n);
   std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
   // The block's bytes.
-  std::string_view Bytes() const { return bytes_; }
+  std::string_view Bytes() const {
+    CheckBorrow();
+    return bytes_;
+  }
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
@@ -157,6 +202,7 @@ class TFileStream final : public TStream {
   ~TFileStream() override;
   std::int64_t Size() const override { return size_; }
   void ConfirmSize() override;
+  const std::uint64_t& HeldBytesMoves() const override { return reads_; }
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;
@@ -182,6 +228,8 @@ class TFileStream final : public TStream {
   std::size_t bufferLength_ = 0;
   std::size_t refillSize_ = kBufferSize;
   std::int64_t lastReadEnd_ = 0;
+  // The reads of the file so far: the moves of the buffer's bytes.
+  std::uint64_t reads_ = 0;
 };
 
 // A read-only view of length bytes of another stream from offset on (cut at
@@ -192,6 +240,7 @@ class TStreamWindow final : public TStream {
   TStreamWindow(TStream& base, std::int64_t offset, std::int64_t length);
   std::int64_t Size() const override { return length_; }
   void ConfirmSize() override;
+  const std::uint64_t& HeldBytesMoves() const override { return base_.HeldBytesMoves(); }
 
  protected:
   std::size_t ReadAt(std::int64_t position, void* buffer, std::size_t count) override;

@@ -487,7 +487,7 @@ class PropertyStep : public MediaProperties {
 // A reader that stores what the test gives it and then fails part-way.
 class TFailingReader final : public TMetaData {
  public:
-  void LoadFromFile(const std::string&) override {
+  void LoadFromFile(const TFileToRead&) override {
     SetValue("PixelXDimension", "800");
     SetValue("GPSLatitude", "1,1.5N");
     SetValue("GPSLongitude", "1,1.5E");

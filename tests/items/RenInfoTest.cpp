@@ -634,14 +634,16 @@ TEST(RenInfo, GpsTextsAndCallbacks) {
 // A reader that counts its loads and runs what the test gives it.
 class TScriptedReader final : public TMetaData {
  public:
-  void LoadFromFile(const std::string& fileName) override {
+  void LoadFromFile(const TFileToRead& file) override {
     ++loads;
-    loadedFrom = fileName;
+    loadedFrom = file.Path();
+    listedSize = file.ListedSize();
     if (onLoad) onLoad(*this);
   }
   std::function<void(TScriptedReader&)> onLoad;
   int loads = 0;
   std::string loadedFrom;
+  std::int64_t listedSize = -1;
 };
 
 // Reads the real file: stores what it finds, then reads past the end.
@@ -805,6 +807,7 @@ TEST_F(RenInfoMetadata, WhenTheReaderLoads) {
     EXPECT_EQ(reader->loads, c.loads ? 1 : 0) << c.name;
     if (c.loads) {
       EXPECT_EQ(reader->loadedFrom, tree.Path(c.name)) << c.name;
+      EXPECT_EQ(reader->listedSize, 1) << c.name << ": the size its listing gave";
     }
     item.Meta(run);
     EXPECT_EQ(reader->loads, c.loads ? 1 : 0) << c.name;  // and only once

@@ -12,6 +12,7 @@
 #include "common/IntegerText.h"
 #include "metadata/MetaData.h"
 #include "support/AllocProbe.h"
+#include "support/ExpectThrow.h"
 #include "support/FakeSystemCalls.h"
 #include "support/ReadCountStream.h"
 #include "support/TempTree.h"
@@ -166,7 +167,8 @@ TEST_F(MetaDataTest, LookupThroughChildren) {
   };
   for (const auto& [key, value] : answers) EXPECT_EQ(root.GetValue(key), value) << key;
   // Flattened, the reader answers every key as its tree did, on its own.
-  root.Flatten();
+  TFlattening room;
+  root.Flatten(room);
   EXPECT_EQ(root.Children.Count(), 0U);
   for (const auto& [key, value] : answers) EXPECT_EQ(root.GetValue(key), value) << key << " flattened";
   EXPECT_EQ(root.Values.Count(), 5U);
@@ -345,30 +347,60 @@ TEST_F(MetaDataTest, LoadFromFileOfAListedFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Label);
     TBlockReader reader;
-    reader.LoadFromFile(tree.Path("a.bin"), c.Size);
+    reader.LoadFromFile(TFileToRead::Listed(tree.Path("a.bin"), c.Size));
     EXPECT_EQ(reader.GetValue("bytes"), c.Read);
     EXPECT_EQ(reader.loads, 1);
   }
   EXPECT_EQ(fake.Calls(testing::SysCall::Fstat), 0);
 
-  // A reader that loads its own way is the one called, and the stream it
-  // opens through the base still takes the listed size.
+  // A reader that loads its own way gets the file with what its caller
+  // knows of it, and hands it on: the stream it opens through the base
+  // takes the listed size. A file known by its path alone is looked at.
   class TOwnLoad final : public TBlockReader {
    public:
-    void LoadFromFile(const std::string& fileName) override {
-      ++ownLoads;
-      TBlockReader::LoadFromFile(fileName);
+    void LoadFromFile(const TFileToRead& file) override {
+      paths.push_back(file.Path());
+      sizes.push_back(file.ListedSize());
+      TBlockReader::LoadFromFile(file);
     }
-    int ownLoads = 0;
+    std::vector<std::string> paths;
+    std::vector<std::int64_t> sizes;
   } own;
-  static_cast<TMetaData&>(own).LoadFromFile(tree.Path("a.bin"), 10);
-  EXPECT_EQ(own.ownLoads, 1);
-  EXPECT_EQ(own.GetValue("bytes"), "file bytes");
+  TMetaData& base = own;
+  base.LoadFromFile(TFileToRead::Listed(tree.Path("a.bin"), 10));
   EXPECT_EQ(fake.Calls(testing::SysCall::Fstat), 0);
+  base.LoadFromFile(tree.Path("a.bin"));
+  EXPECT_EQ(fake.Calls(testing::SysCall::Fstat), 1);
+  EXPECT_EQ(own.paths, std::vector<std::string>(2, tree.Path("a.bin")));
+  EXPECT_EQ(own.sizes, (std::vector<std::int64_t>{10, -1}));
+  EXPECT_EQ(own.GetValue("bytes"), "file bytes");
 
   TBlockReader absent;
-  EXPECT_THROW(absent.LoadFromFile(tree.Path("missing.bin"), 10), EFileError);
+  EXPECT_THROW(absent.LoadFromFile(TFileToRead::Listed(tree.Path("missing.bin"), 10)), EFileError);
   EXPECT_EQ(fake.OpenHandles(), 0U);
+}
+
+// A reader that reads its file while a block of it is still in use is
+// stopped at its next read of the block, with the values it stored until
+// then, as any failing reader is.
+TEST_F(MetaDataTest, ReaderThatReadsTheParentOfABlockInUseIsStopped) {
+  class TMisusingReader final : public TMetaData {
+   public:
+    void LoadFromStream(TStream& stream) override {
+      stream.ReadU8();
+      TBlockStream block(stream, 4);
+      SetValue("Before", block.ReadBytes(2));
+      SetValue("Parent", stream.ReadBytes(2));  // while the block is in use
+      SetValue("After", block.ReadBytes(2));
+    }
+  };
+  testing::TempTree tree;
+  tree.WriteFile("a.bin", "0123456789");
+  TMisusingReader reader;
+  EXPECT_THROW_MSG(reader.LoadFromFile(tree.Path("a.bin")), EStreamBorrowError, kStreamBorrowErrorText);
+  EXPECT_EQ(reader.GetValue("before"), "12");
+  EXPECT_EQ(reader.GetValue("parent"), "56");
+  EXPECT_EQ(reader.GetValue("after"), "");
 }
 
 // The values of a reader through everything that changes them: many keys,
@@ -475,12 +507,13 @@ TEST_F(MetaDataTest, FlattenedValuesAreMadeAtOnce) {
     root.Values.GrowFreely();
   };
   // The first flattening makes the room it works in, kept for the next.
+  TFlattening room;
   TMetaData first, root;
   tree(first);
-  first.Flatten();
+  first.Flatten(room);
   tree(root);
   testing::AllocationProbe probe;
-  root.Flatten();
+  root.Flatten(room);
   // Header, 40 entries of two words, the texts (1 + ... + 39 bytes and the
   // own one), rounded to words.
   const std::size_t texts = 39 * 40 / 2 + std::string_view("root value").size();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "metadata/Stream.h"
 #include "support/AllocProbe.h"
@@ -438,6 +439,93 @@ TEST(Stream, BlockStreamReadsHeldBytesInPlace) {
   EXPECT_EQ(viewed.Bytes().data(), memory.Bytes().data() + 4);
   EXPECT_EQ(window.Position(), 4);
   EXPECT_EQ(memory.Position(), 7);
+}
+
+// A block read in place borrows its bytes: once the file stream that holds
+// them is read again, which may refill its buffer, every read of the block
+// throws, whether the block was taken directly, through a window or from
+// another block. Bytes in memory never move, and a copy is the block's own:
+// those blocks read on.
+TEST(Stream, BlockReadAfterItsStreamWasReadThrows) {
+  TempTree tree;
+  tree.WriteFile("a.bin", Pattern(40000));
+  const std::string pattern = Pattern(40000);
+  // Each way of reading the block once its stream moved.
+  const std::pair<const char*, std::function<void(TBlockStream&)>> reads[] = {
+      {"Read", [](TBlockStream& b) { b.ReadU8(); }},
+      {"ReadBytes", [](TBlockStream& b) { b.ReadBytes(2); }},
+      {"HeldBytes", [](TBlockStream& b) { b.HeldBytes(1); }},
+      {"Bytes", [](TBlockStream& b) { b.Bytes(); }},
+      {"a block of it", [](TBlockStream& b) { TBlockStream(b, 1); }},
+  };
+  // Each way the stream moves: a read in its buffer, one past it, a large
+  // one that bypasses it, and a read through a window onto it.
+  const std::pair<const char*, std::function<void(TFileStream&)>> moves[] = {
+      {"in the buffer", [](TFileStream& f) { f.ReadU8(); }},
+      {"past the buffer",
+       [](TFileStream& f) {
+         f.Seek(30000);
+         f.ReadU8();
+       }},
+      {"bypassing the buffer",
+       [](TFileStream& f) {
+         f.Seek(0);
+         f.ReadBytes(20000);
+       }},
+      {"through a window", [](TFileStream& f) { TStreamWindow(f, 0, 10).ReadU8(); }},
+  };
+  for (const auto& [how, move] : moves) {
+    for (const auto& [what, read] : reads) {
+      SCOPED_TRACE(std::string(what) + ", the file read " + how);
+      TFileStream file(tree.Path("a.bin"), 40000);
+      file.ReadU8();
+      TBlockStream block(file, 100);
+      ASSERT_EQ(block.Bytes().data(), file.HeldBytes(1) - 100) << "read in place";
+      EXPECT_EQ(block.ReadU8(), static_cast<unsigned char>(PatternByte(1)));
+      move(file);
+      EXPECT_THROW_MSG(read(block), EStreamBorrowError, kStreamBorrowErrorText);
+    }
+  }
+
+  // Taken through a window, and a block of that block: both borrow the
+  // file's buffer.
+  TFileStream file(tree.Path("a.bin"), 40000);
+  file.ReadU8();
+  TStreamWindow window(file, 10, 1000);
+  TBlockStream outer(window, 100);
+  TBlockStream inner(outer, 10);
+  EXPECT_EQ(inner.Bytes(), pattern.substr(10, 10));
+  file.Seek(0);
+  file.ReadU8();
+  EXPECT_THROW_MSG(outer.ReadU8(), EStreamBorrowError, kStreamBorrowErrorText);
+  EXPECT_THROW_MSG(inner.ReadU8(), EStreamBorrowError, kStreamBorrowErrorText);
+
+  // Used as it must be: the stream read only before the block and after it.
+  file.Seek(0);
+  file.ReadU8();
+  {
+    TBlockStream block(file, 100);
+    EXPECT_EQ(block.ReadBytes(100), pattern.substr(1, 100));
+  }
+  EXPECT_EQ(file.ReadU8(), static_cast<unsigned char>(PatternByte(101)));
+  EXPECT_EQ(TBlockStream(file, 5).Bytes(), pattern.substr(102, 5));
+
+  // A copy is the block's own.
+  file.Seek(30000);
+  TBlockStream copied(file, 10);
+  EXPECT_NE(copied.Bytes().data(), file.HeldBytes(1) - 10) << "copied";
+  file.Seek(0);
+  file.ReadU8();
+  EXPECT_EQ(copied.ReadBytes(10), pattern.substr(30000, 10));
+
+  // Bytes in memory stay where they are.
+  TMemoryStream memory(pattern.substr(0, 100));
+  TBlockStream ofMemory(memory, 10);
+  TBlockStream ofThat(ofMemory, 5);
+  memory.ReadBytes(50);
+  ofMemory.Seek(0);
+  EXPECT_EQ(ofMemory.ReadBytes(10), pattern.substr(0, 10));
+  EXPECT_EQ(ofThat.ReadBytes(5), pattern.substr(0, 5));
 }
 
 TEST(Stream, OffsetAddOverflowIsPastTheEnd) {
