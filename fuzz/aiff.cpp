@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/AiffMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TAiffMeta>(
-      brix::fuzz::WholeInput(data, size),
+  return brix::fuzz::FuzzFile(
+      brix::fuzz::WholeInput(data, size), ".aiff",
       {.Values = {"name", "author", "copyright", "title", "genre"}, .IntValues = {"numchannels"}});
 }

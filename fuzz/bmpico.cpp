@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/BmpIcoMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzEitherReader<brix::TBmpMeta, brix::TIcoMeta>(
-      data, size,
-      {.Values = {"imagewidth", "imageheight", "imagecount", "smallestimagewidth"},
-       .IntValues = {"smallestimageheight"}});
+  if (size == 0) return 0;
+  return brix::fuzz::FuzzFile(brix::fuzz::InputAfterMode(data, size), data[0] % 2 == 0 ? ".bmp" : ".ico",
+                              {.Values = {"imagewidth", "imageheight", "imagecount", "smallestimagewidth"},
+                               .IntValues = {"smallestimageheight"}});
 }

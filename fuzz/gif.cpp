@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/GifMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TGifMeta>(
-      brix::fuzz::WholeInput(data, size),
+  return brix::fuzz::FuzzFile(
+      brix::fuzz::WholeInput(data, size), ".gif",
       {.Values = {"gifversion", "imagewidth", "hascolormap", "framecount", "duration", "title"},
        .IntValues = {"imageheight"}});
 }

@@ -1,5 +1,6 @@
 // Fuzzes the IPTC-IIM walker: the input is the block as a reader hands it
-// over (datasets, or a Photoshop resource header in front of them).
+// over (datasets, or a Photoshop resource header in front of them), read as
+// an image's file.
 #include "metadata/Iptc.h"
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include "ReaderHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TIptc>(
+  return brix::fuzz::FuzzBlockReader<brix::TIptc>(
       brix::fuzz::WholeInput(data, size),
       {.Values = {"keywords", "datecreated", "timecreated", "caption-abstract", "city"},
        .IntValues = {"applicationrecordversion"},

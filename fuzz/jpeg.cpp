@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/JpegMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TJpegMeta>(
-      brix::fuzz::WholeInput(data, size), {.Values = {"imagewidth", "encodingprocess", "xresolution", "make",
-                                                      "jpscomment", "objectname", "title", "gpslatitude"},
-                                           .IntValues = {"imageheight"},
-                                           .DateValues = {"datetimeoriginal"}});
+  return brix::fuzz::FuzzFile(brix::fuzz::WholeInput(data, size), ".jpg",
+                              {.Values = {"imagewidth", "encodingprocess", "xresolution", "make",
+                                          "jpscomment", "objectname", "title", "gpslatitude"},
+                               .IntValues = {"imageheight"},
+                               .DateValues = {"datetimeoriginal"}});
 }

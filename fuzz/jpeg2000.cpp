@@ -3,13 +3,14 @@
 // is the file.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/Jpeg2000Meta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TJpeg2000Meta>(
-      brix::fuzz::WholeInput(data, size),
+  const std::string_view input = brix::fuzz::WholeInput(data, size);
+  return brix::fuzz::FuzzFile(
+      input, brix::fuzz::PickBySize(input, {".jp2", ".mj2"}),
       {.Values = {"majorbrand", "imagewidth", "duration", "a", "rdf description creator seq li"},
        .IntValues = {"imageheight"}});
 }

@@ -2,14 +2,14 @@
 // dates, durations and simple tags. The input is the file.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/MatroskaMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TMatroskaMeta>(
-      brix::fuzz::WholeInput(data, size),
-      {.Values = {"doctype", "tracktype", "language", "imagewidth", "displayunit", "dateutc", "title",
-                  "duration", "encoder"},
-       .IntValues = {"imageheight"}});
+  const std::string_view input = brix::fuzz::WholeInput(data, size);
+  return brix::fuzz::FuzzFile(input, brix::fuzz::PickBySize(input, {".mkv", ".mka"}),
+                              {.Values = {"doctype", "tracktype", "language", "imagewidth", "displayunit",
+                                          "dateutc", "title", "duration", "encoder"},
+                               .IntValues = {"imageheight"}});
 }

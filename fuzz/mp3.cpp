@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/Mp3Meta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TMp3Meta>(
-      brix::fuzz::WholeInput(data, size),
+  return brix::fuzz::FuzzFile(
+      brix::fuzz::WholeInput(data, size), ".mp3",
       {.Values = {"title", "lead performer", "album", "genre", "comments", "artist", "year"},
        .IntValues = {"track number"}});
 }

@@ -1,4 +1,4 @@
-// Fuzzes the document package readers: zip parsing over a memory stream,
+// Fuzzes the document package readers: zip parsing over the file stream,
 // entry lookup and inflation, and the property walks. The first byte picks
 // the reader (even: Office Open XML, odd: OpenDocument); the rest is the
 // archive.
@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/OfficeMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzEitherReader<brix::TOOXmlMeta, brix::TOdfMeta>(
-      data, size, {.Values = {"title", "creator", "pages", "pagecount", "keyword"}});
+  if (size == 0) return 0;
+  return brix::fuzz::FuzzFile(brix::fuzz::InputAfterMode(data, size), data[0] % 2 == 0 ? ".docx" : ".odt",
+                              {.Values = {"title", "creator", "pages", "pagecount", "keyword"}});
 }

@@ -3,13 +3,13 @@
 // The input is the file.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/OggMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TOggMeta>(
-      brix::fuzz::WholeInput(data, size),
-      {.Values = {"title", "artist", "album", "encoder", "metadata_block_picture"},
-       .IntValues = {"tracknumber"}});
+  const std::string_view input = brix::fuzz::WholeInput(data, size);
+  return brix::fuzz::FuzzFile(input, brix::fuzz::PickBySize(input, {".ogg", ".ogv"}),
+                              {.Values = {"title", "artist", "album", "encoder", "metadata_block_picture"},
+                               .IntValues = {"tracknumber"}});
 }

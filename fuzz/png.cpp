@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/PngMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TPngMeta>(
-      brix::fuzz::WholeInput(data, size),
+  return brix::fuzz::FuzzFile(
+      brix::fuzz::WholeInput(data, size), ".png",
       {.Values = {"imagewidth", "colortype", "interlace", "framecount", "plays", "duration", "title", "make"},
        .IntValues = {"imageheight"}});
 }

@@ -4,11 +4,10 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/PsdMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TPsdMeta>(
-      brix::fuzz::WholeInput(data, size),
+  return brix::fuzz::FuzzFile(
+      brix::fuzz::WholeInput(data, size), ".psd",
       {.Values = {"imagewidth", "colormode", "make", "objectname", "title", "xresolution"},
        .IntValues = {"imageheight"},
        .DateValues = {"datetimeoriginal"}});

@@ -3,13 +3,14 @@
 // input is the file.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/QtffMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TQtffMeta>(
-      brix::fuzz::WholeInput(data, size),
+  const std::string_view input = brix::fuzz::WholeInput(data, size);
+  return brix::fuzz::FuzzFile(
+      input, brix::fuzz::PickBySize(input, {".mov", ".m4a", ".heic", ".mp4"}),
       {.Values = {"headerfiletype", "duration", "creationtime", "imagewidth", "title", "track", "disk",
                   "gpslatitude", "gpslongitude", "gpsaltitude", "locationiso6709", "make"},
        .IntValues = {"imageheight"},

@@ -3,13 +3,14 @@
 // it hands on. The input is the file.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/RiffMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TRiffMeta>(
-      brix::fuzz::WholeInput(data, size),
+  const std::string_view input = brix::fuzz::WholeInput(data, size);
+  return brix::fuzz::FuzzFile(
+      input, brix::fuzz::PickBySize(input, {".avi", ".webp", ".wav"}),
       {.Values = {"title", "artist", "imagewidth", "codec", "framerate", "duration", "make"},
        .IntValues = {"imageheight"}});
 }

@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/SvgMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TSvgMeta>(
-      brix::fuzz::WholeInput(data, size),
+  return brix::fuzz::FuzzFile(
+      brix::fuzz::WholeInput(data, size), ".svg",
       {.Values = {"imagewidth", "title", "desc", "creator"}, .IntValues = {"imageheight"}});
 }

@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "ReaderHarness.h"
-#include "metadata/readers/XcfMeta.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return brix::fuzz::FuzzReader<brix::TXcfMeta>(
-      brix::fuzz::WholeInput(data, size),
+  return brix::fuzz::FuzzFile(
+      brix::fuzz::WholeInput(data, size), ".xcf",
       {.Values = {"xcfversion", "imagewidth", "colormode", "compression", "make", "title", "city"},
        .IntValues = {"imageheight"}});
 }

@@ -1,9 +1,9 @@
 // Fuzzes the XMP packet reader and the extended-XMP reassembly. The first
-// byte picks the mode: 0 reads the rest as one packet; 1 reads it as
-// extended-XMP chunks, each a u16 big-endian length and that many bytes,
-// all fed to one reader; 2 takes the rest as an extended text, puts its MD5
-// in front of three chunks and feeds them in an order the byte's high bits
-// pick, so the text behind a matching digest is parsed too.
+// byte picks the mode: 0 reads the rest as one packet, as an image's file;
+// 1 reads it as extended-XMP chunks, each a u16 big-endian length and that
+// many bytes, all fed to one reader; 2 takes the rest as an extended text,
+// puts its MD5 in front of three chunks and feeds them in an order the
+// byte's high bits pick, so the text behind a matching digest is parsed too.
 #include "metadata/Xmp.h"
 
 #include <openssl/evp.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "ReaderHarness.h"
 #include "metadata/MetaData.h"
 
 namespace {
@@ -60,12 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   ResetMetaKeyCatalogForTesting();
   switch (mode % 3) {
-    case 0: {
-      TXmp xmp;
-      Feed(xmp, std::string(rest));
-      Query(xmp);
-      break;
-    }
+    case 0:
+      return fuzz::FuzzBlockReader<TXmp>(
+          rest, {.Values = {"title", "creator", "rating", "description", "createdate"}});
     case 1: {
       TXmpExtended extended;
       std::size_t pos = 0;

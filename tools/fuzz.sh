@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of fuzz/ (one per reader family) for MINUTES
-# each, side by side, every one on a scratch copy of its corpus, so the
-# seeds in the repository stay as they are. Installs clang and its fuzzer runtime when
+# each, side by side, every one on a scratch copy of its corpus
+# (build-fuzz/scratch/<target>/, kept for the next run), so the seeds in the
+# repository stay as they are. Installs clang and its fuzzer runtime when
 # missing (as root, as setup.sh does) and builds into build-fuzz/. Inputs
 # that crash, leak, time out or exhaust memory are kept in
 # build-fuzz/crashes/<target>/; any of them makes the script fail. A crash
@@ -49,17 +50,23 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_target() { # target
   local t=$1 scratch="$build_dir/scratch/$1" crashes="$build_dir/crashes/$1" log="$build_dir/logs/$1.log"
   local rc=0 runs cov line
-  rm -rf "$scratch"
+  # The scratch corpus is kept from one run to the next, so a later run goes
+  # on from what an earlier one found; the seeds are added to it anew.
   mkdir -p "$scratch" "$crashes" "$(dirname "$log")"
   [ -d "$root/fuzz/corpus/$t" ] && cp "$root/fuzz/corpus/$t"/. "$scratch" -R
   local dict=()
   [ -f "$root/fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
-  "$build_dir/fuzz/fuzz_$t" "${dict[@]}" -max_total_time=$((minutes * 60)) -timeout=10 \
+  # The CPU seconds (user and system) it was given, beside the wall time:
+  # on a shared machine a target may get less than a core.
+  local TIMEFORMAT='%U %S' times cpu
+  times=$( { time "$build_dir/fuzz/fuzz_$t" "${dict[@]}" -max_total_time=$((minutes * 60)) -timeout=10 \
     -rss_limit_mb=2048 -malloc_limit_mb=128 -print_final_stats=1 \
-    -artifact_prefix="$crashes/" "$scratch" >"$log" 2>&1 || rc=$?
+    -artifact_prefix="$crashes/" "$scratch" >"$log" 2>&1 || echo "rc $?" >&2; } 2>&1)
+  [[ "$times" =~ rc\ ([0-9]+) ]] && rc=${BASH_REMATCH[1]}
+  cpu=$(grep -E '^[0-9.]+ [0-9.]+$' <<<"$times" | awk '{ printf "%.1f", ($1 + $2) / 60 }')
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
-  line="$t: ${runs:-?} executions, ${cov:-no coverage line}, corpus $(find "$scratch" -type f | wc -l) inputs"
+  line="$t: ${runs:-?} executions, $cpu CPU-minutes, ${cov:-no coverage line}, corpus $(find "$scratch" -type f | wc -l) inputs"
   [ "$rc" -eq 0 ] || line+=" -- FAILED (exit $rc, see $log)"
   echo "$line" >"$build_dir/logs/$t.summary"
   return "$rc"
