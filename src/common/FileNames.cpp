@@ -2,6 +2,8 @@
 #include "common/FileNames.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "common/Process.h"
@@ -29,26 +31,33 @@ std::size_t ControlCharAt(std::string_view text, std::size_t i) {
 
 // The position of the first control character, or the text's size. Names
 // are cleaned and lines shown by the hundred thousand, and almost none holds
-// one: the bytes are tested eight at a time without a branch between them
-// (a few wide instructions), and only a block that holds a candidate is
-// looked at byte by byte.
+// one: sixteen bytes at a time are compared at once (the compiler's vector
+// type: SSE2 here) with the bytes below 0x20, DEL and 0xC2, the lead byte of
+// a C1 character, and only a block that holds one is looked at byte by byte
+// (0xC2 also leads printable characters such as U+00A9).
 std::size_t FirstControlChar(std::string_view text) {
+  using TBlock = unsigned char __attribute__((vector_size(16)));
+  constexpr std::size_t kBlock = sizeof(TBlock);
+  const auto mayHoldOne = [&text](std::size_t at) {
+    TBlock block;
+    std::memcpy(&block, text.data() + at, kBlock);
+    const auto found = (block < 0x20) | (block == 0x7F) | (block == 0xC2);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+  };
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
-    if (size - i >= 8) {
-      unsigned flagged = 0;
-      for (std::size_t k = 0; k < 8; ++k) {
-        const auto byte = static_cast<unsigned char>(text[i + k]);
-        flagged |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F) |
-                   static_cast<unsigned>(byte == 0xC2);
-      }
-      if (flagged == 0) {
-        i += 8;
+    if (size - i >= kBlock) {
+      if (!mayHoldOne(i)) {
+        i += kBlock;
         continue;
       }
+    } else if (size >= kBlock && i > 0 && !mayHoldOne(size - kBlock)) {
+      return size;  // the last block, overlapping the ones looked at
     }
-    for (const std::size_t stop = std::min(size, i + 8); i < stop; ++i)
+    for (const std::size_t stop = std::min(size, i + kBlock); i < stop; ++i)
       if (ControlCharAt(text, i) != 0) return i;
   }
   return size;

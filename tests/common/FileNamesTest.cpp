@@ -100,6 +100,23 @@ TEST(FileNames, EscapeControlChars) {
     const std::string one(1, static_cast<char>(byte));
     EXPECT_EQ(ContainsControlChar(one), byte < 0x20 || byte == 0x7f) << byte;
   }
+  // The same among neighbours that test the block-wide search at its edges
+  // (bytes just above 0x20, DEL and 0xC2, and the highest), at every place
+  // of a name of one block and of one that ends in an overlapping block.
+  for (const std::size_t length : {16, 23}) {
+    for (const char filler : {'\x20', '\x21', '\x80', '\xc3', '\xff', '\x7e'}) {
+      for (int byte = 0; byte < 256; ++byte) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string name(length, filler);
+          name[at] = static_cast<char>(byte);
+          // 0xC2 before 0x80 begins a C1 character.
+          const bool c1 = byte == 0xc2 && at + 1 < length && filler == '\x80';
+          const bool control = byte < 0x20 || byte == 0x7f || c1;
+          EXPECT_EQ(ContainsControlChar(name), control) << byte << " at " << at << " among " << int(filler);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
