@@ -190,7 +190,7 @@ void TBrixConsole::ShowException(const std::exception& e) {
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&e));
   std::string text = std::string("Exception at ") + address + ": " +
-                     (own != nullptr ? own->ClassName() : "Exception") + ":\n" + e.what();
+                     (own != nullptr ? own->ClassName() : "Exception") + ":\n" + EscapeControlChars(e.what());
   if (text.back() != '.') text += '.';
   if (text.size() > 255) text.resize(255);
   out_ << text << '\n';
@@ -218,11 +218,13 @@ void TBrixConsole::RunCommandLine() {
   try {
     ParseOptions(args_, controller.Options);
   } catch (const EInvalidInputParam& e) {
-    out_ << e.what() << '\n';
+    // The argument as typed may hold control characters: shown as escapes,
+    // as every other line is.
+    out_ << EscapeControlChars(e.what()) << '\n';
     exitCode_ = 2;
     return;
   } catch (const std::exception& e) {
-    out_ << "Error: " << e.what() << '\n';
+    out_ << "Error: " << EscapeControlChars(e.what()) << '\n';
     exitCode_ = 1;
     return;
   }

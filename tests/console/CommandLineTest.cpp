@@ -264,6 +264,10 @@ TEST(CommandLine, StrayWordsEndTheRunBeforeAnyChange) {
       {{"-e", "m.brix", "-p", "photos", "my"}, "Unknown argument: my" + hint, 2},
       {{"-e", "m.brix", "-s", "x", "-p", "photos"}, "Unknown argument: x" + hint, 2},
       {{"-e", "m.brix", "-p", "photos", ""}, "Unknown argument: " + hint, 2},
+      // A word as typed reaches the terminal with its control characters
+      // shown as escapes.
+      {{"-e", "m.brix", "-p", "photos", "a\x1b[31mb"}, "Unknown argument: a\\x1b[31mb" + hint, 2},
+      {{"-e", "m.brix", "-p", "photos", "-\x07"}, "Unknown option: -\\x07" + hint, 2},
       // The second folder would not be the one read.
       {{"-e", "m.brix", "-p", "photos", "-p", "my"},
        "Option given twice: -p (each option takes one value)",
