@@ -44,10 +44,11 @@ bool HasInvalidFileNameChar(std::string_view name);
 // character is removed, then every "." at the end (repeatedly), so a dot
 // that stood before a control character goes too.
 void RemoveControlCharsAndTrailingDots(std::string& name);
-// The text, or a copy of it with each byte of every control character
-// written as "\x" and two lower-case hexadecimal digits ("\x0a", "\xc2\x9b"),
-// so a line stays one line and a terminal sees no control sequence.
+// Whether the text holds a control character.
 bool ContainsControlChar(std::string_view text);
+// A copy of the text with each byte of every control character written as
+// "\x" and two lower-case hexadecimal digits ("\x0a", "\xc2\x9b"), so a
+// line stays one line and a terminal sees no control sequence.
 std::string EscapeControlChars(std::string_view text);
 
 // Offset of the extension's "." in the last path component, or npos.
